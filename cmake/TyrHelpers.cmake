@@ -1,0 +1,71 @@
+# Shared settings and helper functions for every target of the project.
+
+add_library(tyr_options INTERFACE)
+target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Float results are fixed to the bit: no contraction into FMA, no fast-math, no -march=native.
+target_compile_options(tyr_options INTERFACE -O2 -g -Wall -Wextra -ffp-contract=off)
+if(TYR5_SANITIZE)
+  target_compile_options(tyr_options INTERFACE
+    -fsanitize=address,undefined -fsanitize=float-cast-overflow
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(tyr_options INTERFACE -fsanitize=address,undefined -fsanitize=float-cast-overflow)
+endif()
+target_link_libraries(tyr_options INTERFACE Threads::Threads)
+
+# tyr_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Defines the static library tyr_<name>.
+function(tyr_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(tyr_${name} STATIC ${A_SOURCES})
+  target_link_libraries(tyr_${name} PUBLIC tyr_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# tyr_test(<name> SOURCES ... [LIBS ...] [XVFB])
+# Defines the GoogleTest program test_<name> and registers its cases with CTest.
+# Tests run headless and with their own, per-build home folders.
+function(tyr_test name)
+  cmake_parse_arguments(A "XVFB" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(test_${name} ${A_SOURCES})
+  target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gmock GTest::gtest_main)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  set(env
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
+    TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
+  if(A_XVFB)
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
+    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${XVFB_RUN} -a)
+  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# tyr_bench(<name> SOURCES ... [LIBS ...])
+function(tyr_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE tyr_options ${A_LIBS} benchmark::benchmark_main)
+endfunction()
+
+# tyr_fuzz(<name> SOURCES ... [LIBS ...])
+function(tyr_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE tyr_options ${A_LIBS})
+endfunction()
+
+# tyr_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
+function(tyr_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

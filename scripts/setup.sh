@@ -1,0 +1,22 @@
+# Sourced by ./run and ./test: installs the Debian packages the build needs, if any are missing.
+TYR5_PACKAGES="ccache cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
+  libboost-dev libvorbis-dev libogg-dev gettext fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
+  xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang zenity"
+
+tyr5_install_packages() {
+    local missing=()
+    for p in $TYR5_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+tyr5_jobs() {
+    nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ruvo::image {
+
+class Image;
+class ImageBitmap;
+class ImageBS;
+class ImageBI;
+class ImageBRGB;
+class ImageBARGB;
+class ImageCRGB;
+class ImageCARGB;
+class ImageMemoryPtr;
+class ImageClipScope;
+struct ImageAttributes;
+struct CpuFeatures;
+struct BlitParams;
+struct FillRequest;
+enum class PixelFormat : int32_t;
+enum class RasterFormat : int32_t;
+
+using BlendMode = int32_t;
+
+class BlendOpRgbToRgb;
+class BlendOpArgbToRgb;
+class BlendOpRgbToArgb;
+class BlendOpArgbToArgb;
+class BlendOpRgbToRgbAlpha;
+class BlendOpArgbToRgbAlpha;
+class BlendOpRgbToArgbAlpha;
+class BlendOpArgbToArgbAlpha;
+struct BlendArgbIntoRgbAlpha;
+
+}
+
+namespace ruvo::gl {
+struct SpanContext;
+}
+
+namespace ruvo::imagecompo {
+struct Rect;
+}

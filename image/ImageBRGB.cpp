@@ -1,0 +1,37 @@
+#include "image/ImageBRGB.h"
+
+#include "image/ImageFactories.h"
+#include "image/PixelFormat.h"
+
+#include <cstring>
+
+namespace ruvo::image {
+
+ImageBRGB::ImageBRGB(ImageMemoryPtr& holder, uint8_t* firstRow, int32_t width, int32_t height, int32_t originX,
+    int32_t originY, int32_t stride, int32_t bytesPerPixel)
+    : ImageBitmap(holder, firstRow, width, height, originX, originY, stride, bytesPerPixel)
+{
+}
+
+PixelFormat ImageBRGB::format() const
+{
+    return PixelFormat::BRGB;
+}
+
+RasterFormat ImageBRGB::rasterFormat() const
+{
+    return RasterFormat::BRGB;
+}
+
+// Whatever the row order and alignment of this image, the copy is top-down with unpadded rows.
+std::unique_ptr<Image> ImageBRGB::clone() const
+{
+    auto copy = createImageBRGB(width(), height(), 1, false);
+    for (int32_t y = 0; y < height(); ++y)
+        std::memcpy(copy->rowAddress(y), rowAddress(y), static_cast<size_t>(width()) * PixelBytes);
+    copy->setOrigin(originX(), originY());
+    copy->setClipRect(clipRect());
+    return copy;
+}
+
+}

@@ -1,0 +1,67 @@
+#include "platform/ExecutablePath.h"
+#include "platform/InstanceLock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ruvo::platform::InstanceLock;
+
+namespace {
+
+// Tries the lock in a child process and returns what it got.
+InstanceLock::Result tryInOtherProcess(std::string_view key)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        InstanceLock lock;
+        _exit(static_cast<int>(lock.tryAcquire(key)));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return static_cast<InstanceLock::Result>(WEXITSTATUS(status));
+}
+
+}
+
+TEST(InstanceLock, SecondProcessFailsUntilTheFirstReleases)
+{
+    InstanceLock lock;
+    ASSERT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired);
+    EXPECT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired);
+    EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(tryInOtherProcess("game/b"), InstanceLock::Result::Acquired);
+    lock.release();
+    EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, KeyNeverChoosesThePath)
+{
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(dir, nullptr);
+    std::string path = InstanceLock::lockFilePath("../../etc/passwd");
+    EXPECT_EQ(path.rfind(std::string(dir) + "/tyr5-", 0), 0u);
+    EXPECT_EQ(path.find("..", std::string(dir).size()), std::string::npos);
+    EXPECT_NE(path, InstanceLock::lockFilePath("../../etc/passwe"));
+}
+
+TEST(InstanceLock, NoRuntimeFolderFails)
+{
+    std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    InstanceLock lock;
+    EXPECT_EQ(lock.tryAcquire("x"), InstanceLock::Result::Failed);
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(ExecutablePath, NamesThisProgramAndRefusesCutPaths)
+{
+    std::string path = ruvo::platform::executablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0], '/');
+    EXPECT_NE(path.find("test_platform"), std::string::npos);
+    EXPECT_EQ(ruvo::platform::executablePath(path.size()), path);
+    EXPECT_EQ(ruvo::platform::executablePath(path.size() - 1), "");
+}

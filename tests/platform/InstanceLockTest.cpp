@@ -4,12 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using ruvo::platform::InstanceLock;
 
 namespace {
+
+// A private runtime folder for the lock files, whatever the environment says.
+class InstanceLockTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tyr5-lock-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string m_dir;
+};
 
 // Tries the lock in a child process and returns what it got.
 InstanceLock::Result tryInOtherProcess(std::string_view key)
@@ -26,7 +44,7 @@ InstanceLock::Result tryInOtherProcess(std::string_view key)
 
 }
 
-TEST(InstanceLock, SecondProcessFailsUntilTheFirstReleases)
+TEST_F(InstanceLockTest, SecondProcessFailsUntilTheFirstReleases)
 {
     InstanceLock lock;
     ASSERT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired);
@@ -37,23 +55,22 @@ TEST(InstanceLock, SecondProcessFailsUntilTheFirstReleases)
     EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::Acquired);
 }
 
-TEST(InstanceLock, KeyNeverChoosesThePath)
+TEST_F(InstanceLockTest, KeyNeverChoosesThePath)
 {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    ASSERT_NE(dir, nullptr);
+    const std::string& dir = m_dir;
     std::string path = InstanceLock::lockFilePath("../../etc/passwd");
-    EXPECT_EQ(path.rfind(std::string(dir) + "/tyr5-", 0), 0u);
-    EXPECT_EQ(path.find("..", std::string(dir).size()), std::string::npos);
+    EXPECT_EQ(path.rfind(dir + "/tyr5-", 0), 0u);
+    EXPECT_EQ(path.find("..", dir.size()), std::string::npos);
     EXPECT_NE(path, InstanceLock::lockFilePath("../../etc/passwe"));
 }
 
-TEST(InstanceLock, NoRuntimeFolderFails)
+TEST_F(InstanceLockTest, NoRuntimeFolderFails)
 {
-    std::string saved = std::getenv("XDG_RUNTIME_DIR");
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
     InstanceLock lock;
     EXPECT_EQ(lock.tryAcquire("x"), InstanceLock::Result::Failed);
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(lock.tryAcquire("x"), InstanceLock::Result::Failed);
 }
 
 TEST(ExecutablePath, NamesThisProgramAndRefusesCutPaths)

@@ -1,0 +1,179 @@
+#include "core/PosixFile.h"
+
+#include "core/IOException.h"
+#include "platform/NativePath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ruvo::io {
+
+namespace {
+
+// open(2) flags for the creation disposition of the mode, or -1 when the mode names none.
+int dispositionFlags(int mode)
+{
+    bool reading = mode & PosixFile::ModeRead;
+    bool writing = mode & PosixFile::ModeWrite;
+    switch (mode & (PosixFile::ModeCreateAlways | PosixFile::ModeOpenAlways | PosixFile::ModeOpenExisting | PosixFile::ModeCreateNew)) {
+    case 0:
+        return writing && !reading ? O_CREAT | O_TRUNC : 0;
+    case 4:
+        return O_CREAT | O_TRUNC;
+    case 8:
+        return O_CREAT;
+    case 16:
+    case 16 + 8:
+        return 0;
+    case 16 + 4:
+        // Truncating needs write access, as it does elsewhere.
+        return writing ? O_TRUNC : -1;
+    case 32:
+    case 32 + 4:
+    case 32 + 8:
+        return O_CREAT | O_EXCL;
+    default:
+        return -1;
+    }
+}
+
+}
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+PosixFile::~PosixFile()
+{
+    close();
+}
+
+void PosixFile::open(const std::u16string& path, int mode, int)
+{
+    close();
+    int disposition = dispositionFlags(mode);
+    if (disposition < 0 || path.empty())
+        return;
+    bool reading = mode & ModeRead;
+    bool writing = mode & ModeWrite;
+    int access = writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY;
+    std::string native = platform::toNativePath(path);
+
+    int fd;
+    do {
+        fd = ::open(native.c_str(), access | disposition | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    if ((mode & ModeAppend) && lseek(m_fd, 0, SEEK_END) < 0)
+        close();
+}
+
+void PosixFile::close()
+{
+    if (m_fd != -1) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+void PosixFile::requireOpen() const
+{
+    if (m_fd == -1)
+        throw IOException("file is not open");
+}
+
+size_t PosixFile::readSome(void* buffer, size_t n)
+{
+    requireOpen();
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t count = ::read(m_fd, bytes + done, n - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IOException("file read failed");
+        }
+        if (count == 0)
+            break;
+        done += size_t(count);
+    }
+    return done;
+}
+
+void PosixFile::read(void* buffer, size_t n)
+{
+    if (readSome(buffer, n) != n)
+        throw IOFormatException("unexpected end of file");
+}
+
+void PosixFile::write(const void* buffer, size_t n)
+{
+    requireOpen();
+    auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t count = ::write(m_fd, bytes + done, n - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IOException("file write failed");
+        }
+        if (count == 0)
+            throw IOException("file write failed");
+        done += size_t(count);
+    }
+}
+
+int64_t PosixFile::seek(int64_t offset, int origin)
+{
+    requireOpen();
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    off_t position = lseek(m_fd, off_t(offset), whence);
+    if (position < 0)
+        throw IOException("file seek failed");
+    return int64_t(position);
+}
+
+int64_t PosixFile::tell()
+{
+    return seek(0, 1);
+}
+
+int64_t PosixFile::size()
+{
+    requireOpen();
+    struct stat st;
+    if (fstat(m_fd, &st) != 0)
+        throw IOException("file size unknown");
+    return int64_t(st.st_size);
+}
+
+void PosixFile::sync()
+{
+    requireOpen();
+    if (fsync(m_fd) != 0 && errno != EINVAL)
+        throw IOException("file sync failed");
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ruvo::io {
+
+// Owner of one open file descriptor (-1 when closed). Paths are engine paths (UTF-16, "\" or "/"),
+// resolved as platform::toNativePath describes. Failures of read, seek, tell and size throw
+// IOException; the descriptor is closed on destruction. Moves, never copies.
+class PosixFile {
+public:
+    // Mode bits.
+    enum : int {
+        ModeRead = 1,
+        ModeWrite = 2,
+        // Creation disposition, bits 4 to 32; see open.
+        ModeCreateAlways = 4,
+        ModeOpenAlways = 8,
+        ModeOpenExisting = 16,
+        ModeCreateNew = 32,
+        // After a successful open the position moves to the end.
+        ModeAppend = 128,
+    };
+    // Share bits. The file system here does not enforce sharing; the bits are accepted and ignored.
+    enum : int {
+        ShareRead = 1,
+        ShareWrite = 2,
+        ShareByMode = 4,
+    };
+
+    PosixFile() = default;
+    PosixFile(PosixFile&& other) noexcept;
+    PosixFile& operator=(PosixFile&& other) noexcept;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+    ~PosixFile();
+
+    // Closes any open descriptor, then opens the path. The disposition comes from mode bits 4..32:
+    //   none: CreateAlways when writing without reading, else OpenExisting;
+    //   4 CreateAlways (create or truncate); 8 OpenAlways (create or open); 16 OpenExisting;
+    //   16+4 truncate an existing file; 16+8 OpenExisting; 32, 32+4, 32+8 CreateNew (fails when
+    //   the file exists); 4+8, 16+4+8 and anything else: the file is not opened.
+    // A directory is never opened. Whether the open succeeded is seen through isOpen.
+    void open(const std::u16string& path, int mode, int share = ShareByMode);
+    void close();
+    bool isOpen() const { return m_fd != -1; }
+
+    // Reads exactly n bytes: a closed file or a failing call throws IOException, fewer bytes
+    // throw IOFormatException.
+    void read(void* buffer, size_t n);
+    // Reads up to n bytes; fewer only at the end of the file.
+    size_t readSome(void* buffer, size_t n);
+    // Writes all n bytes; anything less throws IOException.
+    void write(const void* buffer, size_t n);
+    // Origin 1 = current position, 2 = end, anything else = beginning; returns the new position.
+    int64_t seek(int64_t offset, int origin);
+    int64_t tell();
+    int64_t size();
+    // Pushes written data to the disk.
+    void sync();
+
+    int descriptor() const { return m_fd; }
+
+private:
+    void requireOpen() const;
+
+    int m_fd { -1 };
+};
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace tyr::testsupport {
+
+// A fresh folder for one test, removed with everything in it when the object goes.
+// Made under $TYR5_TEST_DATA when set, else under the system's temporary folder.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder's path in UTF-8, without a trailing separator.
+    const std::string& path() const { return m_path; }
+    // path() + "/" + name, in UTF-8 and as the engine's UTF-16 path.
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::u16string wideFile(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+// The whole content of a file, or empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+// Writes the bytes to a file, replacing it.
+void writeWholeFile(const std::string& path, const std::string& bytes);
+
+}

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "image/ImageBARGB.h"
+#include "image/ImageBI.h"
+#include "image/ImageBRGB.h"
+#include "image/ImageBS.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace ruvo::image {
-
-class ImageBRGB;
-class ImageBARGB;
-class ImageBS;
-class ImageBI;
 
 // Each factory returns a new image with origin (0, 0) and the full clip rectangle. Sizes must be 0
 // or more; a size that cannot be allocated throws std::bad_alloc. No factory returns null.

@@ -1,0 +1,111 @@
+#include "image/FillRectBlendMode.h"
+
+#include "image/BlendArithmetic.h"
+#include "image/BlendModes.h"
+#include "image/CpuFeatures.h"
+#include "image/FillKernels.h"
+#include "image/Image.h"
+#include "image/ImageClip.h"
+#include "image/PixelFormat.h"
+
+#include <array>
+
+namespace ruvo::image {
+
+namespace {
+
+using blend::Layout;
+
+// One row loop per (mode, destination layout, path): the colour is the source pixel, an RGB pixel
+// on the opaque path and an ARGB pixel on the translucent path.
+template<int Mode, Layout Dst, Layout Src>
+void fillRowsInMode(const FillRequest& request)
+{
+    const uint8_t color[4] = { static_cast<uint8_t>(request.color), static_cast<uint8_t>(request.color >> 8),
+        static_cast<uint8_t>(request.color >> 16), static_cast<uint8_t>(request.color >> 24) };
+    const uint8_t* softLight = Mode == 5 ? blend::softLightTable() : nullptr;
+    constexpr int pixelBytes = Dst == Layout::Rgb ? 3 : 4;
+    Image& dst = *request.dst;
+    uint8_t* row = dst.pixelAddress(request.x, request.y);
+    int32_t stride = dst.stride();
+    for (int32_t y = 0; y < request.height; ++y, row += stride) {
+        uint8_t* p = row;
+        for (int32_t x = 0; x < request.width; ++x, p += pixelBytes)
+            blend::blendPixel<Mode, Dst, Src, false>(p, color, 0, softLight);
+    }
+}
+
+using FillFunction = void (*)(const FillRequest&);
+
+// [destination: 0 RGB, 1 ARGB][path: 0 opaque, 1 translucent]
+using ModeBranch = std::array<std::array<FillFunction, 2>, 2>;
+
+template<int Mode>
+constexpr ModeBranch branch = { {
+    { fillRowsInMode<Mode, Layout::Rgb, Layout::Rgb>, fillRowsInMode<Mode, Layout::Rgb, Layout::Argb> },
+    { fillRowsInMode<Mode, Layout::Argb, Layout::Rgb>, fillRowsInMode<Mode, Layout::Argb, Layout::Argb> },
+} };
+
+// Indexed by mode 0 to 20; null for the modes that draw nothing. Mode 0 goes to fillRectNormal.
+constexpr std::array<const ModeBranch*, 21> branches = {
+    nullptr, &branch<1>, &branch<2>, &branch<3>, &branch<4>, &branch<5>, &branch<6>, &branch<7>, &branch<8>, &branch<9>,
+    &branch<10>, &branch<11>, &branch<12>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &branch<20>,
+};
+
+int layoutIndex(const Image& image)
+{
+    switch (image.format()) {
+    case PixelFormat::BRGB:
+        return 0;
+    case PixelFormat::BARGB:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+}
+
+void fillRectBlendMode(Image* dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color, int32_t mode)
+{
+    if (!dst || !clipFillRect(*dst, x, y, width, height))
+        return;
+    uint32_t alpha = color >> 24;
+    if (alpha == 0 || !isValidBlendMode(mode))
+        return;
+    FillRequest request { dst, x, y, width, height, color };
+    if (mode == 0) {
+        fillRectNormal(request);
+        return;
+    }
+    int layout = layoutIndex(*dst);
+    if (layout < 0)
+        return;
+    (*branches[mode])[layout][alpha == 255 ? 0 : 1](request);
+}
+
+void fillRectNormal(const FillRequest& request)
+{
+    Image& dst = *request.dst;
+    uint32_t alpha = request.color >> 24;
+    int layout = layoutIndex(dst);
+    if (layout < 0 || alpha == 0)
+        return;
+    uint8_t* first = dst.pixelAddress(request.x, request.y);
+    int32_t stride = dst.stride();
+    if (layout == 0) {
+        if (alpha == 255)
+            fillRowsSolid24(first, stride, request.width, request.height, request.color);
+        else if (mmxKernelsEnabled())
+            fillRowsTranslucent24Mmx(first, stride, request.width, request.height, request.color, static_cast<uint8_t>(alpha));
+        else
+            fillRowsTranslucent24(first, stride, request.width, request.height, request.color, static_cast<uint8_t>(alpha));
+    } else {
+        if (alpha == 255)
+            fillRowsSolid32(first, stride, request.width, request.height, request.color);
+        else
+            fillRowsInMode<0, Layout::Argb, Layout::Argb>(request);
+    }
+}
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Forward declarations of the screen, component and widget-kit types.
+
+namespace ruvo::imagecompo {
+class InputableComponent;
+struct KeyEvent;
+}
+
+namespace ruvo::qiv {
+struct KeyStroke;
+struct KeyBinding;
+class KeyCommand;
+class KeyCommandMap;
+class KeyCommandRegistry;
+
+struct LayoutProperty;
+struct Insets;
+class StyleValue;
+struct SimpleSelector;
+class Selector;
+struct StyleRule;
+class StyleRuleStore;
+class Styleable;
+
+class Layout;
+class Shape;
+class ButtonView;
+class EditBoxView;
+class FrameView;
+class SliderViewBase;
+class TextRenderer;
+}
+
+namespace ruvo::qiv::lsty {
+struct Token;
+class Lexer;
+class ParseError;
+struct ParseResult;
+class ParserObjectFactory;
+class StyleSheetParser;
+}

@@ -1,0 +1,38 @@
+#include "ui/KeyCommandRegistry.h"
+
+namespace ruvo::qiv {
+
+std::u16string KeyCommand::getCaption() const
+{
+    if (!m_caption.empty())
+        return m_caption;
+    return m_name;
+}
+
+KeyCommandRegistry::CommandMap& KeyCommandRegistry::commands()
+{
+    static CommandMap s_commands;
+    return s_commands;
+}
+
+std::shared_ptr<KeyCommand> KeyCommandRegistry::getOrCreate(const std::u16string& name)
+{
+    std::shared_ptr<KeyCommand>& command = commands()[name];
+    if (!command)
+        command = std::make_shared<KeyCommand>(name);
+    return command;
+}
+
+const KeyCommandRegistry::CommandMap& KeyCommandRegistry::getCommands()
+{
+    return commands();
+}
+
+void registerKeyCommand(const std::u16string& name, const std::u16string& caption)
+{
+    if (name.empty())
+        return;
+    KeyCommandRegistry::getOrCreate(name)->setCaption(caption);
+}
+
+}

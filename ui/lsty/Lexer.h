@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/lsty/Token.h"
+
+namespace ruvo::qiv::lsty {
+
+class ByteSource;
+
+// Splits the bytes of a style sheet into tokens, keeping the line and column of each.
+class Lexer {
+public:
+    explicit Lexer(ByteSource& source);
+
+    // Reads the next token; after the end of input every call gives an End token.
+    Token next();
+
+private:
+    static constexpr int EndOfInput = -1;
+
+    int peekByte();
+    int takeByte();
+
+    void readWord(std::string& text);
+    void readInteger(Token& token, int radix, bool negate);
+    void readString(Token& token);
+    void readComment();
+    void readAtKeyword(Token& token);
+    void readBlank();
+
+    ByteSource& m_source;
+    int m_lookAhead { 0 };
+    bool m_hasLookAhead { false };
+    int32_t m_line { 1 };
+    int32_t m_column { 1 };
+};
+
+}

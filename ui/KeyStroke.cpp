@@ -1,5 +1,6 @@
 #include "ui/KeyStroke.h"
 
+#include "core/TextEncoding.h"
 #include "ui/KeyNames.h"
 
 namespace ruvo::qiv {
@@ -18,6 +19,16 @@ std::string KeyStroke::toText() const
     const char* name = core::getKeyName(code);
     text += name ? name : "(unknown keycode)";
     return text;
+}
+
+std::u16string KeyStroke::toWideText() const
+{
+    return util::decodeString(toText(), util::getAnsiCodePage());
+}
+
+KeyStroke KeyStroke::fromWideText(std::u16string_view text)
+{
+    return fromText(util::encodeString(std::u16string(text), util::getAnsiCodePage()));
 }
 
 KeyStroke KeyStroke::fromText(std::string_view text)

@@ -69,6 +69,14 @@ TEST(KeyStroke, FromText)
         EXPECT_EQ(KeyStroke::fromText(c.text), c.expected) << c.text;
 }
 
+TEST(KeyStroke, WideTextIsTheSameText)
+{
+    EXPECT_EQ((KeyStroke { 115, KeyStroke::Ctrl | KeyStroke::Alt, false }.toWideText()), u"Ctrl+Alt+/F4");
+    EXPECT_EQ(KeyStroke::fromWideText(u"Shift+Joy1Trig3"), (KeyStroke { 290, 1, true }));
+    EXPECT_EQ(KeyStroke::fromWideText(u"Shift+\u30A2"), (KeyStroke { -1, 1, true }));
+    EXPECT_EQ(KeyStroke::fromWideText(u""), KeyStroke::invalid());
+}
+
 TEST(KeyStroke, EveryNamedStrokeReadsBackFromItsText)
 {
     for (int code = 0; code < ruvo::core::KeyCodeCount; ++code) {

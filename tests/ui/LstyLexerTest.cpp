@@ -1,4 +1,4 @@
-#include "ui/lsty/ByteSource.h"
+#include "core/MemoryInputStream.h"
 #include "ui/lsty/Lexer.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +6,13 @@
 #include <vector>
 
 using ruvo::qiv::lsty::Lexer;
-using ruvo::qiv::lsty::MemoryByteSource;
 using ruvo::qiv::lsty::Token;
 
 namespace {
 
 std::vector<Token> tokenize(std::string_view text)
 {
-    MemoryByteSource source(text);
+    ruvo::io::MemoryInputStream source(text.data(), text.data() + text.size());
     Lexer lexer(source);
     std::vector<Token> tokens;
     for (;;) {

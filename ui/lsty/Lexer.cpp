@@ -1,6 +1,7 @@
 #include "ui/lsty/Lexer.h"
 
-#include "ui/lsty/ByteSource.h"
+#include "core/InputStream.h"
+#include "core/TextEncoding.h"
 
 namespace ruvo::qiv::lsty {
 
@@ -41,10 +42,19 @@ int digitValue(int c, int radix)
     return -1;
 }
 
-// Lead bytes of double-byte characters in code page 932, the code page of the sheets.
-bool isLeadByte(int c)
+// Lead bytes of double-byte characters in the code pages that have them.
+bool isLeadByte(int c, int codePage)
 {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    switch (codePage) {
+    case 932:
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return c >= 0x81 && c <= 0xFE;
+    default:
+        return false;
+    }
 }
 
 bool isControlByte(int c)
@@ -54,15 +64,16 @@ bool isControlByte(int c)
 
 }
 
-Lexer::Lexer(ByteSource& source)
+Lexer::Lexer(io::InputStream& source)
     : m_source(source)
+    , m_codePage(util::getAnsiCodePage())
 {
 }
 
 int Lexer::peekByte()
 {
     if (!m_hasLookAhead) {
-        int c = m_source.read();
+        int c = m_source.readByte();
         m_lookAhead = (c < 0 || c > 255) ? EndOfInput : c;
         m_hasLookAhead = true;
     }
@@ -192,7 +203,7 @@ void Lexer::readString(Token& token)
         if (c == '"')
             break;
         token.text += static_cast<char>(c);
-        if (isLeadByte(c)) {
+        if (isLeadByte(c, m_codePage)) {
             int trail = takeByte();
             if (trail == EndOfInput) {
                 token.kind = Token::Invalid;

@@ -2,14 +2,17 @@
 
 #include "ui/lsty/Token.h"
 
-namespace ruvo::qiv::lsty {
+namespace ruvo::io {
+class InputStream;
+}
 
-class ByteSource;
+namespace ruvo::qiv::lsty {
 
 // Splits the bytes of a style sheet into tokens, keeping the line and column of each.
 class Lexer {
 public:
-    explicit Lexer(ByteSource& source);
+    // Double-byte characters in strings follow the lead bytes of the system ANSI code page.
+    explicit Lexer(io::InputStream& source);
 
     // Reads the next token; after the end of input every call gives an End token.
     Token next();
@@ -27,7 +30,8 @@ private:
     void readAtKeyword(Token& token);
     void readBlank();
 
-    ByteSource& m_source;
+    io::InputStream& m_source;
+    int m_codePage;
     int m_lookAhead { 0 };
     bool m_hasLookAhead { false };
     int32_t m_line { 1 };

@@ -1,7 +1,7 @@
 #include "ui/lsty/StyleSheetParser.h"
 
+#include "core/MemoryInputStream.h"
 #include "ui/StyleRuleStore.h"
-#include "ui/lsty/ByteSource.h"
 #include "ui/lsty/ParserObjectFactory.h"
 
 namespace ruvo::qiv::lsty {
@@ -26,7 +26,7 @@ int hexDigitValue(char c)
 
 }
 
-StyleSheetParser::StyleSheetParser(ByteSource& source, StyleRuleStore& store, ParserObjectFactory& factory)
+StyleSheetParser::StyleSheetParser(io::InputStream& source, StyleRuleStore& store, ParserObjectFactory& factory)
     : m_lexer(source)
     , m_store(store)
     , m_factory(factory)
@@ -356,7 +356,7 @@ int32_t StyleSheetParser::parseHexIdentifier(const Token& identifier)
     return static_cast<int32_t>(bits);
 }
 
-bool parseStyleSheet(ParseResult* result, ByteSource& source, StyleRuleStore& store, ParserObjectFactory& factory)
+bool parseStyleSheet(ParseResult* result, io::InputStream& source, StyleRuleStore& store, ParserObjectFactory& factory)
 {
     try {
         StyleSheetParser parser(source, store, factory);
@@ -374,7 +374,7 @@ bool parseStyleSheet(ParseResult* result, ByteSource& source, StyleRuleStore& st
 
 bool parseStyleSheet(ParseResult* result, std::string_view bytes, StyleRuleStore& store, ParserObjectFactory& factory)
 {
-    MemoryByteSource source(bytes);
+    io::MemoryInputStream source(bytes.data(), bytes.data() + bytes.size());
     return parseStyleSheet(result, source, store, factory);
 }
 

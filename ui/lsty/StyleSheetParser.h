@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ruvo::io {
+class InputStream;
+}
+
 namespace ruvo::qiv {
 class Selector;
 class StyleRuleStore;
@@ -15,7 +19,6 @@ class StyleRuleStore;
 
 namespace ruvo::qiv::lsty {
 
-class ByteSource;
 class ParserObjectFactory;
 
 // Reads one style sheet, adding its rules to a store in source order and asking a factory for its
@@ -25,7 +28,7 @@ public:
     // Blocks and typed objects nested deeper than this end the parse with "syntax error.".
     static constexpr int MaxNesting = 128;
 
-    StyleSheetParser(ByteSource& source, StyleRuleStore& store, ParserObjectFactory& factory);
+    StyleSheetParser(io::InputStream& source, StyleRuleStore& store, ParserObjectFactory& factory);
 
     // Parses the whole source; throws ParseError at the first problem.
     void parse();
@@ -66,7 +69,7 @@ private:
 
 // Parses the sheet into store (which is not cleared first). False on the first error, whose message
 // and position go into result when it is given; the rules parsed before the error stay in the store.
-bool parseStyleSheet(ParseResult* result, ByteSource& source, StyleRuleStore& store, ParserObjectFactory& factory);
+bool parseStyleSheet(ParseResult* result, io::InputStream& source, StyleRuleStore& store, ParserObjectFactory& factory);
 bool parseStyleSheet(ParseResult* result, std::string_view bytes, StyleRuleStore& store, ParserObjectFactory& factory);
 
 }

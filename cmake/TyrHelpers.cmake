@@ -30,7 +30,7 @@ function(tyr_test name)
   target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gmock GTest::gtest_main)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   set(env
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
     XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
     TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)

@@ -1,0 +1,79 @@
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace ruvo::platform {
+
+namespace {
+
+std::mutex& handlerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+MessageBoxHandler& currentHandler()
+{
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+bool isHeadlessDriver(const char* name)
+{
+    return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
+}
+
+bool hasDisplay()
+{
+    const char* forced = std::getenv("TYR5_MESSAGE_BOX");
+    if (forced && std::strcmp(forced, "stderr") == 0)
+        return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return !isHeadlessDriver(SDL_GetCurrentVideoDriver());
+    if (isHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void writeToStderr(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void showDefault(const std::string& caption, const std::string& text)
+{
+    if (hasDisplay() && SDL_ShowSimpleMessageBox(0, caption.c_str(), text.c_str(), nullptr) == 0)
+        return;
+    writeToStderr(caption, text);
+}
+
+}
+
+void showMessageBox(const std::string& caption, const std::string& text)
+{
+    MessageBoxHandler handler;
+    {
+        std::lock_guard guard(handlerLock());
+        handler = currentHandler();
+    }
+    if (handler)
+        handler(caption, text);
+    else
+        showDefault(caption, text);
+}
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard guard(handlerLock());
+    return std::exchange(currentHandler(), std::move(handler));
+}
+
+}

@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include "core/TextEncoding.h"
+
 
 namespace ruvo::core {
 
@@ -55,6 +57,14 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine)
     if (!current.empty() || inQuotes)
         args.push_back(std::move(current));
     return args;
+}
+
+void initCommandLine(int argc, const char* const* argv)
+{
+    std::vector<std::u16string> args;
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        args.push_back(util::decodeCString(argv[i], util::CodePageUtf8));
+    setCommandLineArgs(std::move(args));
 }
 
 void setCommandLineArgs(std::vector<std::u16string> args)

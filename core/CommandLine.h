@@ -12,7 +12,9 @@ namespace ruvo::core {
 // An empty quoted argument counts, unless it ends the line without a quote left open.
 std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 
-// The process's argument vector (argument 0 is the program path). The program entry sets it.
+// The process's argument vector (argument 0 is the program path as started). The program entry
+// sets it, from main's arguments (UTF-8) or as a whole.
+void initCommandLine(int argc, const char* const* argv);
 void setCommandLineArgs(std::vector<std::u16string> args);
 int getCommandLineArgCount();
 // An empty string when i is outside the vector.

@@ -1,4 +1,5 @@
 #include "core/CommandLine.h"
+#include "core/ModulePath.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +46,22 @@ TEST(CommandLine, ArgumentOutsideTheVectorIsEmpty)
     EXPECT_EQ(ruvo::core::getCommandLineArg(1), u"-s");
     EXPECT_EQ(ruvo::core::getCommandLineArg(2), u"");
     EXPECT_EQ(ruvo::core::getCommandLineArg(-1), u"");
+}
+
+TEST(CommandLine, MainArgumentsAreDecodedFromUtf8)
+{
+    const char* argv[] = { "/usr/games/tyr5", "-s", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.vyr5", nullptr };
+    ruvo::core::initCommandLine(3, argv);
+    EXPECT_EQ(ruvo::core::getCommandLineArgCount(), 3);
+    EXPECT_EQ(ruvo::core::getCommandLineArg(2), u"\u30B2\u30FC\u30E0.vyr5");
+}
+
+TEST(ModulePath, DirectoryEndsWithItsSeparator)
+{
+    std::u16string path = ruvo::core::getModuleFilePath();
+    std::u16string dir = ruvo::core::getModuleDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), u'/');
+    EXPECT_EQ(path.substr(0, dir.size()), dir);
+    EXPECT_EQ(path.substr(dir.size()), u"test_core_loop");
 }

@@ -33,6 +33,7 @@ ClockTime WrappingClock::read(uint32_t reading)
     if (reading < m_lastReading)
         m_carryNs += 4294967296000000ull;
     m_lastReading = reading;
+    m_started = true;
     return static_cast<uint64_t>(reading) * 1000000u + m_carryNs;
 }
 

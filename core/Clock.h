@@ -17,6 +17,7 @@ using MillisecondSource = uint32_t (*)();
 // rebased: it is reading * 1,000,000 + carry.
 class WrappingClock {
 public:
+    // Takes the first reading, unless the clock has been read or started before.
     void start(uint32_t reading);
     ClockTime read(uint32_t reading);
     bool isStarted() const { return m_started; }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/AnimationTaskManager.h"
+#include "core/TimerTask.h"
+
+#include <vector>
+
+namespace ruvo::animation {
+
+class AnimationListener;
+
+// The animation tasks stepped by a 60-per-second timer task, which runs exactly while the
+// manager holds a task. When a task ends a run, every listener gets an AnimationEventMessage,
+// delivered later on the main thread. A frame that runs one frame period late or more only
+// advances the task states (catching up); values are written on the frames that are on time.
+class AnimationManager final : public AnimationTaskManager, private core::TimerTask {
+public:
+    AnimationManager() = default;
+    ~AnimationManager() override;
+
+    void addTask(int id, const AnimationTaskParams& params) override;
+    void removeTask(int id) override;
+    void clear() override;
+    void onTaskEnded(int id, int runCount) override;
+
+    // The listeners are the owner's to manage; adding one twice is ignored here.
+    void addListener(AnimationListener* listener);
+    void removeListener(AnimationListener* listener);
+    std::vector<AnimationListener*>& getListeners() { return m_listeners; }
+
+    bool isFrameTimerActive() const { return m_frameTimerActive; }
+    // The frame timer's next due time (for tests and diagnostics).
+    core::ClockTime getNextFrameTime() const { return getDueTime(); }
+
+private:
+    void run() override;
+    void updateFrameTimer();
+
+    bool m_frameTimerActive { false };
+    std::vector<AnimationListener*> m_listeners;
+};
+
+}

@@ -1,0 +1,117 @@
+#include "core/AnimationTaskManager.h"
+
+#include "core/AnimationTargetElement.h"
+#include "core/AnimationTask.h"
+#include "core/TimerTask.h"
+
+#include <algorithm>
+
+namespace ruvo::animation {
+
+AnimationTaskManager::~AnimationTaskManager() = default;
+
+void AnimationTaskManager::addTask(int id, const AnimationTaskParams& params)
+{
+    m_tasks.erase(id);
+    m_tasks.emplace(id, std::make_shared<AnimationTask>(params));
+}
+
+void AnimationTaskManager::removeTask(int id)
+{
+    m_tasks.erase(id);
+}
+
+void AnimationTaskManager::clear()
+{
+    m_tasks.clear();
+}
+
+void AnimationTaskManager::onTaskEnded(int, int)
+{
+}
+
+std::shared_ptr<AnimationTask> AnimationTaskManager::getTask(int id) const
+{
+    auto it = m_tasks.find(id);
+    return it == m_tasks.end() ? nullptr : it->second;
+}
+
+void AnimationTaskManager::stopTask(int id, int64_t time, bool jumpToEnd, bool startFollowUps)
+{
+    auto task = getTask(id);
+    if (!task)
+        return;
+    task->stop(time, jumpToEnd, startFollowUps);
+    if (task->takeChanged() && task->getParams().target)
+        task->getParams().target->apply();
+}
+
+void AnimationTaskManager::restartTask(int id)
+{
+    if (auto task = getTask(id))
+        task->startWaiting(static_cast<int64_t>(core::getTimerPassTimeNs()));
+}
+
+void AnimationTaskManager::unchainTask(int id, int nextId)
+{
+    auto task = getTask(id);
+    auto next = getTask(nextId);
+    if (task && next)
+        task->removeNextTask(next.get());
+}
+
+void AnimationTaskManager::getTaskState(TaskMap::const_iterator& position, TaskState& state) const
+{
+    const AnimationTask& task = *position->second;
+    state.id = position->first;
+    state.task = position->second;
+    state.runCount = task.getRunCount();
+    state.waiting = task.getState() == AnimationTask::Waiting;
+    state.running = task.getState() == AnimationTask::Running;
+    state.startTime = task.getStartTime();
+    state.startValue = task.getStartValue();
+    state.nextIds.clear();
+    for (const auto& weak : task.getNextTasks()) {
+        auto next = weak.lock();
+        if (!next)
+            continue;
+        auto found = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const auto& entry) { return entry.second == next; });
+        if (found != m_tasks.end())
+            state.nextIds.push_back(found->first);
+    }
+    ++position;
+}
+
+void AnimationTaskManager::restoreTaskState(int id, bool waiting, bool running, int64_t startTime, double startValue)
+{
+    auto task = getTask(id);
+    if (!task || (!waiting && !running))
+        return;
+    if (running)
+        task->restoreRunning(startTime, startValue);
+    else
+        task->startWaiting(startTime);
+}
+
+void AnimationTaskManager::stepTasks(int64_t t, bool apply)
+{
+    for (auto& [id, task] : m_tasks) {
+        if (task->step(t))
+            onTaskEnded(id, task->getRunCount());
+    }
+    if (!apply)
+        return;
+    m_changedTargets.clear();
+    for (auto& [id, task] : m_tasks) {
+        if (task->getState() == AnimationTask::Running)
+            task->applyAt(task->getLastStepTime());
+        AnimationTargetElement* target = task->getParams().target;
+        if (task->takeChanged() && target
+            && std::find(m_changedTargets.begin(), m_changedTargets.end(), target) == m_changedTargets.end())
+            m_changedTargets.push_back(target);
+    }
+    for (AnimationTargetElement* target : m_changedTargets)
+        target->apply();
+}
+
+}

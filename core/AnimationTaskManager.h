@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/AnimationTaskParams.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ruvo::animation {
+
+class AnimationTask;
+class AnimationTargetElement;
+
+// The animation tasks by id, stepped in increasing id order.
+class AnimationTaskManager {
+public:
+    using TaskMap = std::map<int, std::shared_ptr<AnimationTask>>;
+
+    // What is saved of a task to continue it after a load.
+    struct TaskState {
+        int id { 0 };
+        std::shared_ptr<AnimationTask> task;
+        int runCount { 0 };
+        bool waiting { false };
+        bool running { false };
+        int64_t startTime { 0 };
+        double startValue { 0 };
+        // The follow-ups that still exist in this manager.
+        std::vector<int> nextIds;
+    };
+
+    AnimationTaskManager() = default;
+    virtual ~AnimationTaskManager();
+    AnimationTaskManager(const AnimationTaskManager&) = delete;
+    AnimationTaskManager& operator=(const AnimationTaskManager&) = delete;
+
+    // Replaces any task with the same id by a new, stopped one.
+    virtual void addTask(int id, const AnimationTaskParams& params);
+    virtual void removeTask(int id);
+    virtual void clear();
+    // Called when a task ends a run while stepping.
+    virtual void onTaskEnded(int id, int runCount);
+
+    std::shared_ptr<AnimationTask> getTask(int id) const;
+    const TaskMap& getTasks() const { return m_tasks; }
+
+    // Stops the task (see AnimationTask::stop); a value it wrote is applied to its target at once.
+    // Unknown ids are ignored.
+    void stopTask(int id, int64_t time, bool jumpToEnd, bool startFollowUps);
+    // Starts the task again at the timer queue's pass time.
+    void restartTask(int id);
+    // Removes the follow-up; nothing when either id has no task.
+    void unchainTask(int id, int nextId);
+
+    // Fills the state of the task at position and moves position on. The position must not be
+    // the end of getTasks().
+    void getTaskState(TaskMap::const_iterator& position, TaskState& state) const;
+    // Puts a task back into a saved state; unknown ids and states with neither flag are ignored.
+    // The run count is not restored.
+    void restoreTaskState(int id, bool waiting, bool running, int64_t startTime, double startValue);
+
+    // One frame at time t: steps every task (reporting ends), then, when apply is set, writes the
+    // running tasks' values and applies each changed target once. onTaskEnded must not add or
+    // remove tasks.
+    void stepTasks(int64_t t, bool apply);
+
+private:
+    TaskMap m_tasks;
+    std::vector<AnimationTargetElement*> m_changedTargets;
+};
+
+}

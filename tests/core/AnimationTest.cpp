@@ -1,0 +1,367 @@
+#include "core/AnimationListener.h"
+#include "core/AnimationManager.h"
+#include "core/AnimationTargetElement.h"
+#include "core/AnimationTask.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MessagePump.h"
+#include "tests/support/core/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace ruvo::animation;
+using ruvo::core::GlobalTimerTaskManager;
+using ruvo::core::MessagePump;
+using ruvo::test::FakeClock;
+
+namespace {
+
+constexpr int64_t Ms = 1000000;
+
+// Records every set and apply.
+class Target final : public AnimationTargetElement {
+public:
+    double get(int property) override { return values[property]; }
+    void set(int property, double value) override
+    {
+        values[property] = value;
+        sets.push_back(value);
+    }
+    void apply() override { ++applies; }
+
+    std::map<int, double> values;
+    std::vector<double> sets;
+    int applies { 0 };
+};
+
+AnimationTaskParams linear(Target* target, std::vector<double> values, int64_t duration, int64_t delay = 0)
+{
+    AnimationTaskParams p;
+    p.target = target;
+    p.kind = AnimationTaskParams::Linear;
+    p.keyValues = std::move(values);
+    p.duration = duration;
+    p.delay = delay;
+    p.fillEvenKeyTimes();
+    return p;
+}
+
+}
+
+TEST(AnimationFunc, CurvesThroughTheirKeys)
+{
+    AnimationFuncLinear line;
+    line.keyValues() = { 0, 100 };
+    line.keyTimes() = { 0, 1000 * Ms };
+    AnimationFuncDiscrete steps;
+    steps.keyValues() = { 1, 2, 3 };
+    steps.keyTimes() = { 0, 10, 20 };
+    AnimationFuncSpline straight; // control points on the diagonal: the straight line
+    straight.keyValues() = { 10, 30 };
+    straight.keyTimes() = { 0, 100 };
+    straight.controls() = { { 0, 0, 1, 1 } };
+
+    const struct {
+        AnimationFunc* func;
+        int64_t t;
+        double value;
+    } cases[] = {
+        { &line, 250 * Ms, 25 }, { &line, -1, 0 }, { &line, 2000 * Ms, 100 }, { &line, 500 * Ms, 50 },
+        { &steps, 5, 1 }, { &steps, 25, 3 }, { &steps, 10, 2 }, { &steps, -5, 1 }, { &steps, 19, 2 },
+        { &straight, 0, 10 }, { &straight, 25, 15 }, { &straight, 50, 20 }, { &straight, 90, 28 },
+        { &straight, 100, 30 }, { &straight, 10, 12 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.func->valueAt(c.t), c.value, 1e-6) << c.t;
+
+    AnimationFuncLinear empty;
+    EXPECT_EQ(empty.valueAt(5), 0);
+}
+
+TEST(AnimationFunc, EaseInSplineStartsSlowAndStaysInsideItsKeys)
+{
+    AnimationFuncSpline ease;
+    ease.keyValues() = { 0, 1, 0 };
+    ease.keyTimes() = { 0, 1000, 2000 };
+    ease.controls() = { { 0.42, 0, 1, 1 }, { 0, 0, 0.58, 1 } };
+    double previous = -1;
+    for (int64_t t = 0; t <= 1000; t += 50) {
+        double v = ease.valueAt(t);
+        EXPECT_GE(v, previous) << t;
+        EXPECT_LE(v, 1 + 1e-9) << t;
+        previous = v;
+    }
+    EXPECT_LT(ease.valueAt(100), 0.1 / 2);
+    // Going back in time searches downwards.
+    EXPECT_NEAR(ease.valueAt(0), 0, 1e-9);
+    EXPECT_LT(ease.valueAt(1900), ease.valueAt(1100));
+    EXPECT_EQ(ease.valueAt(5000), 0);
+
+    // Without a control record for the interval the curve jumps to its last value.
+    AnimationFuncSpline bare;
+    bare.keyValues() = { 0, 7 };
+    bare.keyTimes() = { 0, 10 };
+    EXPECT_EQ(bare.valueAt(5), 7);
+}
+
+TEST(AnimationTaskParams, EvenKeyTimes)
+{
+    const struct {
+        int kind;
+        size_t values;
+        std::vector<int64_t> times;
+    } cases[] = {
+        { AnimationTaskParams::Linear, 3, { 0, 450 * Ms, 900 * Ms } },
+        { AnimationTaskParams::Spline, 3, { 0, 450 * Ms, 900 * Ms } },
+        { AnimationTaskParams::Discrete, 3, { 0, 300 * Ms, 600 * Ms } },
+        { AnimationTaskParams::Linear, 1, { 900 * Ms } },
+        { AnimationTaskParams::Discrete, 1, { 0 } },
+        { AnimationTaskParams::Linear, 0, {} },
+    };
+    for (const auto& c : cases) {
+        AnimationTaskParams p;
+        p.kind = c.kind;
+        p.duration = 900 * Ms;
+        p.keyValues.assign(c.values, 1.0);
+        p.keyTimes = { 5, 6 };
+        p.fillEvenKeyTimes();
+        EXPECT_EQ(p.keyTimes, c.times) << c.kind << " " << c.values;
+    }
+    AnimationTaskParams kept;
+    kept.keyValues = { 1, 2 };
+    kept.keyTimes = { 3, 4 };
+    kept.fillEvenKeyTimes();
+    EXPECT_EQ(kept.keyTimes, (std::vector<int64_t> { 3, 4 }));
+
+    AnimationTaskParams huge;
+    huge.duration = INT64_MAX;
+    huge.keyValues = { 0, 1, 2 };
+    huge.fillEvenKeyTimes();
+    EXPECT_EQ(huge.keyTimes[1], INT64_MAX / 2);
+}
+
+TEST(AnimationTask, StartValueEndModeAndRelativeValues)
+{
+    Target target;
+    target.values[0] = 5;
+
+    // One key value: from whatever the property holds when the delay has passed.
+    AnimationTask toTen(linear(&target, { 10 }, 100, 50));
+    toTen.startWaiting(1000);
+    toTen.step(1049);
+    EXPECT_EQ(toTen.getState(), AnimationTask::Waiting);
+    target.values[0] = 6;
+    toTen.step(1050);
+    EXPECT_EQ(toTen.getStartValue(), 6);
+    toTen.applyAt(1100);
+    EXPECT_EQ(target.values[0], 8);
+
+    const struct {
+        int endMode;
+        double end;
+    } cases[] = { { 0, 15 }, { 1, 5 } };
+    for (const auto& c : cases) {
+        target.values[0] = 5;
+        AnimationTaskParams p = linear(&target, {}, 100);
+        p.setBy(10);
+        p.fillEvenKeyTimes();
+        p.endMode = c.endMode;
+        AnimationTask by(p);
+        by.startWaiting(0);
+        by.step(0);
+        by.applyAt(50);
+        EXPECT_EQ(target.values[0], 10);
+        EXPECT_TRUE(by.step(100));
+        EXPECT_EQ(target.values[0], c.end) << c.endMode;
+        EXPECT_EQ(by.getRunCount(), 1);
+        EXPECT_EQ(by.getState(), AnimationTask::Stopped);
+    }
+}
+
+TEST(AnimationTaskManager, ZeroDurationWritesItsEndValueOnceAndTargetsApplyOncePerFrame)
+{
+    Target a, b;
+    AnimationTaskManager manager;
+    manager.addTask(1, linear(&a, { 0, 40 }, 0));
+    AnimationTaskParams p = linear(&a, { 1, 2 }, 100);
+    p.property = 1;
+    manager.addTask(2, p);
+    manager.addTask(3, linear(&b, { 7, 8 }, 100));
+    for (int id : { 1, 2, 3 })
+        manager.restartTask(id);
+    int64_t start = manager.getTask(1)->getStartTime();
+
+    manager.stepTasks(start, true);
+    EXPECT_EQ(manager.getTask(1)->getState(), AnimationTask::Stopped);
+    EXPECT_EQ(a.values[0], 40);
+    EXPECT_EQ(a.values[1], 1);
+    EXPECT_EQ(a.applies, 1);
+    EXPECT_EQ(b.applies, 1);
+    manager.stepTasks(start + 50, true);
+    EXPECT_EQ(a.sets, (std::vector<double> { 40, 1, 1.5 }));
+    EXPECT_EQ(a.applies, 2);
+
+    // A late frame only moves the states on.
+    manager.stepTasks(start + 60, false);
+    EXPECT_EQ(a.values[1], 1.5);
+    EXPECT_EQ(b.applies, 2);
+}
+
+TEST(AnimationTaskManager, ChainsStopsAndSavedStates)
+{
+    Target t;
+    AnimationTaskManager manager;
+    manager.addTask(1, linear(&t, { 0, 10 }, 100));
+    manager.addTask(2, linear(&t, { 20, 30 }, 100));
+    manager.addTask(3, linear(&t, { 50 }, 100));
+    auto first = manager.getTask(1);
+    EXPECT_EQ(first->addNextTask(manager.getTask(2)), 0);
+    EXPECT_EQ(first->addNextTask(manager.getTask(3)), 1);
+    EXPECT_EQ(first->addNextTask(manager.getTask(2)), 0);
+    manager.unchainTask(1, 3);
+    manager.unchainTask(1, 99);
+    EXPECT_EQ(first->getNextTasks().size(), 1u);
+
+    first->startWaiting(0);
+    manager.stepTasks(130, true);
+    // The follow-up started at the exact end, 30 ns before this frame, and (stepped after its
+    // predecessor) began in the same frame, from the value the first task left.
+    auto second = manager.getTask(2);
+    EXPECT_EQ(second->getState(), AnimationTask::Running);
+    EXPECT_EQ(second->getStartTime(), 100);
+    manager.stepTasks(150, true);
+    EXPECT_EQ(t.values[0], 25);
+
+    // Saved states: ids in order, follow-up ids, flags.
+    std::vector<AnimationTaskManager::TaskState> states;
+    for (auto it = manager.getTasks().begin(); it != manager.getTasks().end();) {
+        states.emplace_back();
+        manager.getTaskState(it, states.back());
+    }
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[0].nextIds, std::vector<int> { 2 });
+    EXPECT_EQ(states[0].runCount, 1);
+    EXPECT_TRUE(states[1].running);
+    EXPECT_EQ(states[1].startValue, 10);
+    EXPECT_FALSE(states[2].waiting || states[2].running);
+
+    // Stopping with a jump applies the end value at once.
+    int applies = t.applies;
+    manager.stopTask(2, 160, true, false);
+    EXPECT_EQ(t.values[0], 30);
+    EXPECT_EQ(t.applies, applies + 1);
+
+    // Restoring: a running task writes its value on the next frame, from the saved start value for
+    // a task that starts from the current value.
+    manager.restoreTaskState(3, false, true, 200, 40);
+    manager.restoreTaskState(2, false, false, 0, 0);
+    EXPECT_EQ(second->getState(), AnimationTask::Stopped);
+    manager.stepTasks(250, true);
+    EXPECT_EQ(t.values[0], 45);
+    EXPECT_EQ(manager.getTask(3)->getRunCount(), 0);
+}
+
+namespace {
+
+class EndListener final : public AnimationListener {
+public:
+    void onAnimationEvent(const AnimationEvent& e) override { events.push_back(e); }
+    std::vector<AnimationEvent> events;
+};
+
+class AnimationManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeClock::install();
+        // restartTask starts tasks at the latest pass time: make that now.
+        GlobalTimerTaskManager::getInstance().process();
+    }
+    // Moves the clock to the next frame (less than a millisecond late) and runs the timer queue.
+    void frame()
+    {
+        ruvo::core::ClockTime due = manager.getNextFrameTime();
+        ruvo::core::ClockTime now = FakeClock::nowNs();
+        if (due > now)
+            FakeClock::advanceMs(static_cast<uint32_t>((due - now + Ms - 1) / Ms));
+        GlobalTimerTaskManager::getInstance().process();
+    }
+
+    AnimationManager manager;
+};
+
+}
+
+TEST_F(AnimationManagerTest, TaskChainedToItselfRepeatsAndEveryEndIsPosted)
+{
+    Target t;
+    EndListener listener;
+    manager.addListener(&listener);
+    manager.addListener(&listener);
+    manager.addListener(nullptr);
+    int64_t period = 2 * 16666667;
+    manager.addTask(4, linear(&t, { 0, 1 }, period));
+    auto task = manager.getTask(4);
+    task->addNextTask(task);
+    manager.restartTask(4);
+    int64_t start = task->getStartTime();
+    EXPECT_TRUE(manager.isFrameTimerActive());
+
+    for (int i = 0; i < 7; ++i)
+        frame();
+    EXPECT_EQ(task->getRunCount(), 3);
+    EXPECT_EQ(task->getStartTime(), start + 3 * period);
+    MessagePump::getInstance().process();
+    ASSERT_EQ(listener.events.size(), 3u);
+    EXPECT_EQ(listener.events[2].source, &manager);
+    EXPECT_EQ(listener.events[2].taskId, 4);
+    EXPECT_EQ(listener.events[2].runCount, 3);
+
+    // A listener that dies with events pending gets none of them.
+    {
+        EndListener shortLived;
+        manager.addListener(&shortLived);
+        for (int i = 0; i < 2; ++i)
+            frame();
+        manager.removeListener(&shortLived);
+    }
+    MessagePump::getInstance().process();
+    EXPECT_EQ(listener.events.size(), 4u);
+}
+
+TEST_F(AnimationManagerTest, FrameTimerRunsExactlyWhileTasksExist)
+{
+    Target t;
+    EXPECT_FALSE(manager.isFrameTimerActive());
+    manager.addTask(1, linear(&t, { 0, 1 }, 1000 * Ms));
+    manager.addTask(2, linear(&t, { 0, 1 }, 1000 * Ms));
+    EXPECT_TRUE(manager.isFrameTimerActive());
+    EXPECT_EQ(GlobalTimerTaskManager::getInstance().getWaitTimeMs(FakeClock::nowNs()), 17u);
+    manager.removeTask(1);
+    EXPECT_TRUE(manager.isFrameTimerActive());
+    manager.removeTask(2);
+    EXPECT_FALSE(manager.isFrameTimerActive());
+    EXPECT_EQ(GlobalTimerTaskManager::getInstance().getWaitTimeMs(FakeClock::nowNs()), ruvo::core::InfiniteWaitMs);
+    manager.addTask(1, linear(&t, { 0, 1 }, 1000 * Ms));
+    manager.clear();
+    EXPECT_FALSE(manager.isFrameTimerActive());
+}
+
+TEST_F(AnimationManagerTest, LateFramesCatchUpWithoutWriting)
+{
+    Target t;
+    manager.addTask(1, linear(&t, { 0, 100 }, 1000 * Ms));
+    manager.restartTask(1);
+    frame();
+    EXPECT_EQ(t.applies, 1);
+    EXPECT_EQ(t.sets.size(), 1u);
+    // Three frames late: the catch-up runs only step; the last one, less than a frame late, writes.
+    FakeClock::advanceMs(3 * 17);
+    ruvo::core::ClockTime lastDue = manager.getNextFrameTime() + 2 * ruvo::core::TimerTask::FramePeriodNs;
+    frame();
+    EXPECT_EQ(manager.getTask(1)->getLastStepTime(), static_cast<int64_t>(lastDue));
+    EXPECT_EQ(t.applies, 2);
+    EXPECT_EQ(t.sets.size(), 2u);
+}

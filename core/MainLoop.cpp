@@ -1,23 +1,24 @@
 #include "core/MainLoop.h"
 
 #include "core/Clock.h"
+#include "core/Log.h"
 #include "core/MainLoopTimeWaitObject.h"
 #include "core/MessagePump.h"
+#include "core/TextEncoding.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 namespace ruvo::core {
 
 namespace {
 
-void reportToStderr(const char* what)
+void reportToLog(const char* what)
 {
-    std::fprintf(stderr, "Main loop: %s\n", what);
+    log(LogLevelError, u"Unexpected error in the main loop: %s", util::decodeCString(what, util::CodePageUtf8));
 }
 
-constinit MainLoop::ErrorReporter s_reporter = reportToStderr;
+constinit MainLoop::ErrorReporter s_reporter = reportToLog;
 
 bool processReporting(MainLoopTimeWaitObject* object)
 {
@@ -35,7 +36,7 @@ bool processReporting(MainLoopTimeWaitObject* object)
 
 void MainLoop::setErrorReporter(ErrorReporter reporter)
 {
-    s_reporter = reporter ? reporter : reportToStderr;
+    s_reporter = reporter ? reporter : reportToLog;
 }
 
 void MainLoop::addWaitObject(MainLoopTimeWaitObject* object)

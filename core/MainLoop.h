@@ -15,7 +15,7 @@ class MainLoopTimeWaitObject;
 class MainLoop {
 public:
     // Reports an exception that escaped a wait object's process; the loop then goes on with the
-    // next object. The default writes the text to stderr.
+    // next object. The default logs it at the error level.
     using ErrorReporter = void (*)(const char* what);
 
     MainLoop() = default;

@@ -88,6 +88,12 @@ void PosixFile::open(const std::u16string& path, int mode, int)
         close();
 }
 
+void PosixFile::adopt(int fd)
+{
+    close();
+    m_fd = fd;
+}
+
 void PosixFile::close()
 {
     if (m_fd != -1) {

@@ -46,6 +46,8 @@ public:
     void open(const std::u16string& path, int mode, int share = ShareByMode);
     void close();
     bool isOpen() const { return m_fd != -1; }
+    // Takes ownership of an open descriptor, closing any held before.
+    void adopt(int fd);
 
     // Reads exactly n bytes: a closed file or a failing call throws IOException, fewer bytes
     // throw IOFormatException.

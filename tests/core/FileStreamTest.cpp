@@ -2,6 +2,7 @@
 #include "core/FileInputStream.h"
 #include "core/FileOutputStream.h"
 #include "core/IOException.h"
+#include "core/ReplacingFileOutputStream.h"
 #include "tests/support/core/TempDir.h"
 
 #include <filesystem>
@@ -128,4 +129,30 @@ TEST(FileStreams, EnginePathsUseBackslashesAndIgnoreCase)
     FileInputStream in(std::u16string(enginePath.begin(), enginePath.end()));
     ASSERT_TRUE(in.isOpen());
     EXPECT_EQ(readFixedString(in, 4), "iar ");
+}
+
+TEST(FileStreams, ReplacingStreamKeepsTheOldFileUntilCommit)
+{
+    TempDir dir;
+    writeWholeFile(dir.file("persists.cfg"), "old");
+    {
+        ReplacingFileOutputStream out(dir.wideFile("persists.cfg"));
+        ASSERT_TRUE(out.isOpen());
+        writeInt32(out, 1);
+        // Destroyed without commit, as after a failed save.
+    }
+    EXPECT_EQ(readWholeFile(dir.file("persists.cfg")), "old");
+    {
+        ReplacingFileOutputStream out(dir.wideFile("persists.cfg"));
+        out.write("new", 3);
+        EXPECT_EQ(readWholeFile(dir.file("persists.cfg")), "old");
+        out.commit();
+        EXPECT_THROW(out.writeByte(1), IOException);
+    }
+    EXPECT_EQ(readWholeFile(dir.file("persists.cfg")), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+    ReplacingFileOutputStream nowhere(dir.wideFile("missing/file"));
+    EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_THROW(nowhere.commit(), IOException);
 }

@@ -35,3 +35,29 @@ struct AnimationEvent;
 struct AnimationTaskParams;
 
 }
+
+namespace ruvo::io {
+
+class ByteArrayOutputStream;
+class EasyDecryptStream;
+class EasyEncryptStream;
+class FileInputStream;
+class FileOutputStream;
+class InputStream;
+class IOException;
+class IOFormatException;
+class LimitedSizeInputStream;
+class MemoryBufferInputStream;
+class MemoryInputStream;
+class OutputStream;
+class PosixFile;
+class ReplacingFileOutputStream;
+
+}
+
+namespace ruvo::core {
+
+class LogOutput;
+class MoFile;
+
+}

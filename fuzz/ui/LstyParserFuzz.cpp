@@ -1,34 +1,18 @@
+#include "core/MemoryInputStream.h"
 #include "ui/StyleRuleStore.h"
-#include "ui/lsty/ParserObjectFactory.h"
+#include "ui/StyleSheetObjectFactory.h"
 #include "ui/lsty/StyleSheetParser.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string_view>
 
-namespace {
-
-// Accepts "Obj" objects so that typed values and their sharing are exercised too.
-class FuzzFactory final : public ruvo::qiv::lsty::ParserObjectFactory {
-public:
-    bool createObject(const std::string& typeName, const ruvo::qiv::PropertyMap& properties, ruvo::qiv::StyleValue& out) override
-    {
-        if (typeName != "Obj")
-            return false;
-        out = ruvo::qiv::StyleValue(std::make_shared<ruvo::qiv::PropertyMap>(properties));
-        return true;
-    }
-};
-
-}
-
+// Parses arbitrary bytes as a style sheet with the widget kit's own object factory.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ruvo::qiv::StyleRuleStore store;
-    FuzzFactory factory;
+    ruvo::qiv::StyleSheetObjectFactory factory(nullptr);
     ruvo::qiv::lsty::ParseResult result;
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    ruvo::qiv::lsty::parseStyleSheet(&result, bytes, store, factory);
+    ruvo::io::MemoryInputStream source(data, data + size);
+    ruvo::qiv::lsty::parseStyleSheet(&result, source, store, factory);
     return 0;
 }

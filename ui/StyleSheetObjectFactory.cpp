@@ -1,0 +1,125 @@
+#include "ui/StyleSheetObjectFactory.h"
+
+#include "ui/CompositeShape.h"
+#include "ui/TriangleInFilledRectShape.h"
+#include "ui/lsty/PropertyReaders.h"
+
+#include <memory>
+
+namespace ruvo::qiv {
+
+using namespace lsty;
+
+namespace {
+
+// The colour scheme of the rectangle shapes: "color" colours everything, "color-lt" the left and
+// top sides, "color-rb" the right and bottom sides, and each side and the body can be set alone.
+RectColors readRectColors(const PropertyMap& properties, uint32_t& color)
+{
+    color = getColorProperty(properties, "color", 0xFF000000);
+    uint32_t leftTop = getColorProperty(properties, "color-lt", color);
+    uint32_t rightBottom = getColorProperty(properties, "color-rb", color);
+    RectColors colors;
+    colors.left = getColorProperty(properties, "color-left", leftTop);
+    colors.top = getColorProperty(properties, "color-top", leftTop);
+    colors.right = getColorProperty(properties, "color-right", rightBottom);
+    colors.bottom = getColorProperty(properties, "color-bottom", rightBottom);
+    colors.body = getColorProperty(properties, "color-body", color);
+    return colors;
+}
+
+Insets readBorderWidths(const PropertyMap& properties)
+{
+    int32_t width = getLengthProperty(properties, "border-width", 1);
+    Insets borders;
+    borders.left = getLengthProperty(properties, "border-left-width", width);
+    borders.top = getLengthProperty(properties, "border-top-width", width);
+    borders.right = getLengthProperty(properties, "border-right-width", width);
+    borders.bottom = getLengthProperty(properties, "border-bottom-width", width);
+    return borders;
+}
+
+}
+
+StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* translator)
+    : m_translator(translator)
+{
+    m_creators.emplace("FilledRectShape", &StyleSheetObjectFactory::createFilledRectShape);
+    m_creators.emplace("TriangleInFilledRectShape", &StyleSheetObjectFactory::createTriangleInFilledRectShape);
+    m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
+    m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
+    m_creators.emplace("ImageId", &StyleSheetObjectFactory::createImageId);
+}
+
+bool StyleSheetObjectFactory::createObject(const std::string& typeName, const PropertyMap& properties, StyleValue& out)
+{
+    auto it = m_creators.find(typeName);
+    if (it == m_creators.end())
+        return false;
+    return (this->*(it->second))(properties, out);
+}
+
+bool StyleSheetObjectFactory::createFilledRectShape(const PropertyMap& properties, StyleValue& out)
+{
+    uint32_t color;
+    RectColors colors = readRectColors(properties, color);
+    Insets borders = readBorderWidths(properties);
+    Insets inset = getBoxProperty(properties, "inset", borders);
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<FilledRectShape>(colors, borders, inset)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createTriangleInFilledRectShape(const PropertyMap& properties, StyleValue& out)
+{
+    uint32_t color;
+    RectColors colors = readRectColors(properties, color);
+    Insets borders = readBorderWidths(properties);
+    Insets inset = getBoxProperty(properties, "inset", borders);
+    TriangleParams triangle;
+    triangle.color = getColorProperty(properties, "color-triangle", color);
+    triangle.margin = getLengthProperty(properties, "triangle-margin", 1);
+    triangle.width = getLengthProperty(properties, "triangle-width", 12);
+    triangle.height = getLengthProperty(properties, "triangle-height", 12);
+    triangle.direction = getIntProperty(properties, "triangle-dir", 0);
+    triangle.alignX = getIntProperty(properties, "triangle-align-x", 1);
+    triangle.alignY = getIntProperty(properties, "triangle-align-y", 1);
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<TriangleInFilledRectShape>(colors, borders, inset, triangle)));
+    return true;
+}
+
+// Both shapes are required.
+bool StyleSheetObjectFactory::createCompositeShape(const PropertyMap& properties, StyleValue& out)
+{
+    std::shared_ptr<Shape> bottom = getShapeProperty(properties, "bottom-shape");
+    std::shared_ptr<Shape> top = getShapeProperty(properties, "top-shape");
+    Insets inset = getBoxProperty(properties, "inset", {});
+    if (!bottom || !top)
+        return false;
+    auto shape = std::make_shared<CompositeShape>(std::move(bottom), std::move(top), inset);
+    if (shape->nestingDepth() > MaxShapeNesting)
+        return false;
+    out = StyleValue(std::shared_ptr<Shape>(std::move(shape)));
+    return true;
+}
+
+// "size" sets every side; "l", "t", "r", "b" override single sides.
+bool StyleSheetObjectFactory::createInsets(const PropertyMap& properties, StyleValue& out)
+{
+    int32_t size = getLengthProperty(properties, "size", 0);
+    Insets insets;
+    insets.bottom = getLengthProperty(properties, "b", size);
+    insets.right = getLengthProperty(properties, "r", size);
+    insets.top = getLengthProperty(properties, "t", size);
+    insets.left = getLengthProperty(properties, "l", size);
+    out = StyleValue(insets);
+    return true;
+}
+
+// Always succeeds: an unknown name gives the id -1.
+bool StyleSheetObjectFactory::createImageId(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(getImageIdProperty(properties, "name", m_translator));
+    return true;
+}
+
+}

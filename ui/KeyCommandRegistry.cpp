@@ -1,12 +1,14 @@
 #include "ui/KeyCommandRegistry.h"
 
+#include "core/MessageCatalog.h"
+
 namespace ruvo::qiv {
 
 std::u16string KeyCommand::getCaption() const
 {
     if (!m_caption.empty())
         return m_caption;
-    return m_name;
+    return core::translateWide(m_name.c_str());
 }
 
 KeyCommandRegistry::CommandMap& KeyCommandRegistry::commands()

@@ -1,3 +1,4 @@
+#include "core/MessageCatalog.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/KeyCommandRegistry.h"
 #include "ui/KeyEvent.h"
@@ -122,6 +123,18 @@ TEST(KeyCommandMap, SetCurrentCopiesTheMap)
     EXPECT_EQ(KeyCommandMap::getCurrent().findStrokes(u"Game.Skip")->size(), 1u);
     KeyCommandMap::setCurrent(KeyCommandMap::getCurrent());
     EXPECT_EQ(KeyCommandMap::getCurrent().getCommandNames().size(), 1u);
+}
+
+TEST(KeyCommandRegistry, CaptionsComeFromTheCatalogUnlessSet)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    KeyCommandMap::initDefaultBindings();
+    EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.Enter")->getCaption(), u"\u6C7A\u5B9A");
+    EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.FocusPrev")->getCaption(), u"\u524D\u306E\u9805\u76EE\u3078");
+    ruvo::qiv::registerKeyCommand(u"Basic.Enter", u"OK");
+    EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.Enter")->getCaption(), u"OK");
+    ruvo::qiv::registerKeyCommand(u"Basic.Enter", u"");
 }
 
 TEST(KeyCommandRegistry, CaptionsAreSetByRegistration)

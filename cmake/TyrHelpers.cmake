@@ -34,12 +34,16 @@ function(tyr_test name)
     XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
     TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
+  # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
+  # would be flattened by test discovery).
   if(A_XVFB)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
-    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${XVFB_RUN} -a)
+    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
+  else()
+    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # tyr_bench(<name> SOURCES ... [LIBS ...])

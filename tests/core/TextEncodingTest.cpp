@@ -1,5 +1,6 @@
 #include "core/TextEncoding.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace ruvo::util;
@@ -137,4 +138,18 @@ TEST(TextEncoding, FormatsIntegers)
     EXPECT_EQ(formatDigits(12345, 10, buffer, buffer + 3), buffer); // stops at the buffer's start
     EXPECT_EQ(std::u16string(buffer, 3), u"345");
     EXPECT_EQ(formatDigits(1, 10, buffer, buffer), buffer);
+}
+
+TEST(TextEncoding, AnsiCodePageComesFromTheEnvironment)
+{
+    // The setting is read once per process, so each value is tried in a fresh child process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto ansiWith = [](const char* value) {
+        setenv("TYR5_ANSI_CODE_PAGE", value, 1);
+        std::exit(getAnsiCodePage() % 256);
+    };
+    EXPECT_EXIT(ansiWith("1252"), testing::ExitedWithCode(1252 % 256), "");
+    EXPECT_EXIT(ansiWith("936"), testing::ExitedWithCode(936 % 256), "");
+    EXPECT_EXIT(ansiWith("1200"), testing::ExitedWithCode(932 % 256), ""); // not an ANSI code page
+    EXPECT_EXIT(ansiWith("x"), testing::ExitedWithCode(932 % 256), "");
 }

@@ -1,4 +1,5 @@
 #include "image/DrawingPrimitives.h"
+#include "image/ImageBitmap.h"
 #include "image/PixelFormat.h"
 #include "tests/support/image/ImageFixtures.h"
 

@@ -243,11 +243,20 @@ void LayoutedLogicalLine::itemWidths(const LayoutItem& item, int x, int xm, bool
     }
 }
 
-int LayoutedLogicalLine::lookaheadNaturalWidth(const LayoutItem& item, bool firstLine) const
+// The natural width that item `index` (after item `self`, on the same line) will get, by following
+// the natural track on from the end of self without ruby padding. Ruby padding looks ahead with it,
+// so that it depends on nothing but the positions up to self.
+int LayoutedLogicalLine::naturalWidthAhead(int self, int index, bool firstLine) const
 {
-    int natural;
-    int minimum;
-    itemWidths(item, item.previousBoundary->naturalAfter, item.previousBoundary->minAfter, firstLine, natural, minimum);
+    int x = m_items[self].naturalEnd;
+    int natural = 0;
+    for (int k = self + 1; k <= index; ++k) {
+        const LayoutItem& next = m_items[k];
+        x += x == 0 ? 0 : next.previousBoundary->space;
+        int minimum;
+        itemWidths(next, x, x, firstLine, natural, minimum);
+        x += natural;
+    }
     return natural;
 }
 
@@ -346,9 +355,8 @@ LayoutedLogicalLine::Run LayoutedLogicalLine::narrowRun(Run run, int self, const
 void LayoutedLogicalLine::computeRubyPadding(LayoutItem& item, bool firstLine)
 {
     int self = indexOf(item);
-    // The items up to this one are positioned; those after it are measured where they stand.
     auto naturalWidthOf = [&](int index) {
-        return index <= self ? m_items[index].naturalWidth : lookaheadNaturalWidth(m_items[index], firstLine);
+        return index <= self ? m_items[index].naturalWidth : naturalWidthAhead(self, index, firstLine);
     };
     Run run = narrowRun(rubyRun(item), self, naturalWidthOf);
 
@@ -400,7 +408,7 @@ void LayoutedLogicalLine::computeRubyPadding(LayoutItem& item, bool firstLine)
             } else if (n) {
                 int c = n->breakClass;
                 if (c == 17 || c == 2 || c == 8 || c == 7 || c == 10 || c == 9 || c == 12 || c == 15)
-                    overhang = std::min(r, lookaheadNaturalWidth(*n, firstLine));
+                    overhang = std::min(r, naturalWidthAhead(self, indexOf(*n), firstLine));
             }
         }
         item.rubyPadRight = std::max(0, item.rubyPadRight - overhang);

@@ -92,7 +92,7 @@ private:
     void updateBoundary(LayoutBoundary& boundary);
     void updateItem(LayoutItem& item, bool firstLine);
     void itemWidths(const LayoutItem& item, int x, int xm, bool firstLine, int& natural, int& minimum) const;
-    int lookaheadNaturalWidth(const LayoutItem& item, bool firstLine) const;
+    int naturalWidthAhead(int self, int index, bool firstLine) const;
     int tabTarget(int x, int avail) const;
     int autoIndentTarget(int x, int avail) const;
     int autoIndentOffset(int x, int avail) const;

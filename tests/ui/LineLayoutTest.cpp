@@ -19,12 +19,13 @@ namespace {
 const FixedMetricMeasurer s_font;
 
 struct BreakCase {
+    const char* name;
     const char16_t* text;
     int width;
     std::vector<std::u32string> lines;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* out) { *out << "width " << c.width; }
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name << " at width " << c.width; }
 
 class LineBreaking : public testing::TestWithParam<BreakCase> { };
 
@@ -40,33 +41,34 @@ TEST_P(LineBreaking, VisualLines)
 INSTANTIATE_TEST_SUITE_P(Table, LineBreaking,
     testing::Values(
         // Exact fit: badness 0 at the first candidate.
-        BreakCase { u"あいうえおかきくけこ", 80, { U"あいうえお", U"かきくけこ" } },
+        BreakCase { "ExactFit", u"あいうえおかきくけこ", 80, { U"あいうえお", U"かきくけこ" } },
         // A full stop may not start a line: it pulls a character along.
-        BreakCase { u"あいうえお。かきく", 80, { U"あいうえ", U"お。かきく" } },
+        BreakCase { "FullStopPullsACharacter", u"あいうえお。かきく", 80, { U"あいうえ", U"お。かきく" } },
         // The half em after a full stop may fall past the line end.
-        BreakCase { u"あいうえ。かきく", 72, { U"あいうえ。", U"かきく" } },
+        BreakCase { "HalfEmAfterFullStopPastTheEnd", u"あいうえ。かきく", 72, { U"あいうえ。", U"かきく" } },
         // A closing bracket and an ideographic comma stay on the line before.
-        BreakCase { u"あいうえお」かき", 80, { U"あいうえ", U"お」かき" } },
-        BreakCase { u"あいうえお、かき", 80, { U"あいうえ", U"お、かき" } },
+        BreakCase { "ClosingBracketPullsACharacter", u"あいうえお」かき", 80, { U"あいうえ", U"お」かき" } },
+        BreakCase { "CommaPullsACharacter", u"あいうえお、かき", 80, { U"あいうえ", U"お、かき" } },
         // An opening bracket is not left at a line end.
-        BreakCase { u"あいうえ「かき」", 80, { U"あいうえ", U"「かき」" } },
+        BreakCase { "OpeningBracketNotAtLineEnd", u"あいうえ「かき」", 80, { U"あいうえ", U"「かき」" } },
         // Small kana and the prolonged sound mark do not start a line.
-        BreakCase { u"あいうえおっか", 80, { U"あいうえ", U"おっか" } },
-        BreakCase { u"アイウエオーカ", 80, { U"アイウエ", U"オーカ" } },
+        BreakCase { "SmallKanaPullsACharacter", u"あいうえおっか", 80, { U"あいうえ", U"おっか" } },
+        BreakCase { "ProlongedSoundMarkPullsACharacter", u"アイウエオーカ", 80, { U"アイウエ", U"オーカ" } },
         // Compression: the half em after the comma shrinks so that the line fits.
-        BreakCase { u"あ、いうえお", 60, { U"あ、いう", U"えお" } },
+        BreakCase { "CompressesCommaSpace", u"あ、いうえお", 60, { U"あ、いう", U"えお" } },
         // Latin words break at spaces; the space stays at the end of the line.
-        BreakCase { u"hello world foo", 48, { U"hello ", U"world ", U"foo" } },
+        BreakCase { "LatinWordsBreakAtSpaces", u"hello world foo", 48, { U"hello ", U"world ", U"foo" } },
         // A word longer than the line is broken where it stops fitting.
-        BreakCase { u"abcdefghij", 40, { U"abcde", U"fghij" } },
+        BreakCase { "LongWordForcedBreak", u"abcdefghij", 40, { U"abcde", U"fghij" } },
         // Numbers with a decimal point or a currency sign stay together.
-        BreakCase { u"あいう12.5", 64, { U"あいう", U"12.5" } },
-        BreakCase { u"あいう$100", 64, { U"あいう", U"$100" } },
+        BreakCase { "DecimalNumberStaysTogether", u"あいう12.5", 64, { U"あいう", U"12.5" } },
+        BreakCase { "CurrencyAndDigitsStayTogether", u"あいう$100", 64, { U"あいう", U"$100" } },
         // Surrogate pairs are one character each.
-        BreakCase { u"\U00020B9F\U00020B9F\U00020B9F\U00020B9F\U00020B9F", 48,
+        BreakCase { "SurrogatePairs", u"\U00020B9F\U00020B9F\U00020B9F\U00020B9F\U00020B9F", 48,
             { U"\U00020B9F\U00020B9F\U00020B9F", U"\U00020B9F\U00020B9F" } },
         // Trailing ideographic spaces do not count for the fit.
-        BreakCase { u"あいう\u3000\u3000\u3000かき", 80, { U"あいう\u3000\u3000\u3000", U"かき" } }));
+        BreakCase { "TrailingIdeographicSpaces", u"あいう\u3000\u3000\u3000かき", 80, { U"あいう\u3000\u3000\u3000", U"かき" } }),
+    [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
 struct Laid {
     Document document;

@@ -2,11 +2,13 @@
 
 #include "raster3d/DepthBuffer.h"
 
-#include "RasterFixtures.h"
+#include "image/ImageBRGB.h"
+
+#include "tests/support/raster3d/RasterFixtures.h"
 
 #include <gtest/gtest.h>
 
-using namespace raster3d_test;
+using namespace ruvo::test;
 using ruvo::gl::DepthBuffer;
 using ruvo::imagecompo::Rect;
 using ruvo::screen2d::Canvas;

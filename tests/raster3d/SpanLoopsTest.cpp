@@ -1,7 +1,11 @@
 #include "raster3d/SpanEntryTables.h"
 #include "raster3d/SpanSelection.h"
 
-#include "RasterFixtures.h"
+#include "image/ImageBitmap.h"
+#include "image/PixelFormat.h"
+
+#include "tests/support/image/ImageFixtures.h"
+#include "tests/support/raster3d/RasterFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +13,8 @@
 #include <vector>
 
 using namespace ruvo::gl;
-using namespace raster3d_test;
+using namespace ruvo::test;
+using ruvo::image::PixelFormat;
 
 namespace {
 
@@ -379,6 +384,39 @@ TEST(SpanLoops, SingleRowRunsClampAtBothEdges)
             s = std::clamp(s, 0.0, 3.0);
             int col = int(s), fraction = int((s - col) * 65536);
             EXPECT_EQ(pixel(*target, i, 0), fraction ? mix(col, fraction) : texelAt(col)) << "bilinear " << leftwards << " " << i;
+        }
+    }
+}
+
+TEST(SpanLoops, WriteOnlyTheirOwnColumns)
+{
+    // Every variant and form, with and without depth: the pixels outside x0 .. x1 - 1 of the row, the row
+    // padding and the bytes around the array stay as they were.
+    for (int k = 0; k < 32; ++k) {
+        auto texture = makeCodedTexture(textureFormatOf(k), 5, 4);
+        for (SpanLoopForm form : kForms) {
+            for (bool depthTest : { false, true }) {
+                SCOPED_TRACE(testing::Message() << "k " << k << ", " << formName(form) << (depthTest ? ", depth" : ""));
+                GuardedImage guarded(k & 2 ? PixelFormat::BARGB : PixelFormat::BRGB, 7, 3, k % 3 == 0);
+                guarded.randomize(uint32_t(k));
+                std::vector<uint8_t> before = guarded.pixels();
+                std::vector<int32_t> depth(7 * 3, 0x7FFFFFFF);
+                SpanContext context = contextFor(guarded.image(), *texture, 140, 5, depth.data());
+                float v1 = form == SpanLoopForm::SingleRow ? 1.5f : 3.7f;
+                draw(k, depthTest, form, context, 1, 2, 6, endRecord(1.7f, -2, 1.5f, 1, 0.5f),
+                    endRecord(6.2f, 8, v1, form == SpanLoopForm::Perspective ? 2.0f : 1.0f, 0.5f));
+                EXPECT_TRUE(guarded.canariesIntact());
+                std::vector<uint8_t> after = guarded.pixels();
+                int bpp = k & 2 ? 4 : 3;
+                for (size_t i = 0; i < after.size(); ++i) {
+                    int row = int(i / (7 * bpp)), col = int(i % (7 * bpp)) / bpp;
+                    if (row != 1 || col < 2 || col >= 6) {
+                        ASSERT_EQ(after[i], before[i]) << "byte " << i;
+                    }
+                }
+                for (int i = 0; i < 21; ++i)
+                    ASSERT_EQ(depth[i], (depthTest && i >= 9 && i < 13) ? 536870912 : 0x7FFFFFFF) << i;
+            }
         }
     }
 }

@@ -4,14 +4,14 @@
 #include "raster3d/DepthBuffer.h"
 #include "raster3d/R3MRenderState.h"
 
-#include "RasterFixtures.h"
+#include "tests/support/raster3d/RasterFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace ruvo::gl;
-using namespace raster3d_test;
+using namespace ruvo::test;
 using ruvo::gl::r3m::R3MRenderState;
 
 namespace {

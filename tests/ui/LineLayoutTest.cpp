@@ -104,6 +104,18 @@ TEST(LineLayout, JustifyAllAlsoStretchesTheLastLine)
     EXPECT_EQ(placedXs(laid->document, 0), (std::vector<int> { 0, 32, 64 }));
 }
 
+TEST(LineLayout, QuarterEmSpacing)
+{
+    // A quarter em between Japanese and half-width text, and on both sides of a middle dot.
+    auto laid = layOut(u"あaあ・あ", 200, LineMode { .align = LineMode::Start });
+    EXPECT_EQ(placedXs(laid->document, 0), (std::vector<int> { 0, 20, 32, 52, 64 }));
+    auto& line = *laid->document.layoutedLines()[0];
+    EXPECT_EQ(line.item(1).previousBoundary->mixedSpace, 4);
+    EXPECT_EQ(line.item(1).previousBoundary->minSpace, 2);
+    EXPECT_EQ(line.item(3).previousBoundary->dotSpace, 4);
+    EXPECT_EQ(line.item(3).previousBoundary->minSpace, 0);
+}
+
 TEST(LineLayout, CompressesBracketSpaceToFit)
 {
     auto laid = layOut(u"あ、いうえお", 60);

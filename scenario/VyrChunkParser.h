@@ -60,7 +60,7 @@ public:
     // 8-bit characters up to and excluding a 0 byte, which is consumed.
     std::string zstring()
     {
-        const void* zero = std::memchr(m_cursor, 0, remaining());
+        const void* zero = remaining() ? std::memchr(m_cursor, 0, remaining()) : nullptr;
         if (!zero)
             fail("unterminated string");
         auto length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - m_cursor);

@@ -2,6 +2,9 @@
 
 #include "core/FileInputStream.h"
 #include "core/IOException.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "core/PathUtil.h"
 #include "core/TextEncoding.h"
 #include "scenario/ArrayType.h"
 #include "scenario/PrimitiveType.h"
@@ -14,7 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace tyr {
 
@@ -43,19 +45,6 @@ bool isKnownCodePage(uint32_t codePage)
 std::u16string decode(const std::string& bytes, int codePage)
 {
     return bytes.empty() ? std::u16string() : ruvo::util::decodeString(bytes, codePage);
-}
-
-// The absolute directory of a path, ending with the separator; empty when it cannot be made.
-std::u16string fullDirectoryOf(const std::u16string& path)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(ruvo::util::encodeString(path, 65001), error);
-    if (error || path.empty())
-        return {};
-    std::string directory = absolute.parent_path().string();
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    return ruvo::util::decodeString(directory, 65001);
 }
 
 bool isKnownChunk(const char* tag)
@@ -448,9 +437,10 @@ bool VyrReader::readFile(const std::u16string& path)
         if (!stream.isOpen() || !parse(stream, content))
             return false;
     }
-    std::u16string directory = fullDirectoryOf(path);
+    std::u16string directory = ruvo::util::getFullDirectoryPath(path);
     if (directory.empty()) {
-        // FIXME: report through the log at level 2 once logging is available.
+        ruvo::core::log(ruvo::core::LogLevelError,
+            ruvo::core::translate("Cannot get full-path name of the VYR file. An error occured in opening the VYR file."));
         return false;
     }
     m_content = std::move(content);

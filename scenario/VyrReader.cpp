@@ -4,6 +4,7 @@
 #include "core/IOException.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
+#include "core/OutputStream.h"
 #include "core/PathUtil.h"
 #include "core/TextEncoding.h"
 #include "scenario/ArrayType.h"
@@ -609,6 +610,11 @@ const VyrReader::CodePointerOptions& VyrReader::codePointerOptions() const
         m_codePointerOptions = options;
     }
     return *m_codePointerOptions;
+}
+
+void writeResourceIndex(ruvo::io::OutputStream& stream, const VyrReader& reader, int index)
+{
+    ruvo::io::writeString(stream, reader.getResourceName(index));
 }
 
 int readResourceIndex(ruvo::io::InputStream& stream, const VyrReader& reader)

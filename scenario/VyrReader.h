@@ -17,6 +17,7 @@ class TypeManager;
 
 namespace ruvo::io {
 class InputStream;
+class OutputStream;
 }
 
 namespace tyr {
@@ -139,6 +140,9 @@ private:
     mutable std::optional<CodePointerOptions> m_codePointerOptions;
 };
 
+// Saves a resource index as the resource's name (u32 length and bytes; empty for an index out of range),
+// so that saved games survive a renumbering of the scenario's resources.
+void writeResourceIndex(ruvo::io::OutputStream& stream, const VyrReader& reader, int index);
 // Reads a resource saved by its name (u32 length, at most 0x100000 bytes): -1 for an empty name;
 // ruvo::io::IOFormatException for a name the scenario no longer has.
 int readResourceIndex(ruvo::io::InputStream& stream, const VyrReader& reader);

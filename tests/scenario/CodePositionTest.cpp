@@ -3,6 +3,7 @@
 #include "core/MemoryInputStream.h"
 #include "scenario/CodePosition.h"
 #include "scenario/VyrReader.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
 #include "tests/support/scenario/VyrWriter.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,31 @@ TEST(CodePositionSearchTest, WorkIsBounded)
     ByteWriter saved;
     saved.u8(1).string("main").u32(0x80000).u32(0x10000).u32(0x10000).bytes(randomBytes(0x20000, 7));
     EXPECT_THROW(load(*reader, saved.data()), ruvo::io::IOFormatException);
+}
+
+TEST(CodePositionBuilderTest, LabelsFromAssembledCodeSurviveARebuild)
+{
+    // The same script built twice, the second time with longer text before the labelled position.
+    auto build = [](const std::u16string& greeting, int32_t& position) {
+        ScenarioBuilder scenario;
+        auto& code = scenario.code();
+        auto start = code.newLabel();
+        auto scene = code.newLabel();
+        code.bind(start).text(greeting).bind(scene).text(u"scene two");
+        position = static_cast<int32_t>(code.position()) - 3;
+        code.end();
+        scenario.section("main", start).labelTable("main", 1, { start, scene }).exportFunction("__std_stop_exec", start);
+        auto bytes = scenario.bytes();
+        auto reader = std::make_unique<VyrReader>();
+        ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
+        EXPECT_TRUE(reader->readStream(in));
+        return reader;
+    };
+    int32_t before = 0, after = 0;
+    auto first = build(u"hi", before);
+    auto second = build(u"hello there", after);
+    EXPECT_EQ(getVyrOptionInt(first->getOptionMap("EXPORT_FUNS"), "__std_stop_exec", -1), 0);
+    auto saved = save(*first, before);
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(load(*second, saved), after);
 }

@@ -1,3 +1,4 @@
+#include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
 #include "core/MemoryInputStream.h"
 #include "scenario/ArrayType.h"
@@ -281,8 +282,11 @@ TEST(VyrReaderTest, ResourceLookupsAndReadMarks)
     EXPECT_NE(reader.getResource(1), nullptr);
     EXPECT_EQ(marker.marked, std::vector<int> { 1 });
 
+    ruvo::io::ByteArrayOutputStream out;
+    writeResourceIndex(out, reader, 1);
+    writeResourceIndex(out, reader, -1);
     ByteWriter saved;
-    saved.string("x").string("").string("gone");
+    saved.bytes(out.data(), out.length()).string("gone");
     ruvo::io::MemoryInputStream in(saved.data().data(), saved.data().data() + saved.size());
     EXPECT_EQ(readResourceIndex(in, reader), 1);
     EXPECT_EQ(readResourceIndex(in, reader), -1);

@@ -1,9 +1,12 @@
 #include "ui/StyleSheetObjectFactory.h"
 
 #include "ui/CompositeShape.h"
+#include "ui/SingleImageShape.h"
+#include "ui/TiledImageShape.h"
 #include "ui/TriangleInFilledRectShape.h"
 #include "ui/lsty/PropertyReaders.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace ruvo::qiv {
@@ -44,6 +47,8 @@ Insets readBorderWidths(const PropertyMap& properties)
 StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* translator)
     : m_translator(translator)
 {
+    m_creators.emplace("SingleImageShape", &StyleSheetObjectFactory::createSingleImageShape);
+    m_creators.emplace("TiledImageShape", &StyleSheetObjectFactory::createTiledImageShape);
     m_creators.emplace("FilledRectShape", &StyleSheetObjectFactory::createFilledRectShape);
     m_creators.emplace("TriangleInFilledRectShape", &StyleSheetObjectFactory::createTriangleInFilledRectShape);
     m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
@@ -57,6 +62,36 @@ bool StyleSheetObjectFactory::createObject(const std::string& typeName, const Pr
     if (it == m_creators.end())
         return false;
     return (this->*(it->second))(properties, out);
+}
+
+// The image is required.
+bool StyleSheetObjectFactory::createSingleImageShape(const PropertyMap& properties, StyleValue& out)
+{
+    int32_t imageId = getImageIdProperty(properties, "image", m_translator);
+    Insets inset = getBoxProperty(properties, "inset", {});
+    int32_t threshold = getIntProperty(properties, "threshold-opacity", 0);
+    int32_t alignX = getIntProperty(properties, "align-x", 0);
+    int32_t alignY = getIntProperty(properties, "align-y", 0);
+    if (imageId == -1)
+        return false;
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<SingleImageShape>(imageId, inset, threshold, alignX, alignY)));
+    return true;
+}
+
+// All nine images are required.
+bool StyleSheetObjectFactory::createTiledImageShape(const PropertyMap& properties, StyleValue& out)
+{
+    static const char* const s_names[TiledImageShape::PartCount] = { "image-lt", "image-rt", "image-lb", "image-rb",
+        "image-t", "image-l", "image-r", "image-b", "image-c" };
+    std::array<int32_t, TiledImageShape::PartCount> ids;
+    for (int part = 0; part < TiledImageShape::PartCount; ++part)
+        ids[part] = getImageIdProperty(properties, s_names[part], m_translator);
+    Insets inset = getBoxProperty(properties, "inset", {});
+    int32_t threshold = getIntProperty(properties, "threshold-opacity", 0);
+    if (std::find(ids.begin(), ids.end(), -1) != ids.end())
+        return false;
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<TiledImageShape>(ids, inset, threshold)));
+    return true;
 }
 
 bool StyleSheetObjectFactory::createFilledRectShape(const PropertyMap& properties, StyleValue& out)

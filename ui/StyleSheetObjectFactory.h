@@ -26,6 +26,8 @@ public:
 private:
     using Creator = bool (StyleSheetObjectFactory::*)(const PropertyMap&, StyleValue&);
 
+    bool createSingleImageShape(const PropertyMap& properties, StyleValue& out);
+    bool createTiledImageShape(const PropertyMap& properties, StyleValue& out);
     bool createFilledRectShape(const PropertyMap& properties, StyleValue& out);
     bool createTriangleInFilledRectShape(const PropertyMap& properties, StyleValue& out);
     bool createCompositeShape(const PropertyMap& properties, StyleValue& out);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ruvo::platform {
+
+// Asks the pump to end with this exit code: the next pumpWindowMessages handles what is queued and
+// then reports the request. Callable from any thread; it also wakes the input waiter.
+void postQuitMessage(int exitCode);
+
+// Handles every queued SDL event: each becomes window messages (SdlEventTranslator) that run through
+// their window's handler. Returns false, with the code in exitCode, once a quit request was taken;
+// true otherwise. Without SDL's video nothing is queued and only the quit request is looked at.
+bool pumpWindowMessages(int& exitCode);
+
+// Blocks until an SDL event is queued, wakeInputWaiter is called, or timeoutMs passes
+// (0xFFFFFFFF: no limit). Returns at once when SDL's video is not started.
+void waitForInput(uint32_t timeoutMs);
+
+// Ends a waitForInput in progress, or makes the next one return at once. Callable from any thread.
+void wakeInputWaiter();
+
+}

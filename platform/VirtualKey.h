@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ruvo::core {
+
+// Virtual-key codes: the key numbers of WM_KEYDOWN and WM_KEYUP, of the stored key bindings and of
+// the key-name table. Letters and digits are their upper-case ASCII codes ('A' = 0x41, '0' = 0x30).
+constexpr uint32_t VK_LBUTTON = 0x01;
+constexpr uint32_t VK_RBUTTON = 0x02;
+constexpr uint32_t VK_CANCEL = 0x03;
+constexpr uint32_t VK_MBUTTON = 0x04;
+constexpr uint32_t VK_XBUTTON1 = 0x05;
+constexpr uint32_t VK_XBUTTON2 = 0x06;
+constexpr uint32_t VK_BACK = 0x08;
+constexpr uint32_t VK_TAB = 0x09;
+constexpr uint32_t VK_CLEAR = 0x0C;
+constexpr uint32_t VK_RETURN = 0x0D;
+constexpr uint32_t VK_SHIFT = 0x10;
+constexpr uint32_t VK_CONTROL = 0x11;
+constexpr uint32_t VK_MENU = 0x12;
+constexpr uint32_t VK_PAUSE = 0x13;
+constexpr uint32_t VK_CAPITAL = 0x14;
+constexpr uint32_t VK_KANA = 0x15;
+constexpr uint32_t VK_JUNJA = 0x17;
+constexpr uint32_t VK_FINAL = 0x18;
+constexpr uint32_t VK_KANJI = 0x19;
+constexpr uint32_t VK_ESCAPE = 0x1B;
+constexpr uint32_t VK_CONVERT = 0x1C;
+constexpr uint32_t VK_NONCONVERT = 0x1D;
+constexpr uint32_t VK_SPACE = 0x20;
+constexpr uint32_t VK_PRIOR = 0x21;
+constexpr uint32_t VK_NEXT = 0x22;
+constexpr uint32_t VK_END = 0x23;
+constexpr uint32_t VK_HOME = 0x24;
+constexpr uint32_t VK_LEFT = 0x25;
+constexpr uint32_t VK_UP = 0x26;
+constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t VK_DOWN = 0x28;
+constexpr uint32_t VK_SELECT = 0x29;
+constexpr uint32_t VK_PRINT = 0x2A;
+constexpr uint32_t VK_EXECUTE = 0x2B;
+constexpr uint32_t VK_SNAPSHOT = 0x2C;
+constexpr uint32_t VK_INSERT = 0x2D;
+constexpr uint32_t VK_DELETE = 0x2E;
+constexpr uint32_t VK_HELP = 0x2F;
+constexpr uint32_t VK_LWIN = 0x5B;
+constexpr uint32_t VK_RWIN = 0x5C;
+constexpr uint32_t VK_APPS = 0x5D;
+constexpr uint32_t VK_SLEEP = 0x5F;
+constexpr uint32_t VK_NUMPAD0 = 0x60; // VK_NUMPAD1 … VK_NUMPAD9 follow
+constexpr uint32_t VK_MULTIPLY = 0x6A;
+constexpr uint32_t VK_ADD = 0x6B;
+constexpr uint32_t VK_SEPARATOR = 0x6C;
+constexpr uint32_t VK_SUBTRACT = 0x6D;
+constexpr uint32_t VK_DECIMAL = 0x6E;
+constexpr uint32_t VK_DIVIDE = 0x6F;
+constexpr uint32_t VK_F1 = 0x70; // VK_F2 … VK_F24 follow
+constexpr uint32_t VK_F4 = 0x73;
+constexpr uint32_t VK_F10 = 0x79;
+constexpr uint32_t VK_F13 = 0x7C;
+constexpr uint32_t VK_NUMLOCK = 0x90;
+constexpr uint32_t VK_SCROLL = 0x91;
+constexpr uint32_t VK_LSHIFT = 0xA0;
+constexpr uint32_t VK_RSHIFT = 0xA1;
+constexpr uint32_t VK_LCONTROL = 0xA2;
+constexpr uint32_t VK_RCONTROL = 0xA3;
+constexpr uint32_t VK_LMENU = 0xA4;
+constexpr uint32_t VK_RMENU = 0xA5;
+constexpr uint32_t VK_BROWSER_BACK = 0xA6;
+constexpr uint32_t VK_BROWSER_FORWARD = 0xA7;
+constexpr uint32_t VK_VOLUME_MUTE = 0xAD;
+constexpr uint32_t VK_VOLUME_DOWN = 0xAE;
+constexpr uint32_t VK_VOLUME_UP = 0xAF;
+constexpr uint32_t VK_MEDIA_NEXT_TRACK = 0xB0;
+constexpr uint32_t VK_MEDIA_PREV_TRACK = 0xB1;
+constexpr uint32_t VK_MEDIA_STOP = 0xB2;
+constexpr uint32_t VK_MEDIA_PLAY_PAUSE = 0xB3;
+constexpr uint32_t VK_OEM_1 = 0xBA;      // ";:" (US), ":*" (JP)
+constexpr uint32_t VK_OEM_PLUS = 0xBB;   // "=+" (US), ";+" (JP)
+constexpr uint32_t VK_OEM_COMMA = 0xBC;
+constexpr uint32_t VK_OEM_MINUS = 0xBD;
+constexpr uint32_t VK_OEM_PERIOD = 0xBE;
+constexpr uint32_t VK_OEM_2 = 0xBF;      // "/?"
+constexpr uint32_t VK_OEM_3 = 0xC0;      // "`~" (US), "@`" (JP)
+constexpr uint32_t VK_OEM_4 = 0xDB;      // "[{"
+constexpr uint32_t VK_OEM_5 = 0xDC;      // "\|" (US), yen (JP)
+constexpr uint32_t VK_OEM_6 = 0xDD;      // "]}"
+constexpr uint32_t VK_OEM_7 = 0xDE;      // "'\"" (US), "^~" (JP)
+constexpr uint32_t VK_OEM_102 = 0xE2;    // the extra key beside the left Shift ("\_" on JP keyboards)
+constexpr uint32_t VK_PROCESSKEY = 0xE5;
+
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ruvo::core {
@@ -16,7 +17,7 @@ public:
     // Removes the listener from the list and from every dispatch in progress.
     void remove(void* listener);
     bool contains(const void* listener) const;
-    size_t size() const { return m_entries.size(); }
+    std::size_t size() const { return m_entries.size(); }
 
     // Calls slot on each listener in list order until event.consumed is set.
     template<typename Listener, typename Event>

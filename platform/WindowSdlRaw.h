@@ -83,8 +83,8 @@ public:
     imagecompo::Rect getWindowRect() const;
     // The frame's sizes around the client area; 0 when SDL cannot tell.
     void getFrameSize(int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const;
-    bool isMaximized() const;
-    bool isMinimized() const;
+    virtual bool isMaximized() const;
+    virtual bool isMinimized() const;
     bool hasFocus() const;
     // The client rectangle (screen coordinates) of the window when last neither maximized, minimized
     // nor fullscreen.

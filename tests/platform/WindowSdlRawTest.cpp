@@ -1,0 +1,261 @@
+#include "platform/VirtualKey.h"
+#include "platform/WindowSdlRaw.h"
+#include "tests/support/core/RecordingRawListener.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ruvo::core;
+using ruvo::test::RecordingRawListener;
+
+namespace {
+
+using Log = std::vector<RecordingRawListener::Entry>;
+
+std::vector<std::string> names(const Log& log)
+{
+    std::vector<std::string> result;
+    for (const auto& entry : log)
+        result.push_back(entry.name);
+    return result;
+}
+
+std::vector<uint32_t> messages(const Log& log)
+{
+    std::vector<uint32_t> result;
+    for (const auto& entry : log)
+        result.push_back(entry.message.message);
+    return result;
+}
+
+WindowSdlRawCreateParam clientParam(int width, int height)
+{
+    WindowSdlRawCreateParam param;
+    param.sizeIsClient = true;
+    param.width = width;
+    param.height = height;
+    return param;
+}
+
+// A raw window whose maximized state the test decides (SDL's dummy driver cannot maximize).
+class MaximizableWindow : public WindowSdlRaw {
+public:
+    bool maximized { false };
+    bool isMaximized() const override { return maximized; }
+};
+
+struct ErrorLog {
+    static inline std::vector<std::string> texts;
+    static void record(const char* caption, const char* text, WindowSdlRaw*)
+    {
+        texts.push_back(std::string(caption) + "|" + text);
+    }
+};
+
+}
+
+TEST(WindowSdlRawTest, OffersMessagesToTheNewestListenerFirstUntilOneConsumes)
+{
+    Log log;
+    RecordingRawListener first("first", log);
+    RecordingRawListener second("second", log);
+    RecordingRawListener third("third", log);
+    WindowSdlRaw window; // after the listeners: its destructor tells the ones still registered
+    window.addRawListener(&first);
+    window.addRawListener(&second);
+    window.addRawListener(&third);
+    window.addRawListener(&first); // already there: stays last
+    window.sendMessage(WM_PAINT, 0, 0);
+    EXPECT_EQ(names(log), (std::vector<std::string> { "third", "second", "first" }));
+
+    log.clear();
+    second.consume = true;
+    second.result = 7;
+    EXPECT_EQ(window.sendMessage(WM_PAINT, 0, 0), 7);
+    EXPECT_EQ(names(log), (std::vector<std::string> { "third", "second" }));
+
+    log.clear();
+    window.removeRawListener(&third);
+    window.removeRawListener(&second);
+    window.sendMessage(WM_PAINT, 0, 0);
+    EXPECT_EQ(names(log), (std::vector<std::string> { "first" }));
+}
+
+TEST(WindowSdlRawTest, AListenerRemovedDuringAMessageIsNotCalledForIt)
+{
+    Log log;
+    RecordingRawListener late("late", log);
+    struct Remover : WindowSdlRawListener {
+        WindowSdlRawListener* victim;
+        void windowDestroyed() override { }
+        intptr_t onMessage(WindowSdlRaw& raw, const WindowMessage&, bool& consumed) override
+        {
+            raw.removeRawListener(victim);
+            consumed = false;
+            return 0;
+        }
+    } remover;
+    remover.victim = &late;
+    WindowSdlRaw window;
+    window.addRawListener(&late);
+    window.addRawListener(&remover);
+    window.sendMessage(WM_PAINT, 0, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(WindowSdlRawTest, CloseDestroysTheWindowUnlessAListenerSwallowsIt)
+{
+    Log log;
+    RecordingRawListener listener("l", log);
+    WindowSdlRaw window;
+    window.addRawListener(&listener);
+    ASSERT_TRUE(window.create(clientParam(320, 200)));
+    ASSERT_FALSE(window.create(clientParam(320, 200)));
+    EXPECT_EQ(messages(log).front(), WM_CREATE);
+
+    // A listener that leaves the flag as it was handed in swallows the message: no destruction.
+    listener.untouched = true;
+    window.sendMessage(WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window.exists());
+
+    listener.untouched = false;
+    log.clear();
+    struct HandleProbe : WindowSdlRawListener {
+        std::vector<bool> existsAt;
+        void windowDestroyed() override { }
+        intptr_t onMessage(WindowSdlRaw& raw, const WindowMessage& message, bool& consumed) override
+        {
+            if (message.message == WM_DESTROY || message.message == WM_NCDESTROY)
+                existsAt.push_back(raw.exists());
+            consumed = false;
+            return 0;
+        }
+    } probe;
+    window.addRawListener(&probe);
+    uint32_t id = window.windowId();
+    EXPECT_EQ(WindowSdlRaw::fromWindowId(id), &window);
+    window.sendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(window.exists());
+    EXPECT_EQ(WindowSdlRaw::fromWindowId(id), nullptr);
+    auto seen = messages(log);
+    std::vector<uint32_t> closing(seen.begin(), seen.end());
+    std::erase_if(closing, [](uint32_t m) { return m != WM_CLOSE && m != WM_DESTROY && m != WM_NCDESTROY; });
+    EXPECT_EQ(closing, (std::vector<uint32_t> { WM_CLOSE, WM_DESTROY, WM_NCDESTROY }));
+    EXPECT_EQ(probe.existsAt, (std::vector<bool> { true, false }));
+    window.removeRawListener(&probe);
+}
+
+TEST(WindowSdlRawTest, AltF4ClosesTheWindowAndTheDestructorTellsRemainingListeners)
+{
+    Log log;
+    RecordingRawListener listener("l", log);
+    {
+        WindowSdlRaw window;
+        ASSERT_TRUE(window.create(clientParam(100, 100)));
+        window.addRawListener(&listener);
+        window.sendMessage(WM_SYSKEYDOWN, VK_F4, 1 | KEY_LPARAM_ALT);
+        EXPECT_FALSE(window.exists());
+        EXPECT_EQ(listener.destroyedCalls, 0);
+    }
+    EXPECT_EQ(listener.destroyedCalls, 1);
+}
+
+TEST(WindowSdlRawTest, GeneratesNumberedClassNames)
+{
+    WindowSdlRaw a;
+    WindowSdlRaw b;
+    ASSERT_TRUE(a.create(clientParam(10, 10)));
+    ASSERT_TRUE(b.create(clientParam(10, 10)));
+    const std::u16string prefix = u"ruvolab WindowWin32RawCreateParam ";
+    ASSERT_EQ(a.className().substr(0, prefix.size()), prefix);
+    ASSERT_EQ(b.className().substr(0, prefix.size()), prefix);
+    auto number = [&](const std::u16string& name) { return std::stoi(std::string(name.begin() + prefix.size(), name.end())); };
+    EXPECT_EQ(number(b.className()), number(a.className()) + 1);
+
+    WindowSdlRaw named;
+    auto param = clientParam(10, 10);
+    param.classNameToRegister = u"game-id";
+    ASSERT_TRUE(named.create(param));
+    EXPECT_EQ(named.className(), u"game-id");
+}
+
+TEST(WindowSdlRawTest, CentresOnTheScreenAndClampsTheTop)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    centerWindowPosition(1280, 1024, 816, 639, x, y);
+    EXPECT_EQ(x, 232);
+    EXPECT_EQ(y, 192);
+    x = 5;
+    y = -3;
+    centerWindowPosition(1280, 1024, 816, 639, x, y);
+    EXPECT_EQ(x, 237);
+    EXPECT_EQ(y, 189);
+    x = 0;
+    y = 0;
+    centerWindowPosition(640, 480, 816, 639, x, y);
+    EXPECT_EQ(x, -88);
+    EXPECT_EQ(y, 0);
+}
+
+TEST(WindowSdlRawTest, ClientSizeWhileMaximizedChangesOnlyTheRestoredRectangle)
+{
+    MaximizableWindow window;
+    ASSERT_TRUE(window.create(clientParam(800, 600)));
+    window.maximized = true;
+    window.setClientSize(640, 480);
+    int32_t width, height;
+    window.getClientSize(width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(window.getRestoredClientRect().width, 640);
+    EXPECT_EQ(window.getRestoredClientRect().height, 480);
+
+    // Moves while maximized leave the restored rectangle alone; restoring applies it.
+    window.sendMessage(WM_SIZE, SIZE_MAXIMIZED, makeLParam(800, 600));
+    EXPECT_EQ(window.getRestoredClientRect().width, 640);
+    window.maximized = false;
+    window.sendMessage(WM_SIZE, SIZE_RESTORED, makeLParam(800, 600));
+    window.getClientSize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+TEST(WindowSdlRawTest, EntersAndLeavesFullscreen)
+{
+    WindowSdlRaw::setErrorReporter(ErrorLog::record);
+    WindowSdlRaw window;
+    ASSERT_TRUE(window.create(clientParam(800, 600)));
+    window.show(SW_SHOW);
+
+    window.setKeepDesktopMode(true);
+    ASSERT_TRUE(window.enterFullscreen(800, 600));
+    EXPECT_TRUE(window.isInFullscreen());
+    EXPECT_FALSE(window.isDisplayModeChanged());
+    EXPECT_EQ(window.getStyle() & WS_THICKFRAME, WS_THICKFRAME); // the saved style answers
+    EXPECT_EQ(window.sendMessage(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
+    int32_t width, height;
+    window.getSavedClientSize(width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    window.leaveFullscreen();
+    EXPECT_FALSE(window.isInFullscreen());
+    window.getClientSize(width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(window.sendMessage(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+
+    window.setKeepDesktopMode(false);
+    ASSERT_TRUE(window.enterFullscreen(800, 600));
+    EXPECT_TRUE(window.isDisplayModeChanged());
+    window.leaveFullscreen();
+    EXPECT_TRUE(ErrorLog::texts.empty());
+
+    // No mode of any display is large enough: the report, and the window stays as it was.
+    EXPECT_FALSE(window.enterFullscreen(20000, 20000));
+    EXPECT_FALSE(window.isInFullscreen());
+    ASSERT_EQ(ErrorLog::texts.size(), 1u);
+    EXPECT_EQ(ErrorLog::texts[0].rfind("Error: changeToFullscreen failed.|Cannot find a suitable display mode.\n", 0), 0u);
+    WindowSdlRaw::setErrorReporter(nullptr);
+}

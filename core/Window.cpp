@@ -1,12 +1,28 @@
 #include "core/Window.h"
 
+#include "core/MessageCatalog.h"
+#include "platform/MessageBox.h"
+#include "platform/Utf.h"
 #include "platform/WindowSdl.h"
 
 namespace ruvo::core {
 
+namespace {
+
+// The fullscreen errors of the raw window, translated through the catalog.
+void reportTranslated(const char* caption, const char* text, WindowSdlRaw*)
+{
+    std::string translatedCaption = platform::utf16ToUtf8(translate(caption));
+    std::string translatedText = platform::utf16ToUtf8(translate(text));
+    platform::showMessageBox(translatedCaption, translatedText);
+}
+
+}
+
 Window::Window()
     : m_impl(std::make_unique<WindowSdl>())
 {
+    WindowSdlRaw::setErrorReporter(reportTranslated);
 }
 
 Window::Window(std::unique_ptr<WindowPlatformImpl> impl)

@@ -1,5 +1,6 @@
 #include "platform/WindowSdlRaw.h"
 
+#include "platform/MessageBox.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
 #include "platform/VirtualKey.h"
@@ -8,7 +9,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace ruvo::core {
@@ -33,12 +33,12 @@ int& generatedClassCounter()
     return s_counter;
 }
 
-void reportToStderr(const char* caption, const char* text, WindowSdlRaw*)
+void reportUntranslated(const char* caption, const char* text, WindowSdlRaw*)
 {
-    std::fprintf(stderr, "%s\n%s\n", caption, text);
+    platform::showMessageBox(caption, text);
 }
 
-WindowSdlRaw::ErrorReporter s_errorReporter = reportToStderr;
+WindowSdlRaw::ErrorReporter s_errorReporter = reportUntranslated;
 
 // The display modes of SDL's displays. SDL lists each size once per depth and frequency.
 class SdlDisplayModeSource : public DisplayModeSource {
@@ -132,7 +132,7 @@ WindowSdlRaw::~WindowSdlRaw()
 
 void WindowSdlRaw::setErrorReporter(ErrorReporter reporter)
 {
-    s_errorReporter = reporter ? reporter : reportToStderr;
+    s_errorReporter = reporter ? reporter : reportUntranslated;
 }
 
 WindowSdlRaw* WindowSdlRaw::fromWindowId(uint32_t id)

@@ -46,7 +46,7 @@ void centerWindowPosition(int32_t screenWidth, int32_t screenHeight, int32_t win
 class WindowSdlRaw {
 public:
     // Receives the fullscreen error reports (caption and text are message ids, not yet translated).
-    // The default writes them to stderr; the engine installs one that translates and shows a box.
+    // The default shows them untranslated in a message box; a Window installs one that translates.
     using ErrorReporter = void (*)(const char* caption, const char* text, WindowSdlRaw* owner);
 
     WindowSdlRaw();

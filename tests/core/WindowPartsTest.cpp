@@ -5,6 +5,7 @@
 #include "core/WindowMouseHiderSdl.h"
 #include "core/WindowMouseListener.h"
 #include "core/WindowScreenSaverSuppressor.h"
+#include "platform/MessageBox.h"
 #include "platform/WindowSdl.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeWindowPlatform.h"
@@ -225,4 +226,19 @@ TEST(WindowPartsTest, HiderHidesAfterFourStillSecondsInFocusedFullscreen)
     EXPECT_FALSE(hider.isHidden());
     hider.setEnabled(true);
     EXPECT_TRUE(hider.isHidden());
+}
+
+TEST(WindowPartsTest, FullscreenFailureIsReportedThroughTheCatalogInAMessageBox)
+{
+    std::vector<std::string> boxes;
+    auto previous = ruvo::platform::setMessageBoxHandler(
+        [&](const std::string& caption, const std::string& text) { boxes.push_back(caption + "|" + text); });
+    Window window;
+    window.setClientSize(640, 480);
+    ASSERT_TRUE(window.create());
+    EXPECT_FALSE(rawOf(window).enterFullscreen(30000, 30000));
+    ASSERT_EQ(boxes.size(), 1u);
+    // No catalog is selected here, so the ids come back as they are.
+    EXPECT_EQ(boxes[0].rfind("Error: changeToFullscreen failed.|Cannot find a suitable display mode.\n", 0), 0u);
+    ruvo::platform::setMessageBoxHandler(previous);
 }

@@ -1,6 +1,7 @@
 #include "platform/WindowSdlRaw.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
 #include "platform/VirtualKey.h"
@@ -107,6 +108,24 @@ uint32_t pixelFormatForDepth(uint32_t bitsPerPixel)
     return SDL_PIXELFORMAT_UNKNOWN;
 }
 
+// The window's icon: the program resource of type "ICON" with that name, a BMP image. A missing or
+// malformed resource leaves the window without an icon.
+void setIconFromResource(SDL_Window* window, const std::u16string& name)
+{
+    if (name.empty())
+        return;
+    auto bytes = platform::findProgramResource("ICON", platform::utf16ToUtf8(name));
+    if (!bytes.data() || bytes.size() > INT32_MAX)
+        return;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream)
+        return;
+    if (SDL_Surface* icon = SDL_LoadBMP_RW(stream, 1)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 }
 
 void centerWindowPosition(int32_t screenWidth, int32_t screenHeight, int32_t windowWidth, int32_t windowHeight,
@@ -198,8 +217,7 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
     int32_t top = 0;
     SDL_GetWindowPosition(m_window, &left, &top);
     m_restoredClient = { left, top, width, height };
-    if (param.parent && param.parent->m_window)
-        SDL_SetWindowModalFor(m_window, param.parent->m_window);
+    setIconFromResource(m_window, param.iconName);
     sendMessage(WM_CREATE, 0, 0);
     updateScreenSaver();
     return true;

@@ -1,3 +1,4 @@
+#include "platform/ProgramResources.h"
 #include "platform/VirtualKey.h"
 #include "platform/WindowSdlRaw.h"
 #include "tests/support/core/RecordingRawListener.h"
@@ -258,4 +259,48 @@ TEST(WindowSdlRawTest, EntersAndLeavesFullscreen)
     ASSERT_EQ(ErrorLog::texts.size(), 1u);
     EXPECT_EQ(ErrorLog::texts[0].rfind("Error: changeToFullscreen failed.|Cannot find a suitable display mode.\n", 0), 0u);
     WindowSdlRaw::setErrorReporter(nullptr);
+}
+
+TEST(WindowSdlRawTest, DeactivationOnOneDisplayLeavesWantedFullscreenAndActivationReturns)
+{
+    WindowSdlRaw window;
+    ASSERT_TRUE(window.create(clientParam(800, 600)));
+    window.show(SW_SHOW);
+    window.setKeepDesktopMode(true);
+    ASSERT_TRUE(window.enterFullscreen(800, 600));
+    window.setFullscreenWanted(true, 800, 600);
+    window.sendMessage(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(window.isInFullscreen());
+    window.sendMessage(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(window.isInFullscreen());
+
+    window.setFullscreenWanted(false);
+    window.sendMessage(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(window.isInFullscreen());
+    window.sendMessage(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(window.isInFullscreen());
+    window.sendMessage(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_FALSE(window.isInFullscreen());
+}
+
+TEST(WindowSdlRawTest, TheIconComesFromABmpResourceAndABrokenOneIsIgnored)
+{
+    // A 1 × 1 BMP (24 bits) and a copy cut short in its header.
+    static const uint8_t s_bmp[] = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+        40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x20, 0x40, 0x80, 0,
+    };
+    static const ruvo::platform::ProgramResource s_table[] = {
+        { "ICON", "TEST_ICON_GOOD", s_bmp, sizeof s_bmp },
+        { "ICON", "TEST_ICON_CUT", s_bmp, 20 },
+    };
+    ruvo::platform::registerProgramResources(s_table, 2);
+    for (auto name : { u"TEST_ICON_GOOD", u"TEST_ICON_CUT", u"TEST_ICON_MISSING" }) {
+        WindowSdlRaw window;
+        auto param = clientParam(32, 32);
+        param.iconName = name;
+        EXPECT_TRUE(window.create(param));
+    }
 }

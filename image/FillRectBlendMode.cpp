@@ -16,6 +16,9 @@ namespace {
 
 using blend::Layout;
 
+// Fills of at least this many pixels on RGB destinations go through lookup tables.
+constexpr int64_t LookupThreshold = 1024;
+
 // One row loop per (mode, destination layout, path): the colour is the source pixel, an RGB pixel
 // on the opaque path and an ARGB pixel on the translucent path.
 template<int Mode, Layout Dst, Layout Src>
@@ -28,6 +31,29 @@ void fillRowsInMode(const FillRequest& request)
     Image& dst = *request.dst;
     uint8_t* row = dst.pixelAddress(request.x, request.y);
     int32_t stride = dst.stride();
+    if constexpr (Dst == Layout::Rgb) {
+        // On an RGB destination each channel's result depends on that channel's value alone, so a
+        // large fill maps bytes through tables made by the same pixel arithmetic.
+        if (int64_t { request.width } * request.height >= LookupThreshold) {
+            uint8_t table[3][256];
+            for (uint32_t d = 0; d < 256; ++d) {
+                uint8_t pixel[3] = { static_cast<uint8_t>(d), static_cast<uint8_t>(d), static_cast<uint8_t>(d) };
+                blend::blendPixel<Mode, Dst, Src, false>(pixel, color, 0, softLight);
+                table[0][d] = pixel[0];
+                table[1][d] = pixel[1];
+                table[2][d] = pixel[2];
+            }
+            for (int32_t y = 0; y < request.height; ++y, row += stride) {
+                uint8_t* p = row;
+                for (int32_t x = 0; x < request.width; ++x, p += 3) {
+                    p[0] = table[0][p[0]];
+                    p[1] = table[1][p[1]];
+                    p[2] = table[2][p[2]];
+                }
+            }
+            return;
+        }
+    }
     for (int32_t y = 0; y < request.height; ++y, row += stride) {
         uint8_t* p = row;
         for (int32_t x = 0; x < request.width; ++x, p += pixelBytes)

@@ -119,7 +119,8 @@ void SdlEventTranslator::translateKey(const SDL_Event& event, std::vector<Routed
         return;
     bool down = event.type == SDL_KEYDOWN;
     bool alt = (key.keysym.mod & KMOD_ALT) || virtualKey == VK_MENU;
-    bool system = alt || virtualKey == VK_F10;
+    // As on Windows, Alt gives the system-key messages only without Ctrl (Ctrl + Alt is AltGr).
+    bool system = (alt && !(key.keysym.mod & KMOD_CTRL)) || virtualKey == VK_F10;
     int64_t lParam = 1;
     if (alt)
         lParam |= KEY_LPARAM_ALT;

@@ -94,6 +94,9 @@ TEST(SdlEventTranslatorTest, KeysGiveKeyMessagesWithTheRepeatAndAltBits)
     EXPECT_EQ(alt[0].message, WM_SYSKEYDOWN);
     EXPECT_EQ(alt[0].lParam, 1 | KEY_LPARAM_ALT);
     EXPECT_EQ(translate(translator, keyEvent(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT))[0].message, WM_SYSKEYUP);
+    auto altGr = translate(translator, keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_RALT | KMOD_LCTRL));
+    EXPECT_EQ(altGr[0].message, WM_KEYDOWN);
+    EXPECT_EQ(altGr[0].lParam, 1 | KEY_LPARAM_ALT);
 }
 
 TEST(SdlEventTranslatorTest, KeysWithoutTextGiveTheCharactersWindowsWouldTranslate)

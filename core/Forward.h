@@ -20,6 +20,39 @@ class ActionListener;
 class ChangeListener;
 struct ActionEvent;
 struct ChangeEvent;
+class InputWaiterSdl;
+class AppSdl;
+class JoyCapturer;
+class JoyCapturingDeviceSdl;
+class ListenerList;
+class Window;
+class WindowJoyToKey;
+class WindowJoyToKeyImpl;
+class WindowJoyToKeySdl;
+class WindowKeyboard;
+class WindowKeyboardImpl;
+class WindowKeyboardListener;
+class WindowKeyboardSdl;
+class WindowMouse;
+class WindowMouseHider;
+class WindowMouseHiderImpl;
+class WindowMouseHiderSdl;
+class WindowMouseImpl;
+class WindowMouseListener;
+class WindowMouseSdl;
+class WindowScreenSaverSuppressor;
+class WindowScreenSaverSuppressorImpl;
+class WindowScreenSaverSuppressorSdl;
+struct WindowKeyboardEvent;
+struct WindowMouseEvent;
+// Declared by the platform library (platform/), used across the engine.
+class WindowPlatformImpl;
+class WindowSdl;
+class WindowSdlFullscreenImpl;
+class WindowSdlRaw;
+class WindowSdlRawListener;
+struct DisplayMode;
+struct WindowMessage;
 
 }
 

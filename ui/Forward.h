@@ -25,6 +25,17 @@ class Styleable;
 
 class Layout;
 class Shape;
+class FilledRectShape;
+class TriangleInFilledRectShape;
+class CompositeShape;
+class SingleImageShape;
+class TiledImageShape;
+struct RectColors;
+struct TriangleParams;
+class StyleSheetObjectFactory;
+class StringImageIdTranslator;
+class ImageLoader;
+class ImageLoaderHolder;
 class ButtonView;
 class EditBoxView;
 class FrameView;

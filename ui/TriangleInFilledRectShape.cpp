@@ -1,22 +1,19 @@
 #include "ui/TriangleInFilledRectShape.h"
 
 #include "image/Image.h"
+#include "raster3d/FloatToInt.h"
 #include "ui/ShapeDrawing.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ruvo::qiv {
 
 namespace {
 
-// floor(value + 0.5) as an int with the x86 conversion result (INT32_MIN out of range or for NaN).
+// floor(value + 0.5) with the x86 conversion result (INT32_MIN out of range or for NaN).
 int64_t roundHalfUp(float value)
 {
-    float rounded = std::floor(value + 0.5f);
-    if (rounded >= -2147483648.0f && rounded < 2147483648.0f)
-        return static_cast<int32_t>(rounded);
-    return INT32_MIN;
+    return gl::floorToInt(value + 0.5f);
 }
 
 }

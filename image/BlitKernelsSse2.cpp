@@ -42,54 +42,80 @@ inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// Four 3-byte pixels to and from four 32-bit lanes (the fourth byte of each lane is 0 on load and
-// ignored on store).
-inline __m128i loadRgb4(const uint8_t* p)
-{
-    uint32_t w[3];
-    std::memcpy(w, p, 12);
-    return _mm_setr_epi32(static_cast<int>(w[0] & 0xFFFFFF), static_cast<int>(w[0] >> 24 | (w[1] & 0xFFFF) << 8),
-        static_cast<int>(w[1] >> 16 | (w[2] & 0xFF) << 16), static_cast<int>(w[2] >> 8));
-}
-
-inline void storeRgb4(uint8_t* p, __m128i v)
-{
-    alignas(16) uint32_t l[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
-    uint32_t w[3] = { (l[0] & 0xFFFFFF) | l[1] << 24, (l[1] >> 8 & 0xFFFF) | l[2] << 16, (l[2] >> 16 & 0xFF) | l[3] << 8 };
-    std::memcpy(p, w, 12);
-}
-
 const __m128i AlphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
 
-// RGB from ARGB. Opaque: sA = 0 keeps, 255 copies, else d + floor((s - d) * sA / 256).
-// Translucent: w = (sA * op) >> 8, d + floor((s - d) * w / 256) (sA = 0 gives w = 0 and keeps).
+// The low three bytes of four 32-bit lanes packed into bytes 0 to 11 (bytes 12 to 15 are 0).
+inline __m128i packRgb4(__m128i v)
+{
+    const __m128i low24 = _mm_set1_epi64x(0x0000000000FFFFFF);
+    const __m128i next24 = _mm_set1_epi64x(0x0000FFFFFF000000);
+    // Per 64-bit lane: p0 | p1 << 24 (6 bytes).
+    __m128i pairs = _mm_or_si128(_mm_and_si128(v, low24), _mm_and_si128(_mm_srli_epi64(v, 8), next24));
+    const __m128i bytes0to5 = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    const __m128i bytes6to11 = _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0);
+    return _mm_or_si128(_mm_and_si128(pairs, bytes0to5), _mm_and_si128(_mm_srli_si128(pairs, 2), bytes6to11));
+}
+
+// Sixteen pixels' packed 12-byte groups joined into 48 consecutive bytes.
+inline void joinGroups(const __m128i g[4], __m128i out[3])
+{
+    out[0] = _mm_or_si128(g[0], _mm_slli_si128(g[1], 12));
+    out[1] = _mm_or_si128(_mm_srli_si128(g[1], 4), _mm_slli_si128(g[2], 8));
+    out[2] = _mm_or_si128(_mm_srli_si128(g[2], 8), _mm_slli_si128(g[3], 4));
+}
+
+// RGB from ARGB, 16 pixels (48 destination bytes) per step. Opaque: sA = 0 keeps, 255 copies, else
+// d + floor((s - d) * sA / 256). Translucent: w = (sA * op) >> 8 and d + floor((s - d) * w / 256)
+// (sA = 0 gives w = 0 and keeps). The colours and the weights are packed to the destination's
+// 3-byte layout, so that every destination byte meets its source byte and its pixel's weight.
 template<bool Opaque>
 void brgbFromBargb(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, int32_t width, int32_t height, uint8_t op)
 {
+    const __m128i zero = _mm_setzero_si128();
     const __m128i opacity = _mm_set1_epi32(op);
     for (int32_t y = 0; y < height; ++y, dst += ds, src += ss) {
         uint8_t* d = dst;
         const uint8_t* s = src;
         int32_t x = 0;
-        for (; x + 4 <= width; x += 4, d += 12, s += 16) {
-            __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            __m128i alpha = _mm_and_si128(source, AlphaMask);
-            int transparent = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()));
-            if (transparent == 0xFFFF)
+        for (; x + 16 <= width; x += 16, d += 48, s += 64) {
+            __m128i source[4];
+            __m128i any = zero;
+            __m128i all = AlphaMask;
+            for (int i = 0; i < 4; ++i) {
+                source[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+                any = _mm_or_si128(any, source[i]);
+                all = _mm_and_si128(all, source[i]);
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, AlphaMask), zero)) == 0xFFFF)
                 continue;
-            __m128i opaque = _mm_cmpeq_epi32(alpha, AlphaMask);
-            if (Opaque && _mm_movemask_epi8(opaque) == 0xFFFF) {
-                storeRgb4(d, source);
+            __m128i colour[4];
+            for (int i = 0; i < 4; ++i)
+                colour[i] = packRgb4(source[i]);
+            __m128i packedColour[3];
+            joinGroups(colour, packedColour);
+            if (Opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(all, AlphaMask)) == 0xFFFF) {
+                for (int i = 0; i < 3; ++i)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), packedColour[i]);
                 continue;
             }
-            __m128i w = _mm_srli_epi32(source, 24);
-            if (!Opaque)
-                w = _mm_srli_epi32(_mm_mullo_epi16(w, opacity), 8);
-            __m128i wLow, wHigh;
-            spreadWeights(w, wLow, wHigh);
-            __m128i mixed = mixBytes(loadRgb4(d), source, wLow, wHigh);
-            storeRgb4(d, Opaque ? select(opaque, source, mixed) : mixed);
+            __m128i weight[4];
+            for (int i = 0; i < 4; ++i) {
+                __m128i w = _mm_srli_epi32(source[i], 24);
+                if (!Opaque)
+                    w = _mm_srli_epi32(_mm_mullo_epi16(w, opacity), 8);
+                // w in each of the pixel's three colour bytes.
+                weight[i] = packRgb4(_mm_or_si128(_mm_or_si128(w, _mm_slli_epi32(w, 8)), _mm_slli_epi32(w, 16)));
+            }
+            __m128i packedWeight[3];
+            joinGroups(weight, packedWeight);
+            for (int i = 0; i < 3; ++i) {
+                __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * i));
+                __m128i w = packedWeight[i];
+                __m128i mixed = mixBytes(target, packedColour[i], _mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero));
+                if (Opaque)
+                    mixed = select(_mm_cmpeq_epi8(w, _mm_set1_epi8(-1)), packedColour[i], mixed);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), mixed);
+            }
         }
         for (; x < width; ++x, d += 3, s += 4) {
             uint32_t a = s[3];
@@ -106,15 +132,18 @@ void brgbFromBargb(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, int
     }
 }
 
-// ARGB from ARGB by the SIMD rules. Four pixels at a time when they share a case: every source
-// transparent (keep), every source opaque at full opacity (copy), every destination transparent
-// (source colour with alpha w, sources with sA = 0 keep), every destination opaque
-// (d + floor((s - d) * w / 256), alpha 255). Mixed groups go pixel by pixel.
+// ARGB from ARGB by the SIMD rules, four pixels per step, in this order of precedence: sA = 0
+// keeps the destination; at full opacity sA = 255 copies the source; dA = 0 takes the source colour
+// with alpha w; dA = 255 gives d + floor((s - d) * w / 256) with alpha 255; otherwise
+// g = ((255 - w) * dA + 255) >> 8, A = w + g, c = ((s * w + d * g) * (65536 / A)) >> 16 (the high
+// half of a 16-bit product), alpha A. Groups whose sources are all transparent or all opaque skip
+// the arithmetic.
 template<bool Opaque>
 void bargbFromBargb(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, int32_t width, int32_t height, uint8_t op)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opacity = _mm_set1_epi32(op);
+    const __m128i max8 = _mm_set1_epi32(255);
     for (int32_t y = 0; y < height; ++y, dst += ds, src += ss) {
         uint8_t* d = dst;
         const uint8_t* s = src;
@@ -125,34 +154,48 @@ void bargbFromBargb(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, in
             __m128i sourceClear = _mm_cmpeq_epi32(sourceAlpha, zero);
             if (_mm_movemask_epi8(sourceClear) == 0xFFFF)
                 continue;
-            if (Opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, AlphaMask)) == 0xFFFF) {
+            __m128i sourceOpaque = _mm_cmpeq_epi32(sourceAlpha, AlphaMask);
+            if (Opaque && _mm_movemask_epi8(sourceOpaque) == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d), source);
                 continue;
             }
             __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            __m128i targetAlpha = _mm_and_si128(target, AlphaMask);
+            __m128i targetAlphaBits = _mm_and_si128(target, AlphaMask);
             __m128i w = _mm_srli_epi32(source, 24);
             if (!Opaque)
                 w = _mm_srli_epi32(_mm_mullo_epi16(w, opacity), 8);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(targetAlpha, zero)) == 0xFFFF) {
+            __m128i wLow, wHigh;
+            spreadWeights(w, wLow, wHigh);
+
+            // Steps 4 and 3.
+            __m128i result = _mm_or_si128(mixBytes(target, source, wLow, wHigh), AlphaMask);
+            __m128i targetAlpha = _mm_srli_epi32(target, 24);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(targetAlphaBits, AlphaMask)) != 0xFFFF) {
+                __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(_mm_sub_epi32(max8, w), targetAlpha), max8), 8);
+                __m128i a = _mm_add_epi32(w, g);
+                alignas(16) uint32_t lanes[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), a);
+                __m128i r = _mm_setr_epi32(detail::Reciprocals.values[lanes[0]], detail::Reciprocals.values[lanes[1]],
+                    detail::Reciprocals.values[lanes[2]], detail::Reciprocals.values[lanes[3]]);
+                __m128i gLow, gHigh, rLow, rHigh;
+                spreadWeights(g, gLow, gHigh);
+                spreadWeights(r, rLow, rHigh);
+                __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(source, zero), wLow),
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(target, zero), gLow));
+                __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(source, zero), wHigh),
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(target, zero), gHigh));
+                low = _mm_mulhi_epu16(low, rLow);
+                high = _mm_mulhi_epu16(high, rHigh);
+                __m128i general = _mm_or_si128(_mm_andnot_si128(AlphaMask, _mm_packus_epi16(low, high)), _mm_slli_epi32(a, 24));
+                result = select(_mm_cmpeq_epi32(targetAlphaBits, AlphaMask), result, general);
                 __m128i taken = _mm_or_si128(_mm_andnot_si128(AlphaMask, source), _mm_slli_epi32(w, 24));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), select(sourceClear, target, taken));
-                continue;
+                result = select(_mm_cmpeq_epi32(targetAlphaBits, zero), taken, result);
             }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(targetAlpha, AlphaMask)) == 0xFFFF) {
-                __m128i wLow, wHigh;
-                spreadWeights(w, wLow, wHigh);
-                __m128i mixed = _mm_or_si128(mixBytes(target, source, wLow, wHigh), AlphaMask);
-                if (Opaque)
-                    mixed = select(_mm_cmpeq_epi32(sourceAlpha, AlphaMask), source, mixed);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), mixed);
-                continue;
-            }
-            for (int i = 0; i < 4; ++i) {
-                uint32_t t = loadArgb(d + 4 * i);
-                uint32_t p = loadArgb(s + 4 * i);
-                storeArgb(d + 4 * i, Opaque ? detail::mmxArgbOverArgb(t, p) : detail::mmxArgbOverArgbAlpha(t, p, op));
-            }
+            // Steps 2 and 1.
+            if (Opaque)
+                result = select(sourceOpaque, source, result);
+            result = select(sourceClear, target, result);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), result);
         }
         for (; x < width; ++x, d += 4, s += 4) {
             uint32_t t = loadArgb(d);

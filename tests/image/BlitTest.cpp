@@ -283,33 +283,34 @@ TEST(Blit, WideRowsTakeTheSimdPathsAndAgreeWithTheirRules)
     for (F df : { F::BRGB, F::BARGB }) {
         for (int o : { 255, 200 }) {
             for (int pattern = 0; pattern < 4; ++pattern) {
-                GuardedImage dst(df, 37, 3);
-                GuardedImage src(F::BARGB, 37, 3);
+                GuardedImage dst(df, 70, 3);
+                GuardedImage src(F::BARGB, 70, 3);
                 dst.randomize(seed);
                 src.randomize(seed + 1);
                 ++seed;
                 // Whole groups of equal alpha reach the fast paths.
                 for (int32_t y = 0; y < 3; ++y) {
-                    for (int32_t x = 0; x < 37; ++x) {
-                        int group = (x / 4 + y + pattern) % 4;
+                    for (int32_t x = 0; x < 70; ++x) {
+                        int block = pattern % 2 ? 16 : 4;
+                        int group = (x / block + y + pattern) % 4;
                         if (group < 3)
                             src.image().pixelAddress(x, y)[3] = group == 0 ? 0 : group == 1 ? 255 : 128;
-                        if (df == F::BARGB && (x / 4 + pattern) % 3 != 2)
-                            dst.image().pixelAddress(x, y)[3] = (x / 4 + pattern) % 3 == 0 ? 0 : 255;
+                        if (df == F::BARGB && (x / block + pattern) % 3 != 2)
+                            dst.image().pixelAddress(x, y)[3] = (x / block + pattern) % 3 == 0 ? 0 : 255;
                     }
                 }
                 auto before = dst.pixels();
-                GuardedImage plain(df, 37, 3);
+                GuardedImage plain(df, 70, 3);
                 std::vector<uint8_t> want = before;
                 int db = bytesOf(df);
                 for (int32_t y = 0; y < 3; ++y)
-                    for (int32_t x = 0; x < 37; ++x) {
-                        uint8_t* p = want.data() + (static_cast<size_t>(y) * 37 + x) * db;
+                    for (int32_t x = 0; x < 70; ++x) {
+                        uint8_t* p = want.data() + (static_cast<size_t>(y) * 70 + x) * db;
                         Pixel s = readPixel(src.image().pixelAddress(x, y), F::BARGB, nullptr);
                         writePixel(p, df, expected(Op::Blit, df, F::BARGB, o, true, readPixel(p, df, nullptr), s));
                     }
                 KernelSwitch kernels(true);
-                blitAlpha(&dst.image(), &src.image(), 0, 0, 0, 0, 37, 3, o);
+                blitAlpha(&dst.image(), &src.image(), 0, 0, 0, 0, 70, 3, o);
                 ASSERT_EQ(dst.pixels(), want) << int(df) << " " << o << " " << pattern;
                 ASSERT_TRUE(dst.canariesIntact());
             }

@@ -19,6 +19,95 @@ using blend::Layout;
 // Fills of at least this many pixels on RGB destinations go through lookup tables.
 constexpr int64_t LookupThreshold = 1024;
 
+// Exact floor(n / divisor) for n <= 65025 and divisor from 1 to 255: (n * m) >> 32 with
+// m = floor(2^32 / divisor) + 1, since n * divisor < 2^32.
+inline uint64_t reciprocal(uint32_t divisor)
+{
+    return (uint64_t { 1 } << 32) / divisor + 1;
+}
+
+inline uint32_t divideBy(uint32_t n, uint64_t m)
+{
+    return static_cast<uint32_t>(n * m >> 32);
+}
+
+// The ARGB row loops of a large fill, with the per-channel mode results and the weights that
+// depend on the destination alpha taken from tables. They compute the same values as blendPixel:
+// the opaque colour (sa = 255) gives (B * da + s * (255 - da)) / 255 with alpha 255; the
+// translucent colour the general rule (modes 1 to 12) or the source-over steps (mode 0) with sa = a.
+template<int Mode, Layout Src>
+void fillArgbRowsByTables(uint8_t* row, int32_t stride, int32_t width, int32_t height, const uint8_t* color,
+    const uint8_t* softLight)
+{
+    uint8_t modeResult[3][256] = {};
+    if constexpr (Mode != 0) {
+        for (uint32_t c = 0; c < 3; ++c)
+            for (uint32_t d = 0; d < 256; ++d)
+                modeResult[c][d] = static_cast<uint8_t>(blend::modeChannel<Mode>(d, color[c], softLight));
+    }
+    if constexpr (Src == Layout::Rgb) {
+        for (int32_t y = 0; y < height; ++y, row += stride) {
+            uint8_t* p = row;
+            for (int32_t x = 0; x < width; ++x, p += 4) {
+                uint32_t da = p[3];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<uint8_t>((modeResult[c][p[c]] * da + color[c] * (255 - da)) / 255);
+                p[3] = 255;
+            }
+        }
+        return;
+    } else {
+        uint32_t sa = color[3];
+        struct Weights {
+            uint32_t mode, source, destination, alpha;
+            uint64_t reciprocal;
+        };
+        Weights weights[256];
+        for (uint32_t da = 0; da < 256; ++da) {
+            Weights& w = weights[da];
+            if constexpr (Mode == 0) {
+                w.destination = (255 - sa) * da / 255;
+                w.alpha = sa + w.destination;
+            } else {
+                w.mode = sa * da / 255;
+                w.source = (255 - da) * sa / 255;
+                w.destination = (255 - sa) * da / 255;
+                w.alpha = sa + w.destination;
+            }
+            w.reciprocal = w.alpha ? reciprocal(w.alpha) : 0;
+        }
+        const uint32_t colorValue = detail::loadArgb(color);
+        for (int32_t y = 0; y < height; ++y, row += stride) {
+            uint8_t* p = row;
+            for (int32_t x = 0; x < width; ++x, p += 4) {
+                uint32_t da = p[3];
+                const Weights& w = weights[da];
+                if constexpr (Mode == 0) {
+                    if (da == 0) {
+                        detail::storeArgb(p, colorValue);
+                    } else if (da == 255) {
+                        for (int c = 0; c < 3; ++c)
+                            p[c] = detail::mixFloor(p[c], color[c], sa);
+                    } else {
+                        for (int c = 0; c < 3; ++c)
+                            p[c] = static_cast<uint8_t>(divideBy(p[c] * w.destination + color[c] * sa, w.reciprocal));
+                        p[3] = static_cast<uint8_t>(w.alpha);
+                    }
+                } else {
+                    if (w.alpha == 0) {
+                        detail::storeArgb(p, 0);
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<uint8_t>(divideBy(
+                            modeResult[c][p[c]] * w.mode + color[c] * w.source + p[c] * w.destination, w.reciprocal));
+                    p[3] = static_cast<uint8_t>(w.alpha);
+                }
+            }
+        }
+    }
+}
+
 // One row loop per (mode, destination layout, path): the colour is the source pixel, an RGB pixel
 // on the opaque path and an ARGB pixel on the translucent path.
 template<int Mode, Layout Dst, Layout Src>
@@ -51,6 +140,11 @@ void fillRowsInMode(const FillRequest& request)
                     p[2] = table[2][p[2]];
                 }
             }
+            return;
+        }
+    } else if constexpr (Mode != 20) {
+        if (int64_t { request.width } * request.height >= LookupThreshold) {
+            fillArgbRowsByTables<Mode, Src>(row, stride, request.width, request.height, color, softLight);
             return;
         }
     }

@@ -65,14 +65,17 @@ TEST(FillRectBlendMode, EveryModeFormatAndPathMatchesTheOracle)
         for (PixelFormat format : { PixelFormat::BRGB, PixelFormat::BARGB }) {
             for (int mode : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20 }) {
                 for (uint32_t color : { 0xFF30A0F0u, 0x80FF0010u, 0x01FFFFFFu, 0xFE102030u, 0xC8808080u }) {
-                    for (bool bottomUp : { false, true }) {
-                        int32_t width = 23 + mode % 3;
-                        GuardedImage g(format, width, 5, bottomUp);
+                    // Small fills go pixel by pixel, large ones through lookup tables.
+                    for (int32_t height : { 5, 40 }) {
+                        bool bottomUp = (seed & 1) != 0;
+                        int32_t width = 43 + mode % 3;
+                        GuardedImage g(format, width, height, bottomUp);
                         g.image().setOrigin(1, -1);
                         g.randomize(seed++);
                         auto before = g.pixels();
-                        fillRectBlendMode(&g.image(), 1, 2, width - 3, 3, color, mode);
-                        auto want = expectedFill(before, width, g.image().bytesPerPixel(), Rect { 2, 1, width - 3, 3 }, color, mode);
+                        fillRectBlendMode(&g.image(), 1, 2, width - 3, height - 2, color, mode);
+                        auto want = expectedFill(before, width, g.image().bytesPerPixel(), Rect { 2, 1, width - 3, height - 2 },
+                            color, mode);
                         ASSERT_EQ(g.pixels(), want) << "mode " << mode << " colour " << std::hex << color << " simd " << simd
                                                     << " format " << int(format);
                         ASSERT_TRUE(g.canariesIntact());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace ruvo::qiv {
 
@@ -42,6 +43,7 @@ class StyleValue {
 public:
     StyleValue() = default;
     template<typename T>
+        requires(!std::is_same_v<std::decay_t<T>, StyleValue>)
     explicit StyleValue(T value) : m_value(std::move(value)) {}
 
     bool empty() const { return !m_value.has_value(); }

@@ -1,0 +1,67 @@
+#include "image/CpuFeatures.h"
+#include "image/ImageFactories.h"
+#include "image/SubpixelStretch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+using namespace ruvo::image;
+
+namespace {
+
+template<class ImagePtr>
+void fillPattern(ImagePtr& image)
+{
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < image->height(); ++y) {
+        uint8_t* row = image->pixelAddress(0, y);
+        for (int32_t i = 0; i < image->width() * image->bytesPerPixel(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            row[i] = static_cast<uint8_t>(state >> 24);
+        }
+    }
+}
+
+void setPixelsProcessed(benchmark::State& state, int64_t pixelsPerIteration)
+{
+    state.counters["dst_px/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pixelsPerIteration),
+        benchmark::Counter::kIsRate);
+}
+
+// The screen presentation: the 800 x 600 back buffer scaled into the window, bilinear and opaque.
+// Arguments: destination width, height, SIMD kernels on or off.
+void BM_SubpixelStretchRgb(benchmark::State& state)
+{
+    int32_t width = static_cast<int32_t>(state.range(0));
+    int32_t height = static_cast<int32_t>(state.range(1));
+    useMmxKernels = state.range(2) ? 1 : 0;
+    auto src = createImageBRGB(800, 600, 4, true);
+    fillPattern(src);
+    auto dst = createImageBRGB(width, height, 4, true);
+    for (auto _ : state) {
+        stretchBlitSubpixel(dst.get(), src.get(), 0, 0, width, height, 0, 0, 800, 600, 255);
+        benchmark::ClobberMemory();
+    }
+    useMmxKernels = 1;
+    setPixelsProcessed(state, int64_t { width } * height);
+}
+BENCHMARK(BM_SubpixelStretchRgb)->Args({ 1280, 960, 1 })->Args({ 1920, 1080, 1 })->Args({ 1920, 1080, 0 })->Unit(benchmark::kMillisecond);
+
+// A translucent ARGB picture scaled onto an RGB image (album and message-window backgrounds).
+void BM_SubpixelStretchArgbOverRgb(benchmark::State& state)
+{
+    useMmxKernels = state.range(0) ? 1 : 0;
+    auto src = createImageBARGB(800, 600, false);
+    fillPattern(src);
+    auto dst = createImageBRGB(1280, 960);
+    for (auto _ : state) {
+        stretchBlitSubpixel(dst.get(), src.get(), 0, 0, 1280, 960, 0, 0, 800, 600, 200);
+        benchmark::ClobberMemory();
+    }
+    useMmxKernels = 1;
+    setPixelsProcessed(state, 1280 * 960);
+}
+BENCHMARK(BM_SubpixelStretchArgbOverRgb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}

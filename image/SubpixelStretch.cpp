@@ -6,6 +6,7 @@
 #include "image/Image.h"
 #include "image/NormalBlend.h"
 #include "image/PixelFormat.h"
+#include "image/ScalingPixels.h"
 #include "image/SubpixelCoordTable.h"
 #include "image/SubpixelFilter.h"
 
@@ -19,14 +20,10 @@ namespace ruvo::image {
 
 namespace {
 
-enum class Layout { Rgb, Argb, Grey };
+using scaling::Layout;
+using scaling::pixelBytes;
 // Plain: the normal compositing rules. Mmx: the rules of the SIMD kernels, and the SIMD filter.
 enum class Rules { Plain, Mmx };
-
-constexpr int pixelBytes(Layout layout)
-{
-    return layout == Layout::Argb ? 4 : layout == Layout::Rgb ? 3 : 1;
-}
 
 // Composites one filtered source pixel s onto the destination pixel d; o is the opacity (1 to 254)
 // on the translucent path.

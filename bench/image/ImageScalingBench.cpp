@@ -1,9 +1,12 @@
 #include "image/CpuFeatures.h"
 #include "image/ImageFactories.h"
+#include "image/StretchBlit.h"
 #include "image/SubpixelStretch.h"
+#include "image/TransformBlit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 
 using namespace ruvo::image;
@@ -63,5 +66,55 @@ void BM_SubpixelStretchArgbOverRgb(benchmark::State& state)
     setPixelsProcessed(state, 1280 * 960);
 }
 BENCHMARK(BM_SubpixelStretchArgbOverRgb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Nearest-neighbour stretches of the 800 x 600 frame to 1280 x 960: the opaque RGB copy and the
+// compositing ARGB stretch.
+void BM_StretchBlitNearestRgb(benchmark::State& state)
+{
+    auto src = createImageBRGB(800, 600, 4, true);
+    fillPattern(src);
+    auto dst = createImageBRGB(1280, 960);
+    for (auto _ : state) {
+        stretchBlit(dst.get(), src.get(), 0, 0, 1280, 960, 0, 0, 800, 600);
+        benchmark::ClobberMemory();
+    }
+    setPixelsProcessed(state, 1280 * 960);
+}
+BENCHMARK(BM_StretchBlitNearestRgb)->Unit(benchmark::kMillisecond);
+
+void BM_StretchBlitAlphaArgbOverRgb(benchmark::State& state)
+{
+    auto src = createImageBARGB(800, 600, false);
+    fillPattern(src);
+    auto dst = createImageBRGB(1280, 960);
+    for (auto _ : state) {
+        stretchBlitAlpha(dst.get(), src.get(), 0, 0, 1280, 960, 0, 0, 800, 600, 255);
+        benchmark::ClobberMemory();
+    }
+    setPixelsProcessed(state, 1280 * 960);
+}
+BENCHMARK(BM_StretchBlitAlphaArgbOverRgb)->Unit(benchmark::kMillisecond);
+
+// The 800 x 600 frame rotated by 30 degrees about its centre onto a 1280 x 960 image. The counter
+// is the pixels of the area the rotated frame covers.
+void BM_TransformBlitRotated(benchmark::State& state)
+{
+    auto src = createImageBARGB(800, 600, false);
+    fillPattern(src);
+    auto dst = createImageBRGB(1280, 960);
+    double angle = 30 * 3.14159265358979 / 180;
+    float c = static_cast<float>(std::cos(angle));
+    float s = static_cast<float>(std::sin(angle));
+    // Rotate about the source centre (400, 300), then move it to the destination centre (640, 480).
+    float tx = 640 - (400 * c - 300 * s);
+    float ty = 480 - (400 * s + 300 * c);
+    ruvo::imagecompo::Matrix3 matrix { { c, s, 0, -s, c, 0, tx, ty, 1 } };
+    for (auto _ : state) {
+        transformBlit(dst.get(), src.get(), matrix, 0, 0, 800, 600, 255);
+        benchmark::ClobberMemory();
+    }
+    setPixelsProcessed(state, 800 * 600);
+}
+BENCHMARK(BM_TransformBlitRotated)->Unit(benchmark::kMillisecond);
 
 }

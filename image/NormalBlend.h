@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +9,9 @@
 // little-endian value 0xAARRGGBB (bytes B, G, R, A). Nothing is returned; no pointer is checked.
 
 namespace ruvo::image::detail {
+
+// An ARGB pixel is the 32-bit colour stored little-endian; the pixel code reads it as one value.
+static_assert(std::endian::native == std::endian::little);
 
 inline uint32_t loadArgb(const uint8_t* p)
 {

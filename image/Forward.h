@@ -18,6 +18,11 @@ struct ImageAttributes;
 struct CpuFeatures;
 struct BlitParams;
 struct FillRequest;
+struct StretchParams;
+struct SubpixelStretchParams;
+class SubpixelCoordTable;
+struct TransformBlitParams;
+struct TransformSetup;
 enum class PixelFormat : int32_t;
 enum class RasterFormat : int32_t;
 
@@ -41,4 +46,7 @@ struct SpanContext;
 
 namespace ruvo::imagecompo {
 struct Rect;
+struct Matrix3;
+struct Matrix3i;
+struct Matrix3Inverse;
 }

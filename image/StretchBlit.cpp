@@ -196,14 +196,16 @@ void averageRgb(const StretchParams& p)
     };
     auto xs = blockStarts(p.left, columns, p.dw, p.sw, p.sx);
     auto ys = blockStarts(p.top, rows, p.dh, p.sh, p.sy);
+    const uint8_t* source = p.src->pixelAddress(0, 0);
     int32_t srcStride = p.src->stride();
     uint8_t* target = p.dst->pixelAddress(p.dx + p.left, p.dy + p.top);
-    for (int32_t i = 0; i < rows; ++i, target += p.dst->stride()) {
+    int32_t dstStride = p.dst->stride();
+    for (int32_t i = 0; i < rows; ++i, target += dstStride) {
         uint8_t* d = target;
         for (int32_t j = 0; j < columns; ++j, d += 3) {
             uint64_t sum[3] = { 0, 0, 0 };
             for (int32_t y = ys[i]; y < ys[i + 1]; ++y) {
-                const uint8_t* s = p.src->pixelAddress(0, 0) + static_cast<intptr_t>(y) * srcStride + xs[j] * 3;
+                const uint8_t* s = source + static_cast<intptr_t>(y) * srcStride + xs[j] * 3;
                 for (int32_t x = xs[j]; x < xs[j + 1]; ++x, s += 3) {
                     sum[0] += s[0];
                     sum[1] += s[1];

@@ -30,6 +30,8 @@ void lerpBytes(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t 
 // The same results, 16 bytes per step with SSE2 where the build has it. The SSE2 passes may write up
 // to 16 bytes beyond the last output pixel: their output buffers carry that much slack.
 constexpr size_t SimdSlack = 16;
+void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
+    const SubpixelCoordTable& columns);
 void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
     const SubpixelCoordTable& columns);
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f);

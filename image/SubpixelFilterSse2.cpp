@@ -71,6 +71,41 @@ void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, i
     }
 }
 
+// Two output pixels per step: the 8 bytes of source pixels x and x + 1 widen to one 16-bit vector
+// per output pixel. Pixel x = sourceWidth - 1 (weight 0) has no neighbour to load, so the pixels
+// from the first such entry on are done one at a time.
+void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
+    const SubpixelCoordTable& columns)
+{
+    const int64_t* entries = columns.data();
+    int32_t safe = count;
+    while (safe > 0 && (entries[safe - 1] >> 16) > sourceWidth - 2)
+        --safe;
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 2 <= safe; i += 2) {
+        __m128i first = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sourceRow + (entries[i] >> 16) * 4)), zero);
+        __m128i second = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sourceRow + (entries[i + 1] >> 16) * 4)), zero);
+        __m128i f = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(entries[i] & 0xFFFF)),
+            _mm_set1_epi16(static_cast<int16_t>(entries[i + 1] & 0xFFFF)));
+        __m128i result = lerpLanes(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second), f);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(result, zero));
+    }
+    for (; i < count; ++i) {
+        const uint8_t* p = sourceRow + (entries[i] >> 16) * 4;
+        uint32_t f = static_cast<uint32_t>(entries[i] & 0xFFFF);
+        uint8_t* o = out + i * 4;
+        if (f == 0) {
+            std::memcpy(o, p, 4);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                o[c] = lerp16(p[c], p[c + 4], f);
+        }
+    }
+}
+
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -88,6 +123,11 @@ void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, siz
 }
 
 #else
+
+void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
+{
+    resampleRowArgb(out, count, sourceRow, columns);
+}
 
 void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
 {

@@ -115,7 +115,9 @@ private:
     void resample(uint8_t* out, int32_t y)
     {
         const uint8_t* row = m_source + static_cast<intptr_t>(y) * m_sourceStride;
-        if constexpr (Src == Layout::Argb)
+        if constexpr (Src == Layout::Argb && R == Rules::Mmx)
+            subpixel::resampleRowArgbSse2(out, m_count, row, m_sourceWidth, m_columns);
+        else if constexpr (Src == Layout::Argb)
             subpixel::resampleRowArgb(out, m_count, row, m_columns);
         else if constexpr (Src == Layout::Grey)
             subpixel::resampleRowGrey(out, m_count, row, m_columns);

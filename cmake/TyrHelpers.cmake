@@ -11,6 +11,11 @@ if(TYR5_SANITIZE)
   target_link_options(tyr_options INTERFACE -fsanitize=address,undefined -fsanitize=float-cast-overflow)
 endif()
 target_link_libraries(tyr_options INTERFACE Threads::Threads)
+# A fuzz build instruments every library for coverage, so the fuzzers see the code under test.
+if(TYR5_FUZZ)
+  target_compile_options(tyr_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(tyr_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # tyr_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Defines the static library tyr_<name>.

@@ -20,3 +20,7 @@ tyr5_install_packages() {
 tyr5_jobs() {
     nproc 2>/dev/null || echo 2
 }
+
+# Let ccache share objects between clones of the tree (CI builds a fresh clone on the same machine).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1

@@ -137,7 +137,8 @@ void stretchAlphaPair(const StretchParams& p)
         if (mmx)
             stretchRows<Dst, Src>(p, [](uint8_t* d, const uint8_t* s) { alphaPixel<Dst, Src, true, true>(d, s, 255); });
         else
-            stretchRows<Dst, Src>(p, [](uint8_t* d, const uint8_t* s) { alphaPixel<Dst, Src, false, true>(d, s, 255); });
+            stretchRows<Dst, Src>(
+                p, [](uint8_t* d, const uint8_t* s) { alphaPixel<Dst, Src, false, true>(d, s, 255); });
     } else if (mmx) {
         stretchRows<Dst, Src>(p, [o](uint8_t* d, const uint8_t* s) { alphaPixel<Dst, Src, true, false>(d, s, o); });
     } else {
@@ -221,8 +222,8 @@ void averageRgb(const StretchParams& p)
 
 // One axis of clipStretchRects. Source runs that lie wholly outside the array leave nothing, which
 // also keeps the products below within 64 bits.
-bool cutAxis(int64_t position, int32_t size, int64_t sourcePosition, int32_t sourceSize, int32_t extent, int64_t clipLow,
-    int64_t clipHigh, int64_t& low, int64_t& high)
+bool cutAxis(int64_t position, int32_t size, int64_t sourcePosition, int32_t sourceSize, int32_t extent,
+    int64_t clipLow, int64_t clipHigh, int64_t& low, int64_t& high)
 {
     if (sourcePosition <= -int64_t { sourceSize } || sourcePosition >= extent)
         return false;
@@ -241,7 +242,8 @@ bool cutAxis(int64_t position, int32_t size, int64_t sourcePosition, int32_t sou
 
 bool prepare(StretchParams& p)
 {
-    return clipStretchRects(*p.dst, *p.src, p.dx, p.dy, p.dw, p.dh, p.sx, p.sy, p.sw, p.sh, p.left, p.top, p.right, p.bottom);
+    return clipStretchRects(
+        *p.dst, *p.src, p.dx, p.dy, p.dw, p.dh, p.sx, p.sy, p.sw, p.sh, p.left, p.top, p.right, p.bottom);
 }
 
 }
@@ -277,8 +279,8 @@ bool clipStretchRects(const Image& dst, const Image& src, int32_t& dx, int32_t& 
     return true;
 }
 
-void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
-    int32_t sw, int32_t sh, int32_t opacity)
+void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
+    int32_t sy, int32_t sw, int32_t sh, int32_t opacity)
 {
     if (!dst || !src)
         return;
@@ -311,7 +313,8 @@ void stretchBlit(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t d
     if (dw < sw && dh < sh && sw >= 2 && sh >= 2)
         averageRgb(p);
     else
-        stretchRows<Layout::Rgb, Layout::Rgb>(p, [](uint8_t* d, const uint8_t* s) { detail::storeRgb(d, detail::loadRgb(s)); });
+        stretchRows<Layout::Rgb, Layout::Rgb>(
+            p, [](uint8_t* d, const uint8_t* s) { detail::storeRgb(d, detail::loadRgb(s)); });
 }
 
 void stretchBlitAddAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,

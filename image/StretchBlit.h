@@ -40,8 +40,8 @@ bool clipStretchRects(const Image& dst, const Image& src, int32_t& dx, int32_t& 
 // ARGB and grey (BS) sources onto RGB and ARGB destinations; other pairs draw nothing.
 
 // Composites by the source alpha and the opacity (0 or less draws nothing, above 254 opaque).
-void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
-    int32_t sw, int32_t sh, int32_t opacity);
+void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
+    int32_t sy, int32_t sw, int32_t sh, int32_t opacity);
 // Opaque RGB onto RGB only. Shrinking in both directions (sources of at least 2 x 2) averages the
 // block of source pixels each destination pixel covers; otherwise the looked-up pixel is copied.
 void stretchBlit(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,

@@ -14,7 +14,8 @@ namespace subpixel {
 
 inline uint8_t lerp16(uint32_t a, uint32_t b, uint32_t f)
 {
-    return static_cast<uint8_t>(static_cast<int32_t>(a) + ((static_cast<int32_t>(b) - static_cast<int32_t>(a)) * static_cast<int32_t>(f) >> 16));
+    return static_cast<uint8_t>(static_cast<int32_t>(a)
+        + ((static_cast<int32_t>(b) - static_cast<int32_t>(a)) * static_cast<int32_t>(f) >> 16));
 }
 
 // Horizontal passes: output pixel i is source pixel x = columns.index(i) when its weight f is 0, else
@@ -30,10 +31,10 @@ void lerpBytes(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t 
 // The same results, 16 bytes per step with SSE2 where the build has it. The SSE2 passes may write up
 // to 16 bytes beyond the last output pixel: their output buffers carry that much slack.
 constexpr size_t SimdSlack = 16;
-void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
-    const SubpixelCoordTable& columns);
-void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
-    const SubpixelCoordTable& columns);
+void resampleRowArgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns);
+void resampleRowRgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns);
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f);
 
 }

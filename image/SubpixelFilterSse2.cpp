@@ -29,8 +29,8 @@ inline __m128i lerpLanes(__m128i a, __m128i b, __m128i f)
 // Two output pixels per step: 8 source bytes (pixel x and x + 1, plus two more) per output pixel are
 // widened to 16-bit lanes. The 8-byte loads reach 2 bytes past pixel x + 1, so only pixels with
 // x <= sourceWidth - 3 take this path; the rest of the row is done one pixel at a time.
-void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
-    const SubpixelCoordTable& columns)
+void resampleRowRgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns)
 {
     const int64_t* entries = columns.data();
     int32_t safe = count;
@@ -74,8 +74,8 @@ void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, i
 // Two output pixels per step: the 8 bytes of source pixels x and x + 1 widen to one 16-bit vector
 // per output pixel. Pixel x = sourceWidth - 1 (weight 0) has no neighbour to load, so the pixels
 // from the first such entry on are done one at a time.
-void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth,
-    const SubpixelCoordTable& columns)
+void resampleRowArgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns)
 {
     const int64_t* entries = columns.data();
     int32_t safe = count;
@@ -124,12 +124,14 @@ void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, siz
 
 #else
 
-void resampleRowArgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
+void resampleRowArgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
 {
     resampleRowArgb(out, count, sourceRow, columns);
 }
 
-void resampleRowRgbSse2(uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
+void resampleRowRgbSse2(
+    uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)
 {
     resampleRowRgb(out, count, sourceRow, columns);
 }

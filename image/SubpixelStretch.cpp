@@ -244,7 +244,8 @@ PairFunction pairFunction(PixelFormat dst, PixelFormat src)
 bool clipAxis(double position, double size, double sourcePosition, double sourceSize, int32_t sourceExtent,
     int64_t clipLow, int64_t clipHigh, int32_t& first, int32_t& end)
 {
-    double low = std::max({ static_cast<double>(clipLow), position, position + ((0 - sourcePosition) * size) / sourceSize });
+    double low
+        = std::max({ static_cast<double>(clipLow), position, position + ((0 - sourcePosition) * size) / sourceSize });
     double high = std::min({ position + size, static_cast<double>(clipHigh),
         position + ((sourceExtent - sourcePosition) * size) / sourceSize });
     if (!(low < high))

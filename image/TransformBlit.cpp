@@ -136,13 +136,16 @@ void blitPair(const TransformBlitParams& p)
     uint32_t o = static_cast<uint32_t>(p.opacity);
     if (p.opacity >= 255) {
         if (mmx)
-            walkRows<Dst, Src>(p, s, [](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, true, true>(d, x, 255); });
+            walkRows<Dst, Src>(
+                p, s, [](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, true, true>(d, x, 255); });
         else
-            walkRows<Dst, Src>(p, s, [](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, false, true>(d, x, 255); });
+            walkRows<Dst, Src>(
+                p, s, [](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, false, true>(d, x, 255); });
     } else if (mmx) {
         walkRows<Dst, Src>(p, s, [o](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, true, false>(d, x, o); });
     } else {
-        walkRows<Dst, Src>(p, s, [o](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, false, false>(d, x, o); });
+        walkRows<Dst, Src>(
+            p, s, [o](uint8_t* d, const uint8_t* x) { compositePixel<Dst, Src, false, false>(d, x, o); });
     }
 }
 
@@ -177,8 +180,8 @@ constexpr PairFunction AddPairs[2][3] = {
     { addPair<Layout::Argb, Layout::Rgb>, addPair<Layout::Argb, Layout::Argb>, addPair<Layout::Argb, Layout::Grey> },
 };
 
-void dispatch(const PairFunction (&pairs)[2][3], Image* dst, const Image* src, const Matrix3& matrix, int32_t sx, int32_t sy,
-    int32_t sw, int32_t sh, int32_t opacity)
+void dispatch(const PairFunction (&pairs)[2][3], Image* dst, const Image* src, const Matrix3& matrix, int32_t sx,
+    int32_t sy, int32_t sw, int32_t sh, int32_t opacity)
 {
     if (opacity <= 0 || !dst || !src)
         return;
@@ -269,8 +272,8 @@ void transformBlit(Image* dst, const Image* src, const imagecompo::Matrix3& matr
     dispatch(BlitPairs, dst, src, matrix, sx, sy, sw, sh, opacity);
 }
 
-void transformBlitAdd(Image* dst, const Image* src, const imagecompo::Matrix3& matrix, int32_t sx, int32_t sy, int32_t sw,
-    int32_t sh, int32_t opacity)
+void transformBlitAdd(Image* dst, const Image* src, const imagecompo::Matrix3& matrix, int32_t sx, int32_t sy,
+    int32_t sw, int32_t sh, int32_t opacity)
 {
     dispatch(AddPairs, dst, src, matrix, sx, sy, sw, sh, opacity);
 }

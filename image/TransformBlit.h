@@ -58,7 +58,7 @@ TransformSetup buildTransformSetup(const TransformBlitParams& params);
 // RGB and ARGB destinations.
 void transformBlit(Image* dst, const Image* src, const imagecompo::Matrix3& matrix, int32_t sx, int32_t sy, int32_t sw,
     int32_t sh, int32_t opacity);
-void transformBlitAdd(Image* dst, const Image* src, const imagecompo::Matrix3& matrix, int32_t sx, int32_t sy, int32_t sw,
-    int32_t sh, int32_t opacity);
+void transformBlitAdd(Image* dst, const Image* src, const imagecompo::Matrix3& matrix, int32_t sx, int32_t sy,
+    int32_t sw, int32_t sh, int32_t opacity);
 
 }

@@ -28,8 +28,8 @@ void fillPattern(ImagePtr& image)
 
 void setPixelsProcessed(benchmark::State& state, int64_t pixelsPerIteration)
 {
-    state.counters["dst_px/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pixelsPerIteration),
-        benchmark::Counter::kIsRate);
+    state.counters["dst_px/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations() * pixelsPerIteration), benchmark::Counter::kIsRate);
 }
 
 // The screen presentation: the 800 x 600 back buffer scaled into the window, bilinear and opaque.
@@ -49,7 +49,11 @@ void BM_SubpixelStretchRgb(benchmark::State& state)
     useMmxKernels = 1;
     setPixelsProcessed(state, int64_t { width } * height);
 }
-BENCHMARK(BM_SubpixelStretchRgb)->Args({ 1280, 960, 1 })->Args({ 1920, 1080, 1 })->Args({ 1920, 1080, 0 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubpixelStretchRgb)
+    ->Args({ 1280, 960, 1 })
+    ->Args({ 1920, 1080, 1 })
+    ->Args({ 1920, 1080, 0 })
+    ->Unit(benchmark::kMillisecond);
 
 // A translucent ARGB picture scaled onto an RGB image (album and message-window backgrounds).
 void BM_SubpixelStretchArgbOverRgb(benchmark::State& state)

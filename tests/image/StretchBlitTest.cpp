@@ -1,12 +1,12 @@
+#include "image/StretchBlit.h"
 #include "image/Blit.h"
-#include "image/CpuFeatures.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBRGB.h"
 #include "image/ImageBS.h"
 #include "image/ImageFactories.h"
 #include "image/PixelFormat.h"
-#include "image/StretchBlit.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 #include "tests/support/image/PixelOracle.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,6 @@ using namespace ruvo::test;
 using ruvo::imagecompo::Rect;
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 enum class Operation { Alpha, Add, Opaque };
 
@@ -97,9 +88,11 @@ void referenceStretch(Image& dst, const Image& src, Geometry g, Operation op, in
     g.sy += src.originY();
     const Rect& clip = dst.clipRect();
     int64_t left = std::max<int64_t>(ceilDiv(int64_t { -g.sx } * g.dw, g.sw), clip.x - g.dx);
-    int64_t right = std::max<int64_t>(ceilDiv(int64_t { g.sx + g.sw - src.width() } * g.dw, g.sw), g.dx + g.dw - clip.right());
+    int64_t right
+        = std::max<int64_t>(ceilDiv(int64_t { g.sx + g.sw - src.width() } * g.dw, g.sw), g.dx + g.dw - clip.right());
     int64_t top = std::max<int64_t>(ceilDiv(int64_t { -g.sy } * g.dh, g.sh), clip.y - g.dy);
-    int64_t bottom = std::max<int64_t>(ceilDiv(int64_t { g.sy + g.sh - src.height() } * g.dh, g.sh), g.dy + g.dh - clip.bottom());
+    int64_t bottom
+        = std::max<int64_t>(ceilDiv(int64_t { g.sy + g.sh - src.height() } * g.dh, g.sh), g.dy + g.dh - clip.bottom());
     bool average = op == Operation::Opaque && g.dw < g.sw && g.dh < g.sh && g.sw >= 2 && g.sh >= 2;
     for (int64_t i = top; i < g.dh - bottom; ++i) {
         for (int64_t j = left; j < g.dw - right; ++j) {
@@ -215,9 +208,9 @@ TEST(StretchBlit, RandomStretchesMatchTheReference)
             runStretch(op, &actual.image(), &src.image(), g, opacity);
             referenceStretch(expected.image(), src.image(), g, op, opacity, simd);
             ASSERT_EQ(actual.pixels(), expected.pixels())
-                << "round " << round << " op " << int(op) << " dst " << int(dstFormat) << " src " << int(srcFormat) << " simd "
-                << simd << " opacity " << opacity << " rect " << g.dx << "," << g.dy << "," << g.dw << "," << g.dh << " from "
-                << g.sx << "," << g.sy << "," << g.sw << "," << g.sh;
+                << "round " << round << " op " << int(op) << " dst " << int(dstFormat) << " src " << int(srcFormat)
+                << " simd " << simd << " opacity " << opacity << " rect " << g.dx << "," << g.dy << "," << g.dw << ","
+                << g.dh << " from " << g.sx << "," << g.sy << "," << g.sw << "," << g.sh;
             ASSERT_TRUE(actual.canariesIntact());
             drawnRounds += simd && actual.pixels() != before;
         }
@@ -298,7 +291,8 @@ TEST(StretchBlit, CutAmounts)
     for (Geometry g : { Geometry { 0, 0, 0, 4, 0, 0, 4, 4 }, Geometry { 0, 0, 4, 4, 0, 0, 4, -1 },
              Geometry { 0, 0, 4, 4, -6, 0, 4, 4 }, Geometry { 0, 0, 4, 4, 6, 0, 4, 4 },
              Geometry { 2147483600, 0, 100, 4, 0, 0, 4, 4 }, Geometry { 0, 0, 4, 4, -2147483647, 0, 2147483647, 4 } }) {
-        EXPECT_FALSE(clipStretchRects(*dst, *src, g.dx, g.dy, g.dw, g.dh, g.sx, g.sy, g.sw, g.sh, left, top, right, bottom));
+        EXPECT_FALSE(
+            clipStretchRects(*dst, *src, g.dx, g.dy, g.dw, g.dh, g.sx, g.sy, g.sw, g.sh, left, top, right, bottom));
     }
 }
 

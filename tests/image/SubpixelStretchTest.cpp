@@ -1,4 +1,4 @@
-#include "image/CpuFeatures.h"
+#include "image/SubpixelStretch.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBI.h"
 #include "image/ImageBRGB.h"
@@ -6,8 +6,8 @@
 #include "image/ImageFactories.h"
 #include "image/PixelFormat.h"
 #include "image/SubpixelCoordTable.h"
-#include "image/SubpixelStretch.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 #include "tests/support/image/PixelOracle.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +21,6 @@ using namespace ruvo::image;
 using namespace ruvo::test;
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 struct Rects {
     double dx, dy, dw, dh, sx, sy, sw, sh;
@@ -67,7 +58,8 @@ Pixel horizontal(const Image& src, int x, int fx, int y)
 // by the plain or the SIMD rules. r is in image coordinates.
 void referenceStretch(Image& dst, const Image& src, Rects r, int opacity, bool simd)
 {
-    if (opacity <= 0 || r.dw <= 0 || r.dh <= 0 || r.sw <= 0 || r.sh <= 0 || r.dw < 1 || r.dh < 1 || r.sw < 1 || r.sh < 1)
+    if (opacity <= 0 || r.dw <= 0 || r.dh <= 0 || r.sw <= 0 || r.sh <= 0 || r.dw < 1 || r.dh < 1 || r.sw < 1
+        || r.sh < 1)
         return;
     bool dstArgb = dst.format() == PixelFormat::BARGB;
     bool srcArgb = src.format() == PixelFormat::BARGB;
@@ -118,8 +110,8 @@ void referenceStretch(Image& dst, const Image& src, Rects r, int opacity, bool s
 // Runs the stretch and the reference on two copies of the same destination and compares them;
 // drawn is set when the stretch changed any pixel.
 void expectMatchesReference(PixelFormat dstFormat, GuardedImage& src, int32_t width, int32_t height, uint32_t seed,
-    Rects r, int opacity, bool simd, const ruvo::imagecompo::Rect& clip, int32_t originX, int32_t originY, bool bottomUp,
-    bool* drawn = nullptr)
+    Rects r, int opacity, bool simd, const ruvo::imagecompo::Rect& clip, int32_t originX, int32_t originY,
+    bool bottomUp, bool* drawn = nullptr)
 {
     GuardedImage actual(dstFormat, width, height, bottomUp);
     GuardedImage expected(dstFormat, width, height, bottomUp);
@@ -130,13 +122,12 @@ void expectMatchesReference(PixelFormat dstFormat, GuardedImage& src, int32_t wi
     }
     KernelSwitch kernels(simd);
     auto before = actual.pixels();
-    stretchBlitSubpixel(&actual.image(), &src.image(), r.dx, r.dy, r.dw, r.dh, r.sx, r.sy, r.sw,
-        r.sh, opacity);
+    stretchBlitSubpixel(&actual.image(), &src.image(), r.dx, r.dy, r.dw, r.dh, r.sx, r.sy, r.sw, r.sh, opacity);
     referenceStretch(expected.image(), src.image(), r, opacity, simd);
     ASSERT_EQ(actual.pixels(), expected.pixels())
-        << "dst " << int(dstFormat) << " src " << int(src.image().format()) << " simd " << simd
-        << " opacity " << opacity << " rect " << r.dx << "," << r.dy << "," << r.dw << "," << r.dh << " from " << r.sx
-        << "," << r.sy << "," << r.sw << "," << r.sh;
+        << "dst " << int(dstFormat) << " src " << int(src.image().format()) << " simd " << simd << " opacity "
+        << opacity << " rect " << r.dx << "," << r.dy << "," << r.dw << "," << r.dh << " from " << r.sx << "," << r.sy
+        << "," << r.sw << "," << r.sh;
     ASSERT_TRUE(actual.canariesIntact());
     if (drawn && actual.pixels() != before)
         *drawn = true;
@@ -255,9 +246,9 @@ TEST(SubpixelStretch, ClipExamples)
     // Zero, negative and non-finite sizes or positions leave nothing.
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    for (Rects r : { Rects { 0, 0, 0, 1, 0, 0, 1, 1 }, Rects { 0, 0, 1, -1, 0, 0, 1, 1 }, Rects { 0, 0, 1, 1, 0, 0, 1, 0 },
-             Rects { nan, 0, 1, 1, 0, 0, 1, 1 }, Rects { 0, 0, inf, 1, 0, 0, 1, 1 }, Rects { 0, 0, 1, 1, 0, -inf, 1, 1 },
-             Rects { 0, 0, 1, 1, 0, 0, nan, 1 } }) {
+    for (Rects r : { Rects { 0, 0, 0, 1, 0, 0, 1, 1 }, Rects { 0, 0, 1, -1, 0, 0, 1, 1 },
+             Rects { 0, 0, 1, 1, 0, 0, 1, 0 }, Rects { nan, 0, 1, 1, 0, 0, 1, 1 }, Rects { 0, 0, inf, 1, 0, 0, 1, 1 },
+             Rects { 0, 0, 1, 1, 0, -inf, 1, 1 }, Rects { 0, 0, 1, 1, 0, 0, nan, 1 } }) {
         EXPECT_FALSE(clipSubpixelRects(*dst, *src, r.dx, r.dy, r.dw, r.dh, r.sx, r.sy, r.sw, r.sh, x0, y0, x1, y1));
     }
 }
@@ -292,7 +283,8 @@ TEST(SubpixelStretch, RandomRectanglesMatchTheReference)
         bool bottomUp = random.next() % 2 == 0;
         bool drawn = false;
         for (bool simd : { false, true }) {
-            expectMatchesReference(dstFormat, src, width, height, seed, r, opacity, simd, clip, ox, oy, bottomUp, &drawn);
+            expectMatchesReference(
+                dstFormat, src, width, height, seed, r, opacity, simd, clip, ox, oy, bottomUp, &drawn);
             if (HasFatalFailure())
                 return;
         }
@@ -309,10 +301,10 @@ TEST(SubpixelStretch, BackBufferScaledToWindowSizes)
     back.randomize(5);
     ruvo::imagecompo::Rect full { 0, 0, 1280, 960 };
     for (bool simd : { false, true }) {
-        expectMatchesReference(PixelFormat::BRGB, back, 1280, 960, 1, Rects { 0, 0, 1280, 960, 0, 0, 800, 600 }, 255, simd,
-            full, 0, 0, false);
-        expectMatchesReference(PixelFormat::BRGB, back, 1024, 768, 1, Rects { 0, 0, 1024, 768, 0, 0, 800, 600 }, 255, simd,
-            ruvo::imagecompo::Rect { 0, 0, 1024, 768 }, 0, 0, false);
+        expectMatchesReference(PixelFormat::BRGB, back, 1280, 960, 1, Rects { 0, 0, 1280, 960, 0, 0, 800, 600 }, 255,
+            simd, full, 0, 0, false);
+        expectMatchesReference(PixelFormat::BRGB, back, 1024, 768, 1, Rects { 0, 0, 1024, 768, 0, 0, 800, 600 }, 255,
+            simd, ruvo::imagecompo::Rect { 0, 0, 1024, 768 }, 0, 0, false);
     }
 }
 
@@ -323,6 +315,35 @@ TEST(SubpixelStretch, WideSourceFarRight)
     for (bool simd : { false, true })
         expectMatchesReference(PixelFormat::BARGB, src, 40, 3, 2, Rects { 0, 0, 40, 3, 39970.5, 0, 29.5, 2 }, 255, simd,
             ruvo::imagecompo::Rect { 0, 0, 40, 3 }, 0, 0, false);
+}
+
+TEST(SubpixelStretch, WholePixelIdentityCopiesTheSource)
+{
+    // RGB and grey sources onto RGB; ARGB onto a transparent ARGB image, which takes every pixel
+    // whole by the plain rules and the opaque ones by the SIMD rules.
+    for (PixelFormat format : { PixelFormat::BRGB, PixelFormat::BARGB, PixelFormat::BS }) {
+        GuardedImage src(format, 7, 5);
+        src.randomize(9);
+        for (bool simd : { false, true }) {
+            KernelSwitch kernels(simd);
+            std::unique_ptr<Image> dst;
+            if (format == PixelFormat::BARGB)
+                dst = createImageBARGB(9, 7, true);
+            else
+                dst = createImageBRGB(9, 7);
+            stretchBlitSubpixel(dst.get(), &src.image(), 2, 1, 7, 5, 0, 0, 7, 5, 255);
+            for (int32_t y = 0; y < 5; ++y) {
+                for (int32_t x = 0; x < 7; ++x) {
+                    Pixel s = readPixel(src.image(), x, y);
+                    if (simd && s.a != 255)
+                        continue;
+                    Pixel d = readPixel(*dst, x + 2, y + 1);
+                    ASSERT_EQ((std::vector<int> { d.c[0], d.c[1], d.c[2], d.a }),
+                        (std::vector<int> { s.c[0], s.c[1], s.c[2], s.a }));
+                }
+            }
+        }
+    }
 }
 
 TEST(SubpixelStretch, InnerSourceRectangleSamplesOuterNeighbours)

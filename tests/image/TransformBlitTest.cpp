@@ -1,12 +1,12 @@
-#include "image/CpuFeatures.h"
+#include "image/TransformBlit.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBRGB.h"
 #include "image/ImageBS.h"
 #include "image/ImageFactories.h"
 #include "image/Matrix3.h"
 #include "image/PixelFormat.h"
-#include "image/TransformBlit.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 #include "tests/support/image/PixelOracle.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +21,6 @@ using ruvo::imagecompo::Matrix3;
 using ruvo::imagecompo::Rect;
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 Pixel referenceComposite(const Pixel& t, const Pixel& s, bool dstArgb, PixelFormat src, int o, bool add, bool simd)
 {
@@ -61,7 +52,8 @@ void referenceTransform(Image& dst, const Image& src, const Matrix3& matrix, Rec
 {
     if (opacity <= 0)
         return;
-    TransformSetup s = buildTransformSetup(TransformBlitParams { &dst, &src, matrix, r.x, r.y, r.width, r.height, opacity });
+    TransformSetup s
+        = buildTransformSetup(TransformBlitParams { &dst, &src, matrix, r.x, r.y, r.width, r.height, opacity });
     if (!s.valid)
         return;
     int o = opacity >= 255 ? -1 : opacity;
@@ -127,7 +119,8 @@ TEST(TransformBlit, IdentityReproducesTheSource)
 {
     auto src = numbered(4, 4);
     auto dst = createImageBRGB(6, 6);
-    TransformSetup s = buildTransformSetup(TransformBlitParams { dst.get(), src.get(), Matrix3::identity(), 0, 0, 4, 4, 255 });
+    TransformSetup s
+        = buildTransformSetup(TransformBlitParams { dst.get(), src.get(), Matrix3::identity(), 0, 0, 4, 4, 255 });
     ASSERT_TRUE(s.valid);
     EXPECT_EQ((std::vector<int64_t> { s.x, s.y, s.width, s.height }), (std::vector<int64_t> { 0, 0, 4, 4 }));
     EXPECT_EQ(s.startU, 4096);
@@ -188,8 +181,8 @@ TEST(TransformBlit, NothingDrawnCases)
 TEST(TransformBlit, ExtremeScalesStayInsideTheClip)
 {
     auto src = numbered(4, 4);
-    for (Matrix3 m : { affine(1e30f, 0, 0, 1, 0, 0), affine(1e-30f, 0, 0, 1e-30f, 3, 3), affine(3e9f, 0, 0, 3e9f, -1e9f, 0),
-             affine(1e4f, 2e4f, -3e4f, 1e4f, 5, 5) }) {
+    for (Matrix3 m : { affine(1e30f, 0, 0, 1, 0, 0), affine(1e-30f, 0, 0, 1e-30f, 3, 3),
+             affine(3e9f, 0, 0, 3e9f, -1e9f, 0), affine(1e4f, 2e4f, -3e4f, 1e4f, 5, 5) }) {
         GuardedImage dst(PixelFormat::BARGB, 8, 8);
         dst.image().setClipRect(Rect { 2, 2, 4, 4 });
         dst.randomize(2);
@@ -263,8 +256,8 @@ TEST(TransformBlit, RandomAffineMatricesMatchThePerPixelReference)
             scaleX = -scaleX;
         float shear = round % 7 == 0 ? (static_cast<int>(random.next() % 100) - 50) / 100.0f : 0;
         float cosA = static_cast<float>(std::cos(angle)), sinA = static_cast<float>(std::sin(angle));
-        Matrix3 matrix = affine(scaleX * cosA, scaleX * sinA, scaleY * (shear * cosA - sinA), scaleY * (shear * sinA + cosA),
-            width / 2.0f + (static_cast<int>(random.next() % 200) - 100) / 10.0f,
+        Matrix3 matrix = affine(scaleX * cosA, scaleX * sinA, scaleY * (shear * cosA - sinA),
+            scaleY * (shear * sinA + cosA), width / 2.0f + (static_cast<int>(random.next() % 200) - 100) / 10.0f,
             height / 2.0f + (static_cast<int>(random.next() % 200) - 100) / 10.0f);
         if (round % 11 == 0)
             matrix = affine(1, 0, 0, 1, static_cast<float>(random.next() % 8), static_cast<float>(random.next() % 8));
@@ -286,7 +279,8 @@ TEST(TransformBlit, RandomAffineMatricesMatchThePerPixelReference)
             auto before = actual.pixels();
             KernelSwitch kernels(simd);
             if (add)
-                transformBlitAdd(&actual.image(), &src.image(), matrix, rect.x, rect.y, rect.width, rect.height, opacity);
+                transformBlitAdd(
+                    &actual.image(), &src.image(), matrix, rect.x, rect.y, rect.width, rect.height, opacity);
             else
                 transformBlit(&actual.image(), &src.image(), matrix, rect.x, rect.y, rect.width, rect.height, opacity);
             referenceTransform(expected.image(), src.image(), matrix, rect, opacity, add, simd);

@@ -343,3 +343,29 @@ TEST(StretchBlit, AveragingStaysInsideTheSourceArray)
     // Right cut ceil(2 * 3 / 7) = 1; blocks: columns 0-1 and 2-3.
     EXPECT_EQ(blueRow(*dst, 0), (std::vector<int> { 15, 35, 0, 0 }));
 }
+
+TEST(StretchBlit, ExtremeScalesStayInsideTheClip)
+{
+    GuardedImage src(PixelFormat::BARGB, 6, 4);
+    src.randomize(8);
+    const Geometry cases[] = { { -1000000000, -1000000000, 2000000000, 2000000000, 0, 0, 6, 4 },
+        { 0, 0, 1, 1, -1000000000, -1000000000, 2000000000, 2000000000 }, { 3, 2, 2147483647, 3, 0, 0, 1, 1 },
+        { -2147483647, -5, 2147483647, 20, 0, 0, 6, 4 }, { 0, 0, 8, 8, 5, 3, 2147483647, 2147483647 } };
+    for (const Geometry& g : cases) {
+        for (Operation op : { Operation::Alpha, Operation::Add }) {
+            GuardedImage dst(PixelFormat::BRGB, 8, 8);
+            dst.image().setClipRect(Rect { 2, 2, 4, 4 });
+            dst.randomize(3);
+            auto before = dst.pixels();
+            runStretch(op, &dst.image(), &src.image(), g, 255);
+            auto after = dst.pixels();
+            for (int32_t y = 0; y < 8; ++y) {
+                for (int32_t x = 0; x < 8; ++x) {
+                    if (x < 2 || x >= 6 || y < 2 || y >= 6)
+                        ASSERT_EQ(std::memcmp(&after[(y * 8 + x) * 3], &before[(y * 8 + x) * 3], 3), 0);
+                }
+            }
+            ASSERT_TRUE(dst.canariesIntact());
+        }
+    }
+}

@@ -397,3 +397,30 @@ TEST(SubpixelStretch, OpacityFormatsAndPairs)
     stretchBlitSubpixel(nullptr, rgb.get(), 0, 0, 1, 1, 0, 0, 1, 1, 255);
     stretchBlitSubpixel(rgb.get(), nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 255);
 }
+
+TEST(SubpixelStretch, ExtremeScalesStayInsideTheClip)
+{
+    GuardedImage src(PixelFormat::BARGB, 6, 4);
+    src.randomize(8);
+    const Rects cases[] = { { -1e9, -1e9, 2e9, 2e9, 0, 0, 6, 4 }, { 0, 0, 1, 1, -1e9, -1e9, 2e9, 2e9 },
+        { 3.25, 2.5, 1e12, 1.5, 0.5, 0.5, 1, 1e-3 }, { -1e15, 0, 1e15 + 4, 8, 0, 0, 6, 4 },
+        { 0, 0, 8, 8, 5.999, 3.999, 1e6, 1e6 } };
+    for (const Rects& r : cases) {
+        for (bool simd : { false, true }) {
+            KernelSwitch kernels(simd);
+            GuardedImage dst(PixelFormat::BRGB, 8, 8);
+            dst.image().setClipRect(ruvo::imagecompo::Rect { 2, 2, 4, 4 });
+            dst.randomize(3);
+            auto before = dst.pixels();
+            stretchBlitSubpixel(&dst.image(), &src.image(), r.dx, r.dy, r.dw, r.dh, r.sx, r.sy, r.sw, r.sh, 255);
+            auto after = dst.pixels();
+            for (int32_t y = 0; y < 8; ++y) {
+                for (int32_t x = 0; x < 8; ++x) {
+                    if (x < 2 || x >= 6 || y < 2 || y >= 6)
+                        ASSERT_EQ(std::memcmp(&after[(y * 8 + x) * 3], &before[(y * 8 + x) * 3], 3), 0);
+                }
+            }
+            ASSERT_TRUE(dst.canariesIntact());
+        }
+    }
+}

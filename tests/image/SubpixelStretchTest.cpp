@@ -416,8 +416,9 @@ TEST(SubpixelStretch, ExtremeScalesStayInsideTheClip)
             auto after = dst.pixels();
             for (int32_t y = 0; y < 8; ++y) {
                 for (int32_t x = 0; x < 8; ++x) {
-                    if (x < 2 || x >= 6 || y < 2 || y >= 6)
-                        ASSERT_EQ(std::memcmp(&after[(y * 8 + x) * 3], &before[(y * 8 + x) * 3], 3), 0);
+                    if (x >= 2 && x < 6 && y >= 2 && y < 6)
+                        continue;
+                    ASSERT_EQ(std::memcmp(&after[(y * 8 + x) * 3], &before[(y * 8 + x) * 3], 3), 0);
                 }
             }
             ASSERT_TRUE(dst.canariesIntact());

@@ -35,6 +35,8 @@ void resampleRowArgbSse2(
     uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns);
 void resampleRowRgbSse2(
     uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t sourceWidth, const SubpixelCoordTable& columns);
+// Translucent RGB onto RGB: target[k] = target[k] + floor((source[k] - target[k]) * opacity / 256).
+void blendBytesSse2(uint8_t* target, const uint8_t* source, size_t bytes, uint32_t opacity);
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f);
 
 }

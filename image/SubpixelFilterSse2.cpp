@@ -122,7 +122,36 @@ void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, siz
         out[k] = lerp16(upper[k], lower[k], f);
 }
 
+// Each byte d + floor((s - d) * o / 256): the low 16 bits of the product carry the same bits 8 to 15
+// as the full product, and the true result lies in 0 to 255, so adding those bits to d modulo 256
+// gives it exactly.
+void blendBytesSse2(uint8_t* target, const uint8_t* source, size_t bytes, uint32_t opacity)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity));
+    size_t k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + k));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+        __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        low = _mm_srli_epi16(_mm_mullo_epi16(low, o), 8);
+        high = _mm_srli_epi16(_mm_mullo_epi16(high, o), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + k), _mm_add_epi8(d, _mm_packus_epi16(low, high)));
+    }
+    for (; k < bytes; ++k)
+        target[k] = static_cast<uint8_t>(
+            target[k] + ((static_cast<int32_t>(source[k]) - target[k]) * static_cast<int32_t>(opacity) >> 8));
+}
+
 #else
+
+void blendBytesSse2(uint8_t* target, const uint8_t* source, size_t bytes, uint32_t opacity)
+{
+    for (size_t k = 0; k < bytes; ++k)
+        target[k] = static_cast<uint8_t>(
+            target[k] + ((static_cast<int32_t>(source[k]) - target[k]) * static_cast<int32_t>(opacity) >> 8));
+}
 
 void resampleRowArgbSse2(
     uint8_t* out, int32_t count, const uint8_t* sourceRow, int32_t, const SubpixelCoordTable& columns)

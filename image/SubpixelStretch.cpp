@@ -140,6 +140,8 @@ private:
         if constexpr (DirectStore) {
             if (line != target)
                 std::memcpy(target, line, m_rowBytes);
+        } else if constexpr (Dst == Layout::Rgb && Src == Layout::Rgb && R == Rules::Mmx) {
+            subpixel::blendBytesSse2(target, line, m_rowBytes, m_opacity);
         } else {
             for (int32_t i = 0; i < m_count; ++i, target += DstBytes, line += SrcBytes)
                 compositePixel<Dst, Src, R, Opaque>(target, line, m_opacity);

@@ -7,6 +7,7 @@
 #include "image/NormalBlend.h"
 #include "image/PixelFormat.h"
 #include "image/ScalingPixels.h"
+#include "image/SubpixelFilter.h"
 
 #include <algorithm>
 #include <vector>
@@ -128,11 +129,39 @@ void stretchRows(const StretchParams& p, PixelFunction pixel)
     }
 }
 
+// Translucent RGB onto RGB on the SIMD path: each row's looked-up pixels are gathered into a line,
+// then blended 16 bytes per step (the same bytes as the per-pixel rule).
+void blendRowsRgbSimd(const StretchParams& p)
+{
+    auto columns = lookupTable(p.left, p.dw - p.right, p.dw, p.sw, p.sx, 3);
+    auto rows = lookupTable(p.top, p.dh - p.bottom, p.dh, p.sh, p.sy, p.src->stride());
+    std::vector<uint8_t> line(columns.size() * 3);
+    const uint8_t* source = p.src->pixelAddress(0, 0);
+    uint8_t* target = p.dst->pixelAddress(p.dx + p.left, p.dy + p.top);
+    int32_t stride = p.dst->stride();
+    for (intptr_t rowOffset : rows) {
+        const uint8_t* sourceRow = source + rowOffset;
+        uint8_t* out = line.data();
+        for (intptr_t column : columns) {
+            detail::storeRgb(out, detail::loadRgb(sourceRow + column));
+            out += 3;
+        }
+        subpixel::blendBytesSse2(target, line.data(), line.size(), static_cast<uint32_t>(p.opacity));
+        target += stride;
+    }
+}
+
 template<Layout Dst, Layout Src, bool HasMmxKernels>
 void stretchAlphaPair(const StretchParams& p)
 {
     bool mmx = HasMmxKernels && mmxKernelsEnabled();
     uint32_t o = static_cast<uint32_t>(p.opacity);
+    if constexpr (Dst == Layout::Rgb && Src == Layout::Rgb) {
+        if (mmx && p.opacity < 255) {
+            blendRowsRgbSimd(p);
+            return;
+        }
+    }
     if (p.opacity >= 255) {
         if (mmx)
             stretchRows<Dst, Src>(p, [](uint8_t* d, const uint8_t* s) { alphaPixel<Dst, Src, true, true>(d, s, 255); });

@@ -1,0 +1,209 @@
+#include "image/ImageSet.h"
+#include "image/ImageCARGB.h"
+#include "image/ImageCRGB.h"
+#include "platform/ProgramResources.h"
+#include "tests/image/ImageFileTestHelpers.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/image/ImageSetWriter.h"
+#include "tests/support/image/RunLengthWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ruvo::image;
+using namespace ruvo::test;
+using tyr::testsupport::TempDir;
+
+namespace {
+
+void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    bytes[at] = static_cast<uint8_t>(v);
+    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::u16string writeFile(const TempDir& dir, const std::vector<uint8_t>& bytes)
+{
+    tyr::testsupport::writeWholeFile(dir.file("set.vgf"), std::string(bytes.begin(), bytes.end()));
+    return dir.wideFile("set.vgf");
+}
+
+}
+
+TEST(ImageSet, EveryKindRoundTripsFromFileResourceAndMemory)
+{
+    auto rgb = randomImage(PixelFormat::BRGB, 7, 5, 1, 2, -3);
+    auto argb = randomImage(PixelFormat::BARGB, 6, 4, 2);
+    auto single = randomImage(PixelFormat::BS, 5, 3, 3);
+    auto indexed = randomImage(PixelFormat::BS, 5, 3, 4);
+    TestRandom random(5);
+    std::vector<uint32_t> runPixels(8 * 3);
+    for (auto& p : runPixels)
+        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    std::vector<uint8_t> rgbRuns = encodeRgbPixels(runPixels.data(), 8, 3);
+    std::vector<uint8_t> argbRuns = encodeArgbPixels(runPixels.data(), 8, 3);
+
+    std::vector<ImageSetItem> items {
+        makePlainItem(*rgb),
+        makePlainItem(*argb, true),
+        makePlainItem(*single, false, 8),
+        makePlainItem(*indexed, true),
+        makeRunLengthItem(false, rgbRuns, 8, 3),
+        makeRunLengthItem(true, argbRuns, 8, 3, true),
+    };
+    items[0].skipped = { 1, 2, 3, 4, 5 };
+    items[3].indexedMarker = 1;
+    items[5].originX = -7;
+    items[1].flags |= 0x10; // other flag bits are ignored
+    std::vector<uint8_t> bytes = writeImageSet(items);
+
+    TempDir dir;
+    std::u16string path = writeFile(dir, bytes);
+    static const std::vector<uint8_t> resource = bytes;
+    static const ruvo::platform::ProgramResource entry { "VGF", "TEST_VGF_KINDS", resource.data(), resource.size() };
+    ruvo::platform::registerProgramResources(&entry, 1);
+
+    auto loadAll = [&](uint32_t i) {
+        std::vector<std::unique_ptr<Image>> all;
+        all.push_back(loadVgf(path, i));
+        all.push_back(loadVgfFromResource("TEST_VGF_KINDS", i));
+        all.push_back(loadVgfFromMemory(bytes.data(), bytes.size(), i));
+        return all;
+    };
+    const Image* plain[] = { rgb.get(), argb.get(), single.get() };
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        for (auto& image : loadAll(i))
+            EXPECT_TRUE(samePicture(image.get(), *plain[i]));
+    }
+    for (auto& image : loadAll(2))
+        EXPECT_EQ(image->stride(), 8);
+    for (auto& image : loadAll(3)) {
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->format(), PixelFormat::BI);
+        EXPECT_EQ(pixelRows(*image), pixelRows(*indexed));
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(static_cast<ImageBI&>(*image).palette()[c], 0u);
+    }
+    for (uint32_t i = 4; i < 6; ++i) {
+        const std::vector<uint8_t>& runs = i == 4 ? rgbRuns : argbRuns;
+        for (auto& image : loadAll(i)) {
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->format(), i == 4 ? PixelFormat::CRGB : PixelFormat::CARGB);
+            EXPECT_EQ(image->width(), 8);
+            EXPECT_EQ(image->originX(), i == 4 ? 0 : -7);
+            EXPECT_EQ(std::vector<uint8_t>(image->firstRow(), image->firstRow() + runs.size()), runs);
+        }
+    }
+    // Index bounds.
+    EXPECT_FALSE(loadVgf(path, 6));
+    EXPECT_FALSE(loadVgfFromMemory(bytes.data(), bytes.size(), 6));
+    std::vector<uint8_t> empty = writeImageSet({});
+    EXPECT_FALSE(loadVgfFromMemory(empty.data(), empty.size(), 0));
+    EXPECT_FALSE(loadVgf(writeFile(dir, empty), 0));
+    EXPECT_FALSE(loadVgf(dir.wideFile("missing.vgf"), 0));
+    EXPECT_FALSE(loadVgfFromResource("NO_SUCH_VGF", 0));
+}
+
+TEST(ImageSet, WideStrideIsReadUnsignedAndSizeZeroMeansNoImage)
+{
+    auto single = randomImage(PixelFormat::BS, 30, 2, 11);
+    ImageSetItem item = makePlainItem(*single, false, 40000);
+    std::vector<uint8_t> bytes = writeImageSet({ item });
+    auto image = loadVgfFromMemory(bytes.data(), bytes.size(), 0);
+    ASSERT_TRUE(samePicture(image.get(), *single));
+    EXPECT_EQ(image->stride(), 40000);
+
+    ImageSetLayout layout;
+    bytes = writeImageSet({ item }, &layout);
+    set32(bytes, layout.itemOffsets[0] + vgf::Size, 0);
+    LogRecorder::instance().take();
+    EXPECT_FALSE(loadVgfFromMemory(bytes.data(), bytes.size(), 0));
+    EXPECT_EQ(LogRecorder::instance().take(), "");
+    EXPECT_FALSE(decodeVgfItem(bytes.data() + layout.itemOffsets[0], bytes.size() - layout.itemOffsets[0]));
+}
+
+// One field broken at a time: null and a message naming the defect.
+TEST(ImageSet, InconsistentItemsGiveNullWithAReason)
+{
+    auto rgb = randomImage(PixelFormat::BRGB, 6, 4, 21);
+    std::vector<ImageSetItem> items { makePlainItem(*rgb), makePlainItem(*rgb, true),
+        makeRunLengthItem(false, encodeRgbRuns({ { { 1, { 1, 2, 3 } }, { 0, { 4, 5, 6 } }, { 0, { 7, 8, 9 } } }, {} }), 4, 2) };
+    ImageSetLayout layout;
+    const std::vector<uint8_t> valid = writeImageSet(items, &layout);
+    const size_t i0 = layout.itemOffsets[0], i1 = layout.itemOffsets[1], i2 = layout.itemOffsets[2];
+    struct Case {
+        const char* name;
+        uint32_t item;
+        size_t at;
+        uint32_t value;
+        int bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "magic", 0, 3, '1', 1, "bad magic" },
+        { "count", 1, 4, 1, 4, "beyond the item count" },
+        { "huge count", 0, 4, 0x40000000, 4, "offset table" },
+        { "offset", 0, 8, 0x7FFFFFF0, 4, "beyond the end" },
+        { "kind", 0, i0 + vgf::Kind, 3, 2, "no image" },
+        { "bytes per pixel", 0, i0 + vgf::BytesPerPixel, 4, 2, "no image" },
+        { "skipped block past the end", 0, i0 + vgf::Skipped, 0x10000000, 4, "past the end" },
+        { "stored past the end", 2, i2 + vgf::Stored, 0x100000, 4, "past the end" },
+        { "stored shorter than size", 0, i0 + vgf::Size, 73, 4, "needs" },
+        { "stride below a row", 0, i0 + vgf::Stride, 17, 2, "shorter than a row" },
+        { "rows beyond the data", 0, i0 + vgf::Height, 5, 4, "need more than" },
+        { "width beyond the stride", 0, i0 + vgf::Width, 7, 4, "shorter than a row" },
+        { "size beyond the LZ data", 1, i1 + vgf::Size, 0x1000000, 4, "claims more bytes" },
+        { "run-length rows beyond the data", 2, i2 + vgf::Height, 1000, 4, "run-length" },
+        { "run-length width", 2, i2 + vgf::Width, 1, 4, "more runs than pixels" },
+    };
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(loadVgfFromMemory(valid.data(), valid.size(), i)) << i;
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> broken = valid;
+        if (c.bytes == 1)
+            broken[c.at] = static_cast<uint8_t>(c.value);
+        else if (c.bytes == 2)
+            set16(broken, c.at, c.value);
+        else
+            set32(broken, c.at, c.value);
+        LogRecorder::instance().take();
+        EXPECT_FALSE(loadVgfFromMemory(broken.data(), broken.size(), c.item));
+        std::string message = LogRecorder::instance().take();
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_FALSE(loadVgf(writeFile(dir, broken), c.item));
+    }
+}
+
+TEST(ImageSet, TruncatedAndMutatedSetsNeverFault)
+{
+    auto rgb = randomImage(PixelFormat::BRGB, 5, 3, 31);
+    auto argb = randomImage(PixelFormat::BARGB, 4, 4, 32);
+    TestRandom random(33);
+    std::vector<uint32_t> runPixels(6 * 3);
+    for (auto& p : runPixels)
+        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    std::vector<ImageSetItem> items { makePlainItem(*rgb, true), makePlainItem(*argb),
+        makeRunLengthItem(true, encodeArgbPixels(runPixels.data(), 6, 3), 6, 3, true) };
+    const std::vector<uint8_t> valid = writeImageSet(items);
+    for (size_t n = 0; n < valid.size(); ++n) {
+        std::vector<uint8_t> prefix(valid.begin(), valid.begin() + n);
+        for (uint32_t i = 0; i < 3; ++i)
+            loadVgfFromMemory(prefix.data(), prefix.size(), i);
+    }
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> mutated = valid;
+        for (uint32_t k = 1 + random.next() % 4; k > 0; --k)
+            mutated[random.next() % mutated.size()] = random.byte();
+        loadVgfFromMemory(mutated.data(), mutated.size(), random.next() % 3);
+    }
+}

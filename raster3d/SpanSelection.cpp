@@ -4,6 +4,7 @@
 #include "raster3d/ClipVertex.h"
 #include "raster3d/FloatToInt.h"
 #include "raster3d/SpanEntryTables.h"
+#include "raster3d/SpanFillerTables.h"
 
 #include <cmath>
 
@@ -24,10 +25,12 @@ SpanFunction plainEntry(int32_t k, bool depth)
     return (depth ? spanloops::g_blendEntriesDepth : spanloops::g_blendEntries)[k - 16];
 }
 
-// FIXME: the SIMD span fillers are not built yet; until they are, every variant takes its plain entry.
-SpanFunction simdFiller(int32_t /*k*/, bool /*depth*/)
+// The SIMD filler of variant k: none for the blend-mode variants, nor on processors without SSE2.
+SpanFunction simdFiller(int32_t k, bool depth)
 {
-    return nullptr;
+    if (k < 0 || k >= 16)
+        return nullptr;
+    return (depth ? spanfillers::g_fillersDepth : spanfillers::g_fillers)[k];
 }
 
 bool simdUsable()

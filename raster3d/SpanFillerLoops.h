@@ -1,0 +1,543 @@
+#pragma once
+
+// The SIMD span fillers, as templates over the variant index K (0 to 15), the depth test, the loop form and
+// the block paths. Included only by the two filler sources (x86 with SSE2 only); never by other headers.
+//
+// Coordinates run in single-precision SSE lanes (q, u*q, v*q stepped together by one addition per pixel),
+// pixels in 16-bit integer lanes. Each filler follows the plain loops in structure, thresholds and pixel
+// centres but approximates them: a refined reciprocal estimate for 1/q, 9-bit bilinear weights (15-bit in
+// the single-row loop), 15.17 fixed point rounded to nearest in the single-row loop, and shift-based
+// compositing. The single-row coordinates are carried in 64 bits and texel offsets in pointer width, so
+// neither the texture's size nor its stride is limited by the fixed-point formats.
+
+#include "image/SpanContext.h"
+#include "raster3d/ClipVertex.h"
+#include "raster3d/FloatToInt.h"
+#include "raster3d/SpanSegments.h"
+#include "raster3d/SpanSelection.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ruvo::gl::spanfillers {
+
+// 2^-16: the relative q difference from which a span is drawn in perspective, and the v difference from
+// which a bilinear span counts as crossing rows.
+constexpr float kFormThreshold = 1.52587890625e-05f;
+
+// Textures up to this many texels wide and high are drawn by the fillers; 512 * (size - 1) must stay an
+// exact, positive int32. Larger ones (which no image reader makes) go to the plain entry functions.
+constexpr int32_t kMaxTextureSize = 1 << 22;
+
+// The refined reciprocal: the processor's estimate r0 (relative error at most 1.5 * 2^-12) and one Newton
+// step, r = (r0 + r0) - ((a * r0) * r0), every operation rounded to single precision in this order.
+inline float refinedReciprocal(float a)
+{
+    float r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(a)));
+    return (r0 + r0) - ((a * r0) * r0);
+}
+
+// value * 2^17 rounded to the nearest integer (ties to even) as a 15.17 coordinate. Values beyond 2^40
+// saturate; NaN becomes the most negative value, which clamps to column 0 like any value left of the texture.
+inline int64_t toFixed17(float value)
+{
+    constexpr float kLimit = 1099511627776.0f; // 2^40
+    float scaled = value * 131072.0f;
+    if (!(scaled >= -kLimit))
+        return -(int64_t { 1 } << 40);
+    if (scaled > kLimit)
+        return int64_t { 1 } << 40;
+    return _mm_cvtss_si64(_mm_set_ss(scaled));
+}
+
+inline uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t load24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline void store24(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+}
+
+template<int Bytes>
+inline uint32_t loadPixel(const uint8_t* p)
+{
+    if constexpr (Bytes == 4)
+        return load32(p);
+    else
+        return load24(p);
+}
+
+// A packed pixel as four 16-bit lanes (blue, green, red, alpha) in the low half of a register, and back.
+inline __m128i unpack(uint32_t v) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128()); }
+inline uint32_t pack(__m128i v) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
+
+// d + floor((s - d) * w / 256) per lane, as (d * (256 - w) + s * w) >> 8: for w in 0..256 every product
+// and the sum stay below 2^16, so unsigned 16-bit lanes hold them exactly.
+inline __m128i mixLanes(__m128i d, __m128i s, uint32_t w)
+{
+    __m128i dw = _mm_mullo_epi16(d, _mm_set1_epi16(int16_t(256 - w)));
+    __m128i sw = _mm_mullo_epi16(s, _mm_set1_epi16(int16_t(w)));
+    return _mm_srli_epi16(_mm_add_epi16(dw, sw), 8);
+}
+
+// a + floor((b - a) * f / 2^FractionBits) per lane, f in 0 .. 2^FractionBits - 1 (9 or 15 bits), as the high
+// half of the signed product ((b - a) << (16 - FractionBits)) * f: the shifted difference fits 16 bits and
+// the high half is the floor of the exact product / 2^16.
+template<int FractionBits>
+inline __m128i lerpLanes(__m128i a, __m128i b, int32_t f)
+{
+    __m128i diff = _mm_slli_epi16(_mm_sub_epi16(b, a), 16 - FractionBits);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(diff, _mm_set1_epi16(int16_t(f))));
+}
+
+// The filtered texel around p00 (p01 the texel below it) with weights fu, fv of FractionBits bits. Texels of
+// weight 0 are not read; with both weights non-zero the two horizontal results (both rows in one register)
+// are whole numbers before the vertical lerp.
+template<int TexelBytes, int FractionBits>
+inline uint32_t filterTexel(const uint8_t* p00, const uint8_t* p01, int32_t fu, int32_t fv)
+{
+    if (fv == 0) {
+        if (fu == 0)
+            return loadPixel<TexelBytes>(p00);
+        return pack(lerpLanes<FractionBits>(unpack(loadPixel<TexelBytes>(p00)), unpack(loadPixel<TexelBytes>(p00 + TexelBytes)), fu));
+    }
+    if (fu == 0)
+        return pack(lerpLanes<FractionBits>(unpack(loadPixel<TexelBytes>(p00)), unpack(loadPixel<TexelBytes>(p01)), fv));
+    __m128i zero = _mm_setzero_si128();
+    __m128i left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(loadPixel<TexelBytes>(p00))), _mm_cvtsi32_si128(int(loadPixel<TexelBytes>(p01)))), zero);
+    __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(loadPixel<TexelBytes>(p00 + TexelBytes))),
+                                          _mm_cvtsi32_si128(int(loadPixel<TexelBytes>(p01 + TexelBytes)))),
+        zero);
+    __m128i rows = lerpLanes<FractionBits>(left, right, fu); // top row in lanes 0-3, bottom row in lanes 4-7
+    return pack(lerpLanes<FractionBits>(rows, _mm_unpackhi_epi64(rows, rows), fv));
+}
+
+// floor(65536 / h) for h = 1 .. 255 (entry 0 unused).
+inline constexpr std::array<uint32_t, 256> kReciprocals = [] {
+    std::array<uint32_t, 256> table {};
+    for (uint32_t h = 1; h < 256; ++h)
+        table[h] = 65536 / h;
+    return table;
+}();
+
+// Source-over of an ARGB32 target d with a source colour s of weight e (the alpha of the result's source
+// part), for a target alpha b strictly between 0 and 255: g = ((255 - e) * b + 255) >> 8, h = e + g, each
+// colour floor((s * e + d * g) * floor(65536 / h) / 65536), alpha h. s * e + d * g <= 255 * h fits 16 bits;
+// for h >= 2 the reciprocal fits 16 bits too (h = 1 multiplies by 65536, which leaves the sum itself).
+inline uint32_t sourceOverGeneral(uint32_t d, uint32_t s, uint32_t e, uint32_t b)
+{
+    uint32_t g = ((255 - e) * b + 255) >> 8;
+    uint32_t h = e + g;
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_set1_epi16(int16_t(e))), _mm_mullo_epi16(unpack(d), _mm_set1_epi16(int16_t(g))));
+    __m128i colour = h == 1 ? sum : _mm_mulhi_epu16(sum, _mm_set1_epi16(int16_t(kReciprocals[h])));
+    return (pack(colour) & 0x00FFFFFFu) | h << 24;
+}
+
+// Source-over with weight e onto an ARGB32 target, from the target's alpha b: b = 0 takes the source colour
+// with alpha e, b = 255 mixes and stays opaque, anything else takes the general case.
+inline uint32_t sourceOverWeighted(uint32_t d, uint32_t s, uint32_t e)
+{
+    uint32_t b = d >> 24;
+    if (b == 0)
+        return (s & 0x00FFFFFFu) | e << 24;
+    if (b == 255)
+        return (pack(mixLanes(unpack(d), unpack(s), e)) & 0x00FFFFFFu) | 0xFF000000u;
+    return sourceOverGeneral(d, s, e, b);
+}
+
+template<int K>
+struct Variant {
+    static constexpr bool textureArgb = (K & 1) != 0;
+    static constexpr bool targetArgb = (K & 2) != 0;
+    static constexpr bool bilinear = (K & 4) != 0;
+    static constexpr bool translucent = (K & 8) != 0;
+    static constexpr int texelBytes = textureArgb ? 4 : 3;
+    static constexpr int targetBytes = targetArgb ? 4 : 3;
+    // RGB24 onto RGB24, opaque or translucent: the variants whose unfiltered one-texel-per-pixel runs are
+    // copied or blended as a stream of bytes.
+    static constexpr bool byteStream = !textureArgb && !targetArgb;
+};
+
+// The pixel operation of variant K: combines a texel (packed as 0xAARRGGBB; RGB24 texels read with alpha 0)
+// with the target pixel in place.
+template<int K>
+class PixelOp {
+    using V = Variant<K>;
+
+public:
+    explicit PixelOp(const SpanContext& context) : m_opacity(uint8_t(context.opacity)) {}
+
+    void operator()(uint8_t* d, uint32_t s) const
+    {
+        if constexpr (!V::translucent) {
+            if constexpr (!V::textureArgb && !V::targetArgb) { // copy
+                store24(d, s);
+            } else if constexpr (V::textureArgb && !V::targetArgb) { // alpha blend, every alpha alike
+                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), s >> 24)));
+            } else if constexpr (!V::textureArgb && V::targetArgb) { // copy with alpha 255
+                store32(d, s | 0xFF000000u);
+            } else { // source-over
+                uint32_t a = s >> 24;
+                if (a == 0)
+                    return;
+                uint32_t t = load32(d);
+                store32(d, a == 255 ? s : sourceOverWeighted(t, s, a));
+            }
+        } else {
+            if constexpr (!V::textureArgb && !V::targetArgb) { // opacity blend
+                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), m_opacity)));
+            } else if constexpr (V::textureArgb && !V::targetArgb) { // alpha x opacity blend
+                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), ((s >> 24) * m_opacity) >> 8)));
+            } else if constexpr (!V::textureArgb && V::targetArgb) { // source-over with opacity
+                store32(d, sourceOverWeighted(load32(d), s, m_opacity));
+            } else { // source-over with alpha x opacity
+                uint32_t a = s >> 24;
+                if (a == 0)
+                    return;
+                store32(d, sourceOverWeighted(load32(d), s, (a * m_opacity) >> 8));
+            }
+        }
+    }
+
+    // The opacity blend of RGB24 onto RGB24 over a run of bytes, d + floor((s - d) * o / 256) for each byte,
+    // sixteen at a time.
+    void blendBytes(uint8_t* d, const uint8_t* s, int64_t count) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i w = _mm_set1_epi16(int16_t(m_opacity)), wInv = _mm_set1_epi16(int16_t(256 - m_opacity));
+        int64_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), wInv),
+                                            _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), w)), 8);
+            __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), wInv),
+                                            _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), w)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
+        for (; i < count; ++i)
+            d[i] = uint8_t((d[i] * (256 - m_opacity) + s[i] * m_opacity) >> 8);
+    }
+
+private:
+    uint32_t m_opacity;
+};
+
+// The per-pixel depth test of the depth-tested fillers: a pixel passes when its value is at most the stored
+// one, and then stores its value before any colour work. Without depth test every pixel passes.
+template<bool Depth>
+struct DepthCursor {
+    int32_t* cell { nullptr };
+    uint32_t value { 0 }; // stepped in wrap-around arithmetic
+    uint32_t step { 0 };
+
+    bool pass()
+    {
+        if constexpr (!Depth) {
+            return true;
+        } else {
+            int32_t d = static_cast<int32_t>(value);
+            if (d > *cell)
+                return false;
+            *cell = d;
+            return true;
+        }
+    }
+
+    void advance(bool stepValue)
+    {
+        if constexpr (Depth) {
+            ++cell;
+            if (stepValue)
+                value += step;
+        }
+    }
+};
+
+// Which loop a filler runs: chosen per span, or fixed (for tests and benchmarks).
+enum class Form { Choose, Perspective, Affine, SingleRow };
+
+// The loop form of a filler: a NaN ratio counts as perspective; both ends' v come from the left end's
+// refined reciprocal; nearest compares truncations.
+inline SpanLoopForm chooseForm(const ClipVertex& left, const ClipVertex& right, bool bilinear)
+{
+    float ratio = (left.w - right.w) / right.w;
+    if (!(ratio < kFormThreshold && ratio > -kFormThreshold))
+        return SpanLoopForm::Perspective;
+    float r = refinedReciprocal(left.w);
+    float vL = left.v * r, vR = right.v * r;
+    if (!bilinear)
+        return truncateToInt(vL) == truncateToInt(vR) ? SpanLoopForm::SingleRow : SpanLoopForm::Affine;
+    float difference = vL - vR;
+    return difference > -kFormThreshold && difference < kFormThreshold ? SpanLoopForm::SingleRow : SpanLoopForm::Affine;
+}
+
+// What every loop of a filler shares: the target and texture, the values at the centre of pixel x0 and
+// their per-pixel steps (each gradient a true division by dx), and the depth cursor.
+template<int K, bool Depth>
+struct Span {
+    using V = Variant<K>;
+
+    const uint8_t* texture;
+    intptr_t stride;
+    int32_t width, height;
+    uint8_t* target;
+    int64_t count;
+    float q, uq, vq;    // at the centre of pixel x0
+    float dq, duq, dvq; // per pixel
+    DepthCursor<Depth> depth;
+
+    Span(const SpanContext& c, int32_t y, int32_t x0, int32_t x1, const ClipVertex& left, const ClipVertex& right)
+        : texture(c.texturePixels)
+        , stride(c.textureStride)
+        , width(c.textureWidth)
+        , height(c.textureHeight)
+        , target(c.targetPixels + intptr_t { y } * c.targetStride + intptr_t { x0 } * V::targetBytes)
+        , count(int64_t { x1 } - x0)
+    {
+        float dx = right.x - left.x;
+        float t = (static_cast<float>(x0) + 0.5f) - left.x;
+        dq = (right.w - left.w) / dx;
+        duq = (right.u - left.u) / dx;
+        dvq = (right.v - left.v) / dx;
+        q = left.w + t * dq;
+        uq = left.u + t * duq;
+        vq = left.v + t * dvq;
+        if constexpr (Depth) {
+            float dz = (right.z - left.z) / dx;
+            float z0 = left.z + t * dz;
+            depth.cell = reinterpret_cast<int32_t*>(c.depthPixels + intptr_t { y } * c.depthStride) + x0;
+            depth.value = static_cast<uint32_t>(truncateToInt(z0 * 1073741824.0f));
+            depth.step = static_cast<uint32_t>(truncateToInt(dz * 1073741824.0f));
+        }
+    }
+
+    const uint8_t* texel(int32_t col, int32_t row) const
+    {
+        return texture + intptr_t { row } * stride + intptr_t { col } * V::texelBytes;
+    }
+
+    // The texel at clamped coordinates (lanes 1 and 2 of c: U and V, nearest in texels, bilinear in 1/512).
+    uint32_t fetch(__m128i c) const
+    {
+        int32_t u = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)), v = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 2));
+        if constexpr (V::bilinear) {
+            const uint8_t* p00 = texel(u >> 9, v >> 9);
+            return filterTexel<V::texelBytes, 9>(p00, p00 + stride, u & 511, v & 511);
+        } else {
+            return loadPixel<V::texelBytes>(texel(u, v));
+        }
+    }
+
+    // The clamp bounds in lanes 1 and 2, and half a texel (bilinear) to take off before clamping.
+    __m128 upperBounds() const
+    {
+        float scale = V::bilinear ? 512.0f : 1.0f;
+        return _mm_setr_ps(0.0f, scale * static_cast<float>(width - 1), scale * static_cast<float>(height - 1), 0.0f);
+    }
+    static __m128 halfTexel() { return _mm_setr_ps(0.0f, V::bilinear ? 256.0f : 0.0f, V::bilinear ? 256.0f : 0.0f, 0.0f); }
+};
+
+// Clamps lanes to [0, upper] while still floats (at most the bound first, then at least 0; NaN takes the
+// bound) and truncates them.
+inline __m128i clampTruncate(__m128 c, __m128 upper)
+{
+    return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(c, upper), _mm_setzero_ps()));
+}
+
+// One refined reciprocal per pixel.
+template<int K, bool Depth>
+void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
+{
+    using V = Variant<K>;
+    const PixelOp<K> op(c);
+    // Bilinear variants work in 1/512 texel: q / 512 gives U and V in that unit.
+    float scale = V::bilinear ? 512.0f : 1.0f;
+    __m128 values = _mm_setr_ps(s.q / scale, s.uq, s.vq, 0.0f);
+    const __m128 steps = _mm_setr_ps(s.dq / scale, s.duq, s.dvq, 0.0f);
+    const __m128 upper = s.upperBounds(), half = Span<K, Depth>::halfTexel();
+    uint8_t* target = s.target;
+    for (int64_t i = 0; i < s.count; ++i) {
+        if (s.depth.pass()) {
+            float r = refinedReciprocal(_mm_cvtss_f32(values));
+            __m128 uv = _mm_sub_ps(_mm_mul_ps(values, _mm_set1_ps(r)), half);
+            op(target, s.fetch(clampTruncate(uv, upper)));
+        }
+        values = _mm_add_ps(values, steps);
+        target += V::targetBytes;
+        s.depth.advance(true);
+    }
+}
+
+// One refined reciprocal per span; U and V stepped as floats.
+template<int K, bool Depth>
+void affineLoop(const SpanContext& c, Span<K, Depth>& s)
+{
+    using V = Variant<K>;
+    const PixelOp<K> op(c);
+    float r = refinedReciprocal(V::bilinear ? s.q / 512.0f : s.q);
+    __m128 values = _mm_mul_ps(_mm_setr_ps(0.0f, s.uq, s.vq, 0.0f), _mm_set1_ps(r));
+    const __m128 steps = _mm_mul_ps(_mm_setr_ps(0.0f, s.duq, s.dvq, 0.0f), _mm_set1_ps(r));
+    const __m128 upper = s.upperBounds(), half = Span<K, Depth>::halfTexel();
+    uint8_t* target = s.target;
+    for (int64_t i = 0; i < s.count; ++i) {
+        if (s.depth.pass())
+            op(target, s.fetch(clampTruncate(_mm_sub_ps(values, half), upper)));
+        values = _mm_add_ps(values, steps);
+        target += V::targetBytes;
+        s.depth.advance(true);
+    }
+}
+
+// One texel row (or one fixed pair of rows and vertical weight), u stepped in 15.17 fixed point through a
+// leading clamped run, a middle run and a trailing clamped run. Depth-tested fillers test every pixel
+// against the depth of the first pixel's centre and take no block path.
+template<int K, bool Depth, bool Blocks>
+void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
+{
+    using V = Variant<K>;
+    constexpr int tb = V::texelBytes;
+    const PixelOp<K> op(c);
+
+    float u = s.uq / s.q, du = s.duq / s.q, v = s.vq / s.q;
+    if constexpr (V::bilinear)
+        u = u - 0.5f, v = v - 0.5f;
+    const int64_t uf = toFixed17(u), duf = toFixed17(du);
+    const int64_t vf = std::clamp<int64_t>(toFixed17(v), 0, int64_t { s.height - 1 } << 17);
+    const int32_t fv = V::bilinear ? int32_t((vf >> 2) & 0x7FFF) : 0;
+    const uint8_t* row0 = s.texture + intptr_t(vf >> 17) * s.stride;
+    const uint8_t* row1 = row0 + s.stride; // read only when fv != 0
+
+    auto sample = [&](int64_t coordinate) {
+        const intptr_t offset = intptr_t(coordinate >> 17) * tb;
+        if constexpr (V::bilinear)
+            return filterTexel<tb, 15>(row0 + offset, row1 + offset, int32_t((coordinate >> 2) & 0x7FFF), fv);
+        else
+            return loadPixel<tb>(row0 + offset);
+    };
+    uint8_t* target = s.target;
+    auto clampedRun = [&](int64_t n, int64_t coordinate) {
+        const uint32_t texel = sample(coordinate); // fu = 0 at both clamp coordinates
+        for (int64_t i = 0; i < n; ++i) {
+            if (s.depth.pass())
+                op(target, texel);
+            target += V::targetBytes;
+            s.depth.advance(false);
+        }
+    };
+
+    const SpanSegments runs = splitSpanSegments64(uf, duf, s.count, int64_t { s.width - 1 } << 17);
+    clampedRun(runs.leadLength, runs.leadCoordinate);
+
+    const int64_t m = runs.middleLength;
+    bool oneTexelPerPixel = false, unfiltered = false;
+    if constexpr (Blocks && !Depth) {
+        if constexpr (V::bilinear) {
+            oneTexelPerPixel = duf == int64_t { 1 } << 17;
+            unfiltered = oneTexelPerPixel && (uf & 0x1FFFF) == 0 && (vf & 0x1FFFF) == 0;
+        } else {
+            // Every column one more than its left neighbour's: the span's last column lies n - 1 columns
+            // after its first (steps of 2^24 or more can only pass for a one-pixel span).
+            const int64_t n = s.count;
+            oneTexelPerPixel = duf > -(int64_t { 1 } << 24) && duf < (int64_t { 1 } << 24)
+                ? ((uf + duf * (n - 1)) >> 17) - (uf >> 17) == n - 1
+                : n == 1;
+            unfiltered = oneTexelPerPixel;
+        }
+    }
+    if (m > 0 && unfiltered) {
+        // The run's texels one per pixel, unfiltered: copied or blended as bytes, or walked by pointer.
+        const uint8_t* texel = row0 + intptr_t(runs.middleStart >> 17) * tb;
+        if constexpr (V::byteStream && !V::translucent)
+            std::memcpy(target, texel, size_t(m) * 3);
+        else if constexpr (V::byteStream)
+            op.blendBytes(target, texel, m * 3);
+        else {
+            for (int64_t i = 0; i < m; ++i)
+                op(target + i * V::targetBytes, loadPixel<tb>(texel + i * tb));
+        }
+        target += m * V::targetBytes;
+    } else if (m > 0 && oneTexelPerPixel) {
+        // Bilinear at one texel per pixel: the weights stay the same along the run.
+        const int32_t fu = int32_t((runs.middleStart >> 2) & 0x7FFF);
+        const intptr_t offset = intptr_t(runs.middleStart >> 17) * tb;
+        const uint8_t *p0 = row0 + offset, *p1 = row1 + offset;
+        for (int64_t i = 0; i < m; ++i, p0 += tb, p1 += tb, target += V::targetBytes)
+            op(target, filterTexel<tb, 15>(p0, p1, fu, fv));
+    } else {
+        int64_t coordinate = runs.middleStart;
+        for (int64_t i = 0; i < m; ++i, coordinate += duf) {
+            if (s.depth.pass())
+                op(target, sample(coordinate));
+            target += V::targetBytes;
+            s.depth.advance(false);
+        }
+    }
+
+    clampedRun(runs.trailLength, runs.trailCoordinate);
+}
+
+// The filler of variant K: early-out, set-up, loop form (chosen per span unless fixed), loop.
+template<int K, bool Depth, Form F, bool Blocks>
+void fill(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, const ClipVertex* left, const ClipVertex* right)
+{
+    // Nothing is drawn unless 0 <= x0 < x1 <= width (unsigned comparisons also reject negative columns) and
+    // the row lies inside the target. A texture without texels draws nothing.
+    if (uint32_t(x0) >= uint32_t(x1) || uint32_t(x1) > uint32_t(c->targetWidth) || uint32_t(y) >= uint32_t(c->targetHeight))
+        return;
+    if (c->textureWidth < 1 || c->textureHeight < 1)
+        return;
+    if (c->textureWidth > kMaxTextureSize || c->textureHeight > kMaxTextureSize) {
+        (Depth ? spanEntryDepth<K> : spanEntry<K>)(c, y, x0, x1, left, right);
+        return;
+    }
+
+    Span<K, Depth> s(*c, y, x0, x1, *left, *right);
+    SpanLoopForm form = F == Form::Perspective ? SpanLoopForm::Perspective
+        : F == Form::Affine                    ? SpanLoopForm::Affine
+        : F == Form::SingleRow                 ? SpanLoopForm::SingleRow
+                                               : chooseForm(*left, *right, Variant<K>::bilinear);
+    switch (form) {
+    case SpanLoopForm::Perspective:
+        perspectiveLoop<K, Depth>(*c, s);
+        break;
+    case SpanLoopForm::Affine:
+        affineLoop<K, Depth>(*c, s);
+        break;
+    case SpanLoopForm::SingleRow:
+        singleRowLoop<K, Depth, Blocks>(*c, s);
+        break;
+    }
+}
+
+}
+
+namespace ruvo::gl {
+
+template<int K>
+void fillSpanSimd(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, const ClipVertex* left, const ClipVertex* right)
+{
+    spanfillers::fill<K, false, spanfillers::Form::Choose, true>(c, y, x0, x1, left, right);
+}
+
+template<int K>
+void fillSpanSimdDepth(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, const ClipVertex* left, const ClipVertex* right)
+{
+    spanfillers::fill<K, true, spanfillers::Form::Choose, true>(c, y, x0, x1, left, right);
+}
+
+}

@@ -7,6 +7,7 @@
 #include "raster3d/Matrix4.h"
 #include "raster3d/R3MRenderState.h"
 #include "raster3d/SpanEntryTables.h"
+#include "raster3d/SpanFillerTables.h"
 #include "raster3d/TriangleDrawing.h"
 
 #include <benchmark/benchmark.h>
@@ -97,12 +98,24 @@ void drawScene(benchmark::State& state, int count, float leg, bool depthTest, bo
 void BM_SmallTriangles(benchmark::State& state) { drawScene(state, 5000, 10, state.range(0), state.range(1)); }
 void BM_LargeTriangles(benchmark::State& state) { drawScene(state, 8, 400, state.range(0), state.range(1)); }
 
-// Full 800 x 600 passes of one span variant and loop form: (k, depth, form).
+// The span function of variant k in one loop form: a plain loop or, when simd is set, a SIMD filler (null
+// where the processor has none).
+SpanFunction spanFunction(int k, bool depth, SpanLoopForm form, bool simd)
+{
+    return simd ? spanfillers::simdLoop(k, depth, form) : spanloops::spanLoop(k, depth, form);
+}
+
+// Full 800 x 600 passes of one span variant and loop form: (k, depth, form, simd).
 void BM_Spans(benchmark::State& state)
 {
     int k = int(state.range(0));
     bool depth = state.range(1) != 0;
     auto form = SpanLoopForm(state.range(2));
+    SpanFunction span = spanFunction(k, depth, form, state.range(3) != 0);
+    if (!span) {
+        state.SkipWithError("no SIMD fillers on this processor");
+        return;
+    }
     std::mt19937 random(2);
     auto target = randomImage(k & 2, kWidth, kHeight, random);
     auto texture = randomImage(k & 1, 1024, 1024, random);
@@ -111,7 +124,6 @@ void BM_Spans(benchmark::State& state)
     SpanContext context(target->pixelAddress(0, 0), target->stride(), kWidth, kHeight, texture->pixelAddress(0, 0),
         texture->stride(), 1024, 1024, reinterpret_cast<uint8_t*>(depthBuffer.pixels()), depthBuffer.stride(), kWidth,
         kHeight, 200, 3);
-    SpanFunction span = spanloops::spanLoop(k, depth, form);
     // A slightly scaled mapping (u runs 1.1 texels per pixel); the perspective form gets a q slope.
     float qRight = form == SpanLoopForm::Perspective ? 1.25f : 1.0f;
     for (auto _ : state) {
@@ -129,14 +141,45 @@ void BM_Spans(benchmark::State& state)
 
 void spanArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({ "k", "depth", "form" });
-    // ARGB onto RGB and onto ARGB, nearest and bilinear; and the ARGB-onto-RGB blend-mode family.
-    for (int k : { 1, 5, 3, 7, 17, 21 }) {
+    b->ArgNames({ "k", "depth", "form", "simd" });
+    // ARGB onto RGB and onto ARGB, nearest and bilinear, opaque and translucent, plain and SIMD side by side;
+    // and the ARGB-onto-RGB blend-mode family, which has plain loops only.
+    for (int k : { 0, 1, 5, 3, 7, 8, 9, 11, 17, 21 }) {
         for (int depth : { 0, 1 }) {
-            for (int form : { 0, 1, 2 })
-                b->Args({ k, depth, form });
+            for (int form : { 0, 1, 2 }) {
+                for (int simd : { 0, 1 }) {
+                    if (k < 16 || simd == 0)
+                        b->Args({ k, depth, form, simd });
+                }
+            }
         }
     }
+}
+
+// Full 800 x 600 passes of an image drawn at one texel per pixel (the single-row loop; the SIMD fillers take
+// their block paths): (k, simd).
+void BM_OneToOne(benchmark::State& state)
+{
+    int k = int(state.range(0));
+    SpanFunction span = spanFunction(k, false, SpanLoopForm::SingleRow, state.range(1) != 0);
+    if (!span) {
+        state.SkipWithError("no SIMD fillers on this processor");
+        return;
+    }
+    std::mt19937 random(3);
+    auto target = randomImage(k & 2, kWidth, kHeight, random);
+    auto texture = randomImage(k & 1, kWidth, kHeight, random);
+    SpanContext context(target->pixelAddress(0, 0), target->stride(), kWidth, kHeight, texture->pixelAddress(0, 0),
+        texture->stride(), kWidth, kHeight, nullptr, 0, 0, 0, 160, 0);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            ClipVertex left { 0, 0, 0, 1, 0, y + 0.5f };
+            ClipVertex right { float(kWidth), 0, 0, 1, float(kWidth), y + 0.5f };
+            span(&context, y, 0, kWidth, &left, &right);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["px/s"] = benchmark::Counter(double(kWidth * kHeight), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }
@@ -145,3 +188,4 @@ BENCHMARK(BM_SmallTriangles)->ArgNames({ "depth", "filter" })->Args({ 1, 0 })->A
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeTriangles)->ArgNames({ "depth", "filter" })->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spans)->Apply(spanArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneToOne)->ArgNames({ "k", "simd" })->ArgsProduct({ { 0, 1, 3, 4, 8, 12 }, { 0, 1 } })->Unit(benchmark::kMillisecond);

@@ -244,6 +244,7 @@ TEST(IarReader, VersionsOffsetWidthsAndAttributes)
 
 TEST(IarReader, IndexBoundsEntryPlacementAndMissingFiles)
 {
+    LogRecorder::instance();
     auto rgb = randomImage(PixelFormat::BRGB, 2, 2, 31);
     IarArchive archive;
     archive.entries = { makePlainEntry(*rgb), makePlainEntry(*rgb) };
@@ -272,6 +273,13 @@ TEST(IarReader, IndexBoundsEntryPlacementAndMissingFiles)
     EXPECT_EQ(getIarEntryCount(empty.path()), 0);
     EXPECT_FALSE(empty.fromResource(0));
     EXPECT_NE(LogRecorder::instance().take().find("beyond the entry count"), std::string::npos);
+    tiny[0] = 'I';
+    StoredArchive badMagic(tiny);
+    EXPECT_EQ(getIarEntryCount(badMagic.path()), -1);
+    tiny[0] = 'i';
+    set32(tiny, 12, 19);
+    StoredArchive badInfo(tiny);
+    EXPECT_EQ(getIarEntryCount(badInfo.path()), -1);
 }
 
 TEST(IarReader, PaletteOfMoreThan256ColoursUsesTheFirst256)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/Screen2DImpl.h"
+
+#include <memory>
+#include <vector>
+
+namespace ruvo::platform {
+class WindowFramebuffer;
+}
+
+namespace ruvo::screen2d::sdl {
+
+// The presentation over the window's frame buffer (the SDL window surface). Presented rectangles
+// are grown by 50 pixels and clipped to the screen; when the view rectangle differs from the
+// screen size, the back buffer is scaled in software (bilinear) into a scale surface of the view's
+// size, limited by the clip to the affected part, and copied from there. The pixels are never
+// scaled by the GPU. Synchronous: never lost, never presenting.
+class Screen2DImplSdlSurface final : public Screen2DImpl {
+public:
+    static constexpr int32_t Margin = 50;
+
+    // framebuffer: where the pixels go (null: nothing can be presented and start fails). window:
+    // the raw window that enters and leaves fullscreen.
+    Screen2DImplSdlSurface(core::WindowSdlRaw* window, std::unique_ptr<platform::WindowFramebuffer> framebuffer,
+        sdlutil::Surface* backBuffer, int32_t width, int32_t height, bool fullscreen);
+    // Leaves fullscreen when this presentation entered it.
+    ~Screen2DImplSdlSurface() override;
+
+    bool start() override;
+    bool isLost() override { return false; }
+    bool isPresenting() override { return false; }
+    bool needsFullRedraw() override { return false; }
+    void invalidateRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void invalidateAll() override;
+    // Nothing is drawn while the view is empty (a minimised window); the list is emptied anyway.
+    void present(const imagecompo::Rect& view) override;
+    void paintWindow(const imagecompo::Rect& view) override;
+
+    const std::vector<imagecompo::Rect>& getDirtyList() const { return m_dirtyList; }
+    // The scale surface, null until a scaled view was presented.
+    const sdlutil::Surface* getScaleSurface() const { return m_scaleSurface.get(); }
+    bool isFullscreen() const { return m_fullscreen; }
+
+private:
+    void ensureScaleSurface(int32_t width, int32_t height);
+    // Draws the back buffer's rectangle d into the view, scaled when needed.
+    void presentRect(const imagecompo::Rect& d, const imagecompo::Rect& view);
+
+    std::unique_ptr<platform::WindowFramebuffer> m_framebuffer;
+    bool m_fullscreen;
+    bool m_enteredFullscreen { false };
+    std::vector<imagecompo::Rect> m_dirtyList;
+    std::unique_ptr<sdlutil::Surface> m_scaleSurface;
+};
+
+}

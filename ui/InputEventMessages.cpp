@@ -4,25 +4,24 @@ namespace ruvo::imagecompo {
 
 void MouseEventMessage::dispatch()
 {
-    using Slot = void (MouseListener::*)(const MouseEvent&);
-    static constexpr Slot slots[] = {
-        &MouseListener::mouseEntered,
-        &MouseListener::mouseExited,
-        &MouseListener::leftClicked,
-        &MouseListener::leftPressed,
-        &MouseListener::leftReleased,
-        &MouseListener::rightClicked,
-        &MouseListener::rightPressed,
-        &MouseListener::rightReleased,
-        &MouseListener::middleClicked,
-        &MouseListener::middlePressed,
-        &MouseListener::middleReleased,
-        &MouseListener::mouseMoved,
-        &MouseListener::unusedMouseEvent,
-        &MouseListener::wheelMoved,
-    };
-    if (m_event.type >= 0 && m_event.type < static_cast<int>(std::size(slots)))
-        (m_listener->*slots[m_event.type])(m_event);
+    MouseListener& l = *m_listener;
+    switch (m_event.type) {
+    case MouseEvent::Entered: l.mouseEntered(m_event); break;
+    case MouseEvent::Left: l.mouseExited(m_event); break;
+    case MouseEvent::LeftClick: l.leftClicked(m_event); break;
+    case MouseEvent::LeftPress: l.leftPressed(m_event); break;
+    case MouseEvent::LeftRelease: l.leftReleased(m_event); break;
+    case MouseEvent::RightClick: l.rightClicked(m_event); break;
+    case MouseEvent::RightPress: l.rightPressed(m_event); break;
+    case MouseEvent::RightRelease: l.rightReleased(m_event); break;
+    case MouseEvent::MiddleClick: l.middleClicked(m_event); break;
+    case MouseEvent::MiddlePress: l.middlePressed(m_event); break;
+    case MouseEvent::MiddleRelease: l.middleReleased(m_event); break;
+    case MouseEvent::Move: l.mouseMoved(m_event); break;
+    case MouseEvent::Unused: l.unusedMouseEvent(m_event); break;
+    case MouseEvent::Wheel: l.wheelMoved(m_event); break;
+    default: break;
+    }
 }
 
 void KeyEventMessage::dispatch()

@@ -77,4 +77,7 @@ struct RoutedEventArgs {
     bool handled { false };
 };
 
+// A handler of RoutedMouseEventListener.
+using RoutedSlot = void (RoutedMouseEventListener::*)(RoutedEventArgs&);
+
 }

@@ -64,6 +64,4 @@ public:
     virtual void previewWheelMoved(RoutedEventArgs&) { }
 };
 
-using RoutedSlot = void (RoutedMouseEventListener::*)(RoutedEventArgs&);
-
 }

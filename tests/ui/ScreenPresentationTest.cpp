@@ -1,9 +1,13 @@
 // The screen's presentation and input mapping without a window system: stretch methods, the
 // display request, presented rectangles with their margin and scaling, the black bands, and
 // window-to-screen mapping of pointer and key events.
+#include "core/Window.h"
 #include "image/ImageBRGB.h"
 #include "image/SubpixelStretch.h"
+#include "tests/support/core/FakeWindowPlatform.h"
 #include "tests/support/ui/ScreenFakes.h"
+#include "ui/Screen2DByWindow.h"
+#include "ui/Screen2DByWindowSdl.h"
 #include "ui/DisplaySettings.h"
 #include "ui/Screen2DImplSdlSurface.h"
 #include "ui/Screen2DInputByWindow.h"
@@ -311,4 +315,22 @@ TEST(ScreenInputMapping, KeysStopAtTheFirstListenerThatHandlesThem)
                        "first activate" }));
     EXPECT_EQ(input.getPointerPosition(), (Point { 0, 0 }));
     EXPECT_FALSE(input.isKeyDown(16));
+}
+
+TEST(ScreenByWindow, AWindowThatIsNotAnSdlWindowHasNoScreen)
+{
+    auto window = std::make_shared<core::Window>(std::make_unique<test::FakeWindowPlatform>());
+    screen2d::Screen2DByWindow screen(window);
+    EXPECT_EQ(screen.getImpl(), nullptr);
+    EXPECT_EQ(screen.getCanvas(), nullptr);
+    EXPECT_EQ(screen.getInput(), nullptr);
+    EXPECT_EQ(screen.getWidth(), 0);
+    EXPECT_FALSE(screen.canPresentPartially());
+    screen.invalidateAll();
+    screen.present();
+    screen2d::Screen2DByWindowSdl direct(window);
+    EXPECT_FALSE(direct.isLive());
+    EXPECT_EQ(direct.getCanvas(), nullptr);
+    EXPECT_TRUE(direct.computeViewRect().isEmpty());
+    EXPECT_FALSE(direct.createPresentation(false));
 }

@@ -5,6 +5,7 @@
 #include "image/PixelFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ruvo::image {
 
@@ -87,8 +88,9 @@ bool clipMaskedBlit(Image* dst, const Image* src, const Image& mask, MaskedRect&
     return true;
 }
 
-template<int SrcBytes>
-void maskRows(Image* dst, const Image* src, const Image& mask, const MaskedRect& r)
+// table, when given, maps every mask value first.
+template<int SrcBytes, bool Lut>
+void maskRows(Image* dst, const Image* src, const Image& mask, const MaskedRect& r, const uint8_t* table)
 {
     for (int64_t row = 0; row < r.h; ++row) {
         uint8_t* d = dst->pixelAddress(static_cast<int32_t>(r.x), static_cast<int32_t>(r.y + row));
@@ -96,7 +98,8 @@ void maskRows(Image* dst, const Image* src, const Image& mask, const MaskedRect&
         const uint8_t* m = mask.pixelAddress(static_cast<int32_t>(r.mx), static_cast<int32_t>(r.my + row));
         for (int64_t i = 0; i < r.w; ++i, d += 4, s += SrcBytes) {
             uint8_t b = s[0], g = s[1], red = s[2];
-            uint8_t alpha = SrcBytes == 4 ? static_cast<uint8_t>(uint32_t { s[3] } * m[i] / 255) : m[i];
+            uint8_t weight = Lut ? table[m[i]] : m[i];
+            uint8_t alpha = SrcBytes == 4 ? static_cast<uint8_t>(uint32_t { s[3] } * weight / 255) : weight;
             d[0] = b;
             d[1] = g;
             d[2] = red;
@@ -107,8 +110,10 @@ void maskRows(Image* dst, const Image* src, const Image& mask, const MaskedRect&
 
 }
 
-void blitMasked(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
-    int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY)
+namespace {
+
+void maskedBlit(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+    int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY, const uint8_t* table)
 {
     if (!dst || !src)
         return;
@@ -125,9 +130,31 @@ void blitMasked(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, 
     if (dst->format() != PixelFormat::BARGB)
         return;
     if (src->format() == PixelFormat::BARGB)
-        maskRows<4>(dst, src, *mask, r);
+        table ? maskRows<4, true>(dst, src, *mask, r, table) : maskRows<4, false>(dst, src, *mask, r, table);
     else if (src->format() == PixelFormat::BRGB)
-        maskRows<3>(dst, src, *mask, r);
+        table ? maskRows<3, true>(dst, src, *mask, r, table) : maskRows<3, false>(dst, src, *mask, r, table);
+}
+
+}
+
+void blitMasked(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+    int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY)
+{
+    maskedBlit(dst, src, x, y, sx, sy, width, height, mask, outsideValue, maskX, maskY, nullptr);
+}
+
+void blitMaskedLut(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+    int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY, const uint8_t* table,
+    uint32_t tableLength)
+{
+    if (!table || tableLength == 0) {
+        blitMasked(dst, src, x, y, sx, sy, width, height, mask, outsideValue, maskX, maskY);
+        return;
+    }
+    // The kernel indexes a local copy of the table.
+    uint8_t local[256] = {};
+    std::memcpy(local, table, std::min<uint32_t>(tableLength, 256));
+    maskedBlit(dst, src, x, y, sx, sy, width, height, mask, outsideValue, maskX, maskY, local);
 }
 
 }

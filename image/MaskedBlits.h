@@ -18,4 +18,11 @@ class Image;
 void blitMasked(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
     int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY);
 
+
+// blitMasked with each mask value m replaced by table[m] (the first 256 entries; entries past
+// tableLength count as 0). outsideValue is not mapped. A null table or length 0 is blitMasked.
+void blitMaskedLut(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+    int32_t height, const Image* mask, int32_t outsideValue, int32_t maskX, int32_t maskY, const uint8_t* table,
+    uint32_t tableLength);
+
 }

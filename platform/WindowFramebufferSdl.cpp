@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,30 @@ bool clipCopy(int32_t& sx, int32_t& sy, int32_t& width, int32_t& height, int32_t
     width = std::min(width, dstWidth - dx);
     height = std::min(height, dstHeight - dy);
     return width > 0 && height > 0;
+}
+
+// B, G, R bytes into 32-bit pixels whose blue, green and red bytes are the first three (0xXXRRGGBB
+// little-endian): each pixel is one 4-byte load of B, G, R and the next byte, which is replaced by
+// 0xFF. The last pixel of a row is read byte by byte so that nothing past the row is touched.
+void copyRowsToXrgb(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+    int32_t height)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = src + static_cast<intptr_t>(y) * srcStride;
+        uint8_t* d = dst + static_cast<intptr_t>(y) * dstStride;
+        int32_t x = 0;
+        for (; x + 1 < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, s + 3 * x, 4);
+            v = (v & 0x00FFFFFFu) | 0xFF000000u;
+            std::memcpy(d + 4 * x, &v, 4);
+        }
+        if (x < width) {
+            const uint8_t* p = s + 3 * x;
+            uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | 0xFF000000u;
+            std::memcpy(d + 4 * x, &v, 4);
+        }
+    }
 }
 
 // B, G, R bytes into a 32-bit pixel whose red, green and blue bytes sit at the given offsets.
@@ -88,7 +113,10 @@ public:
         bool locked = SDL_MUSTLOCK(m_surface) && SDL_LockSurface(m_surface) == 0;
         auto* dst = static_cast<uint8_t*>(m_surface->pixels) + static_cast<intptr_t>(dy) * m_surface->pitch
             + static_cast<intptr_t>(dx) * m_surface->format->BytesPerPixel;
-        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        bool xrgb = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        if (xrgb && std::endian::native == std::endian::little) {
+            copyRowsToXrgb(src, stride, dst, m_surface->pitch, width, height);
+        } else if (xrgb) {
             copyRowsTo32(src, stride, dst, m_surface->pitch, width, height, 2, 0);
         } else if (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888) {
             copyRowsTo32(src, stride, dst, m_surface->pitch, width, height, 0, 2);

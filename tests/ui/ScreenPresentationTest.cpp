@@ -334,3 +334,23 @@ TEST(ScreenByWindow, AWindowThatIsNotAnSdlWindowHasNoScreen)
     EXPECT_TRUE(direct.computeViewRect().isEmpty());
     EXPECT_FALSE(direct.createPresentation(false));
 }
+
+TEST(Surface, OnlyOneOrThreeBytesPerPixelMakeAnImage)
+{
+    struct Case {
+        int32_t bytesPerPixel;
+        bool grey;
+        int32_t stride; // 0: no image
+    };
+    const Case cases[] = { { 3, false, 32 }, { 1, true, 12 }, { 1, false, 12 }, { 2, false, 0 }, { 4, false, 0 } };
+    for (const Case& c : cases) {
+        sdlutil::Surface surface(10, 5, c.bytesPerPixel, c.grey);
+        const image::Image* image = surface.getImage().get();
+        ASSERT_EQ(image != nullptr, c.stride != 0) << c.bytesPerPixel;
+        if (!image)
+            continue;
+        EXPECT_EQ(image->stride(), c.stride);
+        EXPECT_EQ(image->bytesPerPixel(), c.bytesPerPixel);
+        EXPECT_EQ(image->pixelAddress(9, 4)[0], 0);
+    }
+}

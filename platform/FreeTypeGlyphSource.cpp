@@ -63,6 +63,26 @@ bool standsUprightInVerticalText(uint32_t c)
         || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// Fontconfig's configuration, loaded on first use; its memory is handed back at exit so that leak
+// checks see none.
+FcConfig* fontConfig()
+{
+    static FcConfig* config = [] {
+        FcConfig* loaded = FcInitLoadConfigAndFonts();
+        std::atexit([] {
+            FcConfigDestroy(config);
+            FcFini();
+        });
+        return loaded;
+    }();
+    return config;
+}
+
+int requestedWeight(const FontRequest& request)
+{
+    return request.weight <= 0 ? 400 : std::clamp(request.weight, 1, 1000);
+}
+
 // What fontconfig found for a request.
 struct FaceMatch {
     std::string file;
@@ -74,29 +94,27 @@ struct FaceMatch {
 
 bool matchFace(const FontRequest& request, const std::string& family, int32_t pixelSize, FaceMatch& match)
 {
-    FcPattern* pattern = FcPatternCreate();
+    FcConfig* config = fontConfig();
+    FcPattern* pattern = config ? FcPatternCreate() : nullptr;
     if (!pattern)
         return false;
-    int weight = request.weight <= 0 ? 400 : std::clamp(request.weight, 1, 1000);
     if (!family.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(requestedWeight(request)));
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (request.monospace)
         FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
     FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!found)
         return false;
     FcChar8* file = nullptr;
     FcChar8* foundFamily = nullptr;
-    int foundWeight = FC_WEIGHT_REGULAR;
-    int foundSlant = FC_SLANT_ROMAN;
     bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
     if (ok) {
         match.file = reinterpret_cast<const char*>(file);
@@ -104,11 +122,6 @@ bool matchFace(const FontRequest& request, const std::string& family, int32_t pi
             match.index = 0;
         if (FcPatternGetString(found, FC_FAMILY, 0, &foundFamily) == FcResultMatch)
             match.family = reinterpret_cast<const char*>(foundFamily);
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &foundSlant);
-        // Bold and italic are made up when the family has no such face.
-        match.embolden = weight >= 600 && foundWeight < FC_WEIGHT_DEMIBOLD;
-        match.oblique = request.italic && foundSlant == FC_SLANT_ROMAN;
     }
     FcPatternDestroy(found);
     return ok;
@@ -288,10 +301,15 @@ std::unique_ptr<GlyphFace> FreeTypeGlyphSource::createFace(const FontRequest& re
     FT_Face ftFace = nullptr;
     if (FT_New_Face(library, match.file.c_str(), match.index, &ftFace) != 0)
         return nullptr;
+    // Bold and italic are made up when the face found has no such style (fontconfig may report the
+    // style it would synthesise, so the face itself is asked).
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
+    bool faceIsBold = (ftFace->style_flags & FT_STYLE_FLAG_BOLD) || (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600);
+    match.embolden = requestedWeight(request) >= 600 && !faceIsBold;
+    match.oblique = request.italic && !(ftFace->style_flags & FT_STYLE_FLAG_ITALIC);
     auto result = std::make_unique<FreeTypeGlyphFace>(ftFace, match, request.vertical);
 
     FT_UInt xSize = static_cast<FT_UInt>(pixelSize);
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
     if (width > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 && FT_IS_SCALABLE(ftFace)) {
         // The width asks for an average character width; scale the em horizontally to give it.
         int64_t scaled = width * ftFace->units_per_EM / os2->xAvgCharWidth;

@@ -79,6 +79,7 @@ bool Font::selectFont(const FontDescription& description)
         return false;
     }
     m_description = description;
+    m_key = GlyphKey(m_description, 0);
     dropGlyph();
     m_state = State::FontSelected;
     return true;
@@ -96,6 +97,7 @@ void Font::setGlyphEdge(int32_t x, int32_t y, int32_t strength)
     m_description.edgeX = x;
     m_description.edgeY = y;
     m_description.edgeStrength = strength;
+    m_key = GlyphKey(m_description, 0);
     dropGlyph();
     m_state = State::FontSelected;
 }
@@ -106,8 +108,8 @@ bool Font::selectGlyph(uint32_t c)
         return true;
     if (m_state == State::NoFont)
         return false;
-    GlyphKey key(m_description, c);
-    std::shared_ptr<GlyphRecord> record = m_cache.find(key);
+    m_key.setCharacter(c);
+    std::shared_ptr<GlyphRecord> record = m_cache.find(m_key);
     if (!record) {
         if (!m_context->render(c))
             return false;
@@ -120,7 +122,7 @@ bool Font::selectGlyph(uint32_t c)
         record->boxHeight = shape.blackBoxHeight + 2 * m_description.edgeY;
         record->boxX = shape.originX - m_description.edgeX;
         record->boxY = -shape.originY - m_description.edgeY;
-        m_cache.insert(key, record);
+        m_cache.insert(m_key, record);
     }
     holdGlyph(std::move(record));
     m_character = c;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/FontDescription.h"
+#include "image/GlyphKey.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<FontContext> m_context;
     State m_state { State::NoFont };
     FontDescription m_description;
+    GlyphKey m_key { m_description, 0 }; // kept in step with m_description
     uint32_t m_character { 0 };
     std::shared_ptr<GlyphRecord> m_glyph;
 };

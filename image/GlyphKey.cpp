@@ -15,7 +15,7 @@ uint32_t mixValue(uint32_t h, int32_t value)
 
 }
 
-uint32_t computeGlyphKeyHash(const FontDescription& description, uint32_t character)
+uint32_t computeDescriptionHash(const FontDescription& description)
 {
     uint32_t h = FnvOffset;
     for (char16_t unit : description.face) {
@@ -30,14 +30,27 @@ uint32_t computeGlyphKeyHash(const FontDescription& description, uint32_t charac
     h = mixValue(h, description.edgeX);
     h = mixValue(h, description.edgeY);
     h = mixValue(h, description.edgeStrength);
-    return h ^ character ^ Mix;
+    return h;
+}
+
+uint32_t computeGlyphKeyHash(const FontDescription& description, uint32_t character)
+{
+    return computeDescriptionHash(description) ^ character ^ Mix;
 }
 
 GlyphKey::GlyphKey(const FontDescription& description, uint32_t character)
     : description(description)
     , character(character)
-    , hash(computeGlyphKeyHash(description, character))
+    , hash(0)
+    , descriptionHash(computeDescriptionHash(description))
 {
+    hash = descriptionHash ^ character ^ Mix;
+}
+
+void GlyphKey::setCharacter(uint32_t c)
+{
+    character = c;
+    hash = descriptionHash ^ c ^ Mix;
 }
 
 }

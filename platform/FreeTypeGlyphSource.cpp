@@ -1,15 +1,19 @@
 #include "platform/GlyphSource.h"
 
 #include "platform/Utf.h"
+#include "platform/VerticalForms.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 namespace ruvo::platform {
 
@@ -140,6 +144,7 @@ public:
     ~FreeTypeGlyphFace() override { FT_Done_Face(m_face); }
 
     void readMetrics();
+    void readVerticalForms();
     const FontMetrics& metrics() const override { return m_metrics; }
     std::u16string faceName() const override { return m_family; }
     bool renderGlyph(uint32_t c, GlyphShape& shape, std::vector<uint8_t>& coverage) override;
@@ -154,7 +159,18 @@ private:
     bool m_oblique;
     bool m_vertical;
     FontMetrics m_metrics;
+    std::unordered_map<uint16_t, uint16_t> m_verticalForms; // glyph -> upright vertical form
 };
+
+void FreeTypeGlyphFace::readVerticalForms()
+{
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(m_face, TTAG_GSUB, 0, nullptr, &length) != 0 || length == 0)
+        return;
+    std::vector<uint8_t> table(length);
+    if (FT_Load_Sfnt_Table(m_face, TTAG_GSUB, 0, table.data(), &length) == 0)
+        m_verticalForms = platform::readVerticalForms(table.data(), table.size());
+}
 
 // The metrics follow the OS/2 table where the face has one, as Windows reads them: ascent and
 // descent from the Windows values, the strike-out from its own fields, the underline from the
@@ -242,7 +258,15 @@ bool FreeTypeGlyphFace::renderGlyph(uint32_t c, GlyphShape& shape, std::vector<u
     FT_UInt index = FT_Get_Char_Index(m_face, c);
     if (index == 0)
         return false;
-    bool upright = m_vertical && standsUprightInVerticalText(c);
+    // In vertical text a glyph with a vertical form (punctuation, brackets, the long vowel mark)
+    // uses it upright; the others stand or turn by character.
+    bool upright = false;
+    if (m_vertical) {
+        auto form = m_verticalForms.find(static_cast<uint16_t>(index));
+        upright = form != m_verticalForms.end() || standsUprightInVerticalText(c);
+        if (form != m_verticalForms.end())
+            index = form->second;
+    }
     if (!loadGlyph(index, upright))
         return false;
     FT_GlyphSlot slot = m_face->glyph;
@@ -318,6 +342,8 @@ std::unique_ptr<GlyphFace> FreeTypeGlyphSource::createFace(const FontRequest& re
     if (FT_Set_Pixel_Sizes(ftFace, xSize, static_cast<FT_UInt>(pixelSize)) != 0)
         return nullptr;
     result->readMetrics();
+    if (request.vertical)
+        result->readVerticalForms();
     return result;
 }
 

@@ -156,6 +156,17 @@ TEST(SystemGlyphSource, VerticalFacesKeepCjkUprightAndTurnLatin)
     EXPECT_LE(upright.shape.originX + upright.shape.blackBoxWidth, m.ascent);
     EXPECT_LE(upright.shape.originY, 0);
 
+    // The long vowel mark and the comma have vertical forms: the mark stands up, the comma moves
+    // to the upper right of its cell.
+    Rendered mark = render(*vertical, 0x30FC);
+    Rendered flatMark = render(*horizontal, 0x30FC);
+    EXPECT_GT(flatMark.shape.blackBoxWidth, flatMark.shape.blackBoxHeight);
+    EXPECT_GT(mark.shape.blackBoxHeight, mark.shape.blackBoxWidth);
+    Rendered comma = render(*vertical, 0x3001);
+    EXPECT_GT(comma.shape.originX, 0);
+    EXPECT_GT(-comma.shape.originY, 0);
+    EXPECT_LT(-comma.shape.originY, upright.shape.advanceY / 2);
+
     Rendered turned = render(*vertical, 'W');
     Rendered plain = render(*horizontal, 'W');
     EXPECT_EQ(turned.shape.advanceX, 0);

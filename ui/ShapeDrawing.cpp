@@ -1,9 +1,8 @@
 #include "ui/ShapeDrawing.h"
 
 #include "image/Blit.h"
-#include "image/FillRectBlendMode.h"
+#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
-#include "image/PixelFormat.h"
 
 #include <algorithm>
 
@@ -26,7 +25,7 @@ void fillBox(image::Image& target, int64_t x, int64_t y, int64_t width, int64_t 
     int64_t bottom = std::clamp(y + height, -CoordinateLimit, CoordinateLimit);
     if (right <= left || bottom <= top)
         return;
-    image::fillRectBlendMode(&target, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top), color, 0);
+    image::fillRect(&target, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top), color);
 }
 
 void drawWholeImage(image::Image& target, const image::Image& source, int64_t x, int64_t y, int32_t opacity)
@@ -38,19 +37,9 @@ void drawWholeImage(image::Image& target, const image::Image& source, int64_t x,
 
 int32_t pixelAlpha(const image::Image& image, int64_t x, int64_t y)
 {
-    int64_t bx = x + image.originX();
-    int64_t by = y + image.originY();
-    if (bx < 0 || by < 0 || bx >= image.width() || by >= image.height())
+    if (!fitsInt32(x) || !fitsInt32(y))
         return 0;
-    switch (image.format()) {
-    case image::PixelFormat::BRGB:
-    case image::PixelFormat::BS:
-        return 255;
-    case image::PixelFormat::BARGB:
-        return image.pixelAddress(int32_t(bx), int32_t(by))[3];
-    default:
-        return 0;
-    }
+    return int32_t(image::getPixelAlpha(&image, int32_t(x), int32_t(y)));
 }
 
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 namespace ruvo::image {
 class Image;
 }
 
 namespace ruvo::qiv {
+
+inline bool fitsInt32(int64_t value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
 
 // Composites colour over the rectangle (normal fill; alpha 0 draws nothing). Shapes compute their
 // bands in 64 bits, so sizes from a sheet cannot overflow; an empty band draws nothing.

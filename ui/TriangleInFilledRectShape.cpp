@@ -1,7 +1,7 @@
 #include "ui/TriangleInFilledRectShape.h"
 
+#include "core/FloatToInt.h"
 #include "image/Image.h"
-#include "raster3d/FloatToInt.h"
 #include "ui/ShapeDrawing.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace {
 // floor(value + 0.5) with the x86 conversion result (INT32_MIN out of range or for NaN).
 int64_t roundHalfUp(float value)
 {
-    return gl::floorToInt(value + 0.5f);
+    return core::floorToInt(value + 0.5f);
 }
 
 }

@@ -1,6 +1,9 @@
 #include "ui/StyleSheetObjectFactory.h"
 
+#include "ui/CheckedRectShape.h"
 #include "ui/CompositeShape.h"
+#include "ui/DoubleCircleShape.h"
+#include "ui/RoundRectShape.h"
 #include "ui/SingleImageShape.h"
 #include "ui/TiledImageShape.h"
 #include "ui/TriangleInFilledRectShape.h"
@@ -50,6 +53,9 @@ StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* transl
     m_creators.emplace("SingleImageShape", &StyleSheetObjectFactory::createSingleImageShape);
     m_creators.emplace("TiledImageShape", &StyleSheetObjectFactory::createTiledImageShape);
     m_creators.emplace("FilledRectShape", &StyleSheetObjectFactory::createFilledRectShape);
+    m_creators.emplace("RoundRectShape", &StyleSheetObjectFactory::createRoundRectShape);
+    m_creators.emplace("CheckedRectShape", &StyleSheetObjectFactory::createCheckedRectShape);
+    m_creators.emplace("DoubleCircleShape", &StyleSheetObjectFactory::createDoubleCircleShape);
     m_creators.emplace("TriangleInFilledRectShape", &StyleSheetObjectFactory::createTriangleInFilledRectShape);
     m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
     m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
@@ -101,6 +107,44 @@ bool StyleSheetObjectFactory::createFilledRectShape(const PropertyMap& propertie
     Insets borders = readBorderWidths(properties);
     Insets inset = getBoxProperty(properties, "inset", borders);
     out = StyleValue(std::shared_ptr<Shape>(std::make_shared<FilledRectShape>(colors, borders, inset)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createRoundRectShape(const PropertyMap& properties, StyleValue& out)
+{
+    uint32_t color;
+    RectColors colors = readRectColors(properties, color);
+    int32_t borderWidth = getLengthProperty(properties, "border-width", 1);
+    int32_t radius = getLengthProperty(properties, "border-radius", 2);
+    Insets inset = getBoxProperty(properties, "inset", { borderWidth, borderWidth, borderWidth, borderWidth });
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<RoundRectShape>(colors, borderWidth, radius, inset)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createCheckedRectShape(const PropertyMap& properties, StyleValue& out)
+{
+    uint32_t color;
+    RectColors colors = readRectColors(properties, color);
+    uint32_t checkColor = getColorProperty(properties, "color-check", color);
+    int32_t boxSize = getLengthProperty(properties, "box-size", 0);
+    int32_t boxMargin = getLengthProperty(properties, "box-margin", 0);
+    Insets inset = getBoxProperty(properties, "inset", {});
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<CheckedRectShape>(colors, checkColor, boxSize, boxMargin, inset)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createDoubleCircleShape(const PropertyMap& properties, StyleValue& out)
+{
+    DoubleCircleColors colors;
+    colors.outerLine = getColorProperty(properties, "color-outer-line", colors.outerLine);
+    colors.outerFill = getColorProperty(properties, "color-outer-fill", colors.outerFill);
+    colors.innerLine = getColorProperty(properties, "color-inner-line", colors.innerLine);
+    colors.innerFill = getColorProperty(properties, "color-inner-fill", colors.innerFill);
+    int32_t outerRadius = getLengthProperty(properties, "outer-radius", 8);
+    int32_t innerRadius = getLengthProperty(properties, "inner-radius", 4);
+    int32_t margin = getLengthProperty(properties, "circle-margin", 4);
+    Insets inset = getBoxProperty(properties, "inset", {});
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<DoubleCircleShape>(colors, outerRadius, innerRadius, margin, inset)));
     return true;
 }
 

@@ -29,6 +29,9 @@ private:
     bool createSingleImageShape(const PropertyMap& properties, StyleValue& out);
     bool createTiledImageShape(const PropertyMap& properties, StyleValue& out);
     bool createFilledRectShape(const PropertyMap& properties, StyleValue& out);
+    bool createRoundRectShape(const PropertyMap& properties, StyleValue& out);
+    bool createCheckedRectShape(const PropertyMap& properties, StyleValue& out);
+    bool createDoubleCircleShape(const PropertyMap& properties, StyleValue& out);
     bool createTriangleInFilledRectShape(const PropertyMap& properties, StyleValue& out);
     bool createCompositeShape(const PropertyMap& properties, StyleValue& out);
     bool createInsets(const PropertyMap& properties, StyleValue& out);

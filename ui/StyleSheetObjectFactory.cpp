@@ -117,6 +117,8 @@ bool StyleSheetObjectFactory::createRoundRectShape(const PropertyMap& properties
     int32_t borderWidth = getLengthProperty(properties, "border-width", 1);
     int32_t radius = getLengthProperty(properties, "border-radius", 2);
     Insets inset = getBoxProperty(properties, "inset", { borderWidth, borderWidth, borderWidth, borderWidth });
+    if (radius > MaxShapeRadius)
+        return false;
     out = StyleValue(std::shared_ptr<Shape>(std::make_shared<RoundRectShape>(colors, borderWidth, radius, inset)));
     return true;
 }
@@ -144,6 +146,8 @@ bool StyleSheetObjectFactory::createDoubleCircleShape(const PropertyMap& propert
     int32_t innerRadius = getLengthProperty(properties, "inner-radius", 4);
     int32_t margin = getLengthProperty(properties, "circle-margin", 4);
     Insets inset = getBoxProperty(properties, "inset", {});
+    if (outerRadius > MaxShapeRadius || innerRadius > MaxShapeRadius)
+        return false;
     out = StyleValue(std::shared_ptr<Shape>(std::make_shared<DoubleCircleShape>(colors, outerRadius, innerRadius, margin, inset)));
     return true;
 }

@@ -16,6 +16,8 @@ class StyleSheetObjectFactory : public lsty::ParserObjectFactory {
 public:
     // Composite shapes nested deeper than this are refused: each level doubles the work of a draw.
     static constexpr int32_t MaxShapeNesting = 8;
+    // Circles and rounded corners cost work in proportion to their radius; larger radii are refused.
+    static constexpr int32_t MaxShapeRadius = 16384;
 
     // translator turns image names into ids; it may be null (every image name then gives -1).
     explicit StyleSheetObjectFactory(StringImageIdTranslator* translator);

@@ -143,4 +143,15 @@ TEST(DoubleCircleShape, CirclesIgnoreTheOpacity)
     EXPECT_TRUE(shape->hitTest(19, 16, Rect { 0, 0, 20, 17 }));
 }
 
+TEST(PrimitiveShapes, HugeRadiiAreRefused)
+{
+    StyleRuleStore store;
+    StyleSheetObjectFactory factory(nullptr);
+    lsty::ParseResult result;
+    EXPECT_FALSE(lsty::parseStyleSheet(&result, "A { s: RoundRectShape { border-radius: 2000000000; }; }", store, factory));
+    EXPECT_EQ(result.message, "Cannot create a type 'RoundRectShape' object. Undefined type name or invalid creation properties.");
+    EXPECT_FALSE(lsty::parseStyleSheet(&result, "A { s: DoubleCircleShape { outer-radius: 16385; }; }", store, factory));
+    EXPECT_TRUE(lsty::parseStyleSheet(&result, "A { s: DoubleCircleShape { outer-radius: 16384; }; }", store, factory));
+}
+
 }

@@ -1,7 +1,7 @@
 #include "ui/CheckedRectShape.h"
 
-#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
+#include "image/LineDrawing.h"
 #include "ui/ShapeDrawing.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include "image/DrawingPrimitives.h"
 #include "image/ImageFactories.h"
+#include "image/LineDrawing.h"
 
 #include <gtest/gtest.h>
 

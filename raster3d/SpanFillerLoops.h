@@ -60,14 +60,19 @@ inline uint32_t load32(const uint8_t* p)
     return v;
 }
 
-inline uint32_t load24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+inline uint32_t load24(const uint8_t* p)
+{
+    uint16_t low;
+    std::memcpy(&low, p, 2);
+    return uint32_t(low) | uint32_t(p[2]) << 16;
+}
 
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline void store24(uint8_t* p, uint32_t v)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+    uint16_t low = uint16_t(v);
+    std::memcpy(p, &low, 2);
     p[2] = uint8_t(v >> 16);
 }
 
@@ -84,13 +89,23 @@ inline uint32_t loadPixel(const uint8_t* p)
 inline __m128i unpack(uint32_t v) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128()); }
 inline uint32_t pack(__m128i v) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
 
-// d + floor((s - d) * w / 256) per lane, as (d * (256 - w) + s * w) >> 8: for w in 0..256 every product
-// and the sum stay below 2^16, so unsigned 16-bit lanes hold them exactly.
-inline __m128i mixLanes(__m128i d, __m128i s, uint32_t w)
+// d + floor((s - d) * w / 256) per lane, given w2 = 2 * w (w 0..255) in every lane: the high half of the
+// signed product ((s - d) << 7) * 2w is exactly floor((s - d) * w / 256), and both factors fit 16 bits.
+inline __m128i mixLanes(__m128i d, __m128i s, __m128i w2)
 {
-    __m128i dw = _mm_mullo_epi16(d, _mm_set1_epi16(int16_t(256 - w)));
-    __m128i sw = _mm_mullo_epi16(s, _mm_set1_epi16(int16_t(w)));
-    return _mm_srli_epi16(_mm_add_epi16(dw, sw), 8);
+    return _mm_add_epi16(d, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(s, d), 7), w2));
+}
+
+inline __m128i doubledWeight(uint32_t w) { return _mm_set1_epi16(int16_t(2 * w)); }
+
+// 2 * alpha of an unpacked pixel in its four lanes.
+inline __m128i doubledAlpha(__m128i pixel) { return _mm_slli_epi16(_mm_shufflelo_epi16(pixel, 0xFF), 1); }
+
+// 2 * floor(alpha * o / 256) of an unpacked pixel in its four lanes (alpha * o < 2^16).
+inline __m128i doubledAlphaTimes(__m128i pixel, __m128i opacity)
+{
+    __m128i product = _mm_mullo_epi16(_mm_shufflelo_epi16(pixel, 0xFF), opacity);
+    return _mm_slli_epi16(_mm_srli_epi16(product, 8), 1);
 }
 
 // a + floor((b - a) * f / 2^FractionBits) per lane, f in 0 .. 2^FractionBits - 1 (9 or 15 bits), as the high
@@ -138,24 +153,29 @@ inline constexpr std::array<uint32_t, 256> kReciprocals = [] {
 // part), for a target alpha b strictly between 0 and 255: g = ((255 - e) * b + 255) >> 8, h = e + g, each
 // colour floor((s * e + d * g) * floor(65536 / h) / 65536), alpha h. s * e + d * g <= 255 * h fits 16 bits;
 // for h >= 2 the reciprocal fits 16 bits too (h = 1 multiplies by 65536, which leaves the sum itself).
-inline uint32_t sourceOverGeneral(uint32_t d, uint32_t s, uint32_t e, uint32_t b)
+[[gnu::always_inline]] inline uint32_t sourceOverGeneral(uint32_t d, uint32_t s, uint32_t e, uint32_t b)
 {
     uint32_t g = ((255 - e) * b + 255) >> 8;
     uint32_t h = e + g;
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_set1_epi16(int16_t(e))), _mm_mullo_epi16(unpack(d), _mm_set1_epi16(int16_t(g))));
-    __m128i colour = h == 1 ? sum : _mm_mulhi_epu16(sum, _mm_set1_epi16(int16_t(kReciprocals[h])));
+    // e, g and the reciprocal (0 for h = 1, where it would be 65536) in one register, each then spread over
+    // the four lanes of a pixel.
+    uint32_t reciprocal = kReciprocals[h] & 0xFFFF;
+    __m128i weights = _mm_cvtsi64_si128(int64_t(uint64_t(e) | uint64_t(g) << 16 | uint64_t(reciprocal) << 32));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_shufflelo_epi16(weights, 0x00)),
+        _mm_mullo_epi16(unpack(d), _mm_shufflelo_epi16(weights, 0x55)));
+    __m128i colour = h == 1 ? sum : _mm_mulhi_epu16(sum, _mm_shufflelo_epi16(weights, 0xAA));
     return (pack(colour) & 0x00FFFFFFu) | h << 24;
 }
 
 // Source-over with weight e onto an ARGB32 target, from the target's alpha b: b = 0 takes the source colour
 // with alpha e, b = 255 mixes and stays opaque, anything else takes the general case.
-inline uint32_t sourceOverWeighted(uint32_t d, uint32_t s, uint32_t e)
+[[gnu::always_inline]] inline uint32_t sourceOverWeighted(uint32_t d, uint32_t s, uint32_t e)
 {
     uint32_t b = d >> 24;
     if (b == 0)
         return (s & 0x00FFFFFFu) | e << 24;
     if (b == 255)
-        return (pack(mixLanes(unpack(d), unpack(s), e)) & 0x00FFFFFFu) | 0xFF000000u;
+        return pack(mixLanes(unpack(d), unpack(s), doubledWeight(e))) | 0xFF000000u;
     return sourceOverGeneral(d, s, e, b);
 }
 
@@ -179,7 +199,12 @@ class PixelOp {
     using V = Variant<K>;
 
 public:
-    explicit PixelOp(const SpanContext& context) : m_opacity(uint8_t(context.opacity)) {}
+    explicit PixelOp(const SpanContext& context)
+        : m_opacity(uint8_t(context.opacity))
+        , m_opacityLanes(_mm_set1_epi16(int16_t(m_opacity)))
+        , m_doubledOpacity(doubledWeight(m_opacity))
+    {
+    }
 
     void operator()(uint8_t* d, uint32_t s) const
     {
@@ -187,21 +212,22 @@ public:
             if constexpr (!V::textureArgb && !V::targetArgb) { // copy
                 store24(d, s);
             } else if constexpr (V::textureArgb && !V::targetArgb) { // alpha blend, every alpha alike
-                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), s >> 24)));
+                __m128i sv = unpack(s);
+                store24(d, pack(mixLanes(unpack(load24(d)), sv, doubledAlpha(sv))));
             } else if constexpr (!V::textureArgb && V::targetArgb) { // copy with alpha 255
                 store32(d, s | 0xFF000000u);
             } else { // source-over
                 uint32_t a = s >> 24;
                 if (a == 0)
                     return;
-                uint32_t t = load32(d);
-                store32(d, a == 255 ? s : sourceOverWeighted(t, s, a));
+                store32(d, a == 255 ? s : sourceOverWeighted(load32(d), s, a));
             }
         } else {
             if constexpr (!V::textureArgb && !V::targetArgb) { // opacity blend
-                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), m_opacity)));
+                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), m_doubledOpacity)));
             } else if constexpr (V::textureArgb && !V::targetArgb) { // alpha x opacity blend
-                store24(d, pack(mixLanes(unpack(load24(d)), unpack(s), ((s >> 24) * m_opacity) >> 8)));
+                __m128i sv = unpack(s);
+                store24(d, pack(mixLanes(unpack(load24(d)), sv, doubledAlphaTimes(sv, m_opacityLanes))));
             } else if constexpr (!V::textureArgb && V::targetArgb) { // source-over with opacity
                 store32(d, sourceOverWeighted(load32(d), s, m_opacity));
             } else { // source-over with alpha x opacity
@@ -235,6 +261,8 @@ public:
 
 private:
     uint32_t m_opacity;
+    __m128i m_opacityLanes;
+    __m128i m_doubledOpacity;
 };
 
 // The per-pixel depth test of the depth-tested fillers: a pixel passes when its value is at most the stored
@@ -334,7 +362,8 @@ struct Span {
     // The texel at clamped coordinates (lanes 1 and 2 of c: U and V, nearest in texels, bilinear in 1/512).
     uint32_t fetch(__m128i c) const
     {
-        int32_t u = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)), v = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 2));
+        uint64_t uv = uint64_t(_mm_cvtsi128_si64(_mm_srli_si128(c, 4)));
+        int32_t u = int32_t(uint32_t(uv)), v = int32_t(uint32_t(uv >> 32));
         if constexpr (V::bilinear) {
             const uint8_t* p00 = texel(u >> 9, v >> 9);
             return filterTexel<V::texelBytes, 9>(p00, p00 + stride, u & 511, v & 511);
@@ -343,13 +372,20 @@ struct Span {
         }
     }
 
-    // The clamp bounds in lanes 1 and 2, and half a texel (bilinear) to take off before clamping.
+    // The clamp bounds in lanes 1 and 2.
     __m128 upperBounds() const
     {
         float scale = V::bilinear ? 512.0f : 1.0f;
         return _mm_setr_ps(0.0f, scale * static_cast<float>(width - 1), scale * static_cast<float>(height - 1), 0.0f);
     }
-    static __m128 halfTexel() { return _mm_setr_ps(0.0f, V::bilinear ? 256.0f : 0.0f, V::bilinear ? 256.0f : 0.0f, 0.0f); }
+    // Bilinear variants take half a texel (256 / 512) off U and V before clamping.
+    static __m128 shifted(__m128 c)
+    {
+        if constexpr (V::bilinear)
+            return _mm_sub_ps(c, _mm_setr_ps(0.0f, 256.0f, 256.0f, 0.0f));
+        else
+            return c;
+    }
 };
 
 // Clamps lanes to [0, upper] while still floats (at most the bound first, then at least 0; NaN takes the
@@ -369,12 +405,12 @@ void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
     float scale = V::bilinear ? 512.0f : 1.0f;
     __m128 values = _mm_setr_ps(s.q / scale, s.uq, s.vq, 0.0f);
     const __m128 steps = _mm_setr_ps(s.dq / scale, s.duq, s.dvq, 0.0f);
-    const __m128 upper = s.upperBounds(), half = Span<K, Depth>::halfTexel();
+    const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     for (int64_t i = 0; i < s.count; ++i) {
         if (s.depth.pass()) {
             float r = refinedReciprocal(_mm_cvtss_f32(values));
-            __m128 uv = _mm_sub_ps(_mm_mul_ps(values, _mm_set1_ps(r)), half);
+            __m128 uv = Span<K, Depth>::shifted(_mm_mul_ps(values, _mm_set1_ps(r)));
             op(target, s.fetch(clampTruncate(uv, upper)));
         }
         values = _mm_add_ps(values, steps);
@@ -392,11 +428,11 @@ void affineLoop(const SpanContext& c, Span<K, Depth>& s)
     float r = refinedReciprocal(V::bilinear ? s.q / 512.0f : s.q);
     __m128 values = _mm_mul_ps(_mm_setr_ps(0.0f, s.uq, s.vq, 0.0f), _mm_set1_ps(r));
     const __m128 steps = _mm_mul_ps(_mm_setr_ps(0.0f, s.duq, s.dvq, 0.0f), _mm_set1_ps(r));
-    const __m128 upper = s.upperBounds(), half = Span<K, Depth>::halfTexel();
+    const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     for (int64_t i = 0; i < s.count; ++i) {
         if (s.depth.pass())
-            op(target, s.fetch(clampTruncate(_mm_sub_ps(values, half), upper)));
+            op(target, s.fetch(clampTruncate(Span<K, Depth>::shifted(values), upper)));
         values = _mm_add_ps(values, steps);
         target += V::targetBytes;
         s.depth.advance(true);

@@ -3,8 +3,15 @@
 #include "raster3d/SpanFunction.h"
 #include "raster3d/SpanSelection.h"
 
-// The SIMD span fillers by variant index (k 0-15), defined by the two filler sources; every entry is null on
-// processors without SSE2. The loops of each filler in a fixed form are here for tests and benchmarks that
+// The fillers are built for x86-64, whose baseline includes SSE2; other processors use the plain loops.
+#if defined(__x86_64__) && defined(__SSE2__)
+#define RUVO_GL_SIMD_FILLERS 1
+#else
+#define RUVO_GL_SIMD_FILLERS 0
+#endif
+
+// The SIMD span fillers by variant index (k 0-15), defined by the two filler sources; every entry is null
+// where they are not built. The loops of each filler in a fixed form are here for tests and benchmarks that
 // drive a form directly.
 namespace ruvo::gl::spanfillers {
 
@@ -25,8 +32,8 @@ inline SpanFunction simdLoop(int32_t k, bool depth, SpanLoopForm form, bool step
     return g_forms[k][stepped && form == SpanLoopForm::SingleRow ? 3 : index];
 }
 
-// The loop form a filler picks for a span with these end records (on processors without SSE2, which have
-// no fillers, the plain entry functions' rule).
+// The loop form a filler picks for a span with these end records (where no fillers are built, the plain
+// entry functions' rule).
 SpanLoopForm chooseSimdLoopForm(const ClipVertex& left, const ClipVertex& right, bool bilinear);
 
 }

@@ -1,10 +1,10 @@
-// The SIMD span fillers of variants 0 to 15 without depth test (x86 with SSE2; elsewhere the tables are
-// empty and the plain entry functions serve every variant).
+// The SIMD span fillers of variants 0 to 15 without depth test (x86-64; elsewhere the tables are empty and
+// the plain entry functions serve every variant).
 
 #include "raster3d/SpanFillerTables.h"
 #include "raster3d/SpanFillers.h"
 
-#if defined(__SSE2__)
+#if RUVO_GL_SIMD_FILLERS
 
 #include "raster3d/SpanFillerLoops.h"
 

@@ -122,7 +122,7 @@ TEST(SplitSpanSegments, WideCoordinatesStayExactAndInRange)
     }
 }
 
-#if defined(__SSE2__)
+#if RUVO_GL_SIMD_FILLERS
 
 namespace {
 

@@ -239,6 +239,15 @@ public:
         }
     }
 
+    // The operation with an unfiltered texel read from memory; a copy moves the bytes directly.
+    void fromTexel(uint8_t* d, const uint8_t* texel) const
+    {
+        if constexpr (!V::translucent && !V::textureArgb && !V::targetArgb)
+            std::memcpy(d, texel, 3);
+        else
+            (*this)(d, loadPixel<V::texelBytes>(texel));
+    }
+
     // The opacity blend of RGB24 onto RGB24 over a run of bytes, d + floor((s - d) * o / 256) for each byte,
     // sixteen at a time.
     void blendBytes(uint8_t* d, const uint8_t* s, int64_t count) const
@@ -359,16 +368,17 @@ struct Span {
         return texture + intptr_t { row } * stride + intptr_t { col } * V::texelBytes;
     }
 
-    // The texel at clamped coordinates (lanes 1 and 2 of c: U and V, nearest in texels, bilinear in 1/512).
-    uint32_t fetch(__m128i c) const
+    // Draws the texel at clamped coordinates (lanes 1 and 2 of c: U and V, nearest in texels, bilinear in
+    // 1/512) into the target pixel.
+    void draw(const PixelOp<K>& op, uint8_t* target, __m128i c) const
     {
         uint64_t uv = uint64_t(_mm_cvtsi128_si64(_mm_srli_si128(c, 4)));
         int32_t u = int32_t(uint32_t(uv)), v = int32_t(uint32_t(uv >> 32));
         if constexpr (V::bilinear) {
             const uint8_t* p00 = texel(u >> 9, v >> 9);
-            return filterTexel<V::texelBytes, 9>(p00, p00 + stride, u & 511, v & 511);
+            op(target, filterTexel<V::texelBytes, 9>(p00, p00 + stride, u & 511, v & 511));
         } else {
-            return loadPixel<V::texelBytes>(texel(u, v));
+            op.fromTexel(target, texel(u, v));
         }
     }
 
@@ -411,7 +421,7 @@ void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
         if (s.depth.pass()) {
             float r = refinedReciprocal(_mm_cvtss_f32(values));
             __m128 uv = Span<K, Depth>::shifted(_mm_mul_ps(values, _mm_set1_ps(r)));
-            op(target, s.fetch(clampTruncate(uv, upper)));
+            s.draw(op, target, clampTruncate(uv, upper));
         }
         values = _mm_add_ps(values, steps);
         target += V::targetBytes;
@@ -432,7 +442,7 @@ void affineLoop(const SpanContext& c, Span<K, Depth>& s)
     uint8_t* target = s.target;
     for (int64_t i = 0; i < s.count; ++i) {
         if (s.depth.pass())
-            op(target, s.fetch(clampTruncate(Span<K, Depth>::shifted(values), upper)));
+            s.draw(op, target, clampTruncate(Span<K, Depth>::shifted(values), upper));
         values = _mm_add_ps(values, steps);
         target += V::targetBytes;
         s.depth.advance(true);
@@ -458,19 +468,19 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
     const uint8_t* row0 = s.texture + intptr_t(vf >> 17) * s.stride;
     const uint8_t* row1 = row0 + s.stride; // read only when fv != 0
 
-    auto sample = [&](int64_t coordinate) {
+    // The op with the texel sampled at a coordinate.
+    auto draw = [&](uint8_t* target, int64_t coordinate) {
         const intptr_t offset = intptr_t(coordinate >> 17) * tb;
         if constexpr (V::bilinear)
-            return filterTexel<tb, 15>(row0 + offset, row1 + offset, int32_t((coordinate >> 2) & 0x7FFF), fv);
+            op(target, filterTexel<tb, 15>(row0 + offset, row1 + offset, int32_t((coordinate >> 2) & 0x7FFF), fv));
         else
-            return loadPixel<tb>(row0 + offset);
+            op.fromTexel(target, row0 + offset);
     };
     uint8_t* target = s.target;
-    auto clampedRun = [&](int64_t n, int64_t coordinate) {
-        const uint32_t texel = sample(coordinate); // fu = 0 at both clamp coordinates
+    auto clampedRun = [&](int64_t n, int64_t coordinate) { // fu = 0 at both clamp coordinates
         for (int64_t i = 0; i < n; ++i) {
             if (s.depth.pass())
-                op(target, texel);
+                draw(target, coordinate);
             target += V::targetBytes;
             s.depth.advance(false);
         }
@@ -504,7 +514,7 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
             op.blendBytes(target, texel, m * 3);
         else {
             for (int64_t i = 0; i < m; ++i)
-                op(target + i * V::targetBytes, loadPixel<tb>(texel + i * tb));
+                op.fromTexel(target + i * V::targetBytes, texel + i * tb);
         }
         target += m * V::targetBytes;
     } else if (m > 0 && oneTexelPerPixel) {
@@ -518,7 +528,7 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
         int64_t coordinate = runs.middleStart;
         for (int64_t i = 0; i < m; ++i, coordinate += duf) {
             if (s.depth.pass())
-                op(target, sample(coordinate));
+                draw(target, coordinate);
             target += V::targetBytes;
             s.depth.advance(false);
         }

@@ -15,6 +15,16 @@ namespace ruvo::image {
 
 namespace {
 
+// The largest glyph edge radius. Text glows stay far below it; it keeps the blur's window sums
+// inside 32 bits and a glyph image's size in reason.
+constexpr int32_t MaxGlyphEdge = 64;
+
+void normaliseEdge(FontDescription& description)
+{
+    description.edgeX = std::clamp(description.edgeX, 0, MaxGlyphEdge);
+    description.edgeY = std::clamp(description.edgeY, 0, MaxGlyphEdge);
+}
+
 // An owning copy of the coverage, blurred by the edge when it has one. Coverage pixel (0, 0) lands
 // at (edgeX, edgeY) of the result, whose origin keeps the pen where the coverage had it.
 std::shared_ptr<ImageBS> makeGlyphImage(const ImageBS& coverage, const FontDescription& description)
@@ -79,6 +89,7 @@ bool Font::selectFont(const FontDescription& description)
         return false;
     }
     m_description = description;
+    normaliseEdge(m_description);
     m_key = GlyphKey(m_description, 0);
     dropGlyph();
     m_state = State::FontSelected;
@@ -89,8 +100,8 @@ void Font::setGlyphEdge(int32_t x, int32_t y, int32_t strength)
 {
     if (m_state == State::NoFont)
         return;
-    x = std::max(x, 0);
-    y = std::max(y, 0);
+    x = std::clamp(x, 0, MaxGlyphEdge);
+    y = std::clamp(y, 0, MaxGlyphEdge);
     strength = strength <= 0 ? 1 : strength;
     if (x == m_description.edgeX && y == m_description.edgeY && strength == m_description.edgeStrength)
         return;

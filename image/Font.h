@@ -31,10 +31,10 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Creates the font; on success the whole description (edge included) is kept and the current
-    // glyph dropped. On failure there is no font.
+    // Creates the font; on success the whole description (edge radii held to 0..64) is kept and the
+    // current glyph dropped. On failure there is no font.
     bool selectFont(const FontDescription& description);
-    // Sets the blur of later glyphs: negative radii count as 0, a strength of 0 or less as 1.
+    // Sets the blur of later glyphs: radii are held to 0..64, a strength of 0 or less counts as 1.
     // Nothing happens without a font or when the values are unchanged.
     void setGlyphEdge(int32_t x, int32_t y, int32_t strength);
     // Makes c the current glyph, rendering it on a cache miss. False when there is no font or the

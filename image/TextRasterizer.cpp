@@ -21,6 +21,43 @@ using Rect = imagecompo::Rect;
 
 constexpr uint32_t LineFeed = 10;
 
+// Positions are kept in 64 bits and wrap to 32 bits where they leave the layout, so that spacings,
+// shifts and anchors from style sheets or scripts cannot overflow.
+int32_t wrap32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// bounds grows to cover r (an empty r adds nothing, an empty bounds becomes r), in 64 bits.
+void unite(Rect& bounds, const Rect& r)
+{
+    if (r.isEmpty())
+        return;
+    if (bounds.isEmpty()) {
+        bounds = r;
+        return;
+    }
+    int64_t left = std::min(bounds.x, r.x);
+    int64_t top = std::min(bounds.y, r.y);
+    int64_t right = std::max(int64_t { bounds.x } + bounds.width, int64_t { r.x } + r.width);
+    int64_t bottom = std::max(int64_t { bounds.y } + bounds.height, int64_t { r.y } + r.height);
+    bounds = Rect { wrap32(left), wrap32(top), wrap32(right - left), wrap32(bottom - top) };
+}
+
+// Whether two non-empty rectangles share a pixel, in 64 bits.
+bool overlap(const Rect& a, const Rect& b)
+{
+    return int64_t { a.x } < int64_t { b.x } + b.width && int64_t { b.x } < int64_t { a.x } + a.width
+        && int64_t { a.y } < int64_t { b.y } + b.height && int64_t { b.y } < int64_t { a.y } + a.height;
+}
+
+// -trunc(anchor * length / 2), the offset that an anchor gives a length.
+int64_t anchorOffset(int32_t anchor, int64_t length)
+{
+    __int128 product = static_cast<__int128>(anchor) * length;
+    return static_cast<int64_t>(-(product / 2));
+}
+
 // Code points of terminated text; once a 0 (the end or a broken surrogate pair) has been read,
 // every later read gives 0 too.
 class CodePointReader {
@@ -93,15 +130,15 @@ protected:
     int32_t m_lineDirY { 1 };
     int32_t m_glyphDirX { 1 };
     int32_t m_glyphDirY { 0 };
-    int32_t m_lineOriginX;
-    int32_t m_lineOriginY;
-    int32_t m_penX;
-    int32_t m_penY;
+    int64_t m_lineOriginX;
+    int64_t m_lineOriginY;
+    int64_t m_penX;
+    int64_t m_penY;
     uint32_t m_codePoint { 0 };
 
 private:
-    int32_t glyphAdvance() const;
-    int32_t measureLine(CodePointReader reader);
+    int64_t glyphAdvance() const;
+    int64_t measureLine(CodePointReader reader);
 };
 
 TextLayout::TextLayout(Font& font, const char16_t* text, int32_t x, int32_t y, int32_t lineSpacing,
@@ -129,7 +166,7 @@ TextLayout::TextLayout(Font& font, const char16_t* text, int32_t x, int32_t y, i
         int64_t lines = countLines(text);
         int64_t fontHeight = font.getHeight();
         int64_t extent = lines > 0 ? lines * fontHeight + (lines - 1) * lineSpacing : 0;
-        auto offset = static_cast<int32_t>(-(blockAnchor * (extent - fontHeight) / 2));
+        int64_t offset = anchorOffset(blockAnchor, extent - fontHeight);
         m_lineOriginX += offset * m_lineDirX;
         m_lineOriginY += offset * m_lineDirY;
         m_penX = m_lineOriginX;
@@ -137,13 +174,13 @@ TextLayout::TextLayout(Font& font, const char16_t* text, int32_t x, int32_t y, i
     }
 }
 
-int32_t TextLayout::glyphAdvance() const
+int64_t TextLayout::glyphAdvance() const
 {
-    return m_font.getGlyphLeading() + m_font.getGlyphExtent() + m_font.getGlyphTrailing();
+    return int64_t { m_font.getGlyphLeading() } + m_font.getGlyphExtent() + m_font.getGlyphTrailing();
 }
 
 // The length of the line ahead: each glyph's advance plus the letter spacing, less one spacing.
-int32_t TextLayout::measureLine(CodePointReader reader)
+int64_t TextLayout::measureLine(CodePointReader reader)
 {
     int64_t length = 0;
     bool any = false;
@@ -153,7 +190,7 @@ int32_t TextLayout::measureLine(CodePointReader reader)
         length += glyphAdvance() + m_letterSpacing;
         any = true;
     }
-    return any ? static_cast<int32_t>(length - m_letterSpacing) : 0;
+    return any ? length - m_letterSpacing : 0;
 }
 
 void TextLayout::run()
@@ -164,7 +201,7 @@ void TextLayout::run()
         m_penX = m_lineOriginX;
         m_penY = m_lineOriginY;
         if (m_lineAnchor != 0) {
-            auto offset = static_cast<int32_t>(-(static_cast<int64_t>(m_lineAnchor) * measureLine(reader) / 2));
+            int64_t offset = anchorOffset(m_lineAnchor, measureLine(reader));
             m_penX += offset * m_glyphDirX;
             m_penY += offset * m_glyphDirY;
         }
@@ -174,12 +211,12 @@ void TextLayout::run()
             if (!m_font.selectGlyph(c))
                 continue;
             glyph();
-            int32_t step = glyphAdvance() + m_letterSpacing;
+            int64_t step = glyphAdvance() + m_letterSpacing;
             m_penX += step * m_glyphDirX;
             m_penY += step * m_glyphDirY;
         }
         lineEnd();
-        int32_t lineStep = m_font.getHeight() + m_lineSpacing;
+        int64_t lineStep = int64_t { m_font.getHeight() } + m_lineSpacing;
         m_lineOriginX += lineStep * m_lineDirX;
         m_lineOriginY += lineStep * m_lineDirY;
     }
@@ -196,11 +233,11 @@ public:
     {
         if (m_minX >= m_maxX || m_minY >= m_maxY)
             return Rect {};
-        return Rect { m_minX, m_minY, m_maxX - m_minX, m_maxY - m_minY };
+        return Rect { wrap32(m_minX), wrap32(m_minY), wrap32(m_maxX - m_minX), wrap32(m_maxY - m_minY) };
     }
 
 private:
-    void extend(int32_t x, int32_t y)
+    void extend(int64_t x, int64_t y)
     {
         m_minX = std::min(m_minX, x);
         m_minY = std::min(m_minY, y);
@@ -209,19 +246,19 @@ private:
     }
     void lineBegin() override
     {
-        int32_t ascent = m_font.getAscent();
+        int64_t ascent = m_font.getAscent();
         extend(m_penX - ascent * m_lineDirX, m_penY - ascent * m_lineDirY);
     }
     void lineEnd() override
     {
-        int32_t below = m_font.getHeight() - m_font.getAscent();
+        int64_t below = int64_t { m_font.getHeight() } - m_font.getAscent();
         extend(m_penX + below * m_lineDirX, m_penY + below * m_lineDirY);
     }
 
-    int32_t m_minX { INT32_MAX };
-    int32_t m_minY { INT32_MAX };
-    int32_t m_maxX { INT32_MIN };
-    int32_t m_maxY { INT32_MIN };
+    int64_t m_minX { INT64_MAX };
+    int64_t m_minY { INT64_MAX };
+    int64_t m_maxX { INT64_MIN };
+    int64_t m_maxY { INT64_MIN };
 };
 
 // What the painter and the paint measurer share: the decoration lines at each line end.
@@ -244,14 +281,14 @@ protected:
 
     // A decoration line at position p (above the baseline) and thickness t from the line start to
     // the pen, grown by (growX, growY) on every side.
-    Rect decorationLine(int32_t p, int32_t t, int32_t growX, int32_t growY) const
+    Rect decorationLine(int64_t p, int64_t t, int64_t growX, int64_t growY) const
     {
         if (isVertical()) {
-            return Rect { m_lineStartX + p - growX - t - 1, m_lineStartY - growY, t + 2 * growX,
-                std::max(m_penY - m_lineStartY, 0) + 2 * growY };
+            return Rect { wrap32(m_lineStartX + p - growX - t - 1), wrap32(m_lineStartY - growY), wrap32(t + 2 * growX),
+                wrap32(std::max<int64_t>(m_penY - m_lineStartY, 0) + 2 * growY) };
         }
-        return Rect { m_lineStartX - growX, m_lineStartY - p - growY, std::max(m_penX - m_lineStartX, 0) + 2 * growX,
-            t + 2 * growY };
+        return Rect { wrap32(m_lineStartX - growX), wrap32(m_lineStartY - p - growY),
+            wrap32(std::max<int64_t>(m_penX - m_lineStartX, 0) + 2 * growX), wrap32(t + 2 * growY) };
     }
     Rect underlineRect(int32_t growX, int32_t growY) const
     {
@@ -263,14 +300,14 @@ protected:
     }
     Rect glyphBox() const
     {
-        return Rect { m_penX + m_font.getGlyphX(), m_penY + m_font.getGlyphY(), m_font.getGlyphWidth(),
+        return Rect { wrap32(m_penX + m_font.getGlyphX()), wrap32(m_penY + m_font.getGlyphY()), m_font.getGlyphWidth(),
             m_font.getGlyphHeight() };
     }
 
     bool m_underline;
     bool m_strikeout;
-    int32_t m_lineStartX { 0 };
-    int32_t m_lineStartY { 0 };
+    int64_t m_lineStartX { 0 };
+    int64_t m_lineStartY { 0 };
 };
 
 // Bounds of every glyph box and decoration line, without blur.
@@ -285,13 +322,13 @@ private:
         m_bounds = Rect {};
         m_font.setGlyphEdge(0, 0, 1);
     }
-    void glyph() override { m_bounds.unite(glyphBox()); }
+    void glyph() override { unite(m_bounds, glyphBox()); }
     void lineEnd() override
     {
         if (m_underline)
-            m_bounds.unite(underlineRect(0, 0));
+            unite(m_bounds, underlineRect(0, 0));
         if (m_strikeout)
-            m_bounds.unite(strikeoutRect(0, 0));
+            unite(m_bounds, strikeoutRect(0, 0));
     }
 
     Rect m_bounds;
@@ -318,17 +355,13 @@ private:
     {
         // Coverage is rendered only for glyphs that reach the clip rectangle (buffer coordinates).
         Rect box = glyphBox();
-        box.x += m_target->originX();
-        box.y += m_target->originY();
+        box.x = wrap32(int64_t { box.x } + m_target->originX());
+        box.y = wrap32(int64_t { box.y } + m_target->originY());
         const Rect& clip = m_target->clipRect();
-        if (box.isEmpty() || clip.isEmpty())
-            return;
-        Rect overlap;
-        intersectRect(overlap, box, clip);
-        if (overlap.isEmpty())
+        if (box.isEmpty() || clip.isEmpty() || !overlap(box, clip))
             return;
         auto coverage = m_font.getGlyphImage();
-        paintGlyphMask(m_target, m_penX, m_penY, m_color, coverage.get());
+        paintGlyphMask(m_target, wrap32(m_penX), wrap32(m_penY), m_color, coverage.get());
     }
     void lineEnd() override
     {
@@ -350,10 +383,10 @@ private:
 };
 
 // The paint bounds at the origin moved by a pass's shift and grown by its blur.
-Rect passRect(const Rect& bounds, int32_t shiftX, int32_t shiftY, int32_t blurWidth, int32_t blurHeight)
+Rect passRect(const Rect& bounds, int64_t shiftX, int64_t shiftY, int64_t blurWidth, int64_t blurHeight)
 {
-    return Rect { shiftX + bounds.x - blurWidth, shiftY + bounds.y - blurHeight, bounds.width + 2 * blurWidth,
-        bounds.height + 2 * blurHeight };
+    return Rect { wrap32(shiftX + bounds.x - blurWidth), wrap32(shiftY + bounds.y - blurHeight),
+        wrap32(bounds.width + 2 * blurWidth), wrap32(bounds.height + 2 * blurHeight) };
 }
 
 }
@@ -416,7 +449,7 @@ TextRasterizer::Rect TextRasterizer::measureTextForPaint(const char16_t* text, i
     if (m_decor.isOn())
         result = passRect(bounds, m_decor.shiftX, m_decor.shiftY, m_decor.blur.width, m_decor.blur.height);
     if (m_body.isOn())
-        result.unite(passRect(bounds, m_body.shiftX, m_body.shiftY, m_body.blur.width, m_body.blur.height));
+        unite(result, passRect(bounds, m_body.shiftX, m_body.shiftY, m_body.blur.width, m_body.blur.height));
     return result;
 }
 
@@ -428,7 +461,7 @@ void TextRasterizer::drawText(Image* target, int32_t x, int32_t y, const char16_
     for (const Pass* pass : { &m_decor, &m_body }) {
         if (!pass->isOn())
             continue;
-        TextPainter painter(*m_font, text, x + pass->shiftX, y + pass->shiftY, m_lineSpacing, m_letterSpacing,
+        TextPainter painter(*m_font, text, wrap32(int64_t { x } + pass->shiftX), wrap32(int64_t { y } + pass->shiftY), m_lineSpacing, m_letterSpacing,
             blockAnchor, lineAnchor, m_underline, m_strikeout, target, pass->color, pass->blur.width,
             pass->blur.height, pass->blur.scale);
         painter.run();
@@ -440,8 +473,8 @@ TextRasterizer::Rect TextRasterizer::measureGlyphPass(const Pass& pass, uint32_t
     m_font->setGlyphEdge(pass.blur.width, pass.blur.height, pass.blur.scale);
     if (!m_font->selectGlyph(c))
         return Rect {};
-    return Rect { pass.shiftX + m_font->getGlyphX(), pass.shiftY + m_font->getGlyphY(), m_font->getGlyphWidth(),
-        m_font->getGlyphHeight() };
+    return Rect { wrap32(int64_t { pass.shiftX } + m_font->getGlyphX()), wrap32(int64_t { pass.shiftY } + m_font->getGlyphY()),
+        m_font->getGlyphWidth(), m_font->getGlyphHeight() };
 }
 
 TextRasterizer::Rect TextRasterizer::measureGlyph(uint32_t c)
@@ -449,7 +482,7 @@ TextRasterizer::Rect TextRasterizer::measureGlyph(uint32_t c)
     Rect result;
     for (const Pass* pass : { &m_decor, &m_body }) {
         if (pass->isOn())
-            result.unite(measureGlyphPass(*pass, c));
+            unite(result, measureGlyphPass(*pass, c));
     }
     return result;
 }
@@ -462,10 +495,11 @@ TextRasterizer::Rect TextRasterizer::drawGlyphPass(const Pass& pass, Image* targ
     auto coverage = m_font->getGlyphImage();
     if (!coverage)
         return Rect {};
-    int32_t penX = x + pass.shiftX;
-    int32_t penY = y + pass.shiftY;
-    paintGlyphMask(target, penX, penY, pass.color, coverage.get());
-    return Rect { penX - coverage->originX(), penY - coverage->originY(), coverage->width(), coverage->height() };
+    int64_t penX = int64_t { x } + pass.shiftX;
+    int64_t penY = int64_t { y } + pass.shiftY;
+    paintGlyphMask(target, wrap32(penX), wrap32(penY), pass.color, coverage.get());
+    return Rect { wrap32(penX - coverage->originX()), wrap32(penY - coverage->originY()), coverage->width(),
+        coverage->height() };
 }
 
 TextRasterizer::Rect TextRasterizer::drawGlyph(Image* target, int32_t x, int32_t y, uint32_t c)
@@ -475,7 +509,7 @@ TextRasterizer::Rect TextRasterizer::drawGlyph(Image* target, int32_t x, int32_t
         return result;
     for (const Pass* pass : { &m_decor, &m_body }) {
         if (pass->isOn())
-            result.unite(drawGlyphPass(*pass, target, x, y, c));
+            unite(result, drawGlyphPass(*pass, target, x, y, c));
     }
     return result;
 }

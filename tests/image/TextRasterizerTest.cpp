@@ -212,6 +212,31 @@ TEST_F(TextRasterizerTest, FontMetricsComeFromTheFont)
     EXPECT_EQ(m_text.getFontAverageCharWidth(), 8);
 }
 
+TEST_F(TextRasterizerTest, ExtremeSettingsNeitherOverflowNorDraw)
+{
+    auto image = createImageBRGB(40, 40);
+    m_text.setBodyColor(0xFFFFFFFF);
+    m_text.setDecorColor(0xFFFFFFFF);
+    m_text.setUnderline(true);
+    m_text.setStrikeout(true);
+    m_text.setLetterSpacing(INT32_MAX);
+    m_text.setLineSpacing(INT32_MIN);
+    m_text.setBodyShift(INT32_MAX, INT32_MIN);
+    m_text.setBodyBlur(INT32_MAX, INT32_MAX, 1);
+    m_text.setDecorBlur(INT32_MIN, INT32_MIN, INT32_MIN);
+    const char16_t* text = u"AB\nCD\n\nE";
+    for (int32_t anchor : { INT32_MIN, -1, 0, 2, INT32_MAX }) {
+        m_text.measureText(text, anchor, anchor);
+        m_text.measureTextForPaint(text, anchor, anchor);
+        m_text.drawText(image.get(), INT32_MAX, INT32_MIN, text, anchor, anchor);
+        m_text.drawGlyph(image.get(), INT32_MIN, INT32_MAX, 'A');
+    }
+    // The blur radius is held to 64.
+    m_text.setDecorColor(0);
+    m_text.setBodyShift(0, 0);
+    EXPECT_EQ(m_text.measureGlyph('A').width, 6 + 2 * 64);
+}
+
 TEST(TextRasterizerWithoutFont, DrawsNothing)
 {
     test::TestGlyphSource source;

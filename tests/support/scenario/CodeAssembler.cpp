@@ -39,6 +39,13 @@ CodeAssembler& CodeAssembler::labelAddress(Label label)
     return *this;
 }
 
+CodeAssembler& CodeAssembler::labelDistance(Label label)
+{
+    m_fixups.push_back({ m_out.size(), label.id, true });
+    m_out.u32(0);
+    return *this;
+}
+
 CodeAssembler& CodeAssembler::unit(uint32_t value)
 {
     for (size_t i = 0; i < m_unitSize; ++i)
@@ -61,8 +68,11 @@ CodeAssembler& CodeAssembler::raw(const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> CodeAssembler::finish() const
 {
     ByteWriter code = m_out;
-    for (const Fixup& fixup : m_fixups)
-        code.patchU32(fixup.at, offsetOf({ fixup.label }));
+    for (const Fixup& fixup : m_fixups) {
+        uint32_t target = offsetOf({ fixup.label });
+        uint32_t base = fixup.relative ? static_cast<uint32_t>(fixup.at + 4) : 0;
+        code.patchU32(fixup.at, target - base);
+    }
     return code.data();
 }
 

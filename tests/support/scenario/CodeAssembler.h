@@ -31,6 +31,9 @@ public:
     uint32_t offsetOf(Label label) const;
     // A u32 that finish() fills with the label's position.
     CodeAssembler& labelAddress(Label label);
+    // A signed 32-bit distance that finish() fills with the label's position minus the position
+    // right after these four bytes (the base of the VM's relative jumps).
+    CodeAssembler& labelDistance(Label label);
 
     // One code-text unit.
     CodeAssembler& unit(uint32_t value);
@@ -47,6 +50,7 @@ private:
     struct Fixup {
         size_t at;
         size_t label;
+        bool relative { false };
     };
 
     int m_codePage;

@@ -1,0 +1,1013 @@
+// The fetch loop and every instruction of the script VM.
+//
+// The loop is one flat switch over the opcode byte: the small, hot instructions (pushes, locals,
+// jumps, int32 arithmetic) are written in place, the rest call helpers below. Checks follow one
+// order everywhere: operand bytes, then stack depth, then the tags of the cells (top first), then
+// the instruction's own checks.
+
+#include "scenario/ArrayType.h"
+#include "scenario/CompositionWalk.h"
+#include "scenario/ExecutionContext.h"
+#include "scenario/NativeDispatcher.h"
+#include "scenario/PrimitiveType.h"
+#include "scenario/Reference.h"
+#include "scenario/TypeManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace ketvm {
+
+namespace {
+
+[[noreturn, gnu::cold]] void fail(const char* text)
+{
+    throw VMException(text);
+}
+
+[[noreturn, gnu::cold]] void failTypeMismatch()
+{
+    fail("Type mismatch.");
+}
+
+[[noreturn, gnu::cold]] void failShortStack()
+{
+    fail("Short stack size.");
+}
+
+// Float to integer with the x86 result: truncation toward zero; NaN and values outside the range
+// give the most negative value of the target type.
+int32_t truncateToInt32(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+
+int64_t truncateToInt64(double value)
+{
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        return static_cast<int64_t>(value);
+    return INT64_MIN;
+}
+
+template<typename T>
+T wrapAdd(T a, T b)
+{
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(a) + static_cast<U>(b));
+}
+
+template<typename T>
+T wrapSub(T a, T b)
+{
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(a) - static_cast<U>(b));
+}
+
+template<typename T>
+T wrapMul(T a, T b)
+{
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(a) * static_cast<U>(b));
+}
+
+// The place of a Reference cell as a primitive of the kind, with the typed accessors' checks.
+uint8_t* placeOf(const Value& cell, PrimitiveKind kind)
+{
+    if (!cell.object)
+        fail("Null object reference.");
+    int actual = primitiveKindOf(cell.referenceType);
+    if (actual < 0)
+        fail("Not primitive type.");
+    if (static_cast<uint32_t>(actual) != static_cast<uint32_t>(kind))
+        fail("Primitive type mismatch.");
+    uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(cell.referenceOffset)) + cell.referenceType->size();
+    if (cell.referenceOffset < 0 || end > cell.object->size())
+        fail("Reference out of range.");
+    return cell.object->data() + cell.referenceOffset;
+}
+
+// Narrows a Reference cell to member i of a composition of the form, in place.
+void narrow(Value& cell, TypeForm form, uint32_t index)
+{
+    const Type* type = cell.referenceType;
+    if (!type || type->form() != form)
+        fail("Not composition type.");
+    auto& composition = static_cast<const CompositionType&>(*type);
+    uint32_t offset = composition.memberOffset(index);
+    const Type* memberType = composition.memberType(index).get();
+    cell.referenceOffset = static_cast<int32_t>(static_cast<uint32_t>(cell.referenceOffset) + offset);
+    cell.referenceType = memberType;
+}
+
+const ArrayType* arrayTypeOf(const Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (object->type()->form() != TypeForm::Array)
+        fail("Operand is not a array type.");
+    return static_cast<const ArrayType*>(object->type().get());
+}
+
+uint32_t countOf(const ArrayType* type)
+{
+    return type ? type->count() : 0;
+}
+
+// A new zero-filled object of the type, refused above the VM's object size limit.
+Object* createObject(TypePtr type)
+{
+    if (type->size() > ExecutionContext::kMaxObjectSize)
+        fail("Object is too large.");
+    return Object::create(std::move(type));
+}
+
+// The array type of count elements; counts beyond 32 bits or arrays beyond the object size limit
+// are refused before anything is allocated.
+TypePtr arrayTypeFor(const TypePtr& element, uint64_t count)
+{
+    if (count > UINT32_MAX || count * element->size() > ExecutionContext::kMaxObjectSize)
+        fail("Object is too large.");
+    return makeArrayType(element, static_cast<uint32_t>(count));
+}
+
+template<typename T>
+int compareElements(const uint8_t* a, uint32_t na, const uint8_t* b, uint32_t nb)
+{
+    uint32_t n = na < nb ? na : nb;
+    for (uint32_t i = 0; i < n; ++i) {
+        T x, y;
+        std::memcpy(&x, a + i * sizeof(T), sizeof x);
+        std::memcpy(&y, b + i * sizeof(T), sizeof y);
+        if (x < y)
+            return -1;
+        if (y < x)
+            return 1;
+    }
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+}
+
+int compareArrays(const Object* a, const ArrayType* aType, const Object* b, const ArrayType* bType)
+{
+    const ArrayType* any = aType ? aType : bType;
+    int kind = any ? primitiveKindOf(any->elementType().get()) : 0;
+    const uint8_t* da = a ? a->data() : nullptr;
+    const uint8_t* db = b ? b->data() : nullptr;
+    uint32_t na = countOf(aType);
+    uint32_t nb = countOf(bType);
+    switch (static_cast<PrimitiveKind>(kind)) {
+    case PrimitiveKind::Int8: return compareElements<int8_t>(da, na, db, nb);
+    case PrimitiveKind::Int16: return compareElements<int16_t>(da, na, db, nb);
+    case PrimitiveKind::Int32: return compareElements<int32_t>(da, na, db, nb);
+    case PrimitiveKind::Int64: return compareElements<int64_t>(da, na, db, nb);
+    case PrimitiveKind::Float: return compareElements<float>(da, na, db, nb);
+    case PrimitiveKind::Double: return compareElements<double>(da, na, db, nb);
+    default: fail("Uncomparable primitive type.");
+    }
+}
+
+// The instructions that are too long or too rare to sit in the loop. Each takes the context after
+// its opcode byte has been read.
+struct Interpreter {
+    using C = ExecutionContext;
+
+    static void run(C& c);
+
+    static Value& top(C& c) { return c.m_cells[c.m_size - 1]; }
+
+    static const TypePtr& typeAt(const C& c, uint32_t index)
+    {
+        if (!c.m_typeTable)
+            fail("Invalid type index.");
+        return c.m_typeTable->typeAt(index);
+    }
+
+    // The top cell after checking that the stack holds one of the tag.
+    static Value& unary(C& c, ValueTag tag)
+    {
+        if (c.m_size < 1)
+            failShortStack();
+        Value& cell = c.m_cells[c.m_size - 1];
+        if (cell.tag != tag)
+            failTypeMismatch();
+        return cell;
+    }
+
+    // The left cell of a binary operation after the depth and tag checks (top first). The right
+    // operand is the cell after it.
+    static Value* binary(C& c, ValueTag left, ValueTag right)
+    {
+        if (c.m_size < 2)
+            failShortStack();
+        Value* cells = c.m_cells + c.m_size - 2;
+        if (cells[1].tag != right || cells[0].tag != left)
+            failTypeMismatch();
+        return cells;
+    }
+
+    // Replaces a cell that may hold an object by an int32 cell, releasing the count afterwards.
+    static void replaceByInt(Value& cell, int32_t value)
+    {
+        Value old = cell;
+        cell = Value::makeInt32(value);
+        old.releaseHeld();
+    }
+
+    static void popTop(C& c)
+    {
+        Value old = c.m_cells[--c.m_size];
+        old.releaseHeld();
+    }
+
+    // Constants ---------------------------------------------------------------------------------
+
+    static void pushConstantObject(C& c, const TypePtr& type)
+    {
+        if (!type->containsReference() && type->size() > c.m_reader->remaining)
+            ExecutionContext::throwOverrun();
+        ObjectRef object = ObjectRef::adopt(createObject(type));
+        readInstructionValue(c, *object, 0, *type);
+        c.pushAdoptedObject(object.leak());
+    }
+
+    static void constantObject(C& c)
+    {
+        uint32_t index = c.readU32();
+        pushConstantObject(c, typeAt(c, index));
+    }
+
+    static void constantArray(C& c, uint32_t elementIndex, uint32_t count)
+    {
+        const TypePtr& element = typeAt(c, elementIndex);
+        // Elements that are read from the code must be there before the array is allocated.
+        if (!element->containsReference() && static_cast<uint64_t>(count) * element->size() > c.m_reader->remaining)
+            ExecutionContext::throwOverrun();
+        pushConstantObject(c, arrayTypeFor(element, count));
+    }
+
+    static void pushZeros(C& c)
+    {
+        uint32_t n = c.readByte();
+        for (uint32_t i = 0; i < n; ++i)
+            c.pushInt32(0);
+    }
+
+    // Stack, locals and frames ------------------------------------------------------------------
+
+    // Frame base + k, wrapping: a base restored from a stray saved cell must not overflow.
+    static uint32_t localIndex(const C& c, int8_t k)
+    {
+        return static_cast<uint32_t>(c.m_frameBase) + static_cast<uint32_t>(static_cast<int32_t>(k));
+    }
+
+    static void leaveFrame(C& c)
+    {
+        // A negative base (restored from a stray saved cell) has no saved-base cell to return to.
+        if (c.m_frameBase < 0 || static_cast<int64_t>(c.m_size) < static_cast<int64_t>(c.m_frameBase) + 1)
+            fail("Local Frame Underflow.");
+        uint32_t base = static_cast<uint32_t>(c.m_frameBase);
+        while (c.m_size > base + 1)
+            popTop(c);
+        Value& saved = top(c);
+        if (saved.tag != ValueTag::Int32)
+            failTypeMismatch();
+        c.m_frameBase = saved.i32;
+        --c.m_size;
+    }
+
+    static void loadByIndex(C& c)
+    {
+        Value& index = unary(c, ValueTag::Int32);
+        c.copyCell(static_cast<uint32_t>(index.i32), c.m_size - 1);
+    }
+
+    static void storeByIndex(C& c)
+    {
+        if (c.m_size < 2)
+            failShortStack();
+        const Value& index = c.m_cells[c.m_size - 2];
+        if (index.tag != ValueTag::Int32)
+            failTypeMismatch();
+        c.copyCell(c.m_size - 1, static_cast<uint32_t>(index.i32));
+        c.popN(2);
+    }
+
+    // Control flow ------------------------------------------------------------------------------
+
+    static void codeAddressOperation(C& c, uint8_t op)
+    {
+        if (c.m_size < 2)
+            failShortStack();
+        Value* cells = c.m_cells + c.m_size - 2;
+        ValueTag right = op == 0x73 ? ValueTag::Int32 : ValueTag::CodeAddress;
+        if (cells[1].tag != right || cells[0].tag != ValueTag::CodeAddress)
+            failTypeMismatch();
+        if (op == 0x73)
+            cells[0].code += static_cast<uint32_t>(cells[1].i32);
+        else
+            cells[0] = Value::makeInt32((cells[0].code == cells[1].code) == (op == 0x74));
+        --c.m_size;
+    }
+
+    static void callNative(C& c)
+    {
+        uint32_t presetIndex = c.readByte();
+        uint32_t element = c.readU32();
+        if (presetIndex > 3)
+            fail("Invalid preset object index.");
+        const ObjectRef& table = c.m_presets[presetIndex];
+        if (!table)
+            fail("Null object reference.");
+        Reference entry = Reference::toObject(table);
+        entry.selectArrayElement(element);
+        Reference funPlace = entry;
+        funPlace.selectRecordMember(0);
+        uint64_t fun = static_cast<uint64_t>(funPlace.asInt64().get());
+        if (fun == 0)
+            fail("Invalid native function call.");
+        Reference dataPlace = entry;
+        dataPlace.selectRecordMember(1);
+        uint64_t data = static_cast<uint64_t>(dataPlace.asInt64().get());
+        if (!c.m_natives)
+            fail("Invalid native function call.");
+        c.m_natives->callNative(c, fun, data);
+    }
+
+    // Objects and references --------------------------------------------------------------------
+
+    static void newObject(C& c, bool withReference)
+    {
+        uint32_t index = c.readU32();
+        const TypePtr& type = typeAt(c, index);
+        Object* object = createObject(type);
+        c.pushAdoptedObject(object);
+        if (withReference)
+            c.pushReference(Reference(ObjectRef(object), 0, object->type().get()));
+    }
+
+    static void cloneObject(C& c)
+    {
+        Value& cell = unary(c, ValueTag::Object);
+        Object* source = cell.object;
+        if (!source)
+            return;
+        Object* copy = Object::create(source->type());
+        std::memcpy(copy->data(), source->data(), source->size());
+        retainValue(copy, 0, copy->type().get());
+        cell.object = copy;
+        source->release();
+    }
+
+    static void objectToReference(C& c)
+    {
+        Value& cell = unary(c, ValueTag::Object);
+        Object* object = cell.object;
+        // The cell's count on the object carries over to the reference.
+        cell.tag = ValueTag::Reference;
+        cell.referenceOffset = 0;
+        cell.referenceType = object ? object->type().get() : nullptr;
+    }
+
+    static void narrowByIndex(C& c, TypeForm form)
+    {
+        Value* cells = binary(c, ValueTag::Reference, ValueTag::Int32);
+        narrow(cells[0], form, static_cast<uint32_t>(cells[1].i32));
+        --c.m_size;
+    }
+
+    static void pushPreset(C& c, bool asReference)
+    {
+        uint32_t index = c.readByte();
+        if (index > 3)
+            fail("Invalid preset object index.");
+        Object* object = c.m_presets[index].get();
+        if (!asReference) {
+            c.pushObject(object);
+            return;
+        }
+        if (!object)
+            fail("Null object reference.");
+        c.pushReference(Reference::toObject(c.m_presets[index]));
+    }
+
+    static void pushMemberReference(C& c)
+    {
+        uint32_t index = c.readByte();
+        unary(c, ValueTag::Reference);
+        c.pushCopyOf(c.m_size - 1);
+        Value& copy = top(c);
+        try {
+            narrow(copy, TypeForm::Record, index);
+        } catch (...) {
+            popTop(c);
+            throw;
+        }
+    }
+
+    static void setMemberFlag(C& c)
+    {
+        uint32_t index = c.readByte();
+        Value place = unary(c, ValueTag::Reference);
+        narrow(place, TypeForm::Record, index);
+        Slot<int8_t>(placeOf(place, PrimitiveKind::Int8)).set(1);
+    }
+
+    // Replaces the Reference cell on top by the value at its place; the reference's count is
+    // dropped only once the value has been taken.
+    template<typename T, PrimitiveKind kind>
+    static T loadPlace(C& c)
+    {
+        Value& cell = unary(c, ValueTag::Reference);
+        return Slot<T>(placeOf(cell, kind)).get();
+    }
+
+    static void replaceTop(C& c, const Value& value)
+    {
+        Value& cell = top(c);
+        Value old = cell;
+        cell = value;
+        old.releaseHeld();
+    }
+
+    static void load(C& c, uint8_t op)
+    {
+        switch (op) {
+        case 0x30: replaceTop(c, Value::makeInt32(loadPlace<int8_t, PrimitiveKind::Int8>(c))); return;
+        case 0x31: replaceTop(c, Value::makeInt32(loadPlace<int16_t, PrimitiveKind::Int16>(c))); return;
+        case 0x32: replaceTop(c, Value::makeInt32(loadPlace<int32_t, PrimitiveKind::Int32>(c))); return;
+        case 0x33: replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); return;
+        case 0x34: replaceTop(c, Value::makeInt32(loadPlace<uint8_t, PrimitiveKind::Int8>(c))); return;
+        case 0x35: replaceTop(c, Value::makeInt32(loadPlace<uint16_t, PrimitiveKind::Int16>(c))); return;
+        case 0x38: replaceTop(c, Value::makeFloat(loadPlace<float, PrimitiveKind::Float>(c))); return;
+        case 0x39: replaceTop(c, Value::makeDouble(loadPlace<double, PrimitiveKind::Double>(c))); return;
+        case 0x71: replaceTop(c, Value::makeCodeAddress(loadPlace<uint32_t, PrimitiveKind::CodeAddress>(c))); return;
+        case 0x3a: {
+            Value& cell = unary(c, ValueTag::Reference);
+            Object* object = ObjectSlot(placeOf(cell, PrimitiveKind::ObjectRef)).get();
+            if (object)
+                object->addRef();
+            replaceTop(c, Value::adoptObject(object));
+            return;
+        }
+        case 0x3b: {
+            Value& cell = unary(c, ValueTag::Reference);
+            Reference stored = ReferenceSlot(placeOf(cell, PrimitiveKind::StorageRef)).get();
+            Value value;
+            Value::setReference(value, stored);
+            replaceTop(c, value);
+            return;
+        }
+        }
+    }
+
+    // The place of a store: the Reference cell below a value cell of the tag.
+    static uint8_t* storePlace(C& c, ValueTag valueTag, PrimitiveKind kind)
+    {
+        Value* cells = binary(c, ValueTag::Reference, valueTag);
+        return placeOf(cells[0], kind);
+    }
+
+    static void store(C& c, uint8_t op)
+    {
+        switch (op) {
+        case 0x3c: Slot<int8_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int8)).set(static_cast<int8_t>(top(c).i32)); break;
+        case 0x3d: Slot<int16_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int16)).set(static_cast<int16_t>(top(c).i32)); break;
+        case 0x3e: Slot<int32_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int32)).set(top(c).i32); break;
+        case 0x3f: Slot<int64_t>(storePlace(c, ValueTag::Int64, PrimitiveKind::Int64)).set(top(c).i64); break;
+        case 0x40: Slot<float>(storePlace(c, ValueTag::Float, PrimitiveKind::Float)).set(top(c).f32); break;
+        case 0x41: Slot<double>(storePlace(c, ValueTag::Double, PrimitiveKind::Double)).set(top(c).f64); break;
+        case 0x72: Slot<uint32_t>(storePlace(c, ValueTag::CodeAddress, PrimitiveKind::CodeAddress)).set(top(c).code); break;
+        // The value cell keeps its own count while the place changes, so storing the object a
+        // place already holds never frees it in between.
+        case 0x42: ObjectSlot(storePlace(c, ValueTag::Object, PrimitiveKind::ObjectRef)).set(top(c).object); break;
+        case 0x43: ReferenceSlot(storePlace(c, ValueTag::Reference, PrimitiveKind::StorageRef)).set(top(c).toReference()); break;
+        }
+        c.popN(2);
+    }
+
+    // Copies the value at b's place over a's place when both places have equal types. The copied
+    // references gain their counts before the ones the destination held are released, so copying
+    // a place onto itself or onto an overlapping place frees nothing that is still referred to.
+    static void blockCopy(C& c)
+    {
+        Value* cells = binary(c, ValueTag::Reference, ValueTag::Reference);
+        const Value& a = cells[0];
+        const Value& b = cells[1];
+        if (a.object && b.object && a.referenceType && b.referenceType && a.referenceType->equals(b.referenceType)) {
+            const Type* type = a.referenceType;
+            uint32_t size = b.referenceType->size();
+            uint64_t aEnd = static_cast<uint64_t>(static_cast<uint32_t>(a.referenceOffset)) + size;
+            uint64_t bEnd = static_cast<uint64_t>(static_cast<uint32_t>(b.referenceOffset)) + size;
+            if (a.referenceOffset < 0 || b.referenceOffset < 0 || aEnd > a.object->size() || bEnd > b.object->size())
+                fail("Reference out of range.");
+            uint8_t* destination = a.object->data() + a.referenceOffset;
+            const uint8_t* source = b.object->data() + b.referenceOffset;
+            if (type->containsReference()) {
+                std::vector<uint8_t> old(destination, destination + size);
+                std::memmove(destination, source, size);
+                retainValue(a.object, static_cast<uint32_t>(a.referenceOffset), type);
+                forEachHeldObject(*type, old.data(), [](Object* held) { held->release(); });
+            } else if (size) {
+                std::memmove(destination, source, size);
+            }
+        }
+        c.popN(2);
+    }
+
+    // Arrays and strings ------------------------------------------------------------------------
+
+    static void newArray(C& c)
+    {
+        uint32_t index = c.readU32();
+        Value& count = unary(c, ValueTag::Int32);
+        const TypePtr& element = typeAt(c, index);
+        if (count.i32 < 0)
+            fail("Invalid newcount range.");
+        Object* array = createObject(arrayTypeFor(element, static_cast<uint32_t>(count.i32)));
+        count = Value::adoptObject(array);
+    }
+
+    static void concatenate(C& c)
+    {
+        Value* cells = binary(c, ValueTag::Object, ValueTag::Object);
+        Object* a = cells[0].object;
+        Object* b = cells[1].object;
+        if (!a && !b) {
+            --c.m_size;
+            return;
+        }
+        const ArrayType* aType = arrayTypeOf(a);
+        const ArrayType* bType = arrayTypeOf(b);
+        if (aType && bType && aType->elementType() != bType->elementType()
+            && !aType->elementType()->equals(bType->elementType().get()))
+            fail("Element type mismatched.");
+        const TypePtr& element = aType ? aType->elementType() : bType->elementType();
+        uint32_t na = countOf(aType);
+        TypePtr type = arrayTypeFor(element, static_cast<uint64_t>(na) + countOf(bType));
+        ObjectRef result = ObjectRef::adopt(createObject(type));
+        auto& resultType = static_cast<const ArrayType&>(*result->type());
+        if (a && a->size())
+            std::memcpy(result->data(), a->data(), a->size());
+        if (b && b->size())
+            std::memcpy(result->data() + resultType.memberOffset(na), b->data(), b->size());
+        retainValue(result.get(), 0, &resultType);
+        popTop(c);
+        replaceTop(c, Value::adoptObject(result.leak()));
+    }
+
+    static void resize(C& c)
+    {
+        Value* cells = binary(c, ValueTag::Object, ValueTag::Int32);
+        int32_t n = cells[1].i32;
+        Object* a = cells[0].object;
+        if (n < 0)
+            fail("Invalid newcount range.");
+        if (!a)
+            fail("Null object reference");
+        const ArrayType* aType = arrayTypeOf(a);
+        ObjectRef result = ObjectRef::adopt(createObject(arrayTypeFor(aType->elementType(), static_cast<uint32_t>(n))));
+        uint32_t bytes = std::min(a->size(), result->size());
+        if (bytes)
+            std::memcpy(result->data(), a->data(), bytes);
+        retainValue(result.get(), 0, result->type().get());
+        --c.m_size;
+        replaceTop(c, Value::adoptObject(result.leak()));
+    }
+
+    static void requirePrimitiveElements(const ArrayType* type)
+    {
+        if (type && !type->elementType()->isPrimitive())
+            fail("Element of array is not a primitive type.");
+    }
+
+    static void compare(C& c)
+    {
+        Value* cells = binary(c, ValueTag::Object, ValueTag::Object);
+        Object* a = cells[0].object;
+        Object* b = cells[1].object;
+        int result = 0;
+        if (a || b) {
+            const ArrayType* aType = arrayTypeOf(a);
+            const ArrayType* bType = arrayTypeOf(b);
+            requirePrimitiveElements(aType);
+            requirePrimitiveElements(bType);
+            if (aType && bType && primitiveKindOf(aType->elementType().get()) != primitiveKindOf(bType->elementType().get()))
+                fail("Compared types mismatched.");
+            result = compareArrays(a, aType, b, bType);
+        }
+        popTop(c);
+        replaceByInt(top(c), result);
+    }
+
+    static void length(C& c)
+    {
+        Value& cell = unary(c, ValueTag::Object);
+        replaceByInt(cell, static_cast<int32_t>(countOf(arrayTypeOf(cell.object))));
+    }
+
+    // Arithmetic --------------------------------------------------------------------------------
+
+    [[noreturn, gnu::cold]] static void failDivisionByZero() { fail("Division by zero."); }
+    [[noreturn, gnu::cold]] static void failDivisionOverflow() { fail("Integer overflow in division."); }
+
+    // The integer divisions and remainders 0x8c, 0x8d and 0x90 to 0x9d. No division that traps is
+    // ever executed: a zero divisor of the checked forms, and the most negative int32 divided by -1,
+    // end the run; the most negative int64 divided by -1 gives itself; x % -1 gives 0.
+    template<typename T>
+    static T divide(uint8_t op, T l, T r)
+    {
+        using U = std::make_unsigned_t<T>;
+        constexpr bool is64 = sizeof(T) == 8;
+        // The opcode pairs differ only in their low bit (int32 even, int64 odd).
+        uint8_t family = static_cast<uint8_t>(op & ~1u);
+        bool zeroGivesZero = family >= 0x96;
+        if (r == 0) {
+            if (zeroGivesZero)
+                return 0;
+            failDivisionByZero();
+        }
+        switch (family) {
+        case 0x8c:
+        case 0x96:
+            if (r == -1) {
+                if (l == std::numeric_limits<T>::min() && !is64)
+                    failDivisionOverflow();
+                return wrapSub<T>(0, l);
+            }
+            return l / r;
+        case 0x90:
+        case 0x98:
+            return static_cast<T>(static_cast<U>(l) / static_cast<U>(r));
+        case 0x92:
+        case 0x9a:
+            return r == -1 ? 0 : l % r;
+        default: // 0x94, 0x9c
+            return static_cast<T>(static_cast<U>(l) % static_cast<U>(r));
+        }
+    }
+
+    static void integerDivision(C& c, uint8_t op)
+    {
+        if (op & 1) {
+            Value* cells = binary(c, ValueTag::Int64, ValueTag::Int64);
+            cells[0].i64 = divide<int64_t>(op, cells[0].i64, cells[1].i64);
+        } else {
+            Value* cells = binary(c, ValueTag::Int32, ValueTag::Int32);
+            cells[0].i32 = divide<int32_t>(op, cells[0].i32, cells[1].i32);
+        }
+        --c.m_size;
+    }
+
+    static void shift64(C& c, uint8_t op)
+    {
+        Value* cells = binary(c, ValueTag::Int64, ValueTag::Int32);
+        uint32_t count = static_cast<uint32_t>(cells[1].i32) & 255;
+        int64_t value = cells[0].i64;
+        int64_t result;
+        if (count >= 64)
+            result = op == 0xa7 && value < 0 ? -1 : 0;
+        else if (op == 0xa5)
+            result = static_cast<int64_t>(static_cast<uint64_t>(value) << count);
+        else if (op == 0xa7)
+            result = value >> count;
+        else
+            result = static_cast<int64_t>(static_cast<uint64_t>(value) >> count);
+        cells[0].i64 = result;
+        --c.m_size;
+    }
+
+    // Equality of object cells (0xae, 0xb4) and of reference cells (0xaf, 0xb5).
+    static void equality(C& c, uint8_t op)
+    {
+        bool references = op & 1;
+        ValueTag tag = references ? ValueTag::Reference : ValueTag::Object;
+        Value* cells = binary(c, tag, tag);
+        const Value& a = cells[0];
+        const Value& b = cells[1];
+        bool equal = a.object == b.object;
+        if (equal && references && a.object)
+            equal = a.referenceOffset == b.referenceOffset && a.referenceType && b.referenceType
+                && a.referenceType->equals(b.referenceType);
+        bool result = op < 0xb0 ? equal : !equal;
+        popTop(c);
+        replaceByInt(top(c), result);
+    }
+
+    // Logical not (0xd2, 0xd3) and truth value (0xd8, 0xd9) of object and reference cells.
+    static void objectTest(C& c, uint8_t op)
+    {
+        Value& cell = unary(c, op & 1 ? ValueTag::Reference : ValueTag::Object);
+        bool notNull = cell.object != nullptr;
+        replaceByInt(cell, op >= 0xd8 ? notNull : !notNull);
+    }
+};
+
+void ExecutionContext::run()
+{
+    Interpreter::run(*this);
+}
+
+// Shorthands for the loop: the cell under the top and the top, after the checks of a binary
+// operation of the given tags.
+#define VM_BINARY(LEFT, RIGHT) Value* cells = Interpreter::binary(c, ValueTag::LEFT, ValueTag::RIGHT)
+#define VM_DONE_BINARY --c.m_size; break
+#define VM_INT32_OP(EXPR) { VM_BINARY(Int32, Int32); int32_t l = cells[0].i32, r = cells[1].i32; cells[0].i32 = (EXPR); VM_DONE_BINARY; }
+#define VM_INT64_OP(EXPR) { VM_BINARY(Int64, Int64); int64_t l = cells[0].i64, r = cells[1].i64; cells[0].i64 = (EXPR); VM_DONE_BINARY; }
+#define VM_FLOAT_OP(EXPR) { VM_BINARY(Float, Float); float l = cells[0].f32, r = cells[1].f32; cells[0].f32 = (EXPR); VM_DONE_BINARY; }
+#define VM_DOUBLE_OP(EXPR) { VM_BINARY(Double, Double); double l = cells[0].f64, r = cells[1].f64; cells[0].f64 = (EXPR); VM_DONE_BINARY; }
+#define VM_COMPARE(TAG, FIELD, OP) { VM_BINARY(TAG, TAG); bool result = cells[0].FIELD OP cells[1].FIELD; cells[0] = Value::makeInt32(result); VM_DONE_BINARY; }
+#define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); break; }
+#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell = Value::EXPR; break; }
+#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell = Value::makeInt32(EXPR); break; }
+
+void Interpreter::run(C& c)
+{
+    InstructionReader& reader = *c.m_reader;
+    if (c.m_halted)
+        return;
+    for (;;) {
+        if (reader.remaining < 1) [[unlikely]]
+            ExecutionContext::throwOverrun();
+        uint8_t op = *reader.current++;
+        --reader.remaining;
+        switch (op) {
+        // Control flow.
+        case 0x08: reader.setPosition(c.readU32()); break;
+        case 0x09: {
+            uint32_t r = c.readU32();
+            reader.setPosition(reader.position() + r);
+            break;
+        }
+        case 0x0a:
+        case 0x11: reader.setPosition(c.popCodeAddress()); break;
+        case 0x0b: {
+            uint32_t target = c.readU32();
+            if (c.popInt())
+                reader.setPosition(target);
+            break;
+        }
+        case 0x0c: {
+            uint32_t r = c.readU32();
+            if (c.popInt())
+                reader.setPosition(reader.position() + r);
+            break;
+        }
+        case 0x0d: {
+            uint32_t target = c.popCodeAddress();
+            if (c.popInt())
+                reader.setPosition(target);
+            break;
+        }
+        case 0x0e: {
+            uint32_t target = c.readU32();
+            c.pushCodeAddress(reader.position());
+            reader.setPosition(target);
+            break;
+        }
+        case 0x0f: {
+            uint32_t r = c.readU32();
+            uint32_t p = reader.position();
+            c.pushCodeAddress(p);
+            reader.setPosition(p + r);
+            break;
+        }
+        case 0x10: {
+            uint32_t target = c.popCodeAddress();
+            c.pushCodeAddress(reader.position());
+            reader.setPosition(target);
+            break;
+        }
+        case 0x12: {
+            uint32_t r = c.readU32();
+            c.pushCodeAddress(reader.position() + r);
+            break;
+        }
+        case 0x70: c.pushCodeAddress(c.readU32()); break;
+        case 0x73:
+        case 0x74:
+        case 0x75: codeAddressOperation(c, op); break;
+        case 0xfe: callNative(c); break;
+        case 0xff: c.m_halted = true; return;
+
+        // Constants.
+        case 0x13: c.pushInt32(static_cast<int8_t>(c.readByte())); break;
+        case 0x14: c.pushInt32(static_cast<int16_t>(c.readU16())); break;
+        case 0x15:
+        case 0x19: c.pushInt32(static_cast<int32_t>(c.readU32())); break;
+        case 0x16:
+        case 0x1a: c.pushInt64(static_cast<int64_t>(c.readU64())); break;
+        case 0x17: c.pushInt32(c.readByte()); break;
+        case 0x18: c.pushInt32(c.readU16()); break;
+        case 0x1b: c.pushFloat(c.readFloat()); break;
+        case 0x1c: c.pushDouble(c.readDouble()); break;
+        case 0x1d: constantObject(c); break;
+        case 0x1e: {
+            uint32_t element = c.readU32();
+            uint32_t count = c.readU32();
+            constantArray(c, element, count);
+            break;
+        }
+        case 0x7a: {
+            uint32_t element = c.readByte();
+            uint32_t count = c.readByte();
+            constantArray(c, element, count);
+            break;
+        }
+        case 0x28: c.pushAdoptedObject(nullptr); break;
+        case 0x54: c.pushInt32(0); break;
+        case 0x55: pushZeros(c); break;
+
+        // Objects, references, loads and stores.
+        case 0x20: newObject(c, false); break;
+        case 0x78: newObject(c, true); break;
+        case 0x21: cloneObject(c); break;
+        case 0x23: objectToReference(c); break;
+        case 0x24: narrowByIndex(c, TypeForm::Record); break;
+        case 0x25: narrowByIndex(c, TypeForm::Tuple); break;
+        case 0x26: narrowByIndex(c, TypeForm::Array); break;
+        case 0x29: pushPreset(c, false); break;
+        case 0x2a: pushPreset(c, true); break;
+        case 0x32:
+        case 0x36: {
+            Value& cell = unary(c, ValueTag::Reference);
+            int32_t value = Slot<int32_t>(placeOf(cell, PrimitiveKind::Int32)).get();
+            Object* held = cell.object;
+            cell = Value::makeInt32(value);
+            held->release();
+            break;
+        }
+        case 0x33:
+        case 0x37: replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); break;
+        case 0x30:
+        case 0x31:
+        case 0x34:
+        case 0x35:
+        case 0x38:
+        case 0x39:
+        case 0x3a:
+        case 0x3b:
+        case 0x71: load(c, op); break;
+        case 0x3c:
+        case 0x3d:
+        case 0x3e:
+        case 0x3f:
+        case 0x40:
+        case 0x41:
+        case 0x42:
+        case 0x43:
+        case 0x72: store(c, op); break;
+        case 0x44: blockCopy(c); break;
+        case 0x79: pushMemberReference(c); break;
+        case 0x7b: setMemberFlag(c); break;
+
+        // Stack, locals and frames.
+        case 0x50: c.dupTop(); break;
+        case 0x51: c.swapTop(); break;
+        case 0x52: c.pop(); break;
+        case 0x53: c.popN(c.readByte()); break;
+        case 0x56: {
+            int32_t index = static_cast<int32_t>(c.m_size);
+            c.pushInt32(c.m_frameBase);
+            c.m_frameBase = index;
+            break;
+        }
+        case 0x57: leaveFrame(c); break;
+        case 0x58: {
+            int8_t k = static_cast<int8_t>(c.readByte());
+            c.pushCopyOf(localIndex(c, k));
+            break;
+        }
+        case 0x59: {
+            int8_t k = static_cast<int8_t>(c.readByte());
+            c.copyCell(c.m_size - 1, localIndex(c, k));
+            c.pop();
+            break;
+        }
+        case 0x60: c.pushCopyOf(c.m_size - 1 - c.readByte()); break;
+        case 0x61: {
+            uint32_t d = c.readByte();
+            c.copyCell(c.m_size - 1, c.m_size - 2 - d);
+            c.pop();
+            break;
+        }
+        case 0x62: loadByIndex(c); break;
+        case 0x63: storeByIndex(c); break;
+        case 0x64: c.pushInt32(c.m_frameBase); break;
+        case 0x65: c.pushInt32(static_cast<int32_t>(c.m_size)); break;
+
+        // Arrays and strings.
+        case 0x5a: newArray(c); break;
+        case 0x5b: concatenate(c); break;
+        case 0x5c: resize(c); break;
+        case 0x5d: compare(c); break;
+        case 0x5e: length(c); break;
+
+        // Binary arithmetic.
+        case 0x80: VM_INT32_OP(wrapAdd(l, r))
+        case 0x81: VM_INT64_OP(wrapAdd(l, r))
+        case 0x82: VM_FLOAT_OP(l + r)
+        case 0x83: VM_DOUBLE_OP(l + r)
+        case 0x84: VM_INT32_OP(wrapSub(l, r))
+        case 0x85: VM_INT64_OP(wrapSub(l, r))
+        case 0x86: VM_FLOAT_OP(l - r)
+        case 0x87: VM_DOUBLE_OP(l - r)
+        case 0x88: VM_INT32_OP(wrapMul(l, r))
+        case 0x89: VM_INT64_OP(wrapMul(l, r))
+        case 0x8a: VM_FLOAT_OP(l * r)
+        case 0x8b: VM_DOUBLE_OP(l * r)
+        case 0x8c:
+        case 0x8d: integerDivision(c, op); break;
+        case 0x8e: VM_FLOAT_OP(l / r)
+        case 0x8f: VM_DOUBLE_OP(l / r)
+        case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95:
+        case 0x96: case 0x97: case 0x98: case 0x99: case 0x9a: case 0x9b: case 0x9c: case 0x9d:
+            integerDivision(c, op);
+            break;
+        case 0x9e: VM_INT32_OP(l & r)
+        case 0x9f: VM_INT64_OP(l & r)
+        case 0xa0: VM_INT32_OP(l | r)
+        case 0xa1: VM_INT64_OP(l | r)
+        case 0xa2: VM_INT32_OP(l ^ r)
+        case 0xa3: VM_INT64_OP(l ^ r)
+        case 0xa4: VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) << (r & 31)))
+        case 0xa6: VM_INT32_OP(l >> (r & 31))
+        case 0xa8: VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
+        case 0xa5:
+        case 0xa7:
+        case 0xa9: shift64(c, op); break;
+
+        // Comparisons.
+        case 0xaa: VM_COMPARE(Int32, i32, ==)
+        case 0xab: VM_COMPARE(Int64, i64, ==)
+        case 0xac: VM_COMPARE(Float, f32, ==)
+        case 0xad: VM_COMPARE(Double, f64, ==)
+        case 0xb0: VM_COMPARE(Int32, i32, !=)
+        case 0xb1: VM_COMPARE(Int64, i64, !=)
+        case 0xb2: VM_COMPARE(Float, f32, !=)
+        case 0xb3: VM_COMPARE(Double, f64, !=)
+        case 0xb6: VM_COMPARE(Int32, i32, <)
+        case 0xb7: VM_COMPARE(Int64, i64, <)
+        case 0xb8: VM_COMPARE(Float, f32, <)
+        case 0xb9: VM_COMPARE(Double, f64, <)
+        case 0xba: VM_COMPARE(Int32, i32, >)
+        case 0xbb: VM_COMPARE(Int64, i64, >)
+        case 0xbc: VM_COMPARE(Float, f32, >)
+        case 0xbd: VM_COMPARE(Double, f64, >)
+        case 0xbe: VM_COMPARE(Int32, i32, <=)
+        case 0xbf: VM_COMPARE(Int64, i64, <=)
+        case 0xc0: VM_COMPARE(Float, f32, <=)
+        case 0xc1: VM_COMPARE(Double, f64, <=)
+        case 0xc2: VM_COMPARE(Int32, i32, >=)
+        case 0xc3: VM_COMPARE(Int64, i64, >=)
+        case 0xc4: VM_COMPARE(Float, f32, >=)
+        case 0xc5: VM_COMPARE(Double, f64, >=)
+        case 0xae:
+        case 0xaf:
+        case 0xb4:
+        case 0xb5: equality(c, op); break;
+
+        // Unary operations.
+        case 0xc8: VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
+        case 0xc9: VM_UNARY(Int64, i64, wrapSub<int64_t>(0, v))
+        case 0xca: VM_UNARY(Float, f32, -v)
+        case 0xcb: VM_UNARY(Double, f64, -v)
+        case 0xcc: VM_UNARY(Int32, i32, ~v)
+        case 0xcd: VM_UNARY(Int64, i64, ~v)
+        case 0xce: VM_TEST(Int32, i32, v == 0)
+        case 0xcf: VM_TEST(Int64, i64, v == 0)
+        case 0xd0: VM_TEST(Float, f32, v == 0.0f)
+        case 0xd1: VM_TEST(Double, f64, v == 0.0)
+        case 0xd4: VM_TEST(Int32, i32, v != 0)
+        case 0xd5: VM_TEST(Int64, i64, v != 0)
+        case 0xd6: VM_TEST(Float, f32, !(v == 0.0f))
+        case 0xd7: VM_TEST(Double, f64, !(v == 0.0))
+        case 0xd2:
+        case 0xd3:
+        case 0xd8:
+        case 0xd9: objectTest(c, op); break;
+
+        // Conversions.
+        case 0xda: VM_TO(Int64, i64, makeInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
+        case 0xdb: VM_TO(Float, f32, makeInt32(truncateToInt32(v)))
+        case 0xdc: VM_TO(Double, f64, makeInt32(truncateToInt32(v)))
+        case 0xdd: VM_TO(Int32, i32, makeInt64(v))
+        case 0xde: VM_TO(Float, f32, makeInt64(truncateToInt64(v)))
+        case 0xdf: VM_TO(Double, f64, makeInt64(truncateToInt64(v)))
+        case 0xe0: VM_TO(Int32, i32, makeFloat(static_cast<float>(v)))
+        case 0xe1: VM_TO(Int64, i64, makeFloat(static_cast<float>(v)))
+        case 0xe2: VM_TO(Double, f64, makeFloat(static_cast<float>(v)))
+        case 0xe3: VM_TO(Int32, i32, makeDouble(v))
+        case 0xe4: VM_TO(Int64, i64, makeDouble(static_cast<double>(v)))
+        case 0xe5: VM_TO(Float, f32, makeDouble(v))
+
+        default: fail("Invalid opecode.");
+        }
+    }
+}
+
+}

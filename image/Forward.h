@@ -38,6 +38,14 @@ class BlendOpRgbToArgbAlpha;
 class BlendOpArgbToArgbAlpha;
 struct BlendArgbIntoRgbAlpha;
 
+class Font;
+class FontContext;
+class GlyphCache;
+class TextRasterizer;
+struct FontDescription;
+struct GlyphKey;
+struct GlyphRecord;
+
 }
 
 namespace ruvo::gl {

@@ -427,6 +427,27 @@ bool TextRasterizer::setFontParams(const std::u16string& face, int32_t height, i
     return setFont(description);
 }
 
+FontDescription TextRasterizer::getFontDescription() const
+{
+    FontDescription description;
+    description.face = m_face;
+    description.width = m_width;
+    description.height = m_height;
+    description.weight = m_weight;
+    description.flags = m_flags;
+    return description;
+}
+
+void TextRasterizer::getBodyBlur(int32_t& width, int32_t& height, int32_t& scale) const
+{
+    width = m_body.blur.width, height = m_body.blur.height, scale = m_body.blur.scale;
+}
+
+void TextRasterizer::getDecorBlur(int32_t& width, int32_t& height, int32_t& scale) const
+{
+    width = m_decor.blur.width, height = m_decor.blur.height, scale = m_decor.blur.scale;
+}
+
 int32_t TextRasterizer::getFontHeight() const { return m_font->getHeight(); }
 int32_t TextRasterizer::getFontAscent() const { return m_font->getAscent(); }
 int32_t TextRasterizer::getFontDescent() const { return m_font->getDescent(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Rect.h"
+#include "image/FontDescription.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,6 @@ namespace ruvo::image {
 class Font;
 class GlyphCache;
 class Image;
-struct FontDescription;
 
 // Lays wide text out in lines with a Font, measures it and paints it in up to two passes: the
 // decoration (shadow or outline: shifted, blurred, in its own colour), then the body. A pass is
@@ -28,7 +28,7 @@ public:
     // The system's fonts and the process-wide glyph cache.
     TextRasterizer();
     TextRasterizer(platform::GlyphSource& source, GlyphCache& cache);
-    ~TextRasterizer();
+    virtual ~TextRasterizer();
     TextRasterizer(const TextRasterizer&) = delete;
     TextRasterizer& operator=(const TextRasterizer&) = delete;
 
@@ -52,7 +52,20 @@ public:
     int32_t height() const { return m_height; }
     int32_t weight() const { return m_weight; }
     uint32_t flags() const { return m_flags; }
+    // The description last selected successfully (no glyph edge), for callers that change one part.
+    FontDescription getFontDescription() const;
     Font& font() { return *m_font; }
+
+    bool isUnderline() const { return m_underline; }
+    bool isStrikeout() const { return m_strikeout; }
+    uint32_t getBodyColor() const { return m_body.color; }
+    uint32_t getDecorColor() const { return m_decor.color; }
+    void getBodyBlur(int32_t& width, int32_t& height, int32_t& scale) const;
+    void getDecorBlur(int32_t& width, int32_t& height, int32_t& scale) const;
+    void getBodyShift(int32_t& x, int32_t& y) const { x = m_body.shiftX, y = m_body.shiftY; }
+    void getDecorShift(int32_t& x, int32_t& y) const { x = m_decor.shiftX, y = m_decor.shiftY; }
+    int32_t getLineSpacing() const { return m_lineSpacing; }
+    int32_t getLetterSpacing() const { return m_letterSpacing; }
 
     int32_t getFontHeight() const;
     int32_t getFontAscent() const;

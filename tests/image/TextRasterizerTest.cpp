@@ -199,6 +199,10 @@ TEST_F(TextRasterizerTest, FailedFontKeepsThePreviousValues)
     EXPECT_EQ(m_text.height(), 20);
     EXPECT_EQ(m_text.weight(), 700);
     EXPECT_EQ(m_text.flags(), FontItalic);
+    FontDescription kept = m_text.getFontDescription();
+    EXPECT_EQ(kept.face, u"Test");
+    EXPECT_EQ(kept.height, 20);
+    EXPECT_EQ(kept.flags, FontItalic);
     // The font itself is gone: nothing measures.
     EXPECT_EQ(m_text.measureText(u"A", 0, 0), Rect {});
     EXPECT_EQ(m_text.getFontHeight(), 0);

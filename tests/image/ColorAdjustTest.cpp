@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace ruvo::image;
 using namespace ruvo::test;
 
@@ -125,4 +128,46 @@ TEST(ColorAdjust, InPlaceOverARectangleEqualsACopy)
     EXPECT_NE(image.pixels(), src.pixels());
     for (size_t i = 3; i < image.pixels().size(); i += 4)
         ASSERT_EQ(image.pixels()[i], src.pixels()[i]);
+}
+
+TEST(ColorAdjust, AdjustHslMatchesTheFormulaOverRandomPixels)
+{
+    // The HSL round trip written out with plain divisions.
+    auto expected = [](int r, int g, int b, int hueShift, int scale, int lightness) {
+        int max = std::max({ r, g, b }), min = std::min({ r, g, b }), d = max - min, s = max + min;
+        int l = s / 2;
+        int sat = d <= 2 ? 0 : d * 256 / (s <= 256 ? s : 512 - s);
+        int hue = d == 0 ? 0 : max == r ? (g - b) * 256 / d : max == g ? (b - r) * 256 / d + 512 : (r - g) * 256 / d + 1024;
+        l = std::clamp(l + ((((lightness >= 0 ? 255 : 0) - l) * std::abs(lightness)) >> 8), 0, 256);
+        sat = std::clamp(scale * sat / 256, 0, 256);
+        hue = (hue + hueShift + 1536) % 1536;
+        int q = l < 128 ? l + ((sat * l) >> 8) : l + sat - ((sat * l) >> 8);
+        int p = 2 * l - q;
+        auto channel = [&](int t) {
+            int v = t < 256 ? p + (((q - p) * t) >> 8) : t < 768 ? q : t < 1024 ? p + (((q - p) * (1024 - t)) >> 8) : p;
+            return static_cast<uint32_t>(std::clamp(v, 0, 255));
+        };
+        return channel((hue + 512) % 1536) << 16 | channel(hue) << 8 | channel((hue + 1024) % 1536);
+    };
+    TestRandom random(12);
+    auto image = createImageBRGB(256, 64);
+    for (int n = 0; n < 4; ++n) {
+        int32_t hueShift = static_cast<int32_t>(random.next() % 1536);
+        int32_t scale = static_cast<int32_t>(random.next() % 600);
+        int32_t lightness = static_cast<int32_t>(random.next() % 513) - 256;
+        std::vector<uint32_t> colors;
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                colors.push_back(random.next() & 0xFFFFFF);
+                setPixel(image.get(), x, y, colors.back());
+            }
+        adjustHsl(image.get(), image.get(), 0, 0, 0, 0, 256, 64, hueShift, scale, lightness);
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                uint32_t c = colors[static_cast<size_t>(y) * 256 + x];
+                ASSERT_EQ(getPixelRGB(image.get(), x, y),
+                    expected(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, hueShift, scale, lightness))
+                    << std::hex << c << std::dec << " " << hueShift << " " << scale << " " << lightness;
+            }
+    }
 }

@@ -389,3 +389,40 @@ TEST(FillThroughMask, MaskWeightsByFormatAndKernel)
     fillThroughMask(argb.get(), 0, 0, 0, 0, 3, 1, 0xFF204060, argb.get()); // not a BS mask
     EXPECT_EQ(getPixel(argb.get(), 0, 0), 0x00204060u);
 }
+
+TEST(RoundRects, FrameCornersCoverTheRingBetweenTheCircles)
+{
+    // Opaque white on transparent black: a pixel drawn once with weight t gets alpha t, so a
+    // corner's alpha sum is the ring's area in 255ths, less the truncation of each weight.
+    auto area = [](int32_t radius, size_t& records) {
+        CornerCoverageList list;
+        buildCornerCoverage(radius, list);
+        records += list.size();
+        double sum = 0;
+        for (size_t k = 0; k < list.size(); ++k) {
+            sum += list[k].coverage;
+            if (k + 1 == list.size() || list[k + 1].row != list[k].row)
+                sum += list[k].column;
+        }
+        return sum;
+    };
+    const uint32_t white[12] = { 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF };
+    for (int32_t r : { 3, 6, 11, 20 })
+        for (int32_t b = 1; b <= r; b += (r > 6 ? 3 : 1)) {
+            auto image = createImageBARGB(2 * r + 10, 2 * r + 8, true);
+            drawRoundRectFrame(image.get(), 1, 1, 2 * r + 8, 2 * r + 6, r, b, white);
+            size_t records = 0;
+            double ring = area(r, records) - area(r - b, records);
+            for (int corner = 0; corner < 4; ++corner) {
+                int32_t left = corner % 2 ? 1 + 2 * r + 8 - r : 1;
+                int32_t top = corner / 2 ? 1 + 2 * r + 6 - r : 1;
+                double sum = 0;
+                for (int32_t y = top; y < top + r; ++y)
+                    for (int32_t x = left; x < left + r; ++x)
+                        sum += getPixelAlpha(image.get(), x, y);
+                EXPECT_LE(sum, 255 * ring + 1) << r << " " << b;
+                EXPECT_GE(sum, 255 * ring - 2.0 * static_cast<double>(records)) << r << " " << b;
+            }
+        }
+}

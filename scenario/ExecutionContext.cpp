@@ -10,16 +10,6 @@
 
 namespace ketvm {
 
-void Value::assign(Value& target, const Value& source)
-{
-    if (&target == &source)
-        return;
-    source.retainHeld();
-    Value old = target;
-    target = source;
-    old.releaseHeld();
-}
-
 void Value::setReference(Value& target, const Reference& reference)
 {
     Object* object = reference.object().get();
@@ -90,7 +80,7 @@ void ExecutionContext::pushObject(Object* object)
     Value* cell = pushCell();
     if (object)
         object->addRef();
-    *cell = Value::adoptObject(object);
+    cell->setAdoptedObject(object);
 }
 
 void ExecutionContext::pushAdoptedObject(Object* object)
@@ -103,7 +93,7 @@ void ExecutionContext::pushAdoptedObject(Object* object)
             object->release();
         throw;
     }
-    *cell = Value::adoptObject(object);
+    cell->setAdoptedObject(object);
 }
 
 void ExecutionContext::pushReference(const Reference& reference)

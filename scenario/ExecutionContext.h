@@ -60,11 +60,11 @@ public:
     // Stack primitives.
     uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    void pushInt32(int32_t value) { *pushCell() = Value::makeInt32(value); }
-    void pushInt64(int64_t value) { *pushCell() = Value::makeInt64(value); }
-    void pushFloat(float value) { *pushCell() = Value::makeFloat(value); }
-    void pushDouble(double value) { *pushCell() = Value::makeDouble(value); }
-    void pushCodeAddress(uint32_t value) { *pushCell() = Value::makeCodeAddress(value); }
+    void pushInt32(int32_t value) { pushCell()->setInt32(value); }
+    void pushInt64(int64_t value) { pushCell()->setInt64(value); }
+    void pushFloat(float value) { pushCell()->setFloat(value); }
+    void pushDouble(double value) { pushCell()->setDouble(value); }
+    void pushCodeAddress(uint32_t value) { pushCell()->setCodeAddress(value); }
     // Pushes an Object cell; the cell takes its own count, the caller keeps its own.
     void pushObject(Object* object);
     // Pushes an Object cell that takes over one count the caller owns. When the push fails the

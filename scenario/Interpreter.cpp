@@ -214,8 +214,30 @@ struct Interpreter {
     static void replaceByInt(Value& cell, int32_t value)
     {
         Value old = cell;
-        cell = Value::makeInt32(value);
+        cell.setInt32(value);
         old.releaseHeld();
+    }
+
+    // Pushes a copy of cell i, which must be below the size.
+    static void pushCopy(C& c, uint32_t index)
+    {
+        if (index >= c.m_size)
+            fail("Out of stack index range.");
+        if (c.m_size == c.m_capacity)
+            c.grow();
+        Value& cell = c.m_cells[c.m_size++];
+        cell = c.m_cells[index];
+        cell.retainHeld();
+    }
+
+    // cell[index] := top, then the top is popped.
+    static void storeAndPop(C& c, uint32_t index)
+    {
+        uint32_t top = c.m_size - 1;
+        if (c.m_size == 0 || index >= c.m_size)
+            fail("Out of stack index range.");
+        Value::assign(c.m_cells[index], c.m_cells[top]);
+        popTop(c);
     }
 
     static void popTop(C& c)
@@ -248,13 +270,6 @@ struct Interpreter {
         if (!element->containsReference() && static_cast<uint64_t>(count) * element->size() > c.m_reader->remaining)
             ExecutionContext::throwOverrun();
         pushConstantObject(c, arrayTypeFor(element, count));
-    }
-
-    static void pushZeros(C& c)
-    {
-        uint32_t n = c.readByte();
-        for (uint32_t i = 0; i < n; ++i)
-            c.pushInt32(0);
     }
 
     // Stack, locals and frames ------------------------------------------------------------------
@@ -310,7 +325,7 @@ struct Interpreter {
         if (op == 0x73)
             cells[0].code += static_cast<uint32_t>(cells[1].i32);
         else
-            cells[0] = Value::makeInt32((cells[0].code == cells[1].code) == (op == 0x74));
+            cells[0].setInt32((cells[0].code == cells[1].code) == (op == 0x74));
         --c.m_size;
     }
 
@@ -529,7 +544,7 @@ struct Interpreter {
         if (count.i32 < 0)
             fail("Invalid newcount range.");
         Object* array = createObject(arrayTypeFor(element, static_cast<uint32_t>(count.i32)));
-        count = Value::adoptObject(array);
+        count.setAdoptedObject(array);
     }
 
     static void concatenate(C& c)
@@ -720,124 +735,204 @@ void ExecutionContext::run()
 #define VM_INT64_OP(EXPR) { VM_BINARY(Int64, Int64); int64_t l = cells[0].i64, r = cells[1].i64; cells[0].i64 = (EXPR); VM_DONE_BINARY; }
 #define VM_FLOAT_OP(EXPR) { VM_BINARY(Float, Float); float l = cells[0].f32, r = cells[1].f32; cells[0].f32 = (EXPR); VM_DONE_BINARY; }
 #define VM_DOUBLE_OP(EXPR) { VM_BINARY(Double, Double); double l = cells[0].f64, r = cells[1].f64; cells[0].f64 = (EXPR); VM_DONE_BINARY; }
-#define VM_COMPARE(TAG, FIELD, OP) { VM_BINARY(TAG, TAG); bool result = cells[0].FIELD OP cells[1].FIELD; cells[0] = Value::makeInt32(result); VM_DONE_BINARY; }
+#define VM_COMPARE(TAG, FIELD, OP) { VM_BINARY(TAG, TAG); bool result = cells[0].FIELD OP cells[1].FIELD; cells[0].setInt32(result); VM_DONE_BINARY; }
 #define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); break; }
-#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell = Value::EXPR; break; }
-#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell = Value::makeInt32(EXPR); break; }
+#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell.EXPR; break; }
+#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell.setInt32(EXPR); break; }
 
 void Interpreter::run(C& c)
 {
-    InstructionReader& reader = *c.m_reader;
     if (c.m_halted)
         return;
+    // The position lives in pc while the loop runs and is written back to the reader around the
+    // helpers that read operands through the context, on a halt and on a failure.
+    InstructionReader& reader = *c.m_reader;
+    const uint8_t* const start = reader.start;
+    const uint8_t* const end = reader.start + reader.size;
+    const uint32_t codeSize = reader.size;
+    const uint8_t* pc = reader.current;
+    bool readerHasPosition = false;
+    auto save = [&] {
+        reader.current = pc;
+        reader.remaining = static_cast<uint32_t>(end - pc);
+    };
+#define VM_NEED(n) if (static_cast<size_t>(end - pc) < (n)) [[unlikely]] ExecutionContext::throwOverrun()
+#define VM_OPERAND(T, name) VM_NEED(sizeof(T)); T name; std::memcpy(&name, pc, sizeof(T)); pc += sizeof(T)
+#define VM_POSITION() static_cast<uint32_t>(pc - start)
+#define VM_JUMP(target) do { uint32_t t_ = (target); pc = start + (t_ < codeSize ? t_ : codeSize); } while (0)
+// Runs a helper that reads its operands through the context's reader.
+#define VM_WITH_READER(expr) do { save(); readerHasPosition = true; expr; readerHasPosition = false; pc = reader.current; } while (0)
+#define VM_PUSH() (c.m_size == c.m_capacity ? (c.grow(), &c.m_cells[c.m_size++]) : &c.m_cells[c.m_size++])
+    try {
     for (;;) {
-        if (reader.remaining < 1) [[unlikely]]
-            ExecutionContext::throwOverrun();
-        uint8_t op = *reader.current++;
-        --reader.remaining;
+        VM_NEED(1);
+        uint8_t op = *pc++;
         switch (op) {
         // Control flow.
-        case 0x08: reader.setPosition(c.readU32()); break;
+        case 0x08: {
+            VM_OPERAND(uint32_t, target);
+            VM_JUMP(target);
+            break;
+        }
         case 0x09: {
-            uint32_t r = c.readU32();
-            reader.setPosition(reader.position() + r);
+            VM_OPERAND(uint32_t, r);
+            VM_JUMP(VM_POSITION() + r);
             break;
         }
         case 0x0a:
-        case 0x11: reader.setPosition(c.popCodeAddress()); break;
+        case 0x11: {
+            if (c.m_size == 0)
+                failShortStack();
+            const Value& cell = c.m_cells[c.m_size - 1];
+            if (cell.tag != ValueTag::CodeAddress)
+                failTypeMismatch();
+            --c.m_size;
+            VM_JUMP(cell.code);
+            break;
+        }
         case 0x0b: {
-            uint32_t target = c.readU32();
-            if (c.popInt())
-                reader.setPosition(target);
+            VM_OPERAND(uint32_t, target);
+            if (c.m_size == 0)
+                failShortStack();
+            const Value& cell = c.m_cells[c.m_size - 1];
+            if (cell.tag != ValueTag::Int32)
+                failTypeMismatch();
+            --c.m_size;
+            if (cell.i32)
+                VM_JUMP(target);
             break;
         }
         case 0x0c: {
-            uint32_t r = c.readU32();
+            VM_OPERAND(uint32_t, r);
             if (c.popInt())
-                reader.setPosition(reader.position() + r);
+                VM_JUMP(VM_POSITION() + r);
             break;
         }
         case 0x0d: {
             uint32_t target = c.popCodeAddress();
             if (c.popInt())
-                reader.setPosition(target);
+                VM_JUMP(target);
             break;
         }
         case 0x0e: {
-            uint32_t target = c.readU32();
-            c.pushCodeAddress(reader.position());
-            reader.setPosition(target);
+            VM_OPERAND(uint32_t, target);
+            VM_PUSH()->setCodeAddress(VM_POSITION());
+            VM_JUMP(target);
             break;
         }
         case 0x0f: {
-            uint32_t r = c.readU32();
-            uint32_t p = reader.position();
+            VM_OPERAND(uint32_t, r);
+            uint32_t p = VM_POSITION();
             c.pushCodeAddress(p);
-            reader.setPosition(p + r);
+            VM_JUMP(p + r);
             break;
         }
         case 0x10: {
             uint32_t target = c.popCodeAddress();
-            c.pushCodeAddress(reader.position());
-            reader.setPosition(target);
+            c.pushCodeAddress(VM_POSITION());
+            VM_JUMP(target);
             break;
         }
         case 0x12: {
-            uint32_t r = c.readU32();
-            c.pushCodeAddress(reader.position() + r);
+            VM_OPERAND(uint32_t, r);
+            c.pushCodeAddress(VM_POSITION() + r);
             break;
         }
-        case 0x70: c.pushCodeAddress(c.readU32()); break;
+        case 0x70: {
+            VM_OPERAND(uint32_t, address);
+            c.pushCodeAddress(address);
+            break;
+        }
         case 0x73:
         case 0x74:
         case 0x75: codeAddressOperation(c, op); break;
-        case 0xfe: callNative(c); break;
-        case 0xff: c.m_halted = true; return;
+        case 0xfe: VM_WITH_READER(callNative(c)); break;
+        case 0xff:
+            c.m_halted = true;
+            save();
+            return;
 
         // Constants.
-        case 0x13: c.pushInt32(static_cast<int8_t>(c.readByte())); break;
-        case 0x14: c.pushInt32(static_cast<int16_t>(c.readU16())); break;
+        case 0x13: {
+            VM_OPERAND(int8_t, v);
+            VM_PUSH()->setInt32(v);
+            break;
+        }
+        case 0x14: {
+            VM_OPERAND(int16_t, v);
+            VM_PUSH()->setInt32(v);
+            break;
+        }
         case 0x15:
-        case 0x19: c.pushInt32(static_cast<int32_t>(c.readU32())); break;
+        case 0x19: {
+            VM_OPERAND(int32_t, v);
+            VM_PUSH()->setInt32(v);
+            break;
+        }
         case 0x16:
-        case 0x1a: c.pushInt64(static_cast<int64_t>(c.readU64())); break;
-        case 0x17: c.pushInt32(c.readByte()); break;
-        case 0x18: c.pushInt32(c.readU16()); break;
-        case 0x1b: c.pushFloat(c.readFloat()); break;
-        case 0x1c: c.pushDouble(c.readDouble()); break;
-        case 0x1d: constantObject(c); break;
+        case 0x1a: {
+            VM_OPERAND(int64_t, v);
+            c.pushInt64(v);
+            break;
+        }
+        case 0x17: {
+            VM_OPERAND(uint8_t, v);
+            VM_PUSH()->setInt32(v);
+            break;
+        }
+        case 0x18: {
+            VM_OPERAND(uint16_t, v);
+            VM_PUSH()->setInt32(v);
+            break;
+        }
+        case 0x1b: {
+            VM_OPERAND(float, v);
+            c.pushFloat(v);
+            break;
+        }
+        case 0x1c: {
+            VM_OPERAND(double, v);
+            c.pushDouble(v);
+            break;
+        }
+        case 0x1d: VM_WITH_READER(constantObject(c)); break;
         case 0x1e: {
-            uint32_t element = c.readU32();
-            uint32_t count = c.readU32();
-            constantArray(c, element, count);
+            VM_OPERAND(uint32_t, element);
+            VM_OPERAND(uint32_t, count);
+            VM_WITH_READER(constantArray(c, element, count));
             break;
         }
         case 0x7a: {
-            uint32_t element = c.readByte();
-            uint32_t count = c.readByte();
-            constantArray(c, element, count);
+            VM_OPERAND(uint8_t, element);
+            VM_OPERAND(uint8_t, count);
+            VM_WITH_READER(constantArray(c, element, count));
             break;
         }
         case 0x28: c.pushAdoptedObject(nullptr); break;
-        case 0x54: c.pushInt32(0); break;
-        case 0x55: pushZeros(c); break;
+        case 0x54: VM_PUSH()->setInt32(0); break;
+        case 0x55: {
+            VM_OPERAND(uint8_t, n);
+            for (uint32_t i = 0; i < n; ++i)
+                c.pushInt32(0);
+            break;
+        }
 
         // Objects, references, loads and stores.
-        case 0x20: newObject(c, false); break;
-        case 0x78: newObject(c, true); break;
+        case 0x20: VM_WITH_READER(newObject(c, false)); break;
+        case 0x78: VM_WITH_READER(newObject(c, true)); break;
         case 0x21: cloneObject(c); break;
         case 0x23: objectToReference(c); break;
         case 0x24: narrowByIndex(c, TypeForm::Record); break;
         case 0x25: narrowByIndex(c, TypeForm::Tuple); break;
         case 0x26: narrowByIndex(c, TypeForm::Array); break;
-        case 0x29: pushPreset(c, false); break;
-        case 0x2a: pushPreset(c, true); break;
+        case 0x29: VM_WITH_READER(pushPreset(c, false)); break;
+        case 0x2a: VM_WITH_READER(pushPreset(c, true)); break;
         case 0x32:
         case 0x36: {
             Value& cell = unary(c, ValueTag::Reference);
             int32_t value = Slot<int32_t>(placeOf(cell, PrimitiveKind::Int32)).get();
             Object* held = cell.object;
-            cell = Value::makeInt32(value);
+            cell.setInt32(value);
             held->release();
             break;
         }
@@ -862,37 +957,53 @@ void Interpreter::run(C& c)
         case 0x43:
         case 0x72: store(c, op); break;
         case 0x44: blockCopy(c); break;
-        case 0x79: pushMemberReference(c); break;
-        case 0x7b: setMemberFlag(c); break;
+        case 0x79: VM_WITH_READER(pushMemberReference(c)); break;
+        case 0x7b: VM_WITH_READER(setMemberFlag(c)); break;
 
         // Stack, locals and frames.
-        case 0x50: c.dupTop(); break;
+        case 0x50: {
+            if (c.m_size == 0)
+                failShortStack();
+            pushCopy(c, c.m_size - 1);
+            break;
+        }
         case 0x51: c.swapTop(); break;
-        case 0x52: c.pop(); break;
-        case 0x53: c.popN(c.readByte()); break;
+        case 0x52: {
+            if (c.m_size == 0)
+                fail("Stack empty.");
+            popTop(c);
+            break;
+        }
+        case 0x53: {
+            VM_OPERAND(uint8_t, n);
+            c.popN(n);
+            break;
+        }
         case 0x56: {
             int32_t index = static_cast<int32_t>(c.m_size);
-            c.pushInt32(c.m_frameBase);
+            VM_PUSH()->setInt32(c.m_frameBase);
             c.m_frameBase = index;
             break;
         }
         case 0x57: leaveFrame(c); break;
         case 0x58: {
-            int8_t k = static_cast<int8_t>(c.readByte());
-            c.pushCopyOf(localIndex(c, k));
+            VM_OPERAND(int8_t, k);
+            pushCopy(c, localIndex(c, k));
             break;
         }
         case 0x59: {
-            int8_t k = static_cast<int8_t>(c.readByte());
-            c.copyCell(c.m_size - 1, localIndex(c, k));
-            c.pop();
+            VM_OPERAND(int8_t, k);
+            storeAndPop(c, localIndex(c, k));
             break;
         }
-        case 0x60: c.pushCopyOf(c.m_size - 1 - c.readByte()); break;
+        case 0x60: {
+            VM_OPERAND(uint8_t, d);
+            pushCopy(c, c.m_size - 1 - d);
+            break;
+        }
         case 0x61: {
-            uint32_t d = c.readByte();
-            c.copyCell(c.m_size - 1, c.m_size - 2 - d);
-            c.pop();
+            VM_OPERAND(uint8_t, d);
+            storeAndPop(c, c.m_size - 2 - d);
             break;
         }
         case 0x62: loadByIndex(c); break;
@@ -901,7 +1012,7 @@ void Interpreter::run(C& c)
         case 0x65: c.pushInt32(static_cast<int32_t>(c.m_size)); break;
 
         // Arrays and strings.
-        case 0x5a: newArray(c); break;
+        case 0x5a: VM_WITH_READER(newArray(c)); break;
         case 0x5b: concatenate(c); break;
         case 0x5c: resize(c); break;
         case 0x5d: compare(c); break;
@@ -992,22 +1103,33 @@ void Interpreter::run(C& c)
         case 0xd9: objectTest(c, op); break;
 
         // Conversions.
-        case 0xda: VM_TO(Int64, i64, makeInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
-        case 0xdb: VM_TO(Float, f32, makeInt32(truncateToInt32(v)))
-        case 0xdc: VM_TO(Double, f64, makeInt32(truncateToInt32(v)))
-        case 0xdd: VM_TO(Int32, i32, makeInt64(v))
-        case 0xde: VM_TO(Float, f32, makeInt64(truncateToInt64(v)))
-        case 0xdf: VM_TO(Double, f64, makeInt64(truncateToInt64(v)))
-        case 0xe0: VM_TO(Int32, i32, makeFloat(static_cast<float>(v)))
-        case 0xe1: VM_TO(Int64, i64, makeFloat(static_cast<float>(v)))
-        case 0xe2: VM_TO(Double, f64, makeFloat(static_cast<float>(v)))
-        case 0xe3: VM_TO(Int32, i32, makeDouble(v))
-        case 0xe4: VM_TO(Int64, i64, makeDouble(static_cast<double>(v)))
-        case 0xe5: VM_TO(Float, f32, makeDouble(v))
+        case 0xda: VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
+        case 0xdb: VM_TO(Float, f32, setInt32(truncateToInt32(v)))
+        case 0xdc: VM_TO(Double, f64, setInt32(truncateToInt32(v)))
+        case 0xdd: VM_TO(Int32, i32, setInt64(v))
+        case 0xde: VM_TO(Float, f32, setInt64(truncateToInt64(v)))
+        case 0xdf: VM_TO(Double, f64, setInt64(truncateToInt64(v)))
+        case 0xe0: VM_TO(Int32, i32, setFloat(static_cast<float>(v)))
+        case 0xe1: VM_TO(Int64, i64, setFloat(static_cast<float>(v)))
+        case 0xe2: VM_TO(Double, f64, setFloat(static_cast<float>(v)))
+        case 0xe3: VM_TO(Int32, i32, setDouble(v))
+        case 0xe4: VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
+        case 0xe5: VM_TO(Float, f32, setDouble(v))
 
         default: fail("Invalid opecode.");
         }
     }
+    } catch (...) {
+        if (!readerHasPosition)
+            save();
+        throw;
+    }
+#undef VM_NEED
+#undef VM_OPERAND
+#undef VM_POSITION
+#undef VM_JUMP
+#undef VM_WITH_READER
+#undef VM_PUSH
 }
 
 }

@@ -50,18 +50,35 @@ struct Value {
             object->addRef();
     }
 
-    static Value makeInt32(int32_t v) { Value c; c.tag = ValueTag::Int32; c.i64 = 0; c.i32 = v; return c; }
-    static Value makeInt64(int64_t v) { Value c; c.tag = ValueTag::Int64; c.i64 = v; return c; }
-    static Value makeFloat(float v) { Value c; c.tag = ValueTag::Float; c.i64 = 0; c.f32 = v; return c; }
-    static Value makeDouble(double v) { Value c; c.tag = ValueTag::Double; c.f64 = v; return c; }
-    static Value makeCodeAddress(uint32_t v) { Value c; c.tag = ValueTag::CodeAddress; c.i64 = 0; c.code = v; return c; }
+    // In-place setters: the tag and the payload only, so that a cell is written without a
+    // temporary. A cell that holds an object must have been released by the caller.
+    void setInt32(int32_t v) { tag = ValueTag::Int32; i32 = v; }
+    void setInt64(int64_t v) { tag = ValueTag::Int64; i64 = v; }
+    void setFloat(float v) { tag = ValueTag::Float; f32 = v; }
+    void setDouble(double v) { tag = ValueTag::Double; f64 = v; }
+    void setCodeAddress(uint32_t v) { tag = ValueTag::CodeAddress; code = v; }
     // An Object cell that takes over a count the caller owns (null allowed).
-    static Value adoptObject(Object* object) { Value c; c.tag = ValueTag::Object; c.object = object; return c; }
+    void setAdoptedObject(Object* o) { tag = ValueTag::Object; object = o; }
+
+    static Value makeInt32(int32_t v) { Value c; c.setInt32(v); return c; }
+    static Value makeInt64(int64_t v) { Value c; c.setInt64(v); return c; }
+    static Value makeFloat(float v) { Value c; c.setFloat(v); return c; }
+    static Value makeDouble(double v) { Value c; c.setDouble(v); return c; }
+    static Value makeCodeAddress(uint32_t v) { Value c; c.setCodeAddress(v); return c; }
+    static Value adoptObject(Object* object) { Value c; c.setAdoptedObject(object); return c; }
 
     // target := source. A cell assigned to itself is unchanged; otherwise the target's held object
     // is released, tag and payload copied, and the new held object gains one count. The new count
     // is taken before the old one is dropped, so assigning a cell holding the same object is safe.
-    static void assign(Value& target, const Value& source);
+    static void assign(Value& target, const Value& source)
+    {
+        if (&target == &source)
+            return;
+        source.retainHeld();
+        Value old = target;
+        target = source;
+        old.releaseHeld();
+    }
     // The target's held object is released; the target becomes a Reference cell holding the
     // reference, whose object gains one count.
     static void setReference(Value& target, const Reference& reference);

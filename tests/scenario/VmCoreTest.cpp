@@ -54,6 +54,9 @@ TEST(VmCoreTest, RunningOffTheCodeOverruns)
     EXPECT_EQ(vm.stack(), "i32:0 i32:0");
     EXPECT_EQ(vm.run({ 0x15, 0x01, 0x02 }), "Instruction buffer overrun."); // operand cut
     EXPECT_EQ(vm.stack(), "");
+    EXPECT_EQ(vm.position(), 1u); // the reader stays where the failure happened
+    EXPECT_EQ(vm.run({ 0x54, 0x20, 99, 0, 0, 0 }), "Invalid type index.");
+    EXPECT_EQ(vm.position(), 6u);
     EXPECT_EQ(vm.run({ 0x54, 0xff, 0x54 }), "");
     EXPECT_EQ(vm.position(), 2u);
 }

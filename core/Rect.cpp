@@ -6,13 +6,23 @@ namespace ruvo::imagecompo {
 
 namespace {
 
+// Edges and sizes are computed in 64 bits and narrowed with 32-bit wrap-around, so extreme
+// rectangles give the two's-complement result instead of undefined overflow.
+int32_t wrap(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+int64_t rightOf(const Rect& r) { return int64_t(r.x) + r.width; }
+int64_t bottomOf(const Rect& r) { return int64_t(r.y) + r.height; }
+
 Rect boundingRect(const Rect& a, const Rect& b)
 {
     Rect r;
     r.x = std::min(a.x, b.x);
     r.y = std::min(a.y, b.y);
-    r.width = std::max(a.right(), b.right()) - r.x;
-    r.height = std::max(a.bottom(), b.bottom()) - r.y;
+    r.width = wrap(std::max(rightOf(a), rightOf(b)) - r.x);
+    r.height = wrap(std::max(bottomOf(a), bottomOf(b)) - r.y);
     return r;
 }
 
@@ -33,8 +43,8 @@ void intersectRect(Rect& out, const Rect& a, const Rect& b)
     Rect r;
     r.x = std::max(a.x, b.x);
     r.y = std::max(a.y, b.y);
-    r.width = std::min(a.right(), b.right()) - r.x;
-    r.height = std::min(a.bottom(), b.bottom()) - r.y;
+    r.width = wrap(std::min(rightOf(a), rightOf(b)) - r.x);
+    r.height = wrap(std::min(bottomOf(a), bottomOf(b)) - r.y);
     out = r;
 }
 

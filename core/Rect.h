@@ -12,8 +12,9 @@ struct Rect {
     int32_t height { 0 };
 
     bool isEmpty() const { return width <= 0 || height <= 0; }
-    int32_t right() const { return x + width; }
-    int32_t bottom() const { return y + height; }
+    // x + width and y + height, wrapping around in 32 bits.
+    int32_t right() const { return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(width)); }
+    int32_t bottom() const { return static_cast<int32_t>(static_cast<uint32_t>(y) + static_cast<uint32_t>(height)); }
 
     // This rectangle becomes the union of a and b (see unionRect).
     void setUnion(const Rect& a, const Rect& b);

@@ -30,3 +30,18 @@ TEST(Rect, IntersectionOfDisjointRectanglesKeepsNegativeSize)
     intersectRect(out, Rect { 0, 0, 4, 4 }, Rect { 2, 1, 4, 4 });
     EXPECT_EQ(out, (Rect { 2, 1, 2, 3 }));
 }
+
+TEST(Rect, ExtremeRectanglesDoNotOverflow)
+{
+    const int32_t big = INT32_MAX;
+    Rect out;
+    intersectRect(out, Rect { -big, -big, big, big }, Rect { 0, 0, big, big });
+    EXPECT_EQ(out, (Rect { 0, 0, 0, 0 }));
+    intersectRect(out, Rect { big - 1, 0, big, 1 }, Rect { 0, 0, big, 1 });
+    EXPECT_EQ(out, (Rect { big - 1, 0, 1, 1 }));
+    unionRect(out, Rect { -big, 0, 1, 1 }, Rect { big - 1, 0, 1, 1 });
+    EXPECT_EQ(out.x, -big);
+    EXPECT_EQ(out.width, -2); // 2^32 - 2 wraps in 32 bits
+    Rect r { big - 1, big - 1, big, big };
+    EXPECT_EQ(r.right(), int32_t(uint32_t(big - 1) + uint32_t(big)));
+}

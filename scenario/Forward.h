@@ -20,6 +20,9 @@ class NativeDispatcher;
 struct InstructionReader;
 struct Value;
 enum class ValueTag : int32_t;
+class ObjectWriter;
+template<typename Binding>
+class ObjectReader;
 enum class TypeForm : uint8_t;
 enum class PrimitiveKind : uint32_t;
 using TypePtr = std::shared_ptr<const Type>;
@@ -42,4 +45,9 @@ class PauseState;
 class PauseListener;
 struct PauseEvent;
 class VmArrayRef;
+class VariableManager;
+class VariableRef;
+struct AutoVariableFrame;
+class ObjectReaderTYR5Stream;
+class ObjectWriterTYR5Stream;
 }

@@ -15,6 +15,8 @@ public:
     int32_t getMinHeight() override;
 
 private:
+    void drawMarkStroke(image::Image& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t times);
+
     RectColors m_colors;
     uint32_t m_checkColor;
     int32_t m_boxSize;

@@ -10,6 +10,9 @@ namespace ruvo::qiv {
 
 namespace {
 
+// Rows above the clip are stepped through one by one up to this many, then jumped over.
+constexpr int64_t FastForwardRows = 65536;
+
 // floor(value + 0.5) with the x86 conversion result (INT32_MIN out of range or for NaN).
 int64_t roundHalfUp(float value)
 {
@@ -78,7 +81,25 @@ void TriangleInFilledRectShape::draw(image::Image& target, const imagecompo::Rec
     int64_t clipTop = int64_t(clip.y) - target.originY();
     int64_t clipBottom = clipTop + clip.height;
     int64_t end = std::min(roundHalfUp(bottom), clipBottom);
-    for (int64_t row = roundHalfUp(top); row < end; ++row) {
+    int64_t row = roundHalfUp(top);
+    if (clipTop - row > FastForwardRows) {
+        // Far above the clip: move both edges to the first visible row at once. Each edge is
+        // mirrored at most once (afterwards it moves away from its side), so the jump is exact
+        // but for the rounding of the running sums.
+        float skipped = float(clipTop - row);
+        leftEdge += leftStep * skipped;
+        rightEdge += rightStep * skipped;
+        if (leftEdge < left) {
+            leftEdge = 2 * left - leftEdge;
+            leftStep = -leftStep;
+        }
+        if (rightEdge > right) {
+            rightEdge = 2 * right - rightEdge;
+            rightStep = -rightStep;
+        }
+        row = clipTop;
+    }
+    for (; row < end; ++row) {
         if (row >= clipTop) {
             int64_t xl = roundHalfUp(leftEdge);
             int64_t xr = roundHalfUp(rightEdge);

@@ -127,6 +127,20 @@ TEST(CheckedRectShape, MarkThicknessFollowsTheBoxSize)
     }
 }
 
+TEST(CheckedRectShape, AHugeBoxDrawsOnlyTheMarkCopiesThatReachTheClip)
+{
+    auto shape = shapeFrom("CheckedRectShape { box-size: 2000000000; box-margin: -1000000000; color-check: #ff123456; "
+                           "color-body: #00000000; }");
+    ASSERT_TRUE(shape);
+    auto image = canvas(24, 16);
+    shape->draw(*image, Rect { 0, 0, 24, 16 }, 255);
+    int marked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            marked += pixel(*image, x, y) == 0xFF123456u;
+    EXPECT_GT(marked, 0);
+}
+
 TEST(DoubleCircleShape, CirclesIgnoreTheOpacity)
 {
     auto shape = shapeFrom("DoubleCircleShape { color-outer-line: #ff0000ff; color-outer-fill: #ffffffff; "

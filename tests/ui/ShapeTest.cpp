@@ -166,6 +166,14 @@ TEST(TriangleInFilledRectShape, AHugeTriangleStopsAtTheClip)
     ASSERT_TRUE(shape);
     shape->draw(*image, Rect { 0, 0, 4, 4 }, 255);
     EXPECT_EQ(pixel(*image, 1, 1), Mark);
+
+    // Centred, the triangle starts a billion rows above the image; its middle, half as wide, is drawn.
+    image = ruvo::image::createImageBARGB(4, 4, true);
+    auto centred = shapeFrom("TriangleInFilledRectShape { triangle-height: 2000000000; triangle-width: 2; triangle-dir: 2; "
+                             "color-triangle: #ff123456; }");
+    centred->draw(*image, Rect { 0, 0, 4, 4 }, 255);
+    EXPECT_EQ(pixel(*image, 1, 1), 0xFF000000u);
+    EXPECT_EQ(pixel(*image, 2, 1), Mark);
 }
 
 // A shape with fixed limits, standing in for an image shape.

@@ -258,6 +258,17 @@ TEST(VmCoreTest, RecursiveFunctionWithFrames)
     EXPECT_EQ(vm.context().frameBase(), 0);
 }
 
+TEST(VmCoreTest, FunctionHelpersFollowTheCallingConvention)
+{
+    E e;
+    auto sub = e.newLabel();
+    e.pushInt(-1).callFunction(sub, 3, [](E& a) { a.pushInt(7).pushInt(2).pushInt(10); }).halt();
+    e.function(sub).loadArgument(0, 3).loadArgument(1, 3).subI32().loadArgument(2, 3).mulI32().storeResult(3).returnFromFunction();
+    VmRunner vm;
+    ASSERT_EQ(vm.run(e.finish()), "");
+    EXPECT_EQ(vm.stack(), "i32:-1 i32:50");
+}
+
 TEST(VmCoreTest, HaltInsideAFunctionKeepsTheStack)
 {
     E e;

@@ -320,6 +320,26 @@ ExpressionAssembler& ExpressionAssembler::newArray(uint32_t elementType)
     return op(0x5a).u32(elementType);
 }
 
+ExpressionAssembler& ExpressionAssembler::loadArgument(uint8_t index, uint8_t argumentCount)
+{
+    return loadLocal(static_cast<int8_t>(-2 - (argumentCount - 1 - index)));
+}
+
+ExpressionAssembler& ExpressionAssembler::storeResult(uint8_t argumentCount)
+{
+    return storeLocal(static_cast<int8_t>(-2 - argumentCount));
+}
+
+ExpressionAssembler& ExpressionAssembler::callFunction(Label entry, uint8_t argumentCount,
+    const std::function<void(ExpressionAssembler&)>& pushArguments)
+{
+    pushZero();
+    if (pushArguments)
+        pushArguments(*this);
+    call(entry);
+    return popN(argumentCount);
+}
+
 ExpressionAssembler& ExpressionAssembler::callNativeFunction(int32_t index, uint8_t argumentCount,
     const std::function<void(ExpressionAssembler&)>& pushArguments)
 {

@@ -155,6 +155,20 @@ public:
     // Arrays.
     ExpressionAssembler& newArray(uint32_t elementType); // 0x5a
 
+    // Script functions in the compiled code's convention: the caller pushes a result cell and the
+    // arguments (first argument first) and calls; the function enters a frame, where the last
+    // argument is local -2, the one before it -3, and the result cell lies below the first one.
+    //
+    //     e.callFunction(sub, 2, [](auto& a) { a.pushInt(7).pushInt(2); });   // leaves 5
+    //     e.function(sub).loadArgument(0, 2).loadArgument(1, 2).subI32().storeResult(2).returnFromFunction();
+    ExpressionAssembler& function(Label entry) { return bind(entry).enterFrame(); }
+    ExpressionAssembler& loadArgument(uint8_t index, uint8_t argumentCount);
+    ExpressionAssembler& storeResult(uint8_t argumentCount);
+    ExpressionAssembler& returnFromFunction() { return leaveFrame().ret(); }
+    // Pushes the result cell and the arguments, calls, and pops the arguments: the result is left on top.
+    ExpressionAssembler& callFunction(Label entry, uint8_t argumentCount,
+        const std::function<void(ExpressionAssembler&)>& pushArguments);
+
     // Calls native function `index` of the table in preset 3 with the convention natives expect:
     // a result cell, the arguments (pushed by pushArguments, first argument first) and a spare top
     // cell; afterwards the top and the arguments are popped, so the result is left on top.

@@ -225,16 +225,17 @@ void dispatch(const BoxBlurParams& p)
     Kind s = kindOf(*p.src, srcOk);
     if (!dstOk || !srcOk || (d == Kind::Grey) != (s == Kind::Grey))
         return;
+    // A negative radius gives empty windows; the sums stay 0.
+    int64_t rx = std::clamp<int64_t>(p.radiusX, 0, 1 << 20);
+    int64_t ry = std::clamp<int64_t>(p.radiusY, 0, 1 << 20);
+    bool weighted = s == Kind::Argb || d == Kind::Argb;
     // The largest sum a window can reach: its pixels (never more than the source rectangle's)
     // times the largest term. Past 32 bits the sums are kept in 64 bits.
-    int64_t columns = std::min<int64_t>(p.radiusX, p.sw) * 2 + 1;
-    int64_t rows = std::min<int64_t>(p.radiusY, p.sh) * 2 + 1;
-    bool weighted = s == Kind::Argb || d == Kind::Argb;
-    int64_t largest = std::min<int64_t>(columns, p.sw) * std::min<int64_t>(rows, p.sh) * (weighted ? 255 * 255 : 255);
-    bool wide = largest > int64_t { UINT32_MAX };
+    int64_t pixels = std::min(rx * 2 + 1, p.sw) * std::min(ry * 2 + 1, p.sh);
+    bool wide = pixels > int64_t { UINT32_MAX } / (weighted ? 255 * 255 : 255);
     // Windows of fewer than 256 pixels with a divisor below 256 multiply by 65536 / divisor: the
     // product stays in 32 bits. The area is that of the whole window, wherever it lies.
-    int64_t area = (std::min<int64_t>(p.radiusX, 1 << 20) * 2 + 1) * (std::min<int64_t>(p.radiusY, 1 << 20) * 2 + 1);
+    int64_t area = (rx * 2 + 1) * (ry * 2 + 1);
     bool fast = !weighted && p.radiusX >= 0 && p.radiusY >= 0 && area < 256 && p.divisor < 256;
     if (d == Kind::Grey)
         runBlur<Kind::Grey, Kind::Grey>(p, wide, fast);

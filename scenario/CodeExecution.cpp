@@ -1,0 +1,91 @@
+#include "scenario/CodeExecution.h"
+
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "scenario/NativeFunctionManager.h"
+#include "scenario/TypeManager.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VyrReader.h"
+
+namespace tyr {
+
+CodeExecution::CodeExecution(VariableManager* variables, const uint8_t* code, uint32_t codeSize, uint32_t start,
+    std::shared_ptr<const ketvm::TypeManager> types, NativeFunctionManager* natives)
+    : m_variables(variables)
+    , m_reader(std::make_shared<ketvm::InstructionReader>(code, codeSize))
+    , m_context(std::move(types), m_reader)
+    , m_natives(natives)
+{
+    m_reader->setPosition(start);
+    m_context.setNativeDispatcher(natives);
+}
+
+CodeExecution::~CodeExecution() = default;
+
+bool CodeExecution::run()
+{
+    if (m_context.halted())
+        return true;
+    if (m_variables) {
+        m_context.setPreset(0, ketvm::ObjectRef(m_variables->gameVariables()));
+        m_context.setPreset(1, ketvm::ObjectRef(m_variables->systemVariables()));
+        m_context.setPreset(2, ketvm::ObjectRef(m_variables->currentFrameObject()));
+    }
+    if (m_natives)
+        m_context.setPreset(3, ketvm::ObjectRef(m_natives->functionTable()));
+    try {
+        m_context.run();
+        return true;
+    } catch (const ketvm::VMException& exception) {
+        logScriptFailure(exception.what());
+        m_context.clear();
+        return false;
+    }
+}
+
+int32_t CodeExecution::resultInt() const
+{
+    if (m_context.empty() || m_context.top().tag != ketvm::ValueTag::Int32)
+        return 0;
+    return m_context.top().i32;
+}
+
+uint32_t CodeExecution::resultCodeAddress() const
+{
+    if (m_context.empty() || m_context.top().tag != ketvm::ValueTag::CodeAddress)
+        return 0;
+    return m_context.top().code;
+}
+
+ketvm::Object* CodeExecution::resultObject() const
+{
+    if (m_context.empty() || m_context.top().tag != ketvm::ValueTag::Object)
+        return nullptr;
+    return m_context.top().object;
+}
+
+void logScriptFailure(const char* reason)
+{
+    // A translation of a missing id lives only until later misses, so keep a copy of each text.
+    std::u16string format = ruvo::core::translate("Failed to evaluate expression in this scenario program.\nBecause: %s");
+    std::u16string because = ruvo::core::translate(reason);
+    ruvo::core::log(ruvo::core::LogLevelError, format, because);
+}
+
+bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
+    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
+{
+    VyrOptionMapPtr exports = reader.getOptionMap("EXPORT_FUNS");
+    int32_t function = getVyrOptionInt(exports, name, -1);
+    int32_t stop = getVyrOptionInt(exports, "__std_stop_exec", -1);
+    if (function == -1 || stop == -1)
+        return false;
+    CodeExecution execution(variables, reader.code(), reader.codeLength(), static_cast<uint32_t>(function),
+        reader.typeManager(), natives);
+    if (pushArguments)
+        pushArguments(execution);
+    execution.pushCodeAddress(static_cast<uint32_t>(stop));
+    return execution.run();
+}
+
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "scenario/ExecutionContext.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tyr {
+
+class NativeFunctionManager;
+class VariableManager;
+class VyrReader;
+
+// One run of scenario bytecode from engine code: an operand expression evaluated by the code
+// reader, or an exported script function called by an event handler. Built on the caller's stack,
+// pushed to, run once, read and destroyed. A run fills the presets from the variable manager (game
+// variables, system variables, current auto-variable frame) and the native function manager (the
+// native function table); either manager may be null, which leaves its presets null.
+class CodeExecution {
+public:
+    // The start position is clamped to the code's size, so a start past the end fails at the
+    // first fetch.
+    CodeExecution(VariableManager* variables, const uint8_t* code, uint32_t codeSize, uint32_t start,
+        std::shared_ptr<const ketvm::TypeManager> types, NativeFunctionManager* natives);
+    ~CodeExecution();
+
+    CodeExecution(const CodeExecution&) = delete;
+    CodeExecution& operator=(const CodeExecution&) = delete;
+
+    void pushInt(int32_t value) { m_context.pushInt32(value); }
+    // The cell takes its own count; the caller keeps its own.
+    void pushObject(ketvm::Object* object) { m_context.pushObject(object); }
+    void pushCodeAddress(uint32_t address) { m_context.pushCodeAddress(address); }
+
+    // Runs until a halt: true then, with the stack as the code left it. A ketvm::VMException is
+    // logged at level 2 ("Failed to evaluate expression in this scenario program.\nBecause: %s"),
+    // the stack emptied and false returned; other exceptions reach the caller. A halted execution
+    // returns true at once.
+    bool run();
+
+    // Views of the top cell, valid until the execution is destroyed: the value for a cell of the
+    // right tag, else 0 or null (no count is added to the object).
+    int32_t resultInt() const;
+    uint32_t resultCodeAddress() const;
+    ketvm::Object* resultObject() const;
+
+    ketvm::ExecutionContext& context() { return m_context; }
+    const ketvm::ExecutionContext& context() const { return m_context; }
+    ketvm::InstructionReader& reader() { return *m_reader; }
+
+private:
+    VariableManager* m_variables;
+    std::shared_ptr<ketvm::InstructionReader> m_reader;
+    ketvm::ExecutionContext m_context;
+    NativeFunctionManager* m_natives;
+};
+
+// Logs a failed script run at level 2 with the translated report and reason.
+void logScriptFailure(const char* reason);
+
+// Calls the script function that the scenario exports under the name ("EXPORT_FUNS"), returning
+// to "__std_stop_exec": the arguments are pushed first argument first, then the return address.
+// Nothing is called when either export is missing. Returns whether the function ran and halted.
+bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
+    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
+
+}

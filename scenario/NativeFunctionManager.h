@@ -17,6 +17,11 @@ class ExecutionContext;
 }
 
 namespace tyr {
+class VyrOptionTuple;
+using VyrOptionTuplePtr = std::shared_ptr<VyrOptionTuple>;
+}
+
+namespace tyr {
 
 // An engine function that script code calls. It follows the native calling convention: the
 // arguments are in the cells below the top (the last one directly below the top), the result goes

@@ -1,5 +1,7 @@
 #include "tests/support/scenario/CommandAssembler.h"
 
+#include "tests/support/scenario/ExpressionAssembler.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -74,6 +76,14 @@ CommandAssembler::Operand CommandAssembler::codeAddress(uint8_t tag, Label targe
 CommandAssembler::Operand CommandAssembler::codeAddress(uint8_t tag, uint32_t target)
 {
     return { tag, [target](CodeAssembler& code) { code.out().u8(0x70).u32(target); } };
+}
+
+CommandAssembler::Operand CommandAssembler::expression(uint8_t tag, std::function<void(ExpressionAssembler&)> write)
+{
+    return { tag, [write = std::move(write)](CodeAssembler& code) {
+                ExpressionAssembler e(code);
+                write(e);
+            } };
 }
 
 CommandAssembler::Operand CommandAssembler::bytecode(uint8_t tag, std::vector<uint8_t> bytes)

@@ -9,6 +9,8 @@
 
 namespace tyr::test {
 
+class ExpressionAssembler;
+
 // Builds the decoder's code stream in a CodeAssembler: text runs, padding and end units, and
 // command units (escape unit 0x1B, u16 command code, operand block). Every operand is {u8 tag,
 // u16 length, expression bytecode}; the length is filled in when the operand ends, and the halt
@@ -74,6 +76,8 @@ public:
     static Operand doubleValue(uint8_t tag, double value);    // 0x1c value
     static Operand codeAddress(uint8_t tag, Label target);    // 0x70 address
     static Operand codeAddress(uint8_t tag, uint32_t target); // 0x70 address
+    // An expression written with the expression assembler over the same code (labels shared).
+    static Operand expression(uint8_t tag, std::function<void(ExpressionAssembler&)> write);
     // An expression of raw bytecode (the halt is still appended).
     static Operand bytecode(uint8_t tag, std::vector<uint8_t> bytes);
 

@@ -1,0 +1,215 @@
+#include "core/ByteArrayOutputStream.h"
+#include "core/IOException.h"
+#include "core/MemoryInputStream.h"
+#include "core/OutputStream.h"
+#include "scenario/CodeReader.h"
+#include "scenario/VMException.h"
+#include "scenario/VyrReader.h"
+#include "tests/scenario/ScenarioRuntimeTestHelpers.h"
+#include "tests/support/scenario/CommandAssembler.h"
+#include "tests/support/scenario/ExpressionAssembler.h"
+
+#include <gtest/gtest.h>
+
+using namespace tyr;
+using namespace tyr::test;
+using Op = CommandAssembler;
+
+namespace {
+
+class CodeReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { CapturedLog::instance().clear(); }
+
+    CodeReader& load(const ScenarioBuilder& builder)
+    {
+        readScenario(vyr, builder);
+        reader = std::make_unique<CodeReader>(nullptr, nullptr, vyr);
+        return *reader;
+    }
+
+    VyrReader vyr;
+    std::unique_ptr<CodeReader> reader;
+};
+
+// Writes one operand block's operand (tag 0) at the current position.
+void operandAt(ScenarioBuilder& b, const Op::Operand& operand)
+{
+    Op(b.code()).operand(operand);
+}
+
+}
+
+TEST_F(CodeReaderTest, UnitsFollowTheCodeTextCodePage)
+{
+    ScenarioBuilder wide(932, 1200, 932);
+    Op(wide.code()).text(u"AB").raw({ 0x43 }); // one byte short of a third unit
+    CodeReader& r = load(wide);
+    EXPECT_EQ(r.unitSize(), 2u);
+    EXPECT_EQ(r.peekUnit(), 0x41u);
+    r.advanceUnit();
+    r.advanceUnit();
+    EXPECT_EQ(r.position(), 4);
+    EXPECT_EQ(r.peekUnit(), 0x1Au); // one byte left
+
+    ScenarioBuilder wider(932, 12000, 932);
+    Op(wider.code()).text(u"\U0001F600");
+    EXPECT_EQ(load(wider).peekUnit(), 0x1F600u);
+}
+
+TEST_F(CodeReaderTest, TextStopsBeforeControlUnitsAndAtTheEnd)
+{
+    ScenarioBuilder b(932, 1200, 932);
+    Op c(b.code());
+    c.text(u"Hi\u3042").command(9).text(u"tail").pad().text(u"x").raw({ 0x79 });
+    CodeReader& r = load(b);
+    EXPECT_EQ(r.readText(), u"Hi\u3042");
+    EXPECT_EQ(r.position(), 6);
+    EXPECT_EQ(r.peekUnit(), 0x1Bu); // left on the escape unit
+    r.advanceUnit();
+    uint16_t code = 0;
+    ASSERT_TRUE(r.readUInt16(code));
+    EXPECT_EQ(code, 9);
+    r.skipArguments();
+    EXPECT_EQ(r.readText(), u"tail");
+    r.advanceUnit();
+    EXPECT_EQ(r.readText(), u"x"); // the half unit at the end is not text
+    EXPECT_EQ(r.peekUnit(), 0x1Au);
+}
+
+TEST_F(CodeReaderTest, SkipArgumentsAndReadsAtTheEndStayInsideTheCode)
+{
+    ScenarioBuilder b;
+    Op c(b.code());
+    c.raw({ 0xFF });
+    c.raw({ 0x00, 0x03, 0x00, 1, 2, 3, 0x05, 0x00, 0x00, 0xFF });
+    c.raw({ 0x00, 0x10, 0x00, 1 }); // a length running past the end
+    CodeReader& r = load(b);
+    r.skipArguments();
+    EXPECT_EQ(r.position(), 1);
+    r.skipArguments();
+    EXPECT_EQ(r.position(), 11);
+    r.skipArguments();
+    EXPECT_EQ(r.position(), 15);
+    EXPECT_EQ(r.readByte(), 0xFF);
+    EXPECT_EQ(r.position(), 15);
+    r.setPosition(-5);
+    EXPECT_EQ(r.position(), 15);
+}
+
+TEST_F(CodeReaderTest, ReturnStackKeepsTheNewest64)
+{
+    ScenarioBuilder b;
+    Op(b.code()).raw(std::vector<uint8_t>(200, 0x41));
+    CodeReader& r = load(b);
+    for (int i = 0; i < 65; ++i) {
+        r.setPosition(i);
+        r.call(100 + i);
+    }
+    ASSERT_EQ(r.returnStack().size(), 64u);
+    EXPECT_EQ(r.returnStack().front(), 1);
+    EXPECT_EQ(r.returnStack().back(), 64);
+    EXPECT_EQ(r.position(), 164);
+    r.pushReturnAddress(7);
+    EXPECT_EQ(r.returnStack().front(), 2);
+    int32_t top = 0;
+    EXPECT_TRUE(r.popReturnAddress(top));
+    EXPECT_EQ(top, 7);
+}
+
+TEST_F(CodeReaderTest, OperandsConvertTheirResults)
+{
+    ScenarioBuilder b;
+    const uint32_t int8Type = b.type("int8", TypeNode::primitive(0));
+    operandAt(b, Op::intValue(0, 5));
+    operandAt(b, Op::doubleValue(0, 2.5));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) { e.pushI64(-3); }));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) { e.pushF32(0.5f); }));
+    operandAt(b, Op::codeAddress(0, 1234u));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler&) {})); // empty stack
+    // The VM halts before the end of the operand: the reader still moves past all of it.
+    operandAt(b, Op::bytecode(0, { 0x15, 9, 0, 0, 0, 0xFF, 0x15, 1, 0, 0, 0 }));
+    operandAt(b, Op::expression(0, [int8Type](ExpressionAssembler& e) { e.pushString8(int8Type, "abc"); }));
+    CodeReader& r = load(b);
+
+    uint32_t p = 0;
+    EXPECT_EQ(r.readIntAt(p), 5);
+    EXPECT_EQ(p, 3u + 6u);
+    uint32_t q = p;
+    EXPECT_EQ(r.readIntAt(q), 0); // a double is not an int
+    EXPECT_EQ(r.readRealAt(p), 2.5);
+    EXPECT_EQ(p, q);
+    q = p;
+    EXPECT_EQ(r.readRealAt(q), -3.0);
+    EXPECT_EQ(r.readCodeAddressAt(p), 0u);
+    EXPECT_EQ(p, q);
+    EXPECT_EQ(r.readRealAt(p), 0.5);
+    q = p;
+    EXPECT_EQ(r.readIntAt(q), 0);
+    EXPECT_EQ(r.readCodeAddressAt(p), 1234u);
+    EXPECT_EQ(r.readRealAt(p), 0.0);
+    EXPECT_TRUE(r.readBoolAt(p));
+    q = p;
+    EXPECT_NE(r.readObjectAt(q).get(), nullptr);
+    q = p;
+    EXPECT_EQ(r.readStringAt(q), "abc");
+    EXPECT_EQ(r.readWStringAt(p), u"abc");
+    EXPECT_EQ(p, r.codeLength());
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
+}
+
+TEST_F(CodeReaderTest, AFailingOperandIsLoggedAndSkipped)
+{
+    ScenarioBuilder b;
+    operandAt(b, Op::bytecode(0, { 0x15, 1, 0, 0, 0, 0xf0 }));
+    operandAt(b, Op::intValue(0, 8));
+    b.code().raw({ 0x00, 0x10 }); // an operand whose length is cut off: one byte
+    CodeReader& r = load(b);
+    EXPECT_EQ(r.readInt(), 0);
+    EXPECT_EQ(r.readInt(), 8);
+    EXPECT_EQ(CapturedLog::instance().narrowLines(), std::vector<std::string> {
+        "Failed to evaluate expression in this scenario program.\nBecause: Invalid opecode." });
+    EXPECT_EQ(r.readByte(), 0x00);
+    EXPECT_THROW(r.readInt(), ketvm::VMException);
+}
+
+TEST_F(CodeReaderTest, SaveAndLoadTheCoRdBlock)
+{
+    ScenarioBuilder b;
+    Op(b.code()).raw(std::vector<uint8_t>(100, 0x41));
+    CodeReader& r = load(b);
+    r.setPosition(10);
+    r.call(50);
+    r.pushReturnAddress(70);
+    ruvo::io::ByteArrayOutputStream saved;
+    r.save(saved);
+    ASSERT_GE(saved.length(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data()), 4), "CoRd");
+
+    EXPECT_TRUE(r.reset());
+    EXPECT_EQ(r.position(), 0);
+    EXPECT_TRUE(r.returnStack().empty());
+    ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.length());
+    ASSERT_TRUE(r.load(in));
+    EXPECT_EQ(r.position(), 50);
+    EXPECT_EQ(r.returnStack(), (std::vector<int32_t> { 10, 70 }));
+
+    // Another tag changes nothing; more than 64 entries are refused; a short block throws.
+    ruvo::io::ByteArrayOutputStream other;
+    ruvo::io::writeUInt32(other, 0x64526F44);
+    ruvo::io::MemoryInputStream otherIn(other.data(), other.data() + other.length());
+    EXPECT_FALSE(r.load(otherIn));
+    EXPECT_EQ(r.position(), 50);
+
+    ruvo::io::ByteArrayOutputStream tooMany;
+    ruvo::io::writeUInt32(tooMany, CodeReader::kSaveTag);
+    tooMany.writeByte(0);
+    ruvo::io::writeUInt32(tooMany, 3);
+    ruvo::io::writeUInt32(tooMany, 65);
+    ruvo::io::MemoryInputStream tooManyIn(tooMany.data(), tooMany.data() + tooMany.length());
+    EXPECT_FALSE(r.load(tooManyIn));
+    EXPECT_EQ(r.returnStack().size(), 2u);
+
+    ruvo::io::MemoryInputStream cut(saved.data(), saved.data() + saved.length() - 1);
+    EXPECT_THROW(r.load(cut), ruvo::io::IOFormatException);
+}

@@ -132,44 +132,41 @@ TEST_F(CodeReaderTest, OperandsConvertTheirResults)
     operandAt(b, Op::expression(0, [int8Type](ExpressionAssembler& e) { e.pushString8(int8Type, "abc"); }));
     CodeReader& r = load(b);
 
-    uint32_t p = 0;
-    EXPECT_EQ(r.readIntAt(p), 5);
-    EXPECT_EQ(p, 3u + 6u);
-    uint32_t q = p;
-    EXPECT_EQ(r.readIntAt(q), 0); // a double is not an int
-    EXPECT_EQ(r.readRealAt(p), 2.5);
-    EXPECT_EQ(p, q);
-    q = p;
-    EXPECT_EQ(r.readRealAt(q), -3.0);
-    EXPECT_EQ(r.readCodeAddressAt(p), 0u);
-    EXPECT_EQ(p, q);
-    EXPECT_EQ(r.readRealAt(p), 0.5);
-    q = p;
-    EXPECT_EQ(r.readIntAt(q), 0);
-    EXPECT_EQ(r.readCodeAddressAt(p), 1234u);
-    EXPECT_EQ(r.readRealAt(p), 0.0);
-    EXPECT_TRUE(r.readBoolAt(p));
-    q = p;
-    EXPECT_NE(r.readObjectAt(q).get(), nullptr);
-    q = p;
-    EXPECT_EQ(r.readStringAt(q), "abc");
-    EXPECT_EQ(r.readWStringAt(p), u"abc");
-    EXPECT_EQ(p, r.codeLength());
+    // Each operand is read twice: first with the "At" form on a copy of the position, then with
+    // the plain form; both end at the same place.
+    auto next = [&r](auto readCopy, auto readPlain) {
+        EXPECT_EQ(r.readByte(), 0); // the tag
+        uint32_t copy = static_cast<uint32_t>(r.position());
+        readCopy(copy);
+        readPlain();
+        EXPECT_EQ(copy, static_cast<uint32_t>(r.position()));
+    };
+    next([&](uint32_t& p) { EXPECT_EQ(r.readIntAt(p), 5); }, [&] { EXPECT_EQ(r.readReal(), 5.0); });
+    EXPECT_EQ(r.position(), 1 + 2 + 6);
+    next([&](uint32_t& p) { EXPECT_EQ(r.readIntAt(p), 0); }, [&] { EXPECT_EQ(r.readReal(), 2.5); });
+    next([&](uint32_t& p) { EXPECT_EQ(r.readRealAt(p), -3.0); }, [&] { EXPECT_EQ(r.readCodeAddress(), 0u); });
+    next([&](uint32_t& p) { EXPECT_EQ(r.readRealAt(p), 0.5); }, [&] { EXPECT_FALSE(r.readBool()); });
+    next([&](uint32_t& p) { EXPECT_EQ(r.readCodeAddressAt(p), 1234u); }, [&] { EXPECT_EQ(r.readInt(), 0); });
+    next([&](uint32_t& p) { EXPECT_EQ(r.readRealAt(p), 0.0); }, [&] { EXPECT_TRUE(r.readObject().get() == nullptr); });
+    next([&](uint32_t& p) { EXPECT_TRUE(r.readBoolAt(p)); }, [&] { EXPECT_EQ(r.readString(), ""); });
+    next([&](uint32_t& p) { EXPECT_EQ(r.readStringAt(p), "abc"); }, [&] { EXPECT_EQ(r.readWString(), u"abc"); });
+    EXPECT_TRUE(r.atEnd());
     EXPECT_TRUE(CapturedLog::instance().lines.empty());
 }
 
 TEST_F(CodeReaderTest, AFailingOperandIsLoggedAndSkipped)
 {
     ScenarioBuilder b;
-    operandAt(b, Op::bytecode(0, { 0x15, 1, 0, 0, 0, 0xf0 }));
-    operandAt(b, Op::intValue(0, 8));
-    b.code().raw({ 0x00, 0x10 }); // an operand whose length is cut off: one byte
+    b.code().raw({ 0x06, 0x00, 0x15, 1, 0, 0, 0, 0xf0 }); // pushes 1, then an invalid opcode
+    b.code().raw({ 0x06, 0x00, 0x15, 8, 0, 0, 0, 0xFF });
+    b.code().raw({ 0x10 });                               // a length cut off after one byte
     CodeReader& r = load(b);
     EXPECT_EQ(r.readInt(), 0);
+    EXPECT_EQ(r.position(), 8);
     EXPECT_EQ(r.readInt(), 8);
+    EXPECT_EQ(r.position(), 16);
     EXPECT_EQ(CapturedLog::instance().narrowLines(), std::vector<std::string> {
         "Failed to evaluate expression in this scenario program.\nBecause: Invalid opecode." });
-    EXPECT_EQ(r.readByte(), 0x00);
     EXPECT_THROW(r.readInt(), ketvm::VMException);
 }
 

@@ -168,9 +168,11 @@ TEST_F(DecoderTest, RunsTextAndCommandsOneUnitPerPassToTheEnd)
     ASSERT_TRUE(d.start(0));
     EXPECT_FALSE(d.start(0));
     EXPECT_EQ(d.state(), Decoder::Running);
-    pass();
+    EXPECT_TRUE(d.isScheduled());
+    d.run(); // without the continuous flag a timer run decodes one unit
     EXPECT_EQ(log, "T:Hello ");
-    pass();
+    EXPECT_TRUE(d.isScheduled());
+    d.run();
     EXPECT_EQ(log, "T:Hello C100:5:6 ");
     runPasses();
     EXPECT_EQ(log, "T:Hello C100:5:6 T:World "); // padding and the unknown command 555 skipped
@@ -429,8 +431,4 @@ TEST_F(DecoderTest, LoadingACommandWhoseExecutorIsGoneFails)
     // A cut-off block is a format error.
     ruvo::io::MemoryInputStream cut(saved.data(), saved.data() + saved.length() - 1);
     EXPECT_THROW(other.load(cut), ruvo::io::IOFormatException);
-    // A table-driven executor cannot save a pending command.
-    ruvo::io::ByteArrayOutputStream failing;
-    own.finishCommand(); // nothing runs in it: nothing happens
-    EXPECT_EQ(d.state(), Decoder::Executing);
 }

@@ -22,6 +22,13 @@ struct Point;
 struct PointMapping;
 template<typename T>
 class ComponentPtr;
+class ImageDrawComponentImpl;
+class ImageDrawComponent;
+class TextBoxImage;
+class TextDrawComponentImpl;
+class TextDrawComponent;
+class ComponentCompositor;
+struct PolygonEdge;
 }
 
 namespace ruvo::screen2d {

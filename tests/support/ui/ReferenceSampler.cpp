@@ -1,7 +1,6 @@
 #include "tests/support/ui/ReferenceSampler.h"
 
 #include "image/Image.h"
-#include "tests/support/image/PixelOracle.h"
 
 #include <cmath>
 #include <sstream>
@@ -13,7 +12,12 @@ namespace {
 // Distance of t to the nearest integer.
 double boundaryDistance(double t) { return std::fabs(t - std::round(t)); }
 
-uint32_t rgbOf(const Pixel& p) { return uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]); }
+// 0xRRGGBB of buffer pixel (x, y) of an RGB or ARGB bitmap (bytes B, G, R first).
+uint32_t rgbOf(const image::Image& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = image.pixelAddress(x, y);
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+}
 
 }
 
@@ -84,9 +88,9 @@ ReferenceComparison compareWithReference(const image::Image& target, const image
             uint32_t expected = background & 0xFFFFFF;
             if (s.state == ReferenceSampler::State::Inside) {
                 ++result.drawn;
-                expected = rgbOf(readPixel(source, s.u + source.originX(), s.v + source.originY()));
+                expected = rgbOf(source, s.u + source.originX(), s.v + source.originY());
             }
-            uint32_t actual = rgbOf(readPixel(target, bx, by));
+            uint32_t actual = rgbOf(target, bx, by);
             if (actual != expected) {
                 if (result.mismatches++ == 0) {
                     std::ostringstream out;

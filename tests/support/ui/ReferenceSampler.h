@@ -48,8 +48,8 @@ struct ReferenceComparison {
 };
 
 // Compares an RGB or ARGB target (every pixel of its array, origin applied) with an opaque copy of the
-// source's texels: a drawn pixel must hold its texel's colour, any other pixel the background colour
-// (0xRRGGBB; alpha is not compared).
+// texels of an RGB or ARGB source: a drawn pixel must hold its texel's colour, any other pixel the
+// background colour (0xRRGGBB; alpha is not compared).
 ReferenceComparison compareWithReference(const image::Image& target, const image::Image& source,
     const gl::Matrix4& matrix, const imagecompo::Rect& sourceRect, uint32_t background, double margin = 0.02);
 

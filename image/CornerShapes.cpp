@@ -4,6 +4,7 @@
 
 #include "image/Color.h"
 #include "image/FloatToInt.h"
+#include "image/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,18 @@ void fillBlock(Image* image, int64_t x, int64_t y, int64_t w, int64_t h, uint32_
         return;
     fillRect(image, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
         static_cast<int32_t>(bottom - top), color);
+}
+
+// False when the box [left, right) x [top, bottom) (image coordinates) misses the clip rectangle
+// within the pixel array: the shape would draw nothing, however large it is.
+bool touchesClip(const Image& image, int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    const auto& clip = image.clipRect();
+    int64_t clipLeft = std::max(clip.x, 0) - int64_t { image.originX() };
+    int64_t clipTop = std::max(clip.y, 0) - int64_t { image.originY() };
+    int64_t clipRight = std::min<int64_t>(int64_t { clip.x } + clip.width, image.width()) - image.originX();
+    int64_t clipBottom = std::min<int64_t>(int64_t { clip.y } + clip.height, image.height()) - image.originY();
+    return left < clipRight && right > clipLeft && top < clipBottom && bottom > clipTop;
 }
 
 // Walks the outline of a circle (integer midpoint steps) and reports each point of the first
@@ -126,7 +139,8 @@ struct Corners {
 
 void drawCircle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t color)
 {
-    if (!image || isInvisible(color) || r <= 0)
+    if (!image || isInvisible(color) || r <= 0
+        || !touchesClip(*image, int64_t { cx } - r, int64_t { cy } - r, int64_t { cx } + r + 1, int64_t { cy } + r + 1))
         return;
     int64_t x0 = cx;
     int64_t y0 = cy;
@@ -156,7 +170,8 @@ void drawCircle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t color)
 
 void fillCircle(Image* image, int32_t cx, int32_t cy, int32_t r, uint32_t color)
 {
-    if (!image || isInvisible(color) || r <= 0)
+    if (!image || isInvisible(color) || r <= 0
+        || !touchesClip(*image, int64_t { cx } - r, int64_t { cy } - r, int64_t { cx } + r + 1, int64_t { cy } + r + 1))
         return;
     int64_t x0 = cx;
     int64_t y0 = cy;
@@ -225,7 +240,7 @@ void fillRoundRect(Image* image, int32_t x, int32_t y, int32_t width, int32_t he
         fillRect(image, x, y, width, height, color);
         return;
     }
-    if (!image || isInvisible(color))
+    if (!image || isInvisible(color) || !touchesClip(*image, x, y, int64_t { x } + width, int64_t { y } + height))
         return;
     int32_t r = std::min(radius, std::min(width, height) / 2);
     CornerCoverageList list;
@@ -250,7 +265,8 @@ void fillRoundRect(Image* image, int32_t x, int32_t y, int32_t width, int32_t he
 void drawRoundRectFrame(Image* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t radius,
     int32_t border, const uint32_t* colors)
 {
-    if (!image || !colors || width < 2 || height < 2 || radius < 1 || border < 1)
+    if (!image || !colors || width < 2 || height < 2 || radius < 1 || border < 1
+        || !touchesClip(*image, x, y, int64_t { x } + width, int64_t { y } + height))
         return;
     int32_t r = std::min(radius, std::min(width, height) / 2);
     int32_t b = std::min(border, r);

@@ -426,3 +426,22 @@ TEST(RoundRects, FrameCornersCoverTheRingBetweenTheCircles)
             }
         }
 }
+
+TEST(Circles, HugeShapesOutsideTheClipDrawNothing)
+{
+    // Radii of a billion pixels: shapes that cannot reach the clip rectangle return at once.
+    auto image = createImageBRGB(8, 8);
+    const int32_t huge = 1 << 30;
+    drawCircle(image.get(), -huge - 100, 4, huge, 0xFFFFFFFF);
+    fillCircle(image.get(), 4, huge + 100, huge, 0xFFFFFFFF);
+    const uint32_t colors[12] = {};
+    drawRoundRectFrame(image.get(), 10, 0, huge, huge, huge, huge, colors);
+    fillRoundRect(image.get(), 0, -huge, huge, huge, huge / 2, 0xFFFFFFFF);
+    EXPECT_TRUE(touched(*image).empty());
+    // A circle whose lowest point is row 4 still draws there.
+    drawCircle(image.get(), 4, -96, 100, 0xFFFFFFFF);
+    auto drawn = touched(*image);
+    EXPECT_TRUE(drawn.count({ 4, 4 }));
+    for (auto [x, y] : drawn)
+        EXPECT_LE(y, 4);
+}

@@ -3,6 +3,7 @@
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
 #include "scenario/CodeReader.h"
+#include "scenario/VariableManager.h"
 #include "scenario/VMException.h"
 #include "scenario/VyrReader.h"
 #include "tests/scenario/ScenarioRuntimeTestHelpers.h"
@@ -10,6 +11,8 @@
 #include "tests/support/scenario/ExpressionAssembler.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace tyr;
 using namespace tyr::test;
@@ -209,4 +212,40 @@ TEST_F(CodeReaderTest, SaveAndLoadTheCoRdBlock)
 
     ruvo::io::MemoryInputStream cut(saved.data(), saved.data() + saved.length() - 1);
     EXPECT_THROW(r.load(cut), ruvo::io::IOFormatException);
+}
+
+TEST_F(CodeReaderTest, OperandsSeeTheScriptVariablesAndReturnLiveReferences)
+{
+    ScenarioBuilder b;
+    uint32_t game = b.type("Game", TypeNode::record({ { "a", TypeNode::primitive(2) } }));
+    uint32_t system = b.type("System", TypeNode::record({ { "b", TypeNode::primitive(2) } }));
+    b.variables(static_cast<int32_t>(game), static_cast<int32_t>(system));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) {
+        e.presetReference(0).member(0).pushInt(5).storeI32().presetReference(0).member(0).loadI32();
+    }));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) { e.presetReference(1).member(0); }));
+    operandAt(b, Op::intValue(0, 3)); // not a reference
+    readScenario(vyr, b);
+    VariableManager variables(vyr);
+    CodeReader r(&variables, nullptr, vyr);
+
+    r.readByte();
+    EXPECT_EQ(r.readInt(), 5);
+    int32_t stored = 0;
+    std::memcpy(&stored, variables.gameVariables()->data(), 4);
+    EXPECT_EQ(stored, 5);
+
+    const size_t live = variables.liveReferenceCount();
+    r.readByte();
+    {
+        VariableRef reference = r.readVariable();
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(variables.liveReferenceCount(), live + 1);
+        setVariableInt(reference, 9);
+        std::memcpy(&stored, variables.systemVariables()->data(), 4);
+        EXPECT_EQ(stored, 9);
+    }
+    r.readByte();
+    EXPECT_TRUE(r.readReference().isNull());
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
 }

@@ -93,6 +93,39 @@ private:
     Decoder* m_decoder { nullptr };
 };
 
+// A table-driven family: 200 has its block skipped, 201 reads its operands, 202 blocks.
+class TableExecutor final : public CodeCmdExecutorImpl<TableExecutor> {
+public:
+    static const CodeCmdTableRow<TableExecutor>* commandTable()
+    {
+        static const CodeCmdTableRow<TableExecutor> rows[] = {
+            { 200, 1, &TableExecutor::skipped },
+            { 201, 0, &TableExecutor::reading },
+            { 202, 1, &TableExecutor::waiting },
+            { 0, 0, nullptr },
+        };
+        return rows;
+    }
+
+    std::string seen;
+
+private:
+    void skipped()
+    {
+        seen += "200@" + std::to_string(reader()->position()) + " ";
+        finishCommand();
+    }
+    void reading()
+    {
+        seen += "201";
+        for (uint8_t tag = reader()->readByte(); tag != 0xFF; tag = reader()->readByte())
+            seen += ":" + std::to_string(reader()->readInt());
+        seen += " ";
+        finishCommand();
+    }
+    void waiting() { seen += "202 "; }
+};
+
 class StopRecorder final : public DecoderListener {
 public:
     void stopped(Decoder&, int32_t reason) override { reasons.push_back(reason); }
@@ -431,4 +464,78 @@ TEST_F(DecoderTest, LoadingACommandWhoseExecutorIsGoneFails)
     // A cut-off block is a format error.
     ruvo::io::MemoryInputStream cut(saved.data(), saved.data() + saved.length() - 1);
     EXPECT_THROW(other.load(cut), ruvo::io::IOFormatException);
+}
+
+TEST_F(DecoderTest, PositionsSavedMidRunFollowTheCodeIntoARebuiltScenario)
+{
+    auto write = [](ScenarioBuilder& b, const std::u16string& prefix) {
+        Op c(b.code());
+        auto start = c.newLabel();
+        c.text(prefix).bind(start).text(u"opening line of the scene").command(101, { Op::intValue(0, 4) });
+        c.text(u"after the wait").end();
+        b.section("scene", start);
+    };
+    write(builder, u"");
+    Decoder& d = load();
+    d.start(0);
+    runPasses();
+    ASSERT_EQ(d.currentCommandCode(), 101);
+    blocking.stateToSave = "w";
+    ruvo::io::ByteArrayOutputStream saved;
+    d.save(saved);
+
+    ScenarioBuilder rebuilt;
+    write(rebuilt, u"a new first line");
+    readScenario(reader, rebuilt);
+    d.codeReader().loaded(reader);
+    d.reset();
+    d.stop(9);
+    d.start(0);
+    d.cancel();
+    ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.length());
+    ASSERT_TRUE(d.load(in));
+    ASSERT_TRUE(d.postLoad());
+    EXPECT_EQ(blocking.restored, "w@101");
+    EXPECT_EQ(d.currentCommandPosition(), 16 + 25);
+    blocking.finish();
+    log.clear();
+    runPasses();
+    EXPECT_EQ(log, "T:after the wait ");
+}
+
+TEST_F(DecoderTest, TableDrivenExecutorsSkipFlaggedBlocksAndUnknownCodes)
+{
+    c.command(200, { Op::intValue(0, 1) });
+    const uint32_t after200 = c.position();
+    c.command(201, { Op::intValue(0, 2), Op::intValue(1, 3) }).command(202);
+    const uint32_t block = c.position();
+    c.operand(Op::intValue(0, 1)).endOperands();
+    const uint32_t text = c.position();
+    c.text(u"x").end();
+    Decoder& d = load();
+    TableExecutor table;
+    EXPECT_EQ(table.commandCode(0), 200);
+    EXPECT_EQ(table.commandCode(2), 202);
+    EXPECT_EQ(table.commandCode(3), 0);
+    EXPECT_EQ(table.commandCode(9), 0);
+    d.registerExecutor(&table);
+    d.start(0);
+    runPasses();
+    EXPECT_EQ(table.seen, "200@" + std::to_string(after200) + " 201:2:3 202 ");
+    EXPECT_EQ(d.state(), Decoder::Executing);
+    ruvo::io::ByteArrayOutputStream out;
+    EXPECT_THROW(d.save(out), ruvo::io::IOException); // table-driven commands cannot be saved pending
+    table.finishCommand();
+    EXPECT_EQ(d.state(), Decoder::Running);
+
+    // A code the table lacks: the block is skipped and the command finishes.
+    d.cancel();
+    EXPECT_EQ(d.codeReader().position(), int32_t(block));
+    own.execute(99, &d.codeReader(), &d);
+    EXPECT_EQ(d.state(), Decoder::Running);
+    EXPECT_EQ(d.codeReader().position(), int32_t(text));
+    while (d.state() == Decoder::Running)
+        d.run();
+    EXPECT_EQ(log, "T:x ");
+    EXPECT_EQ(stops.reasons, std::vector<int32_t> { 1 });
 }

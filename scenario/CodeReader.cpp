@@ -42,6 +42,9 @@ void CodeReader::loaded(VyrReader& reader)
     m_code = reader.codeBuffer();
     m_codePage = reader.codeTextCodePage();
     m_unitSize = unitSizeOf(m_codePage);
+    // A shorter code leaves the position at its end.
+    if (m_position > codeLength())
+        m_position = codeLength();
 }
 
 bool CodeReader::reset()
@@ -168,7 +171,7 @@ auto CodeReader::withOperand(uint32_t& position, Visitor&& visitor)
     uint16_t length = execution.context().readU16();
     const uint32_t body = execution.reader().position();
     execution.run();
-    position = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(body) + length, size));
+    position = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(body) + length, codeLength()));
     return visitor(execution);
 }
 

@@ -50,4 +50,13 @@ class VariableRef;
 struct AutoVariableFrame;
 class ObjectReaderTYR5Stream;
 class ObjectWriterTYR5Stream;
+class NativeFunctionManager;
+struct NativeFunctionId;
+class CodeExecution;
+class CodeReader;
+class CodeCmdExecutor;
+class CodeCmdExecutorBase;
+class Decoder;
+class DecoderListener;
+class DecoderCmdExecutor;
 }

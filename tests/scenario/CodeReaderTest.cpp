@@ -100,6 +100,26 @@ TEST_F(CodeReaderTest, SkipArgumentsAndReadsAtTheEndStayInsideTheCode)
     EXPECT_EQ(r.position(), 15);
 }
 
+TEST_F(CodeReaderTest, AReloadedShorterCodeLeavesThePositionAtItsEnd)
+{
+    ScenarioBuilder longer;
+    Op(longer.code()).raw(std::vector<uint8_t>(100, 0x41));
+    CodeReader& r = load(longer);
+    r.setPosition(60);
+    r.pushReturnAddress(80);
+    ScenarioBuilder shorter;
+    Op(shorter.code()).raw(std::vector<uint8_t>(10, 0x41));
+    readScenario(vyr, shorter);
+    r.loaded(vyr);
+    EXPECT_EQ(r.position(), 10);
+    EXPECT_EQ(r.peekUnit(), 0x1Au);
+    EXPECT_EQ(r.readByte(), 0xFF);
+    int32_t back = 0;
+    ASSERT_TRUE(r.popReturnAddress(back));
+    r.setPosition(back);
+    EXPECT_EQ(r.position(), 10);
+}
+
 TEST_F(CodeReaderTest, ReturnStackKeepsTheNewest64)
 {
     ScenarioBuilder b;

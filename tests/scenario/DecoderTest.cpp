@@ -464,6 +464,13 @@ TEST_F(DecoderTest, LoadingACommandWhoseExecutorIsGoneFails)
     // A cut-off block is a format error.
     ruvo::io::MemoryInputStream cut(saved.data(), saved.data() + saved.length() - 1);
     EXPECT_THROW(other.load(cut), ruvo::io::IOFormatException);
+    // A huge state size is found short, not allocated.
+    ruvo::io::ByteArrayOutputStream huge;
+    huge.write(saved.data(), saved.length() - 9); // up to the state size
+    ruvo::io::writeUInt32(huge, 0xFFFFFFF0u);
+    huge.writeByte('x');
+    ruvo::io::MemoryInputStream hugeIn(huge.data(), huge.data() + huge.length());
+    EXPECT_THROW(other.load(hugeIn), ruvo::io::IOFormatException);
 }
 
 TEST_F(DecoderTest, PositionsSavedMidRunFollowTheCodeIntoARebuiltScenario)

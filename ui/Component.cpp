@@ -97,8 +97,11 @@ void Component::removeChild(Component* child)
 
 void Component::removeAllChildren()
 {
-    std::vector<Component*> children = m_children;
-    for (Component* child : children) {
+    // Each child is held until the loop ends: a child that dies here may take siblings with it
+    // (a widget removes its tool tip from the root).
+    std::vector<ComponentHandle> children(m_children.begin(), m_children.end());
+    for (const ComponentHandle& held : children) {
+        Component* child = held.get();
         if (child->m_parent != this)
             continue;
         detachChild(child);

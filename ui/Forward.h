@@ -24,6 +24,15 @@ class StyleRuleStore;
 class Styleable;
 
 class Layout;
+class FlowLayout;
+class GridLayout;
+class OverLayout;
+class UIComponent;
+class UIComponentWithBG;
+class Panel;
+class TextLabel;
+class ToolTip;
+struct Size;
 class Shape;
 class FilledRectShape;
 class RoundRectShape;

@@ -36,6 +36,9 @@ public:
 
     InputableComponent* getHoverTarget() const { return m_hoverTarget; }
     bool isPointerInside() const { return m_pointerInside; }
+    // The last pointer position seen, in root coordinates.
+    int32_t getLastPointerX() const { return m_lastX; }
+    int32_t getLastPointerY() const { return m_lastY; }
 
     // Raw input (screen coordinates).
     void mouseMove(int32_t x, int32_t y, int buttons) override;

@@ -3,6 +3,10 @@
 #include "ui/CheckedRectShape.h"
 #include "ui/CompositeShape.h"
 #include "ui/DoubleCircleShape.h"
+#include "ui/FlowLayout.h"
+#include "ui/GridLayout.h"
+#include "ui/OverLayout.h"
+#include "ui/TextRenderer.h"
 #include "ui/RoundRectShape.h"
 #include "ui/SingleImageShape.h"
 #include "ui/TiledImageShape.h"
@@ -50,6 +54,10 @@ Insets readBorderWidths(const PropertyMap& properties)
 StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* translator)
     : m_translator(translator)
 {
+    m_creators.emplace("FlowLayout", &StyleSheetObjectFactory::createFlowLayout);
+    m_creators.emplace("GridLayout", &StyleSheetObjectFactory::createGridLayout);
+    m_creators.emplace("OverLayout", &StyleSheetObjectFactory::createOverLayout);
+    m_creators.emplace("TextRenderer", &StyleSheetObjectFactory::createTextRenderer);
     m_creators.emplace("SingleImageShape", &StyleSheetObjectFactory::createSingleImageShape);
     m_creators.emplace("TiledImageShape", &StyleSheetObjectFactory::createTiledImageShape);
     m_creators.emplace("FilledRectShape", &StyleSheetObjectFactory::createFilledRectShape);
@@ -68,6 +76,35 @@ bool StyleSheetObjectFactory::createObject(const std::string& typeName, const Pr
     if (it == m_creators.end())
         return false;
     return (this->*(it->second))(properties, out);
+}
+
+bool StyleSheetObjectFactory::createFlowLayout(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::shared_ptr<Layout>(std::make_shared<FlowLayout>(readFlowLayoutParams(properties))));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createGridLayout(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::shared_ptr<Layout>(std::make_shared<GridLayout>(readGridLayoutParams(properties))));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createOverLayout(const PropertyMap& properties, StyleValue& out)
+{
+    OverLayoutParams params = readOverLayoutParams(properties);
+    out = StyleValue(std::shared_ptr<Layout>(std::make_shared<OverLayout>(params.alignHor, params.alignVer)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createTextRenderer(const PropertyMap& properties, StyleValue& out)
+{
+    TextRendererParams params = readTextRendererParams(properties);
+    auto renderer = std::make_shared<TextRenderer>(params);
+    renderer->setBodyColor(params.bodyColor);
+    renderer->setDecorColor(params.decorColor);
+    out = StyleValue(std::move(renderer));
+    return true;
 }
 
 // The image is required.

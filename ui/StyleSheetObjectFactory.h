@@ -28,6 +28,10 @@ public:
 private:
     using Creator = bool (StyleSheetObjectFactory::*)(const PropertyMap&, StyleValue&);
 
+    bool createFlowLayout(const PropertyMap& properties, StyleValue& out);
+    bool createGridLayout(const PropertyMap& properties, StyleValue& out);
+    bool createOverLayout(const PropertyMap& properties, StyleValue& out);
+    bool createTextRenderer(const PropertyMap& properties, StyleValue& out);
     bool createSingleImageShape(const PropertyMap& properties, StyleValue& out);
     bool createTiledImageShape(const PropertyMap& properties, StyleValue& out);
     bool createFilledRectShape(const PropertyMap& properties, StyleValue& out);

@@ -1,0 +1,104 @@
+#include "ui/ToolTip.h"
+
+#include "raster3d/Canvas.h"
+#include "ui/ScreenInputComponent.h"
+#include "ui/StyleRuleStore.h"
+#include "ui/TextRenderer.h"
+
+namespace ruvo::qiv {
+
+using imagecompo::InputableComponent;
+
+namespace {
+
+constexpr int32_t TipLineSpacing = 2;
+constexpr int32_t PointerDistance = 24;
+
+}
+
+ToolTip::ToolTip(imagecompo::Component* parent, std::string id, std::string styleClass)
+    : UIComponentWithBG(parent, std::move(id), std::move(styleClass), "ToolTip")
+{
+    m_renderer = getStyleObjectProperty<TextRenderer>(this, "text-renderer");
+    LayoutProperty color = getStyleLayoutProperty(this, "text-color", {});
+    if (color.kind == LayoutProperty::Number)
+        m_textColor = static_cast<uint32_t>(color.value);
+    setFocusable(false);
+    setMouseTransparent(true);
+    invalidateRect();
+    setVisible(false);
+}
+
+ToolTip::~ToolTip() { setTarget(nullptr); }
+
+void ToolTip::setText(const std::u16string& text)
+{
+    m_text = text;
+    invalidateRect();
+}
+
+void ToolTip::setTarget(InputableComponent* target)
+{
+    if (m_target) {
+        m_target->removeRoutedListener(InputableComponent::MoveList, this);
+        m_target->removeRoutedListener(InputableComponent::LeaveList, this);
+    }
+    m_target = target;
+    if (m_target) {
+        m_target->addRoutedListener(InputableComponent::MoveList, this);
+        m_target->addRoutedListener(InputableComponent::LeaveList, this);
+    }
+}
+
+void ToolTip::mouseMoved(imagecompo::RoutedEventArgs&) { scheduleAfter(this, static_cast<uint32_t>(m_delayMs)); }
+
+void ToolTip::mouseExited(imagecompo::RoutedEventArgs&)
+{
+    cancel();
+    setVisible(false);
+}
+
+void ToolTip::run()
+{
+    imagecompo::Component* parent = getParent();
+    if (!parent)
+        return;
+    const imagecompo::Rect& area = parent->getRect();
+    packWithin({ area.width, area.height });
+    auto* root = dynamic_cast<imagecompo::ScreenInputComponent*>(getRoot());
+    if (root && root->isPointerInside()) {
+        imagecompo::Point p = parent->rootToLocal(root->getLastPointerX(), root->getLastPointerY());
+        const imagecompo::Rect& own = getRect();
+        int32_t x = p.x - own.width / 2;
+        x = std::min(x, area.x + area.width - own.width);
+        x = std::max(x, area.x);
+        int32_t y = p.y + PointerDistance;
+        imagecompo::Rect below { x, y, own.width, own.height };
+        if (!imagecompo::rectContains(area, below))
+            y = p.y - PointerDistance;
+        placeAt(x, y);
+    }
+    setVisible(true);
+}
+
+void ToolTip::paintContent(screen2d::Canvas& canvas)
+{
+    UIComponentWithBG::paintContent(canvas);
+    if (!hasBoundedBackgroundInsets() || !m_renderer || !canvas.getImage())
+        return;
+    imagecompo::Rect client = getClientArea();
+    if (client.width < 1 || client.height < 1)
+        return;
+    m_renderer->setBodyColor(m_textColor);
+    m_renderer->drawTextWithLineSpacing(canvas.getImage().get(), client.x, client.y, m_text.c_str(), TipLineSpacing);
+}
+
+Size ToolTip::getPreferredSize()
+{
+    Size text;
+    if (m_renderer)
+        text = m_renderer->measureExtent(m_text.c_str(), TipLineSpacing);
+    return computePreferredSize(text.width, text.height);
+}
+
+}

@@ -3,6 +3,7 @@
 #include "ui/CheckedRectShape.h"
 #include "ui/CompositeShape.h"
 #include "ui/DoubleCircleShape.h"
+#include "ui/EditBoxView.h"
 #include "ui/FlowLayout.h"
 #include "ui/GridLayout.h"
 #include "ui/OverLayout.h"
@@ -68,6 +69,7 @@ StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* transl
     m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
     m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
     m_creators.emplace("ImageId", &StyleSheetObjectFactory::createImageId);
+    m_creators.emplace("EditBoxView", &StyleSheetObjectFactory::createEditBoxView);
 }
 
 bool StyleSheetObjectFactory::createObject(const std::string& typeName, const PropertyMap& properties, StyleValue& out)
@@ -239,6 +241,12 @@ bool StyleSheetObjectFactory::createInsets(const PropertyMap& properties, StyleV
 bool StyleSheetObjectFactory::createImageId(const PropertyMap& properties, StyleValue& out)
 {
     out = StyleValue(getImageIdProperty(properties, "name", m_translator));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createEditBoxView(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::make_shared<EditBoxView>(readEditBoxViewParams(properties)));
     return true;
 }
 

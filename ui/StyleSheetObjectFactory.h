@@ -42,6 +42,7 @@ private:
     bool createCompositeShape(const PropertyMap& properties, StyleValue& out);
     bool createInsets(const PropertyMap& properties, StyleValue& out);
     bool createImageId(const PropertyMap& properties, StyleValue& out);
+    bool createEditBoxView(const PropertyMap& properties, StyleValue& out);
 
     std::map<std::string, Creator> m_creators;
     StringImageIdTranslator* m_translator;

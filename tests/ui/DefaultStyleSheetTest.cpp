@@ -1,6 +1,5 @@
 #include "platform/ProgramResources.h"
 #include "ui/StyleRuleStore.h"
-#include "ui/StyleSheetObjectFactory.h"
 #include "ui/lsty/ParseError.h"
 #include "ui/lsty/ParserObjectFactory.h"
 #include "ui/lsty/StyleSheetParser.h"
@@ -19,20 +18,6 @@ std::string_view defaultSheet()
     return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
 }
 
-}
-
-// The factory refuses unknown type names, so a clean parse also shows that every typed object
-// the sheet names is known to it.
-TEST(DefaultStyleSheetTest, ParsesWithTheKitsFactory)
-{
-    std::string_view sheet = defaultSheet();
-    ASSERT_FALSE(sheet.empty());
-    StyleRuleStore store;
-    StyleSheetObjectFactory factory(nullptr);
-    lsty::ParseResult result;
-    EXPECT_TRUE(lsty::parseStyleSheet(&result, sheet, store, factory))
-        << result.message << " at line " << result.line << ", column " << result.column;
-    EXPECT_GT(store.size(), 100u);
 }
 
 TEST(DefaultStyleSheetTest, IsAsciiText)

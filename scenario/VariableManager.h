@@ -34,6 +34,7 @@ public:
     // Makes the variables of the reader's current scenario (as loaded() does) and then listens to
     // the reader's reloads. The reader must outlive the manager.
     explicit VariableManager(VyrReader& reader);
+    VyrReader& reader() const { return m_reader; }
     ~VariableManager() override;
 
     VariableManager(const VariableManager&) = delete;

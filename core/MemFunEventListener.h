@@ -18,6 +18,8 @@ class MemFun1InvokerBase {
 public:
     virtual ~MemFun1InvokerBase() = default;
     virtual void invoke(const Event& event) const = 0;
+    // False when the invoker is bound to no object.
+    virtual bool hasObject() const = 0;
     // Same class, same object, same member function.
     virtual bool equals(const MemFun1InvokerBase& other) const = 0;
     // The listener that messages for this invoker are addressed to.
@@ -38,6 +40,7 @@ public:
     }
 
     void invoke(const Event& event) const override { (m_object->*m_member)(event); }
+    bool hasObject() const override { return m_object != nullptr; }
     bool equals(const MemFun1InvokerBase<Event>& other) const override
     {
         auto* o = dynamic_cast<const MemFun1InvokerImpl*>(&other);

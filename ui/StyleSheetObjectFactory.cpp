@@ -1,10 +1,12 @@
 #include "ui/StyleSheetObjectFactory.h"
 
+#include "ui/ButtonView.h"
 #include "ui/CheckedRectShape.h"
 #include "ui/CompositeShape.h"
 #include "ui/DoubleCircleShape.h"
 #include "ui/EditBoxView.h"
 #include "ui/FlowLayout.h"
+#include "ui/FrameView.h"
 #include "ui/GridLayout.h"
 #include "ui/OverLayout.h"
 #include "ui/TextRenderer.h"
@@ -67,6 +69,8 @@ StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* transl
     m_creators.emplace("DoubleCircleShape", &StyleSheetObjectFactory::createDoubleCircleShape);
     m_creators.emplace("TriangleInFilledRectShape", &StyleSheetObjectFactory::createTriangleInFilledRectShape);
     m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
+    m_creators.emplace("ButtonView", &StyleSheetObjectFactory::createButtonView);
+    m_creators.emplace("FrameView", &StyleSheetObjectFactory::createFrameView);
     m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
     m_creators.emplace("ImageId", &StyleSheetObjectFactory::createImageId);
     m_creators.emplace("EditBoxView", &StyleSheetObjectFactory::createEditBoxView);
@@ -106,6 +110,18 @@ bool StyleSheetObjectFactory::createTextRenderer(const PropertyMap& properties, 
     renderer->setBodyColor(params.bodyColor);
     renderer->setDecorColor(params.decorColor);
     out = StyleValue(std::move(renderer));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createButtonView(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::make_shared<ButtonView>(readButtonViewParams(properties)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createFrameView(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::make_shared<FrameView>(readFrameViewParams(properties)));
     return true;
 }
 

@@ -32,6 +32,8 @@ private:
     bool createGridLayout(const PropertyMap& properties, StyleValue& out);
     bool createOverLayout(const PropertyMap& properties, StyleValue& out);
     bool createTextRenderer(const PropertyMap& properties, StyleValue& out);
+    bool createButtonView(const PropertyMap& properties, StyleValue& out);
+    bool createFrameView(const PropertyMap& properties, StyleValue& out);
     bool createSingleImageShape(const PropertyMap& properties, StyleValue& out);
     bool createTiledImageShape(const PropertyMap& properties, StyleValue& out);
     bool createFilledRectShape(const PropertyMap& properties, StyleValue& out);

@@ -25,6 +25,13 @@ imagecompo::KeyEvent keyEvent(int keyCode, bool pressed, int modifiers)
     return event;
 }
 
+void addClassRule(const std::string& styleClass, const PropertyMap& properties)
+{
+    Selector selector;
+    selector.addSimpleSelector({ "", "", styleClass });
+    StyleRuleStore::instance().addRule(selector, properties);
+}
+
 void useStyleSheet(std::string_view sheet)
 {
     StyleRuleStore& store = StyleRuleStore::instance();

@@ -12,6 +12,10 @@ namespace ruvo::qiv::test {
 // no image names); throws std::runtime_error with the parser's message when the sheet is broken.
 void useStyleSheet(std::string_view sheet);
 
+// Adds a rule ".styleClass { properties }" to the global store (for values a sheet cannot write,
+// such as a text renderer over a test font).
+void addClassRule(const std::string& styleClass, const PropertyMap& properties);
+
 // Makes the built-in key bindings current ("Basic.Enter" = Enter, "Basic.DirLeft" = Left, ...).
 void useDefaultKeys();
 // A key event of that kind for a virtual-key code.

@@ -1,0 +1,168 @@
+// Background widgets, labels and the text renderer, drawn with the fixed-metric test font.
+#include "image/GlyphCache.h"
+#include "image/ImageBARGB.h"
+#include "image/ImageFactories.h"
+#include "raster3d/Canvas.h"
+#include "tests/support/image/TestGlyphSource.h"
+#include "tests/support/ui/WidgetFixtures.h"
+#include "ui/Panel.h"
+#include "ui/Shape.h"
+#include "ui/StyleObjectParams.h"
+#include "ui/StyleRuleStore.h"
+#include "ui/TextLabel.h"
+#include "ui/TextRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ruvo::qiv;
+using ruvo::imagecompo::makeComponent;
+using ruvo::imagecompo::Rect;
+using ruvo::qiv::test::addClassRule;
+using ruvo::qiv::test::useStyleSheet;
+
+namespace {
+
+class TextWidgets : public ::testing::Test {
+protected:
+    ruvo::image::test::TestGlyphSource source;
+    ruvo::image::GlyphCache cache;
+    std::shared_ptr<ruvo::image::ImageBARGB> image { ruvo::image::createImageBARGB(100, 60, true) };
+    ruvo::screen2d::Canvas canvas { image };
+
+    std::shared_ptr<TextRenderer> renderer(int32_t height = 16)
+    {
+        TextRendererParams params;
+        params.face = u"Test";
+        params.height = height;
+        auto r = std::make_shared<TextRenderer>(source, cache, params);
+        r->setBodyColor(0xFFFFFFFF);
+        return r;
+    }
+
+    void clear()
+    {
+        for (int32_t y = 0; y < image->height(); ++y)
+            std::memset(image->pixelAddress(0, y), 0, static_cast<size_t>(image->width()) * 4);
+    }
+
+    // The bounding box of the pixels with any alpha.
+    Rect painted() const
+    {
+        Rect box;
+        for (int32_t y = 0; y < image->height(); ++y) {
+            for (int32_t x = 0; x < image->width(); ++x) {
+                if (image->pixelAddress(x, y)[3] != 0)
+                    box.unite({ x, y, 1, 1 });
+            }
+        }
+        return box;
+    }
+
+    void TearDown() override { StyleRuleStore::instance().clear(); }
+};
+
+TEST_F(TextWidgets, LabelAlignsItsTextInTheClientArea)
+{
+    auto font = renderer();
+    Size extent = font->measureExtent(u"ab\ncd", 2);
+    EXPECT_EQ(extent.width, 16);
+    struct Case {
+        int32_t hor, ver;
+        int32_t left, top, right, bottom; // expected painted box, right and bottom exclusive
+    } cases[] = {
+        // Glyph boxes start 1 right of the pen, are 6 wide and stand on the baseline, 4 above the descent.
+        { 0, 0, 3 + 1, 2, 3 + 15, 2 + extent.height - 4 },
+        { 1, 1, 3 + (94 - 16) / 2 + 1, 2 + (56 - extent.height) / 2, 3 + (94 - 16) / 2 + 15,
+            2 + (56 - extent.height) / 2 + extent.height - 4 },
+        { 2, 2, 97 - 16 + 1, 58 - extent.height, 97 - 1, 58 - 4 },
+    };
+    for (const Case& c : cases) {
+        useStyleSheet(".l { width: 100px; height: 60px; padding-left: 3px; padding-top: 2px; padding-right: 3px; "
+                      "padding-bottom: 2px; text-color: #ff102030; text-align-hor: "
+            + std::to_string(c.hor) + "; text-align-ver: " + std::to_string(c.ver) + "; }");
+        addClassRule("l", { { "text-renderer", StyleValue(font) } });
+        auto label = makeComponent<TextLabel>(nullptr, "", "l");
+        label->setText(u"ab\ncd");
+        label->pack();
+        clear();
+        label->paintContent(canvas);
+        Rect box = painted();
+        EXPECT_EQ(box.x, c.left) << c.hor;
+        EXPECT_EQ(box.y, c.top) << c.ver;
+        EXPECT_EQ(box.x + box.width, c.right) << c.hor;
+        EXPECT_EQ(box.y + box.height, c.bottom) << c.ver;
+        const uint8_t* p = image->pixelAddress(box.x, box.y);
+        EXPECT_EQ((p[2] << 16) | (p[1] << 8) | p[0], 0x102030);
+    }
+}
+
+TEST_F(TextWidgets, LabelSizeAndLineSpacing)
+{
+    auto font = renderer();
+    useStyleSheet(".px { text-line-space: 6px; } .num { text-line-space: 6; }");
+    addClassRule("px", { { "text-renderer", StyleValue(font) } });
+    addClassRule("num", { { "text-renderer", StyleValue(font) } });
+    auto spaced = makeComponent<TextLabel>(nullptr, "", "px");
+    auto plain = makeComponent<TextLabel>(nullptr, "", "num");
+    spaced->setText(u"ab\ncd");
+    plain->setText(u"ab\ncd");
+    EXPECT_EQ(spaced->getPreferredSize().height, font->measureExtent(u"ab\ncd", 6).height);
+    EXPECT_EQ(plain->getPreferredSize().height, font->measureExtent(u"ab\ncd", 2).height); // only px counts
+    EXPECT_EQ(spaced->getPreferredSize().height - plain->getPreferredSize().height, 4);
+
+    auto bare = makeComponent<TextLabel>(nullptr, "", "none");
+    bare->setText(u"abc");
+    EXPECT_EQ(bare->getPreferredSize(), (Size { 0, 0 }));
+    EXPECT_TRUE(bare->isMouseTransparent());
+    EXPECT_EQ(font->measureExtent(u"", 2).height, 16); // an empty text is one font height tall
+}
+
+TEST_F(TextWidgets, PanelShapeOpacityMultiplies)
+{
+    useStyleSheet(".p { width: 10px; height: 10px; opacity: 128; background-shape-opacity: 128; "
+                  "background-shape: FilledRectShape { color: #ffffffff; border-width: 0; }; }");
+    auto panel = makeComponent<Panel>(nullptr, "", "p");
+    panel->pack();
+    clear();
+    panel->paintContent(canvas);
+    EXPECT_EQ(image->pixelAddress(5, 5)[3], 64);
+    panel->setBackgroundShapeOpacity(255);
+    clear();
+    panel->paintContent(canvas);
+    EXPECT_EQ(image->pixelAddress(5, 5)[3], 128);
+    EXPECT_TRUE(panel->hitTest(9, 9));
+    EXPECT_FALSE(panel->hitTest(10, 9));
+    EXPECT_TRUE(panel->isFocusable() == false && panel->InputableComponent::isFocusable());
+}
+
+TEST_F(TextWidgets, PreferredSizeTakesInsetsAndShapeMinimum)
+{
+    useStyleSheet(".p { padding-left: 4px; background-shape: FilledRectShape { border-width: 3px; }; }"
+                  ".u { background-shape: FilledRectShape { border-width: 3px; inset: Insets { l: 1000000; }; }; }");
+    auto panel = makeComponent<Panel>(nullptr, "", "p");
+    EXPECT_EQ(panel->computePreferredSize(10, 20), (Size { 10 + 3 + 4 + 3, 20 + 6 }));
+    auto unbounded = makeComponent<Panel>(nullptr, "", "u");
+    Size s = unbounded->computePreferredSize(10, 20);
+    EXPECT_EQ(s.width, unbounded->getBackgroundShape()->getMinWidth());
+}
+
+TEST_F(TextWidgets, RendererGlyphHelpers)
+{
+    auto font = renderer();
+    int32_t lead = -1, extent = -1, trail = -1;
+    font->measureGlyph(u'a', &lead, &extent, &trail);
+    EXPECT_EQ(lead, 1);
+    EXPECT_EQ(extent, 6);
+    EXPECT_EQ(trail, 1);
+    font->measureGlyph(u'a', nullptr, nullptr, nullptr);
+    clear();
+    font->drawGlyph(image.get(), 10, 10, u'a'); // the pen moves down by the ascent: the box's top is at 10
+    EXPECT_EQ(painted(), (Rect { 11, 10, 6, 12 }));
+    font->setFace(u"Other");
+    EXPECT_EQ(font->face(), u"Other");
+    EXPECT_EQ(font->height(), 16);
+}
+
+}

@@ -14,6 +14,7 @@
 #include "image/ImageCRGB.h"
 #include "image/ImageFactories.h"
 #include "image/LzDecompressor.h"
+#include "image/ReaderSupport.h"
 #include "image/MaskedBlits.h"
 #include "platform/ProgramResources.h"
 
@@ -63,16 +64,6 @@ constexpr uint64_t EntryCost = 4096;
 [[noreturn]] void fail(const std::string& why)
 {
     throw io::IOFormatException(why);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
 }
 
 uint64_t le64(const uint8_t* p)
@@ -581,12 +572,8 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, int32_t index, Bo
         } else {
             try {
                 return body();
-            } catch (const io::IOException& e) {
-                why = e.message().empty() ? "read error" : e.message();
-            } catch (const std::bad_alloc&) {
-                why = "out of memory";
-            } catch (const std::exception& e) {
-                why = e.what();
+            } catch (...) {
+                why = currentLoadFailure();
             }
         }
         if (!scope.isTopLevel()) {

@@ -10,6 +10,7 @@
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
 #include "image/LzDecompressor.h"
+#include "image/ReaderSupport.h"
 #include "platform/ProgramResources.h"
 
 #include <cstring>
@@ -27,16 +28,6 @@ constexpr uint32_t FlagCompressed = 2;
 [[noreturn]] void fail(const std::string& why)
 {
     throw io::IOFormatException(why);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
 }
 
 struct ItemHeader {
@@ -223,12 +214,8 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, uint32_t index, B
         std::string why;
         try {
             return body();
-        } catch (const io::IOException& e) {
-            why = e.message().empty() ? "read error" : e.message();
-        } catch (const std::bad_alloc&) {
-            why = "out of memory";
-        } catch (const std::exception& e) {
-            why = e.what();
+        } catch (...) {
+            why = currentLoadFailure();
         }
         core::log(core::LogLevelWarning, u"Image set %s: item %u not loaded: %S.", name, index, why);
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "tests/image/ImageFileTestHelpers.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/image/IarWriter.h"
+#include "tests/support/image/LittleEndianBytes.h"
 #include "tests/support/image/RunLengthWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@ using namespace ruvo::test;
 using tyr::testsupport::TempDir;
 
 namespace {
-
-void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
-{
-    bytes[at] = static_cast<uint8_t>(v);
-    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 // An archive on disk and as a program resource, loaded the three ways.
 class StoredArchive {

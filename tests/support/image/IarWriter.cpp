@@ -3,6 +3,7 @@
 #include "image/ImageBI.h"
 #include "image/ImageBitmap.h"
 #include "image/PixelFormat.h"
+#include "tests/support/image/LittleEndianBytes.h"
 #include "tests/support/image/LzCompressor.h"
 
 #include <cstring>
@@ -11,24 +12,6 @@
 namespace ruvo::test {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v);
-    put16(out, v >> 16);
-}
-
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int32_t version(const IarArchive& a)
 {

@@ -2,28 +2,13 @@
 
 #include "image/Image.h"
 #include "image/PixelFormat.h"
+#include "tests/support/image/LittleEndianBytes.h"
 #include "tests/support/image/LzCompressor.h"
 
 #include <cstring>
 #include <stdexcept>
 
 namespace ruvo::test {
-
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v);
-    put16(out, v >> 16);
-}
-
-}
 
 std::vector<uint8_t> writeImageSet(const std::vector<ImageSetItem>& items, ImageSetLayout* layout)
 {

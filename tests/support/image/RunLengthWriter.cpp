@@ -3,24 +3,13 @@
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
 #include "image/ImageMemory.h"
+#include "tests/support/image/LittleEndianBytes.h"
 
 #include <cstring>
 
 namespace ruvo::test {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 template<typename Run, typename WriteRun>
 std::vector<uint8_t> encodeRows(const std::vector<std::vector<Run>>& rows, WriteRun writeRun)

@@ -126,30 +126,10 @@ TEST(SplitSpanSegments, WideCoordinatesStayExactAndInRange)
 
 namespace {
 
-constexpr SpanLoopForm kForms[] = { SpanLoopForm::Perspective, SpanLoopForm::Affine, SpanLoopForm::SingleRow };
-
-const char* formName(SpanLoopForm form)
-{
-    return form == SpanLoopForm::Perspective ? "perspective" : form == SpanLoopForm::Affine ? "affine" : "single-row";
-}
-
-Format textureFormatOf(int k) { return k & 1 ? Format::Argb : Format::Rgb; }
-Format targetFormatOf(int k) { return k & 2 ? Format::Argb : Format::Rgb; }
-
 void simd(int k, bool depth, SpanLoopForm form, const SpanContext& c, int y, int x0, int x1, const ClipVertex& left,
     const ClipVertex& right, bool stepped = false)
 {
     spanfillers::simdLoop(k, depth, form, stepped)(&c, y, x0, x1, &left, &right);
-}
-
-std::vector<uint32_t> pixels(const Image& image)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(pixel(image, x, y));
-    }
-    return out;
 }
 
 void copyPixels(const Image& from, Image& to)

@@ -18,16 +18,6 @@ using ruvo::image::PixelFormat;
 
 namespace {
 
-constexpr SpanLoopForm kForms[] = { SpanLoopForm::Perspective, SpanLoopForm::Affine, SpanLoopForm::SingleRow };
-
-const char* formName(SpanLoopForm form)
-{
-    return form == SpanLoopForm::Perspective ? "perspective" : form == SpanLoopForm::Affine ? "affine" : "single-row";
-}
-
-Format textureFormatOf(int k) { return k & 1 ? Format::Argb : Format::Rgb; }
-Format targetFormatOf(int k) { return k & 2 ? Format::Argb : Format::Rgb; }
-
 void draw(int k, bool depth, SpanLoopForm form, const SpanContext& context, int y, int x0, int x1, const ClipVertex& left,
     const ClipVertex& right)
 {
@@ -36,16 +26,6 @@ void draw(int k, bool depth, SpanLoopForm form, const SpanContext& context, int 
 
 // The colour bytes (and alpha for an ARGB target) an opaque variant writes for a texel of alpha 255.
 uint32_t expectedCopy(int k, uint32_t texel) { return k & 2 ? (texel | 0xFF000000u) : (texel & 0xFFFFFFu); }
-
-std::vector<uint32_t> pixels(const Image& image)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(pixel(image, x, y));
-    }
-    return out;
-}
 
 void fillRandom(Image& image, std::mt19937& random)
 {

@@ -35,6 +35,16 @@ void fill(Image& image, uint32_t value)
     }
 }
 
+std::vector<uint32_t> pixels(const Image& image)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            out.push_back(pixel(image, x, y));
+    }
+    return out;
+}
+
 std::shared_ptr<Image> makeCodedTexture(Format format, int width, int height, bool bottomUp)
 {
     auto image = makeImage(format, width, height, bottomUp);

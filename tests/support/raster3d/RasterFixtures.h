@@ -5,9 +5,11 @@
 #include "image/Image.h"
 #include "image/SpanContext.h"
 #include "raster3d/ClipVertex.h"
+#include "raster3d/SpanSelection.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ruvo::test {
 
@@ -24,6 +26,19 @@ std::shared_ptr<Image> makeImage(Format format, int width, int height, bool bott
 uint32_t pixel(const Image& image, int x, int y);
 void setPixel(Image& image, int x, int y, uint32_t value);
 void fill(Image& image, uint32_t value);
+// Every pixel, rows top to bottom.
+std::vector<uint32_t> pixels(const Image& image);
+
+// The formats of span variant k: bit 0 an ARGB texture, bit 1 an ARGB target.
+inline Format textureFormatOf(int k) { return k & 1 ? Format::Argb : Format::Rgb; }
+inline Format targetFormatOf(int k) { return k & 2 ? Format::Argb : Format::Rgb; }
+
+// The three span loop forms, and a name of each for test traces.
+constexpr gl::SpanLoopForm kForms[] = { gl::SpanLoopForm::Perspective, gl::SpanLoopForm::Affine, gl::SpanLoopForm::SingleRow };
+inline const char* formName(gl::SpanLoopForm form)
+{
+    return form == gl::SpanLoopForm::Perspective ? "perspective" : form == gl::SpanLoopForm::Affine ? "affine" : "single-row";
+}
 
 // A texel whose colour names its position: blue = column * 8 + 1, green = row * 8 + 2, red = 0x40.
 inline uint32_t codedTexel(int col, int row) { return 0xFF400000u | uint32_t(row * 8 + 2) << 8 | uint32_t(col * 8 + 1); }

@@ -37,6 +37,17 @@ inline bool sourceLayout(PixelFormat format, Layout& layout)
     return destinationLayout(format, layout);
 }
 
+// The entry of a table of per-layout functions laid out [destination RGB, ARGB][source RGB, ARGB,
+// grey] for the two formats; null where either format has no layout.
+template<typename Function>
+Function pairFor(const Function (&pairs)[2][3], PixelFormat dst, PixelFormat src)
+{
+    Layout d, s;
+    if (!destinationLayout(dst, d) || !sourceLayout(src, s))
+        return nullptr;
+    return pairs[d == Layout::Argb ? 1 : 0][s == Layout::Rgb ? 0 : s == Layout::Argb ? 1 : 2];
+}
+
 // A source pixel as an ARGB value; RGB pixels have alpha 255 and a grey value v is (v, v, v, 255).
 template<Layout Src>
 inline uint32_t loadSource(const uint8_t* s)

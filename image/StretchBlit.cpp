@@ -201,17 +201,6 @@ constexpr PairFunction AddPairs[2][3] = {
         stretchAddPair<Layout::Argb, Layout::Grey> },
 };
 
-PairFunction pairFunction(const PairFunction (&pairs)[2][3], const Image& dst, const Image& src)
-{
-    PixelFormat d = dst.format();
-    PixelFormat s = src.format();
-    if ((d != PixelFormat::BRGB && d != PixelFormat::BARGB)
-        || (s != PixelFormat::BRGB && s != PixelFormat::BARGB && s != PixelFormat::BS))
-        return nullptr;
-    int column = s == PixelFormat::BRGB ? 0 : s == PixelFormat::BARGB ? 1 : 2;
-    return pairs[d == PixelFormat::BARGB ? 1 : 0][column];
-}
-
 // Destination pixel = the average of the source block it covers, per channel, truncated. The cut
 // amounts round up, so the block of the last drawn column (row) ends inside the source array.
 void averageRgb(const StretchParams& p)
@@ -320,7 +309,7 @@ void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int3
     if (opacity <= 0)
         return;
     StretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, std::min(opacity, 255) };
-    PairFunction draw = pairFunction(AlphaPairs, *dst, *src);
+    PairFunction draw = scaling::pairFor(AlphaPairs, dst->format(), src->format());
     if (draw && prepare(p))
         draw(p);
 }
@@ -358,7 +347,7 @@ void stretchBlitAddAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, i
     if (opacity <= 0)
         return;
     StretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, std::min(opacity, 255) };
-    PairFunction draw = pairFunction(AddPairs, *dst, *src);
+    PairFunction draw = scaling::pairFor(AddPairs, dst->format(), src->format());
     if (draw && prepare(p))
         draw(p);
 }

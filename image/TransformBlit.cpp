@@ -185,11 +185,8 @@ void dispatch(const PairFunction (&pairs)[2][3], Image* dst, const Image* src, c
 {
     if (opacity <= 0 || !dst || !src)
         return;
-    Layout d, s;
-    if (!scaling::destinationLayout(dst->format(), d) || !scaling::sourceLayout(src->format(), s))
-        return;
-    int column = s == Layout::Rgb ? 0 : s == Layout::Argb ? 1 : 2;
-    pairs[d == Layout::Argb ? 1 : 0][column](TransformBlitParams { dst, src, matrix, sx, sy, sw, sh, opacity });
+    if (PairFunction draw = scaling::pairFor(pairs, dst->format(), src->format()))
+        draw(TransformBlitParams { dst, src, matrix, sx, sy, sw, sh, opacity });
 }
 
 }

@@ -8,6 +8,7 @@
 #include "image/RampTable.h"
 #include "tests/support/image/BlendOracle.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ using namespace ruvo::test;
 using ruvo::imagecompo::Rect;
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 int bytesOf(PixelFormat f)
 {

@@ -6,6 +6,7 @@
 #include "image/ImageFactories.h"
 #include "image/PixelFormat.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@ using namespace ruvo::image;
 using namespace ruvo::test;
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 enum class Op { Adjust, Colorize, Tint };
 

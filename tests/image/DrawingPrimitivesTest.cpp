@@ -2,6 +2,7 @@
 #include "image/ImageBitmap.h"
 #include "image/PixelFormat.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,6 @@ TEST(SetRect, StoresWithoutCompositingPerFormat)
 #include <utility>
 
 namespace {
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 // The pixels of an image that differ from the background value 0 in any byte.
 std::set<std::pair<int, int>> touched(const ImageBitmap& image)

@@ -7,6 +7,7 @@
 #include "image/PixelFormat.h"
 #include "tests/support/image/BlendOracle.h"
 #include "tests/support/image/ImageFixtures.h"
+#include "tests/support/image/KernelSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,6 @@ std::vector<uint8_t> expectedFill(const std::vector<uint8_t>& before, int32_t wi
     }
     return out;
 }
-
-class KernelSwitch {
-public:
-    explicit KernelSwitch(bool simd) : m_saved(useMmxKernels) { useMmxKernels = simd ? 1 : 0; }
-    ~KernelSwitch() { useMmxKernels = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 }
 

@@ -344,12 +344,7 @@ TEST(IarReader, MalformedFieldsGiveNullWithAReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> broken = valid;
-        if (c.bytes == 1)
-            broken[c.at] = static_cast<uint8_t>(c.value);
-        else if (c.bytes == 2)
-            set16(broken, c.at, c.value);
-        else
-            set32(broken, c.at, c.value);
+        setField(broken, c.at, c.value, c.bytes);
         LogRecorder::instance().take();
         EXPECT_FALSE(loadIarFromMemory(broken.data(), broken.size(), c.entry, true));
         std::string message = LogRecorder::instance().take();
@@ -448,9 +443,7 @@ TEST(IarReader, TruncatedAndMutatedArchivesNeverFault)
     auto rgb = randomImage(PixelFormat::BRGB, 5, 4, 81);
     auto indexed = randomImage(PixelFormat::BI, 3, 3, 82);
     TestRandom random(83);
-    std::vector<uint32_t> runPixels(6 * 4);
-    for (auto& p : runPixels)
-        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    std::vector<uint32_t> runPixels = randomArgbPixels(random, 6 * 4);
     IarArchive archive;
     archive.entries = {
         makePlainEntry(*rgb, true),

@@ -50,6 +50,15 @@ inline std::unique_ptr<image::Image> randomImage(image::PixelFormat format, int3
     return made;
 }
 
+// count ARGB values of random colour and alpha.
+inline std::vector<uint32_t> randomArgbPixels(TestRandom& random, size_t count)
+{
+    std::vector<uint32_t> pixels(count);
+    for (auto& p : pixels)
+        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    return pixels;
+}
+
 // The pixel rows of a plain image, top to bottom, without padding.
 inline std::vector<uint8_t> pixelRows(const image::Image& image)
 {

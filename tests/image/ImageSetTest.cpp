@@ -33,9 +33,7 @@ TEST(ImageSet, EveryKindRoundTripsFromFileResourceAndMemory)
     auto single = randomImage(PixelFormat::BS, 5, 3, 3);
     auto indexed = randomImage(PixelFormat::BS, 5, 3, 4);
     TestRandom random(5);
-    std::vector<uint32_t> runPixels(8 * 3);
-    for (auto& p : runPixels)
-        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    std::vector<uint32_t> runPixels = randomArgbPixels(random, 8 * 3);
     std::vector<uint8_t> rgbRuns = encodeRgbPixels(runPixels.data(), 8, 3);
     std::vector<uint8_t> argbRuns = encodeArgbPixels(runPixels.data(), 8, 3);
 
@@ -159,12 +157,7 @@ TEST(ImageSet, InconsistentItemsGiveNullWithAReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> broken = valid;
-        if (c.bytes == 1)
-            broken[c.at] = static_cast<uint8_t>(c.value);
-        else if (c.bytes == 2)
-            set16(broken, c.at, c.value);
-        else
-            set32(broken, c.at, c.value);
+        setField(broken, c.at, c.value, c.bytes);
         LogRecorder::instance().take();
         EXPECT_FALSE(loadVgfFromMemory(broken.data(), broken.size(), c.item));
         std::string message = LogRecorder::instance().take();
@@ -178,9 +171,7 @@ TEST(ImageSet, TruncatedAndMutatedSetsNeverFault)
     auto rgb = randomImage(PixelFormat::BRGB, 5, 3, 31);
     auto argb = randomImage(PixelFormat::BARGB, 4, 4, 32);
     TestRandom random(33);
-    std::vector<uint32_t> runPixels(6 * 3);
-    for (auto& p : runPixels)
-        p = uint32_t { random.alpha() } << 24 | (random.next() & 0xFFFFFF);
+    std::vector<uint32_t> runPixels = randomArgbPixels(random, 6 * 3);
     std::vector<ImageSetItem> items { makePlainItem(*rgb, true), makePlainItem(*argb),
         makeRunLengthItem(true, encodeArgbPixels(runPixels.data(), 6, 3), 6, 3, true) };
     const std::vector<uint8_t> valid = writeImageSet(items);

@@ -32,4 +32,15 @@ inline void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
         out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Overwrites a field of 1, 2 or 4 bytes at `at` with the low bytes of v.
+inline void setField(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes)
+{
+    if (bytes == 1)
+        out[at] = static_cast<uint8_t>(v);
+    else if (bytes == 2)
+        set16(out, at, v);
+    else
+        set32(out, at, v);
+}
+
 }

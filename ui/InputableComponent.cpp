@@ -286,6 +286,15 @@ void InputableComponent::removeRoutedListener(RoutedList list, RoutedMouseEventL
         removeListener(m_routedLists[list], l);
 }
 
+void InputableComponent::insertRoutedListenerFirst(RoutedList list, RoutedMouseEventListener* l)
+{
+    if (list < 0 || list >= RoutedListCount || !l)
+        return;
+    auto& listeners = m_routedLists[list];
+    if (std::find(listeners.begin(), listeners.end(), l) == listeners.end())
+        listeners.insert(listeners.begin(), l);
+}
+
 void InputableComponent::postMouseEvent(const MouseEvent& event)
 {
     for (MouseListener* l : m_mouseListeners)

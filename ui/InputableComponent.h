@@ -94,6 +94,8 @@ public:
     void removeFocusListener(FocusListener* listener);
     void addRoutedListener(RoutedList list, RoutedMouseEventListener* listener);
     void removeRoutedListener(RoutedList list, RoutedMouseEventListener* listener);
+    // As addRoutedListener, but at the front of the list, so it hears the events before the others.
+    void insertRoutedListenerFirst(RoutedList list, RoutedMouseEventListener* listener);
 
     // One message per listener, in list order.
     void postMouseEvent(const MouseEvent& event);

@@ -5,6 +5,7 @@
 #include "ui/CompositeShape.h"
 #include "ui/DoubleCircleShape.h"
 #include "ui/EditBoxView.h"
+#include "ui/SliderView.h"
 #include "ui/FlowLayout.h"
 #include "ui/FrameView.h"
 #include "ui/GridLayout.h"
@@ -74,6 +75,8 @@ StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* transl
     m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
     m_creators.emplace("ImageId", &StyleSheetObjectFactory::createImageId);
     m_creators.emplace("EditBoxView", &StyleSheetObjectFactory::createEditBoxView);
+    m_creators.emplace("ScrollTrackView", &StyleSheetObjectFactory::createScrollTrackView);
+    m_creators.emplace("SliderView", &StyleSheetObjectFactory::createSliderView);
 }
 
 bool StyleSheetObjectFactory::createObject(const std::string& typeName, const PropertyMap& properties, StyleValue& out)
@@ -263,6 +266,18 @@ bool StyleSheetObjectFactory::createImageId(const PropertyMap& properties, Style
 bool StyleSheetObjectFactory::createEditBoxView(const PropertyMap& properties, StyleValue& out)
 {
     out = StyleValue(std::make_shared<EditBoxView>(readEditBoxViewParams(properties)));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createScrollTrackView(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::shared_ptr<SliderViewBase>(std::make_shared<ScrollTrackView>(readScrollTrackViewParams(properties))));
+    return true;
+}
+
+bool StyleSheetObjectFactory::createSliderView(const PropertyMap& properties, StyleValue& out)
+{
+    out = StyleValue(std::shared_ptr<SliderViewBase>(std::make_shared<SliderView>(readSliderViewParams(properties))));
     return true;
 }
 

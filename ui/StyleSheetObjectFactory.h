@@ -45,6 +45,8 @@ private:
     bool createInsets(const PropertyMap& properties, StyleValue& out);
     bool createImageId(const PropertyMap& properties, StyleValue& out);
     bool createEditBoxView(const PropertyMap& properties, StyleValue& out);
+    bool createScrollTrackView(const PropertyMap& properties, StyleValue& out);
+    bool createSliderView(const PropertyMap& properties, StyleValue& out);
 
     std::map<std::string, Creator> m_creators;
     StringImageIdTranslator* m_translator;

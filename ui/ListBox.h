@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/ChangeListener.h"
+#include "ui/ButtonGroup.h"
+#include "ui/ComponentHandle.h"
+#include "ui/InputListeners.h"
+#include "ui/UIComponentWithBG.h"
+
+#include <string>
+
+namespace ruvo::qiv {
+
+class Panel;
+class RadioButton;
+class Scrollbar;
+
+// The kit's scrolling list of selectable items: radio-button items in a content panel, a vertical
+// scroll bar, and a button group that keeps the selection. Selection listeners receive
+// {list box, 0, 1, selected index} and {list box, 0, 2, hot index}.
+class ListBox : public UIComponentWithBG, public core::ChangeListener, public imagecompo::RoutedMouseEventListener {
+public:
+    ListBox(imagecompo::Component* parent, std::string id, std::string styleClass);
+    ~ListBox() override;
+
+    void addSelectionListener(core::ChangeListener* listener) { m_group.addChangeListener(listener); }
+    void removeSelectionListener(core::ChangeListener* listener) { m_group.removeChangeListener(listener); }
+
+    // A plain item at the end; the owner calls updateItems when done.
+    void addItem(const std::u16string& text);
+    // An item with two text labels at index (held to the count).
+    void insertTwoTextItem(int32_t index, const std::u16string& text1, const std::u16string& text2, bool relayout);
+    // An item built elsewhere (a child of the content panel) at the end.
+    void addItemButton(imagecompo::ComponentPtr<RadioButton> item);
+    void updateItems();
+    void updateScroll();
+    void setSelectedIndex(int32_t index);
+    void ensureItemVisible(int32_t index, bool alignTop);
+    std::u16string getItemText(int32_t index) const;
+    int32_t getItemCount() const { return m_group.getButtonCount(); }
+    RadioButton* getItem(int32_t index) const { return m_group.getButton(index); }
+    int32_t getSelectedIndex() const { return m_group.getSelectedIndex(); }
+
+    Panel* getContent() const { return m_content.get(); }
+    Scrollbar* getScrollbar() const { return m_scrollbar.get(); }
+    ButtonGroup& getGroup() { return m_group; }
+
+    void afterLayout() override { updateScroll(); }
+    void stateChanged(const core::ChangeEvent& event) override;
+    void wheelMoved(imagecompo::RoutedEventArgs& args) override;
+
+private:
+    imagecompo::ComponentPtr<RadioButton> makeItem();
+
+    imagecompo::ComponentPtr<Panel> m_content;
+    imagecompo::ComponentPtr<Scrollbar> m_scrollbar;
+    ButtonGroup m_group;
+};
+
+}

@@ -264,6 +264,27 @@ bool prepare(StretchParams& p)
         *p.dst, *p.src, p.dx, p.dy, p.dw, p.dh, p.sx, p.sy, p.sw, p.sh, p.left, p.top, p.right, p.bottom);
 }
 
+using SameSizeBlit = void (*)(Image*, const Image*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+
+// The translucent stretches: equal sizes are the blit of the same name, other sizes draw through the
+// function of the format pair.
+void stretchThroughPairs(const PairFunction (&pairs)[2][3], SameSizeBlit sameSize, Image* dst, const Image* src,
+    int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t opacity)
+{
+    if (!dst || !src)
+        return;
+    if (dw == sw && dh == sh) {
+        sameSize(dst, src, dx, dy, sx, sy, dw, dh, opacity);
+        return;
+    }
+    if (opacity <= 0)
+        return;
+    StretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, std::min(opacity, 255) };
+    PairFunction draw = scaling::pairFor(pairs, dst->format(), src->format());
+    if (draw && prepare(p))
+        draw(p);
+}
+
 }
 
 bool clipStretchRects(const Image& dst, const Image& src, int32_t& dx, int32_t& dy, int32_t dw, int32_t dh, int32_t& sx,
@@ -300,18 +321,7 @@ bool clipStretchRects(const Image& dst, const Image& src, int32_t& dx, int32_t& 
 void stretchBlitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
     int32_t sy, int32_t sw, int32_t sh, int32_t opacity)
 {
-    if (!dst || !src)
-        return;
-    if (dw == sw && dh == sh) {
-        blitAlpha(dst, src, dx, dy, sx, sy, dw, dh, opacity);
-        return;
-    }
-    if (opacity <= 0)
-        return;
-    StretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, std::min(opacity, 255) };
-    PairFunction draw = scaling::pairFor(AlphaPairs, dst->format(), src->format());
-    if (draw && prepare(p))
-        draw(p);
+    stretchThroughPairs(AlphaPairs, blitAlpha, dst, src, dx, dy, dw, dh, sx, sy, sw, sh, opacity);
 }
 
 void stretchBlit(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
@@ -338,18 +348,7 @@ void stretchBlit(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t d
 void stretchBlitAddAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
     int32_t sy, int32_t sw, int32_t sh, int32_t opacity)
 {
-    if (!dst || !src)
-        return;
-    if (dw == sw && dh == sh) {
-        blitAddAlpha(dst, src, dx, dy, sx, sy, dw, dh, opacity);
-        return;
-    }
-    if (opacity <= 0)
-        return;
-    StretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, std::min(opacity, 255) };
-    PairFunction draw = scaling::pairFor(AddPairs, dst->format(), src->format());
-    if (draw && prepare(p))
-        draw(p);
+    stretchThroughPairs(AddPairs, blitAddAlpha, dst, src, dx, dy, dw, dh, sx, sy, sw, sh, opacity);
 }
 
 }

@@ -1,0 +1,250 @@
+// List box, drop-down list, scrollable panel and image label in a screen root.
+#include "core/ChangeListener.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "tests/support/ui/ScreenFakes.h"
+#include "tests/support/ui/WidgetFixtures.h"
+#include "ui/DropDownList.h"
+#include "ui/ImageLabel.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
+#include "ui/RadioButton.h"
+#include "ui/ScreenInputComponent.h"
+#include "ui/ScrollablePanel.h"
+#include "ui/Scrollbar.h"
+#include "ui/SliderBase.h"
+#include "ui/StyleRuleStore.h"
+#include "ui/TextLabel.h"
+
+#include <gtest/gtest.h>
+
+using namespace ruvo::qiv;
+using ruvo::imagecompo::ComponentPtr;
+using ruvo::imagecompo::makeComponent;
+using ruvo::imagecompo::RoutedEventArgs;
+using ruvo::imagecompo::ScreenInputComponent;
+using ruvo::test::FakeScreen2D;
+using ruvo::test::pumpMessages;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Recorder : ruvo::core::ChangeListener {
+    Log log;
+    void stateChanged(const ruvo::core::ChangeEvent& e) override
+    {
+        log.push_back(std::to_string(e.what) + " " + std::to_string(e.value));
+    }
+};
+
+constexpr const char* Sheet = R"(
+    ScrollTrack { view: ScrollTrackView { vertical: 1; }; }
+    .-qiv-h-scrollbar-track { view: ScrollTrackView { vertical: 0; }; }
+    Scrollbar { width: 16px; layout: FlowLayout { flow-dir: 1; gap-col: 0px; gap-line: 0px; align-line: 3; }; }
+    .-qiv-scrollablepanel-hscroll { width: @auto; height: 16px; }
+    .-qiv-v-scrollbar-up { width: 16px; height: 16px; }
+    .-qiv-v-scrollbar-down { width: 16px; height: 16px; }
+    .-qiv-v-scrollbar-track { spring-bottom: -1; }
+    ListBox { width: 120px; height: 144px; layout: FlowLayout { flow-dir: 0; gap-col: 0px; gap-line: 0px; align-line: 3; }; }
+    .-qiv-listbox-vscroll { height: 100%; }
+    .-qiv-listbox-content { layout: FlowLayout { flow-dir: 1; gap-col: 0px; gap-line: 0px; }; }
+    .-qiv-listbox-item-button { width: 100px; height: 18px; }
+    DropDownList { width: 120px; height: 20px; layout: FlowLayout { gap-col: 0px; }; }
+    .-qiv-dropdownlist-button { width: 20px; height: 20px; }
+    .-qiv-dropdownlist-listbox { position: @position-absolute; }
+    .fixed { width: 100px; height: 80px; }
+    .-qiv-scrollablepanel-window { layout: OverLayout { }; }
+    .half { image-width: 50%; image-opacity: 50%; }
+    .plain { image-opacity: 128; }
+)";
+
+class ListWidgets : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeScreen2D> screen = std::make_shared<FakeScreen2D>(400, 300);
+    ComponentPtr<ScreenInputComponent> root = makeComponent<ScreenInputComponent>(screen);
+    Recorder rec;
+
+    void SetUp() override
+    {
+        ruvo::qiv::test::useDefaultKeys();
+        ruvo::qiv::test::useStyleSheet(Sheet);
+        root->setVisible(true);
+        root->setFocusable(true);
+    }
+    void TearDown() override
+    {
+        root->removeAllChildren();
+        pumpMessages();
+        StyleRuleStore::instance().clear();
+    }
+    Log drain()
+    {
+        pumpMessages();
+        return std::exchange(rec.log, {});
+    }
+
+    ComponentPtr<ListBox> listOf(int items)
+    {
+        auto list = makeComponent<ListBox>(root.get(), "", "");
+        for (int i = 0; i < items; ++i)
+            list->addItem(u"item");
+        list->updateItems();
+        return list;
+    }
+    static RoutedEventArgs wheel(ruvo::imagecompo::InputableComponent* source, int delta)
+    {
+        RoutedEventArgs args;
+        args.event.source = source;
+        args.event.wheelDelta = delta;
+        args.sender = source;
+        return args;
+    }
+};
+
+}
+
+TEST_F(ListWidgets, ListBoxScrollRangeAndWheel)
+{
+    auto list = listOf(20);
+    ScrollTrack* track = list->getScrollbar()->getTrack();
+    EXPECT_EQ(list->getRect().height, 144);
+    EXPECT_EQ(track->getMaximum() - track->getMinimum(), 360);
+    EXPECT_EQ(track->getExtent(), 144);
+    EXPECT_EQ(track->getUnitIncrement(), 18);
+    EXPECT_TRUE(track->getState().isEnabled());
+
+    RoutedEventArgs down = wheel(list.get(), -120);
+    list->wheelMoved(down);
+    EXPECT_TRUE(down.handled);
+    EXPECT_EQ(track->getValue(), 54);
+    pumpMessages();
+    EXPECT_EQ(list->getContent()->getY(), -54);
+}
+
+TEST_F(ListWidgets, ListBoxEnsureVisibleAndSelection)
+{
+    auto list = listOf(20);
+    ScrollTrack* track = list->getScrollbar()->getTrack();
+    list->ensureItemVisible(2, false);
+    EXPECT_EQ(track->getValue(), 0);
+    list->ensureItemVisible(10, false); // bottom 198 meets the view's bottom
+    EXPECT_EQ(track->getValue(), 54);
+    list->ensureItemVisible(1, false);
+    EXPECT_EQ(track->getValue(), 18);
+
+    list->addSelectionListener(&rec);
+    list->setSelectedIndex(5);
+    EXPECT_EQ(drain(), (Log { "1 5" }));
+    EXPECT_EQ(list->getSelectedIndex(), 5);
+    list->setSelectedIndex(99);
+    EXPECT_EQ(drain(), Log {});
+
+    list->insertTwoTextItem(0, u"left", u"right", true);
+    EXPECT_EQ(list->getItemText(0), u"");
+    EXPECT_EQ(list->getItemText(1), u"item");
+    EXPECT_EQ(list->getItemText(100), u"");
+}
+
+TEST_F(ListWidgets, DropDownOpensChoosesAndCloses)
+{
+    auto dd = makeComponent<DropDownList>(root.get(), "", "dd");
+    dd->addChangeListener(&rec);
+    for (const char16_t* text : { u"alpha", u"beta", u"gamma" })
+        dd->addItem(text);
+    dd->pack();
+    dd->setPosition(30, 40);
+    EXPECT_EQ(dd->getSelectedText(), u"");
+    EXPECT_EQ(dd->getSelectedTextLabel()->getText(), u"");
+    EXPECT_EQ(dd->findItem(u"Beta"), 3u);
+    EXPECT_EQ(dd->findItem(u"bet"), 3u);
+    EXPECT_EQ(dd->findItem(u"beta"), 1u);
+
+    dd->setSelectedIndex(1);
+    dd->setSelectedIndex(1);
+    dd->setSelectedIndex(7);
+    EXPECT_EQ(drain(), (Log { "1 1", "1 1" }));
+    EXPECT_EQ(dd->getSelectedTextLabel()->getText(), u"beta");
+
+    dd->openDropBox();
+    ListBox* box = dd->getDropBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->getId(), "--dd--dropbox");
+    EXPECT_EQ(box->getParent(), root.get());
+    EXPECT_EQ(box->getX(), 30);
+    EXPECT_EQ(box->getY(), 60);
+    EXPECT_EQ(box->getItemCount(), 3);
+    EXPECT_EQ(drain(), (Log { "16 1" }));
+
+    // Choosing the selected item again keeps the box open; another one selects it and closes.
+    box->getGroup().setSelectedIndex(1);
+    EXPECT_EQ(drain(), Log {});
+    EXPECT_TRUE(dd->getDropBox());
+    box->getGroup().setSelectedIndex(2);
+    EXPECT_EQ(drain(), (Log { "1 2", "16 0" }));
+    EXPECT_FALSE(dd->getDropBox());
+    EXPECT_EQ(dd->getSelectedText(), u"gamma");
+}
+
+TEST_F(ListWidgets, DropDownClosesOnAPressOutside)
+{
+    auto dd = makeComponent<DropDownList>(root.get(), "", "dd");
+    dd->addChangeListener(&rec);
+    dd->addItem(u"one");
+    dd->addItem(u"two");
+    dd->pack();
+    dd->openDropBox();
+    drain();
+    root->mouseMove(390, 290, 0);
+    root->leftDown(390, 290, 1, false);
+    root->leftUp(390, 290, 0);
+    EXPECT_EQ(drain(), (Log { "16 0" }));
+    EXPECT_FALSE(dd->getDropBox());
+}
+
+TEST_F(ListWidgets, ScrollablePanelShowsBarsOnlyWhenNeeded)
+{
+    auto panel = makeComponent<ScrollablePanel>(root.get(), "", "fixed");
+    auto content = makeComponent<ruvo::qiv::test::FixedWidget>(panel->getWindow(), "", "", Size { 50, 40 });
+    panel->setContent(content.get());
+    panel->pack();
+    EXPECT_FALSE(panel->getVerticalBar()->isVisible());
+    EXPECT_FALSE(panel->getHorizontalBar()->isVisible());
+    EXPECT_EQ(panel->getWindow()->getRect().width, 100);
+    EXPECT_EQ(panel->getWindow()->getRect().height, 80);
+}
+
+TEST_F(ListWidgets, ScrollablePanelTallContentNeedsBothBars)
+{
+    ruvo::qiv::test::useStyleSheet(std::string(Sheet) + ".content { width: 100px; height: 200px; }");
+    auto panel = makeComponent<ScrollablePanel>(root.get(), "", "fixed");
+    auto content = makeComponent<ruvo::qiv::test::FixedWidget>(panel->getWindow(), "", "content");
+    panel->setContent(content.get());
+    content->pack();
+    panel->pack();
+    EXPECT_TRUE(panel->getVerticalBar()->isVisible());
+    EXPECT_TRUE(panel->getHorizontalBar()->isVisible());
+    EXPECT_EQ(panel->getWindow()->getRect().width, 84);
+    EXPECT_EQ(panel->getWindow()->getRect().height, 64);
+
+    ScrollTrack* track = panel->getVerticalBar()->getTrack();
+    EXPECT_EQ(track->getMaximum(), 200);
+    EXPECT_EQ(track->getExtent(), 64);
+    RoutedEventArgs down = wheel(panel.get(), -120);
+    panel->wheelMoved(down);
+    EXPECT_EQ(track->getValue(), 30);
+    pumpMessages();
+    EXPECT_EQ(content->getY(), -30);
+}
+
+TEST_F(ListWidgets, ImageLabelSizeAndOpacity)
+{
+    auto half = makeComponent<ImageLabel>(root.get(), "", "half");
+    EXPECT_EQ(half->getPreferredSize().width, 0);
+    half->setImage(std::shared_ptr<ruvo::image::Image>(ruvo::image::createImageBARGB(200, 60, true)));
+    EXPECT_EQ(half->getPreferredSize().width, 100);
+    EXPECT_EQ(half->getPreferredSize().height, 60);
+    EXPECT_EQ(half->imageOpacity(), 127);
+    auto plain = makeComponent<ImageLabel>(root.get(), "", "plain");
+    EXPECT_EQ(plain->imageOpacity(), 128);
+}

@@ -1,6 +1,9 @@
 // The edit box widget over a fixed-metric font: narrow characters advance 8 pixels, the shape's
 // content inset is 1 on every side.
+#include "core/GlobalTimerTaskManager.h"
 #include "image/GlyphCache.h"
+#include "tests/support/core/FakeClock.h"
+#include "ui/ScreenInputComponent.h"
 #include "tests/support/image/TestGlyphSource.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "tests/support/ui/WidgetFixtures.h"
@@ -174,4 +177,45 @@ TEST_F(EditBoxTest, PreferredSizeUsesTheSampleText)
     Size size = m_box->getPreferredSize();
     EXPECT_EQ(size.width, 14 * 8 + 2);
     EXPECT_EQ(size.height, 16 + 2);
+}
+
+TEST_F(EditBoxTest, FocusBlinksTheCaretAndPlacesTheInputMethodWindow)
+{
+    ruvo::test::FakeClock::install();
+    auto screen = std::make_shared<ruvo::test::FakeScreen2D>(200, 100);
+    auto root = makeComponent<ruvo::imagecompo::ScreenInputComponent>(screen);
+    root->setVisible(true);
+    root->setFocusable(true);
+    auto box = makeComponent<EditBox>(root.get(), "", "");
+    box->setView(m_view);
+    box->setPositionAndSize(30, 40, 100, 24);
+    box->setText(u"abc");
+    box->requestFocus();
+    ruvo::test::pumpMessages();
+    EXPECT_TRUE(box->isCaretVisible());
+    EXPECT_TRUE(box->isScheduled());
+    ASSERT_FALSE(screen->input.imePositions.empty());
+    EXPECT_EQ(screen->input.imePositions.back(), (ruvo::imagecompo::Point { 31, 41 }));
+
+    box->setCaretPosition(2, false);
+    EXPECT_EQ(screen->input.imePositions.back(), (ruvo::imagecompo::Point { 31 + 16, 41 }));
+
+    // The caret flips every 500 ms while the box has the focus.
+    for (int t = 0; t < 500; ++t) {
+        ruvo::test::FakeClock::advanceMs(1);
+        ruvo::core::GlobalTimerTaskManager::getInstance().process();
+    }
+    EXPECT_FALSE(box->isCaretVisible());
+    for (int t = 0; t < 500; ++t) {
+        ruvo::test::FakeClock::advanceMs(1);
+        ruvo::core::GlobalTimerTaskManager::getInstance().process();
+    }
+    EXPECT_TRUE(box->isCaretVisible());
+
+    root->setFocusedChild(nullptr);
+    ruvo::test::pumpMessages();
+    EXPECT_FALSE(box->isCaretVisible());
+    EXPECT_FALSE(box->isScheduled());
+    root->removeAllChildren();
+    ruvo::test::pumpMessages();
 }

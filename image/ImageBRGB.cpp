@@ -3,8 +3,6 @@
 #include "image/ImageFactories.h"
 #include "image/PixelFormat.h"
 
-#include <cstring>
-
 namespace ruvo::image {
 
 ImageBRGB::ImageBRGB(ImageMemoryPtr& holder, uint8_t* firstRow, int32_t width, int32_t height, int32_t originX,
@@ -27,10 +25,7 @@ RasterFormat ImageBRGB::rasterFormat() const
 std::unique_ptr<Image> ImageBRGB::clone() const
 {
     auto copy = createImageBRGB(width(), height(), 1, false);
-    for (int32_t y = 0; y < height(); ++y)
-        std::memcpy(copy->rowAddress(y), rowAddress(y), static_cast<size_t>(width()) * PixelBytes);
-    copy->setOrigin(originX(), originY());
-    copy->setClipRect(clipRect());
+    copyInto(*copy, static_cast<size_t>(width()) * PixelBytes);
     return copy;
 }
 

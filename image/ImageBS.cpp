@@ -3,8 +3,6 @@
 #include "image/ImageFactories.h"
 #include "image/PixelFormat.h"
 
-#include <cstring>
-
 namespace ruvo::image {
 
 ImageBS::ImageBS(ImageMemoryPtr& holder, uint8_t* firstRow, int32_t width, int32_t height, int32_t originX,
@@ -27,10 +25,7 @@ RasterFormat ImageBS::rasterFormat() const
 std::unique_ptr<Image> ImageBS::clone() const
 {
     auto copy = createImageBS(width(), height());
-    for (int32_t y = 0; y < height(); ++y)
-        std::memcpy(copy->rowAddress(y), rowAddress(y), static_cast<size_t>(width()) * PixelBytes);
-    copy->setOrigin(originX(), originY());
-    copy->setClipRect(clipRect());
+    copyInto(*copy, static_cast<size_t>(width()) * PixelBytes);
     return copy;
 }
 

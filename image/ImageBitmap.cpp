@@ -1,6 +1,7 @@
 #include "image/ImageBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ruvo::image {
 
@@ -31,6 +32,14 @@ void ImageBitmap::crop(const Rect& r)
         setArray(pixelAddress(x0, y0), x1 - x0, y1 - y0);
     else
         setArray(firstRow(), 0, 0);
+}
+
+void ImageBitmap::copyInto(ImageBitmap& copy, size_t rowBytes) const
+{
+    for (int32_t y = 0; y < height(); ++y)
+        std::memcpy(copy.rowAddress(y), rowAddress(y), rowBytes);
+    copy.setOrigin(originX(), originY());
+    copy.setClipRect(clipRect());
 }
 
 }

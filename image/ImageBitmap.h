@@ -2,6 +2,8 @@
 
 #include "image/Image.h"
 
+#include <cstddef>
+
 namespace ruvo::image {
 
 // A plain pixel array: pixel (x, y) lies at firstRow + y * stride + x * bytesPerPixel.
@@ -18,6 +20,11 @@ public:
     void crop(const Rect& r) override;
 
     uint8_t* rowAddress(int32_t y) const { return firstRow() + static_cast<intptr_t>(y) * m_stride; }
+
+protected:
+    // For clone(): copies the first rowBytes of every row, the origin and the clip rectangle into
+    // copy, an image of the same size.
+    void copyInto(ImageBitmap& copy, size_t rowBytes) const;
 
 private:
     int32_t m_stride;

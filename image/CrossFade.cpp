@@ -6,6 +6,7 @@
 #include "image/CrossFadeKernels.h"
 #include "image/DrawingPrimitives.h"
 #include "image/Image.h"
+#include "image/ImageClip.h"
 #include "image/PixelFormat.h"
 
 #include <algorithm>
@@ -39,21 +40,6 @@ struct CrossFadeParams {
     const Image* mask;
 };
 
-// Cuts [pos, pos + size) to [low, high), moving both source positions along.
-int64_t cutSpan(int64_t& pos, int64_t& a, int64_t& b, int64_t size, int64_t low, int64_t high)
-{
-    if (pos < low) {
-        int64_t d = low - pos;
-        size -= d;
-        pos += d;
-        a += d;
-        b += d;
-    }
-    if (pos + size > high)
-        size = high - pos;
-    return size;
-}
-
 // The three-image clip: origins added, then the destination's clip rectangle (within its array).
 // With clipSources, both source rectangles are also kept inside their arrays.
 bool clipCrossFadeRects(CrossFadeParams& p, bool clipSources)
@@ -66,17 +52,17 @@ bool clipCrossFadeRects(CrossFadeParams& p, bool clipSources)
     p.s2x += p.src2->originX();
     p.s2y += p.src2->originY();
     const auto& clip = dst.clipRect();
-    p.w = cutSpan(p.x, p.s1x, p.s2x, p.w, std::max(clip.x, 0), std::min<int64_t>(int64_t { clip.x } + clip.width, dst.width()));
-    p.h = cutSpan(p.y, p.s1y, p.s2y, p.h, std::max(clip.y, 0), std::min<int64_t>(int64_t { clip.y } + clip.height, dst.height()));
+    p.w = cutRun(p.x, p.w, std::max(clip.x, 0), std::min<int64_t>(int64_t { clip.x } + clip.width, dst.width()), p.s1x, p.s2x);
+    p.h = cutRun(p.y, p.h, std::max(clip.y, 0), std::min<int64_t>(int64_t { clip.y } + clip.height, dst.height()), p.s1y, p.s2y);
     if (p.w <= 0 || p.h <= 0)
         return false;
     if (clipSources) {
-        p.w = cutSpan(p.s1x, p.x, p.s2x, p.w, 0, p.src1->width());
-        p.h = cutSpan(p.s1y, p.y, p.s2y, p.h, 0, p.src1->height());
+        p.w = cutRun(p.s1x, p.w, 0, p.src1->width(), p.x, p.s2x);
+        p.h = cutRun(p.s1y, p.h, 0, p.src1->height(), p.y, p.s2y);
         if (p.w <= 0 || p.h <= 0)
             return false;
-        p.w = cutSpan(p.s2x, p.x, p.s1x, p.w, 0, p.src2->width());
-        p.h = cutSpan(p.s2y, p.y, p.s1y, p.h, 0, p.src2->height());
+        p.w = cutRun(p.s2x, p.w, 0, p.src2->width(), p.x, p.s1x);
+        p.h = cutRun(p.s2y, p.h, 0, p.src2->height(), p.y, p.s1y);
     }
     return p.w > 0 && p.h > 0;
 }

@@ -27,32 +27,6 @@ Span verticalClip(const Image& image)
     return { std::max<int64_t>(clip.y, 0), std::min<int64_t>(int64_t { clip.y } + clip.height, image.height()) };
 }
 
-// Cuts [pos, pos + size) to the span; returns the new size (at most 0: nothing left).
-int64_t clipFill(int64_t& pos, int64_t size, Span span)
-{
-    if (pos < span.low) {
-        size -= span.low - pos;
-        pos = span.low;
-    }
-    if (pos + size > span.high)
-        size = span.high - pos;
-    return size;
-}
-
-// Cuts the destination run [dpos, dpos + size) to the span, moving the source position with it.
-int64_t clipPair(int64_t& dpos, int64_t& spos, int64_t size, Span span)
-{
-    int64_t d = dpos - span.low;
-    if (d < 0) {
-        size += d;
-        dpos -= d;
-        spos -= d;
-    }
-    if (dpos + size > span.high)
-        size = span.high - dpos;
-    return size;
-}
-
 }
 
 bool clipFillRect(const Image& image, int32_t& x, int32_t& y, int32_t& width, int32_t& height)
@@ -69,10 +43,12 @@ bool clipFillRect(const Image& image, int32_t& x, int32_t& y, int32_t& width, in
         py += h;
         h = -h;
     }
-    w = clipFill(px, w, horizontalClip(image));
+    Span across = horizontalClip(image);
+    w = cutRun(px, w, across.low, across.high);
     if (w <= 0)
         return false;
-    h = clipFill(py, h, verticalClip(image));
+    Span down = verticalClip(image);
+    h = cutRun(py, h, down.low, down.high);
     if (h <= 0)
         return false;
     x = static_cast<int32_t>(px);
@@ -89,18 +65,20 @@ bool clipBlitRects(const Image& dst, const Image& src, int32_t& dx, int32_t& dy,
     int64_t pdy = int64_t { dy } + dst.originY();
     int64_t psx = sx;
     int64_t psy = sy;
-    int64_t w = clipPair(pdx, psx, width, horizontalClip(dst));
+    Span across = horizontalClip(dst);
+    int64_t w = cutRun(pdx, width, across.low, across.high, psx);
     if (w <= 0)
         return false;
-    int64_t h = clipPair(pdy, psy, height, verticalClip(dst));
+    Span down = verticalClip(dst);
+    int64_t h = cutRun(pdy, height, down.low, down.high, psy);
     if (h <= 0)
         return false;
     psx += src.originX();
     psy += src.originY();
-    w = clipPair(psx, pdx, w, Span { 0, src.width() });
+    w = cutRun(psx, w, 0, src.width(), pdx);
     if (w <= 0)
         return false;
-    h = clipPair(psy, pdy, h, Span { 0, src.height() });
+    h = cutRun(psy, h, 0, src.height(), pdy);
     if (h <= 0)
         return false;
     dx = static_cast<int32_t>(pdx);

@@ -3,6 +3,7 @@
 #include "image/DrawingPrimitives.h"
 #include "image/FloatToInt.h"
 #include "image/Image.h"
+#include "image/ImageClip.h"
 #include "image/PixelFormat.h"
 
 #include <algorithm>
@@ -34,20 +35,6 @@ struct WaveParams {
     int64_t bandLength;
     int64_t phaseOffset; // rows cut at the start by clipping
 };
-
-// Cuts [pos, pos + len) to [lo, hi), moving other and offset with pos.
-void clipSpan(int64_t lo, int64_t hi, int64_t& pos, int64_t& len, int64_t& other, int64_t& offset)
-{
-    if (pos < lo) {
-        int64_t d = lo - pos;
-        len -= d;
-        pos += d;
-        other += d;
-        offset += d;
-    }
-    if (pos + len > hi)
-        len = hi - pos;
-}
 
 int64_t waveOffset(const WaveParams& p, int64_t row)
 {
@@ -120,15 +107,14 @@ void waveBlit(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, in
     int64_t acrossLow = std::max(Vertical ? clip.x : clip.y, 0);
     int64_t acrossHigh = Vertical ? std::min<int64_t>(int64_t { clip.x } + clip.width, dst->width())
                                   : std::min<int64_t>(int64_t { clip.y } + clip.height, dst->height());
-    int64_t unused = 0;
     // The band, cut to the clip rectangle.
-    clipSpan(alongLow, alongHigh, band, bandLen, unused, unused);
+    bandLen = cutRun(band, bandLen, alongLow, alongHigh);
     if (bandLen <= 0)
         return;
     // The band's rows: the requested rows cut to the clip rectangle.
     int64_t rowsStart = across;
     int64_t rowsCount = rows;
-    clipSpan(acrossLow, acrossHigh, rowsStart, rowsCount, unused, unused);
+    rowsCount = cutRun(rowsStart, rowsCount, acrossLow, acrossHigh);
     if (rowsCount <= 0)
         return;
     // Source columns (along the rows).
@@ -140,8 +126,8 @@ void waveBlit(Image* dst, const Image* src, int32_t x, int32_t y, int32_t sx, in
     length = std::min<int64_t>(length, (Vertical ? src->height() : src->width()) - srcAlong);
     // Rows, cut to the source and then to the band's rows; the phase offset counts the rows cut.
     int64_t phaseOffset = 0;
-    clipSpan(0, Vertical ? src->width() : src->height(), srcAcross, rows, across, phaseOffset);
-    clipSpan(rowsStart, rowsStart + rowsCount, across, rows, srcAcross, phaseOffset);
+    rows = cutRun(srcAcross, rows, 0, Vertical ? src->width() : src->height(), across, phaseOffset);
+    rows = cutRun(across, rows, rowsStart, rowsStart + rowsCount, srcAcross, phaseOffset);
     int64_t amp = amplitude;
     // Clears a block given as (along, across, length along, rows) in buffer coordinates.
     auto clear = [&](int64_t a, int64_t c, int64_t la, int64_t lc) {

@@ -1,6 +1,7 @@
 #include "core/TextEncoding.h"
 
 #include "platform/CodePageConverter.h"
+#include "platform/Utf.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +88,8 @@ std::string encodeUtf32LE(const char16_t* begin, size_t count)
     out.reserve(count * 4);
     for (size_t i = 0; i < count; ++i) {
         uint32_t v = begin[i];
-        if (v >= 0xD800 && v <= 0xDBFF && i + 1 < count && begin[i + 1] >= 0xDC00 && begin[i + 1] <= 0xDFFF) {
-            v = (v - 0xD800) * 0x400 + (begin[i + 1] - 0xDC00) + 0x10000;
+        if (platform::isHighSurrogate(v) && i + 1 < count && platform::isLowSurrogate(begin[i + 1])) {
+            v = platform::combineSurrogates(v, begin[i + 1]);
             ++i;
         }
         for (int shift = 0; shift < 32; shift += 8)
@@ -182,14 +183,14 @@ uint32_t readUtf16CodePoint(const char16_t*& cursor, const char16_t* end)
     if (end && cursor >= end)
         return 0;
     uint32_t high = *cursor++;
-    if (high < 0xD800 || high > 0xDBFF)
+    if (!platform::isHighSurrogate(high))
         return high;
     if (end && cursor == end)
         return 0;
     uint32_t low = *cursor++;
-    if (low < 0xDC00 || low > 0xDFFF)
+    if (!platform::isLowSurrogate(low))
         return 0;
-    return (high - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000;
+    return platform::combineSurrogates(high, low);
 }
 
 char16_t* formatDigits(uint32_t value, int radix, char16_t* begin, char16_t* end)

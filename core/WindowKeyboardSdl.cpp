@@ -4,16 +4,10 @@
 #include "core/Window.h"
 #include "core/WindowKeyboardListener.h"
 #include "platform/SdlKeyMap.h"
+#include "platform/Utf.h"
 #include "platform/WindowSdlRaw.h"
 
 namespace ruvo::core {
-
-namespace {
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}
 
 WindowKeyboardSdl::WindowKeyboardSdl(Window& window)
     : m_raw(findRawWindow(window))
@@ -36,10 +30,10 @@ bool WindowKeyboardSdl::isKeyDown(uint32_t virtualKey)
 bool WindowKeyboardSdl::handleCharacter(char16_t unit, bool repeat)
 {
     int code = unit;
-    if (isHighSurrogate(m_previousUnit) && isLowSurrogate(unit))
-        code = 0x10000 + (m_previousUnit - 0xD800) * 1024 + (unit - 0xDC00);
+    if (platform::isHighSurrogate(m_previousUnit) && platform::isLowSurrogate(unit))
+        code = static_cast<int>(platform::combineSurrogates(m_previousUnit, unit));
     m_previousUnit = unit;
-    if (isHighSurrogate(unit))
+    if (platform::isHighSurrogate(unit))
         return true;
     WindowKeyboardEvent event;
     event.kind = WindowKeyboardEvent::Character;

@@ -1,5 +1,7 @@
 #include "platform/CodePageConverter.h"
 
+#include "platform/Utf.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -150,7 +152,7 @@ std::string encodeCodePage(int codePage, const char16_t* units, size_t count)
         size_t index = size_t(in - input.data()) / 2;
         char16_t unit = units[index];
         size_t skip = 2;
-        if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < count && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF)
+        if (isHighSurrogate(unit) && index + 1 < count && isLowSurrogate(units[index + 1]))
             skip = 4;
         out += replacement;
         in += skip;

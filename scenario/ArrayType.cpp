@@ -7,13 +7,15 @@
 namespace ketvm {
 
 ArrayType::ArrayType(TypePtr elementType, uint32_t count)
-    : m_elementType(std::move(elementType))
+    : CompositionType(TypeForm::Array)
+    , m_elementType(std::move(elementType))
     , m_count(count)
 {
     if (!m_elementType)
         throw std::invalid_argument("Invalid argument in ArrayType constructor.");
     if (static_cast<uint64_t>(m_elementType->size()) * count > UINT32_MAX)
         throw VMException("Type is too large.");
+    m_elementSize = m_elementType->size();
     m_containsReference = m_elementType->containsReference();
 }
 
@@ -31,7 +33,7 @@ uint32_t ArrayType::memberOffset(uint32_t index) const
 {
     if (index >= m_count)
         throw VMException("Array index out of range.");
-    return index * m_elementType->size();
+    return index * m_elementSize;
 }
 
 const TypePtr& ArrayType::memberType(uint32_t index) const
@@ -43,10 +45,9 @@ const TypePtr& ArrayType::memberType(uint32_t index) const
 
 uint32_t ArrayType::memberIndexAt(uint32_t offset) const
 {
-    uint32_t elementSize = m_elementType->size();
-    if (elementSize == 0)
+    if (m_elementSize == 0)
         return m_count;
-    return offset / elementSize;
+    return offset / m_elementSize;
 }
 
 std::shared_ptr<const ArrayType> makeArrayType(TypePtr elementType, uint32_t count)

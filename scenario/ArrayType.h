@@ -13,9 +13,10 @@ public:
 
     const TypePtr& elementType() const { return m_elementType; }
     uint32_t count() const { return m_count; }
+    // The element type's size, taken once at construction (types do not change).
+    uint32_t elementSize() const { return m_elementSize; }
 
-    TypeForm form() const override { return TypeForm::Array; }
-    uint32_t size() const override { return m_elementType->size() * m_count; }
+    uint32_t size() const override { return m_elementSize * m_count; }
     bool equals(const Type* other) const override;
     bool containsReference() const override { return m_containsReference; }
 
@@ -29,6 +30,7 @@ public:
 private:
     TypePtr m_elementType;
     uint32_t m_count;
+    uint32_t m_elementSize;
     bool m_containsReference;
 };
 

@@ -84,7 +84,8 @@ uint8_t* placeOf(const Value& cell, PrimitiveKind kind)
         fail("Not primitive type.");
     if (static_cast<uint32_t>(actual) != static_cast<uint32_t>(kind))
         fail("Primitive type mismatch.");
-    uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(cell.referenceOffset)) + cell.referenceType->size();
+    // The place's type is of the kind, so its size is the kind's.
+    uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(cell.referenceOffset)) + primitiveKindSize(static_cast<uint32_t>(kind));
     if (cell.referenceOffset < 0 || end > cell.object->size())
         fail("Reference out of range.");
     return cell.object->data() + cell.referenceOffset;
@@ -96,9 +97,20 @@ void narrow(Value& cell, TypeForm form, uint32_t index)
     const Type* type = cell.referenceType;
     if (!type || type->form() != form)
         fail("Not composition type.");
-    auto& composition = static_cast<const CompositionType&>(*type);
-    uint32_t offset = composition.memberOffset(index);
-    const Type* memberType = composition.memberType(index).get();
+    uint32_t offset;
+    const Type* memberType;
+    if (form == TypeForm::Array) {
+        // Arrays, the common case, without the virtual member lookups.
+        auto& array = static_cast<const ArrayType&>(*type);
+        if (index >= array.count())
+            fail("Array index out of range.");
+        offset = index * array.elementSize();
+        memberType = array.elementType().get();
+    } else {
+        auto& composition = static_cast<const CompositionType&>(*type);
+        offset = composition.memberOffset(index);
+        memberType = composition.memberType(index).get();
+    }
     cell.referenceOffset = static_cast<int32_t>(static_cast<uint32_t>(cell.referenceOffset) + offset);
     cell.referenceType = memberType;
 }

@@ -4,12 +4,6 @@ namespace ketvm {
 
 Type::~Type() = default;
 
-uint32_t primitiveKindSize(uint32_t kind)
-{
-    static constexpr uint32_t sizes[] = { 1, 2, 4, 8, 4, 8, kObjectSlotSize, kReferenceSlotSize, 4 };
-    return kind <= kMaxPrimitiveKind ? sizes[kind] : 0;
-}
-
 bool PrimitiveType::equals(const Type* other) const
 {
     if (other == this)
@@ -27,13 +21,6 @@ bool PrimitiveType::containsReference() const
 std::shared_ptr<const PrimitiveType> makePrimitiveType(PrimitiveKind kind)
 {
     return std::make_shared<PrimitiveType>(kind);
-}
-
-int primitiveKindOf(const Type* type)
-{
-    if (!type || type->form() != TypeForm::Primitive)
-        return -1;
-    return static_cast<int>(static_cast<const PrimitiveType*>(type)->kind());
 }
 
 }

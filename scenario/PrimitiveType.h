@@ -24,15 +24,18 @@ constexpr uint32_t kObjectSlotSize = sizeof(void*);
 constexpr uint32_t kReferenceSlotSize = sizeof(void*) + 4 + sizeof(void*);
 
 // Byte size of a primitive kind; 0 for a kind above 8.
-uint32_t primitiveKindSize(uint32_t kind);
+inline uint32_t primitiveKindSize(uint32_t kind)
+{
+    constexpr uint32_t sizes[] = { 1, 2, 4, 8, 4, 8, kObjectSlotSize, kReferenceSlotSize, 4 };
+    return kind <= kMaxPrimitiveKind ? sizes[kind] : 0;
+}
 
 class PrimitiveType final : public Type {
 public:
-    explicit PrimitiveType(PrimitiveKind kind) : m_kind(kind) {}
+    explicit PrimitiveType(PrimitiveKind kind) : Type(TypeForm::Primitive), m_kind(kind) {}
 
     PrimitiveKind kind() const { return m_kind; }
 
-    TypeForm form() const override { return TypeForm::Primitive; }
     uint32_t size() const override { return primitiveKindSize(static_cast<uint32_t>(m_kind)); }
     bool equals(const Type* other) const override;
     // Only object and storage references count; a code address does not.
@@ -45,6 +48,11 @@ private:
 std::shared_ptr<const PrimitiveType> makePrimitiveType(PrimitiveKind kind);
 
 // The primitive kind of a type, or -1 when the type is null or not primitive.
-int primitiveKindOf(const Type* type);
+inline int primitiveKindOf(const Type* type)
+{
+    if (!type || type->form() != TypeForm::Primitive)
+        return -1;
+    return static_cast<int>(static_cast<const PrimitiveType*>(type)->kind());
+}
 
 }

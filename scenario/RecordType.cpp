@@ -7,7 +7,8 @@
 namespace ketvm {
 
 RecordType::RecordType(std::vector<Member> members)
-    : m_members(std::move(members))
+    : CompositionType(TypeForm::Record)
+    , m_members(std::move(members))
 {
     for (auto& member : m_members) {
         if (!member.type)

@@ -22,7 +22,6 @@ public:
     // The first member with exactly that name, or memberCount() when there is none.
     uint32_t memberIndexByName(const std::string& name) const;
 
-    TypeForm form() const override { return TypeForm::Record; }
     uint32_t size() const override { return m_layout.totalSize; }
     bool equals(const Type* other) const override;
     bool containsReference() const override { return m_layout.containsReference; }

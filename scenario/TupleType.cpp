@@ -7,7 +7,8 @@
 namespace ketvm {
 
 TupleType::TupleType(std::vector<TypePtr> memberTypes)
-    : m_memberTypes(std::move(memberTypes))
+    : CompositionType(TypeForm::Tuple)
+    , m_memberTypes(std::move(memberTypes))
 {
     for (auto& type : m_memberTypes) {
         if (!type)

@@ -10,7 +10,6 @@ public:
     // Throws std::invalid_argument for a null member type.
     explicit TupleType(std::vector<TypePtr> memberTypes);
 
-    TypeForm form() const override { return TypeForm::Tuple; }
     uint32_t size() const override { return m_layout.totalSize; }
     bool equals(const Type* other) const override;
     bool containsReference() const override { return m_layout.containsReference; }

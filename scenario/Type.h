@@ -22,7 +22,8 @@ class Type {
 public:
     virtual ~Type();
 
-    virtual TypeForm form() const = 0;
+    // Fixed by the subclass at construction; not virtual, so the VM's hot paths read it directly.
+    TypeForm form() const { return m_form; }
     virtual uint32_t size() const = 0;
     // Structural equality; a null other type gives false.
     virtual bool equals(const Type* other) const = 0;
@@ -30,12 +31,20 @@ public:
     // so that destroying or copying the value must visit it.
     virtual bool containsReference() const = 0;
 
-    bool isPrimitive() const { return form() == TypeForm::Primitive; }
+    bool isPrimitive() const { return m_form == TypeForm::Primitive; }
+
+protected:
+    explicit Type(TypeForm form) : m_form(form) {}
+
+private:
+    TypeForm m_form;
 };
 
 // Base of the types with members: arrays, tuples and records.
 class CompositionType : public Type {
 public:
+    explicit CompositionType(TypeForm form) : Type(form) {}
+
     virtual uint32_t memberCount() const = 0;
     // Byte offset of member i; an index at or past memberCount() throws VMException.
     virtual uint32_t memberOffset(uint32_t index) const = 0;

@@ -739,18 +739,33 @@ void ExecutionContext::run()
     Interpreter::run(*this);
 }
 
+// g++ and clang dispatch through a table of label addresses; other compilers use the switch.
+#if defined(__GNUC__)
+#define VM_THREADED 1
+#define VM_LABEL(x) op_##x:
+#else
+#define VM_LABEL(x)
+#endif
+#define VM_CASE(x) case x: VM_LABEL(x)
+// The end of an instruction: the next one's opcode is fetched and dispatched in place.
+#ifdef VM_THREADED
+#define VM_NEXT do { VM_NEED(1); op = *pc++; goto *dispatch[op]; } while (0)
+#else
+#define VM_NEXT break
+#endif
+
 // Shorthands for the loop: the cell under the top and the top, after the checks of a binary
 // operation of the given tags.
 #define VM_BINARY(LEFT, RIGHT) Value* cells = Interpreter::binary(c, ValueTag::LEFT, ValueTag::RIGHT)
-#define VM_DONE_BINARY --c.m_size; break
+#define VM_DONE_BINARY --c.m_size; VM_NEXT
 #define VM_INT32_OP(EXPR) { VM_BINARY(Int32, Int32); int32_t l = cells[0].i32, r = cells[1].i32; cells[0].i32 = (EXPR); VM_DONE_BINARY; }
 #define VM_INT64_OP(EXPR) { VM_BINARY(Int64, Int64); int64_t l = cells[0].i64, r = cells[1].i64; cells[0].i64 = (EXPR); VM_DONE_BINARY; }
 #define VM_FLOAT_OP(EXPR) { VM_BINARY(Float, Float); float l = cells[0].f32, r = cells[1].f32; cells[0].f32 = (EXPR); VM_DONE_BINARY; }
 #define VM_DOUBLE_OP(EXPR) { VM_BINARY(Double, Double); double l = cells[0].f64, r = cells[1].f64; cells[0].f64 = (EXPR); VM_DONE_BINARY; }
 #define VM_COMPARE(TAG, FIELD, OP) { VM_BINARY(TAG, TAG); bool result = cells[0].FIELD OP cells[1].FIELD; cells[0].setInt32(result); VM_DONE_BINARY; }
-#define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); break; }
-#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell.EXPR; break; }
-#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell.setInt32(EXPR); break; }
+#define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); VM_NEXT; }
+#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell.EXPR; VM_NEXT; }
+#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell.setInt32(EXPR); VM_NEXT; }
 
 void Interpreter::run(C& c)
 {
@@ -775,24 +790,67 @@ void Interpreter::run(C& c)
 // Runs a helper that reads its operands through the context's reader.
 #define VM_WITH_READER(expr) do { save(); readerHasPosition = true; expr; readerHasPosition = false; pc = reader.current; } while (0)
 #define VM_PUSH() (c.m_size == c.m_capacity ? (c.grow(), &c.m_cells[c.m_size++]) : &c.m_cells[c.m_size++])
+#ifdef VM_THREADED
+    // One jump target per opcode byte; the jump to it replaces the switch's range checks and is
+    // repeated at the end of every instruction by the compiler.
+#define VM_OP(x) &&op_##x
+    static const void* const dispatch[256] = {
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x08), VM_OP(0x09), VM_OP(0x0a), VM_OP(0x0b), VM_OP(0x0c), VM_OP(0x0d), VM_OP(0x0e), VM_OP(0x0f),
+        VM_OP(0x10), VM_OP(0x11), VM_OP(0x12), VM_OP(0x13), VM_OP(0x14), VM_OP(0x15), VM_OP(0x16), VM_OP(0x17),
+        VM_OP(0x18), VM_OP(0x19), VM_OP(0x1a), VM_OP(0x1b), VM_OP(0x1c), VM_OP(0x1d), VM_OP(0x1e), VM_OP(invalid),
+        VM_OP(0x20), VM_OP(0x21), VM_OP(invalid), VM_OP(0x23), VM_OP(0x24), VM_OP(0x25), VM_OP(0x26), VM_OP(invalid),
+        VM_OP(0x28), VM_OP(0x29), VM_OP(0x2a), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x30), VM_OP(0x31), VM_OP(0x32), VM_OP(0x33), VM_OP(0x34), VM_OP(0x35), VM_OP(0x36), VM_OP(0x37),
+        VM_OP(0x38), VM_OP(0x39), VM_OP(0x3a), VM_OP(0x3b), VM_OP(0x3c), VM_OP(0x3d), VM_OP(0x3e), VM_OP(0x3f),
+        VM_OP(0x40), VM_OP(0x41), VM_OP(0x42), VM_OP(0x43), VM_OP(0x44), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x50), VM_OP(0x51), VM_OP(0x52), VM_OP(0x53), VM_OP(0x54), VM_OP(0x55), VM_OP(0x56), VM_OP(0x57),
+        VM_OP(0x58), VM_OP(0x59), VM_OP(0x5a), VM_OP(0x5b), VM_OP(0x5c), VM_OP(0x5d), VM_OP(0x5e), VM_OP(invalid),
+        VM_OP(0x60), VM_OP(0x61), VM_OP(0x62), VM_OP(0x63), VM_OP(0x64), VM_OP(0x65), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x70), VM_OP(0x71), VM_OP(0x72), VM_OP(0x73), VM_OP(0x74), VM_OP(0x75), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x78), VM_OP(0x79), VM_OP(0x7a), VM_OP(0x7b), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0x80), VM_OP(0x81), VM_OP(0x82), VM_OP(0x83), VM_OP(0x84), VM_OP(0x85), VM_OP(0x86), VM_OP(0x87),
+        VM_OP(0x88), VM_OP(0x89), VM_OP(0x8a), VM_OP(0x8b), VM_OP(0x8c), VM_OP(0x8d), VM_OP(0x8e), VM_OP(0x8f),
+        VM_OP(0x90), VM_OP(0x91), VM_OP(0x92), VM_OP(0x93), VM_OP(0x94), VM_OP(0x95), VM_OP(0x96), VM_OP(0x97),
+        VM_OP(0x98), VM_OP(0x99), VM_OP(0x9a), VM_OP(0x9b), VM_OP(0x9c), VM_OP(0x9d), VM_OP(0x9e), VM_OP(0x9f),
+        VM_OP(0xa0), VM_OP(0xa1), VM_OP(0xa2), VM_OP(0xa3), VM_OP(0xa4), VM_OP(0xa5), VM_OP(0xa6), VM_OP(0xa7),
+        VM_OP(0xa8), VM_OP(0xa9), VM_OP(0xaa), VM_OP(0xab), VM_OP(0xac), VM_OP(0xad), VM_OP(0xae), VM_OP(0xaf),
+        VM_OP(0xb0), VM_OP(0xb1), VM_OP(0xb2), VM_OP(0xb3), VM_OP(0xb4), VM_OP(0xb5), VM_OP(0xb6), VM_OP(0xb7),
+        VM_OP(0xb8), VM_OP(0xb9), VM_OP(0xba), VM_OP(0xbb), VM_OP(0xbc), VM_OP(0xbd), VM_OP(0xbe), VM_OP(0xbf),
+        VM_OP(0xc0), VM_OP(0xc1), VM_OP(0xc2), VM_OP(0xc3), VM_OP(0xc4), VM_OP(0xc5), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(0xc8), VM_OP(0xc9), VM_OP(0xca), VM_OP(0xcb), VM_OP(0xcc), VM_OP(0xcd), VM_OP(0xce), VM_OP(0xcf),
+        VM_OP(0xd0), VM_OP(0xd1), VM_OP(0xd2), VM_OP(0xd3), VM_OP(0xd4), VM_OP(0xd5), VM_OP(0xd6), VM_OP(0xd7),
+        VM_OP(0xd8), VM_OP(0xd9), VM_OP(0xda), VM_OP(0xdb), VM_OP(0xdc), VM_OP(0xdd), VM_OP(0xde), VM_OP(0xdf),
+        VM_OP(0xe0), VM_OP(0xe1), VM_OP(0xe2), VM_OP(0xe3), VM_OP(0xe4), VM_OP(0xe5), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
+        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(0xfe), VM_OP(0xff),
+    };
+#undef VM_OP
+#endif
     try {
     for (;;) {
         VM_NEED(1);
         uint8_t op = *pc++;
+#ifdef VM_THREADED
+        goto *dispatch[op];
+#endif
         switch (op) {
         // Control flow.
-        case 0x08: {
+        VM_CASE(0x08) {
             VM_OPERAND(uint32_t, target);
             VM_JUMP(target);
-            break;
+            VM_NEXT;
         }
-        case 0x09: {
+        VM_CASE(0x09) {
             VM_OPERAND(uint32_t, r);
             VM_JUMP(VM_POSITION() + r);
-            break;
+            VM_NEXT;
         }
-        case 0x0a:
-        case 0x11: {
+        VM_CASE(0x0a)
+        VM_CASE(0x11) {
             if (c.m_size == 0)
                 failShortStack();
             const Value& cell = c.m_cells[c.m_size - 1];
@@ -800,9 +858,9 @@ void Interpreter::run(C& c)
                 failTypeMismatch();
             --c.m_size;
             VM_JUMP(cell.code);
-            break;
+            VM_NEXT;
         }
-        case 0x0b: {
+        VM_CASE(0x0b) {
             VM_OPERAND(uint32_t, target);
             if (c.m_size == 0)
                 failShortStack();
@@ -812,323 +870,323 @@ void Interpreter::run(C& c)
             --c.m_size;
             if (cell.i32)
                 VM_JUMP(target);
-            break;
+            VM_NEXT;
         }
-        case 0x0c: {
+        VM_CASE(0x0c) {
             VM_OPERAND(uint32_t, r);
             if (c.popInt())
                 VM_JUMP(VM_POSITION() + r);
-            break;
+            VM_NEXT;
         }
-        case 0x0d: {
+        VM_CASE(0x0d) {
             uint32_t target = c.popCodeAddress();
             if (c.popInt())
                 VM_JUMP(target);
-            break;
+            VM_NEXT;
         }
-        case 0x0e: {
+        VM_CASE(0x0e) {
             VM_OPERAND(uint32_t, target);
             VM_PUSH()->setCodeAddress(VM_POSITION());
             VM_JUMP(target);
-            break;
+            VM_NEXT;
         }
-        case 0x0f: {
+        VM_CASE(0x0f) {
             VM_OPERAND(uint32_t, r);
             uint32_t p = VM_POSITION();
             c.pushCodeAddress(p);
             VM_JUMP(p + r);
-            break;
+            VM_NEXT;
         }
-        case 0x10: {
+        VM_CASE(0x10) {
             uint32_t target = c.popCodeAddress();
             c.pushCodeAddress(VM_POSITION());
             VM_JUMP(target);
-            break;
+            VM_NEXT;
         }
-        case 0x12: {
+        VM_CASE(0x12) {
             VM_OPERAND(uint32_t, r);
             c.pushCodeAddress(VM_POSITION() + r);
-            break;
+            VM_NEXT;
         }
-        case 0x70: {
+        VM_CASE(0x70) {
             VM_OPERAND(uint32_t, address);
             c.pushCodeAddress(address);
-            break;
+            VM_NEXT;
         }
-        case 0x73:
-        case 0x74:
-        case 0x75: codeAddressOperation(c, op); break;
-        case 0xfe: VM_WITH_READER(callNative(c)); break;
-        case 0xff:
+        VM_CASE(0x73)
+        VM_CASE(0x74)
+        VM_CASE(0x75) codeAddressOperation(c, op); VM_NEXT;
+        VM_CASE(0xfe) VM_WITH_READER(callNative(c)); VM_NEXT;
+        VM_CASE(0xff)
             c.m_halted = true;
             save();
             return;
 
         // Constants.
-        case 0x13: {
+        VM_CASE(0x13) {
             VM_OPERAND(int8_t, v);
             VM_PUSH()->setInt32(v);
-            break;
+            VM_NEXT;
         }
-        case 0x14: {
+        VM_CASE(0x14) {
             VM_OPERAND(int16_t, v);
             VM_PUSH()->setInt32(v);
-            break;
+            VM_NEXT;
         }
-        case 0x15:
-        case 0x19: {
+        VM_CASE(0x15)
+        VM_CASE(0x19) {
             VM_OPERAND(int32_t, v);
             VM_PUSH()->setInt32(v);
-            break;
+            VM_NEXT;
         }
-        case 0x16:
-        case 0x1a: {
+        VM_CASE(0x16)
+        VM_CASE(0x1a) {
             VM_OPERAND(int64_t, v);
             c.pushInt64(v);
-            break;
+            VM_NEXT;
         }
-        case 0x17: {
+        VM_CASE(0x17) {
             VM_OPERAND(uint8_t, v);
             VM_PUSH()->setInt32(v);
-            break;
+            VM_NEXT;
         }
-        case 0x18: {
+        VM_CASE(0x18) {
             VM_OPERAND(uint16_t, v);
             VM_PUSH()->setInt32(v);
-            break;
+            VM_NEXT;
         }
-        case 0x1b: {
+        VM_CASE(0x1b) {
             VM_OPERAND(float, v);
             c.pushFloat(v);
-            break;
+            VM_NEXT;
         }
-        case 0x1c: {
+        VM_CASE(0x1c) {
             VM_OPERAND(double, v);
             c.pushDouble(v);
-            break;
+            VM_NEXT;
         }
-        case 0x1d: VM_WITH_READER(constantObject(c)); break;
-        case 0x1e: {
+        VM_CASE(0x1d) VM_WITH_READER(constantObject(c)); VM_NEXT;
+        VM_CASE(0x1e) {
             VM_OPERAND(uint32_t, element);
             VM_OPERAND(uint32_t, count);
             VM_WITH_READER(constantArray(c, element, count));
-            break;
+            VM_NEXT;
         }
-        case 0x7a: {
+        VM_CASE(0x7a) {
             VM_OPERAND(uint8_t, element);
             VM_OPERAND(uint8_t, count);
             VM_WITH_READER(constantArray(c, element, count));
-            break;
+            VM_NEXT;
         }
-        case 0x28: c.pushAdoptedObject(nullptr); break;
-        case 0x54: VM_PUSH()->setInt32(0); break;
-        case 0x55: {
+        VM_CASE(0x28) c.pushAdoptedObject(nullptr); VM_NEXT;
+        VM_CASE(0x54) VM_PUSH()->setInt32(0); VM_NEXT;
+        VM_CASE(0x55) {
             VM_OPERAND(uint8_t, n);
             for (uint32_t i = 0; i < n; ++i)
                 c.pushInt32(0);
-            break;
+            VM_NEXT;
         }
 
         // Objects, references, loads and stores.
-        case 0x20: VM_WITH_READER(newObject(c, false)); break;
-        case 0x78: VM_WITH_READER(newObject(c, true)); break;
-        case 0x21: cloneObject(c); break;
-        case 0x23: objectToReference(c); break;
-        case 0x24: narrowByIndex(c, TypeForm::Record); break;
-        case 0x25: narrowByIndex(c, TypeForm::Tuple); break;
-        case 0x26: narrowByIndex(c, TypeForm::Array); break;
-        case 0x29: VM_WITH_READER(pushPreset(c, false)); break;
-        case 0x2a: VM_WITH_READER(pushPreset(c, true)); break;
-        case 0x32:
-        case 0x36: {
+        VM_CASE(0x20) VM_WITH_READER(newObject(c, false)); VM_NEXT;
+        VM_CASE(0x78) VM_WITH_READER(newObject(c, true)); VM_NEXT;
+        VM_CASE(0x21) cloneObject(c); VM_NEXT;
+        VM_CASE(0x23) objectToReference(c); VM_NEXT;
+        VM_CASE(0x24) narrowByIndex(c, TypeForm::Record); VM_NEXT;
+        VM_CASE(0x25) narrowByIndex(c, TypeForm::Tuple); VM_NEXT;
+        VM_CASE(0x26) narrowByIndex(c, TypeForm::Array); VM_NEXT;
+        VM_CASE(0x29) VM_WITH_READER(pushPreset(c, false)); VM_NEXT;
+        VM_CASE(0x2a) VM_WITH_READER(pushPreset(c, true)); VM_NEXT;
+        VM_CASE(0x32)
+        VM_CASE(0x36) {
             Value& cell = unary(c, ValueTag::Reference);
             int32_t value = Slot<int32_t>(placeOf(cell, PrimitiveKind::Int32)).get();
             Object* held = cell.object;
             cell.setInt32(value);
             held->release();
-            break;
+            VM_NEXT;
         }
-        case 0x33:
-        case 0x37: replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); break;
-        case 0x30:
-        case 0x31:
-        case 0x34:
-        case 0x35:
-        case 0x38:
-        case 0x39:
-        case 0x3a:
-        case 0x3b:
-        case 0x71: load(c, op); break;
-        case 0x3c:
-        case 0x3d:
-        case 0x3e:
-        case 0x3f:
-        case 0x40:
-        case 0x41:
-        case 0x42:
-        case 0x43:
-        case 0x72: store(c, op); break;
-        case 0x44: blockCopy(c); break;
-        case 0x79: VM_WITH_READER(pushMemberReference(c)); break;
-        case 0x7b: VM_WITH_READER(setMemberFlag(c)); break;
+        VM_CASE(0x33)
+        VM_CASE(0x37) replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT;
+        VM_CASE(0x30)
+        VM_CASE(0x31)
+        VM_CASE(0x34)
+        VM_CASE(0x35)
+        VM_CASE(0x38)
+        VM_CASE(0x39)
+        VM_CASE(0x3a)
+        VM_CASE(0x3b)
+        VM_CASE(0x71) load(c, op); VM_NEXT;
+        VM_CASE(0x3c)
+        VM_CASE(0x3d)
+        VM_CASE(0x3e)
+        VM_CASE(0x3f)
+        VM_CASE(0x40)
+        VM_CASE(0x41)
+        VM_CASE(0x42)
+        VM_CASE(0x43)
+        VM_CASE(0x72) store(c, op); VM_NEXT;
+        VM_CASE(0x44) blockCopy(c); VM_NEXT;
+        VM_CASE(0x79) VM_WITH_READER(pushMemberReference(c)); VM_NEXT;
+        VM_CASE(0x7b) VM_WITH_READER(setMemberFlag(c)); VM_NEXT;
 
         // Stack, locals and frames.
-        case 0x50: {
+        VM_CASE(0x50) {
             if (c.m_size == 0)
                 failShortStack();
             pushCopy(c, c.m_size - 1);
-            break;
+            VM_NEXT;
         }
-        case 0x51: c.swapTop(); break;
-        case 0x52: {
+        VM_CASE(0x51) c.swapTop(); VM_NEXT;
+        VM_CASE(0x52) {
             if (c.m_size == 0)
                 fail("Stack empty.");
             popTop(c);
-            break;
+            VM_NEXT;
         }
-        case 0x53: {
+        VM_CASE(0x53) {
             VM_OPERAND(uint8_t, n);
             c.popN(n);
-            break;
+            VM_NEXT;
         }
-        case 0x56: {
+        VM_CASE(0x56) {
             int32_t index = static_cast<int32_t>(c.m_size);
             VM_PUSH()->setInt32(c.m_frameBase);
             c.m_frameBase = index;
-            break;
+            VM_NEXT;
         }
-        case 0x57: leaveFrame(c); break;
-        case 0x58: {
+        VM_CASE(0x57) leaveFrame(c); VM_NEXT;
+        VM_CASE(0x58) {
             VM_OPERAND(int8_t, k);
             pushCopy(c, localIndex(c, k));
-            break;
+            VM_NEXT;
         }
-        case 0x59: {
+        VM_CASE(0x59) {
             VM_OPERAND(int8_t, k);
             storeAndPop(c, localIndex(c, k));
-            break;
+            VM_NEXT;
         }
-        case 0x60: {
+        VM_CASE(0x60) {
             VM_OPERAND(uint8_t, d);
             pushCopy(c, c.m_size - 1 - d);
-            break;
+            VM_NEXT;
         }
-        case 0x61: {
+        VM_CASE(0x61) {
             VM_OPERAND(uint8_t, d);
             storeAndPop(c, c.m_size - 2 - d);
-            break;
+            VM_NEXT;
         }
-        case 0x62: loadByIndex(c); break;
-        case 0x63: storeByIndex(c); break;
-        case 0x64: c.pushInt32(c.m_frameBase); break;
-        case 0x65: c.pushInt32(static_cast<int32_t>(c.m_size)); break;
+        VM_CASE(0x62) loadByIndex(c); VM_NEXT;
+        VM_CASE(0x63) storeByIndex(c); VM_NEXT;
+        VM_CASE(0x64) c.pushInt32(c.m_frameBase); VM_NEXT;
+        VM_CASE(0x65) c.pushInt32(static_cast<int32_t>(c.m_size)); VM_NEXT;
 
         // Arrays and strings.
-        case 0x5a: VM_WITH_READER(newArray(c)); break;
-        case 0x5b: concatenate(c); break;
-        case 0x5c: resize(c); break;
-        case 0x5d: compare(c); break;
-        case 0x5e: length(c); break;
+        VM_CASE(0x5a) VM_WITH_READER(newArray(c)); VM_NEXT;
+        VM_CASE(0x5b) concatenate(c); VM_NEXT;
+        VM_CASE(0x5c) resize(c); VM_NEXT;
+        VM_CASE(0x5d) compare(c); VM_NEXT;
+        VM_CASE(0x5e) length(c); VM_NEXT;
 
         // Binary arithmetic.
-        case 0x80: VM_INT32_OP(wrapAdd(l, r))
-        case 0x81: VM_INT64_OP(wrapAdd(l, r))
-        case 0x82: VM_FLOAT_OP(l + r)
-        case 0x83: VM_DOUBLE_OP(l + r)
-        case 0x84: VM_INT32_OP(wrapSub(l, r))
-        case 0x85: VM_INT64_OP(wrapSub(l, r))
-        case 0x86: VM_FLOAT_OP(l - r)
-        case 0x87: VM_DOUBLE_OP(l - r)
-        case 0x88: VM_INT32_OP(wrapMul(l, r))
-        case 0x89: VM_INT64_OP(wrapMul(l, r))
-        case 0x8a: VM_FLOAT_OP(l * r)
-        case 0x8b: VM_DOUBLE_OP(l * r)
-        case 0x8c:
-        case 0x8d: integerDivision(c, op); break;
-        case 0x8e: VM_FLOAT_OP(l / r)
-        case 0x8f: VM_DOUBLE_OP(l / r)
-        case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95:
-        case 0x96: case 0x97: case 0x98: case 0x99: case 0x9a: case 0x9b: case 0x9c: case 0x9d:
+        VM_CASE(0x80) VM_INT32_OP(wrapAdd(l, r))
+        VM_CASE(0x81) VM_INT64_OP(wrapAdd(l, r))
+        VM_CASE(0x82) VM_FLOAT_OP(l + r)
+        VM_CASE(0x83) VM_DOUBLE_OP(l + r)
+        VM_CASE(0x84) VM_INT32_OP(wrapSub(l, r))
+        VM_CASE(0x85) VM_INT64_OP(wrapSub(l, r))
+        VM_CASE(0x86) VM_FLOAT_OP(l - r)
+        VM_CASE(0x87) VM_DOUBLE_OP(l - r)
+        VM_CASE(0x88) VM_INT32_OP(wrapMul(l, r))
+        VM_CASE(0x89) VM_INT64_OP(wrapMul(l, r))
+        VM_CASE(0x8a) VM_FLOAT_OP(l * r)
+        VM_CASE(0x8b) VM_DOUBLE_OP(l * r)
+        VM_CASE(0x8c)
+        VM_CASE(0x8d) integerDivision(c, op); VM_NEXT;
+        VM_CASE(0x8e) VM_FLOAT_OP(l / r)
+        VM_CASE(0x8f) VM_DOUBLE_OP(l / r)
+        VM_CASE(0x90) VM_CASE(0x91) VM_CASE(0x92) VM_CASE(0x93) VM_CASE(0x94) VM_CASE(0x95)
+        VM_CASE(0x96) VM_CASE(0x97) VM_CASE(0x98) VM_CASE(0x99) VM_CASE(0x9a) VM_CASE(0x9b) VM_CASE(0x9c) VM_CASE(0x9d)
             integerDivision(c, op);
-            break;
-        case 0x9e: VM_INT32_OP(l & r)
-        case 0x9f: VM_INT64_OP(l & r)
-        case 0xa0: VM_INT32_OP(l | r)
-        case 0xa1: VM_INT64_OP(l | r)
-        case 0xa2: VM_INT32_OP(l ^ r)
-        case 0xa3: VM_INT64_OP(l ^ r)
-        case 0xa4: VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) << (r & 31)))
-        case 0xa6: VM_INT32_OP(l >> (r & 31))
-        case 0xa8: VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
-        case 0xa5:
-        case 0xa7:
-        case 0xa9: shift64(c, op); break;
+            VM_NEXT;
+        VM_CASE(0x9e) VM_INT32_OP(l & r)
+        VM_CASE(0x9f) VM_INT64_OP(l & r)
+        VM_CASE(0xa0) VM_INT32_OP(l | r)
+        VM_CASE(0xa1) VM_INT64_OP(l | r)
+        VM_CASE(0xa2) VM_INT32_OP(l ^ r)
+        VM_CASE(0xa3) VM_INT64_OP(l ^ r)
+        VM_CASE(0xa4) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) << (r & 31)))
+        VM_CASE(0xa6) VM_INT32_OP(l >> (r & 31))
+        VM_CASE(0xa8) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
+        VM_CASE(0xa5)
+        VM_CASE(0xa7)
+        VM_CASE(0xa9) shift64(c, op); VM_NEXT;
 
         // Comparisons.
-        case 0xaa: VM_COMPARE(Int32, i32, ==)
-        case 0xab: VM_COMPARE(Int64, i64, ==)
-        case 0xac: VM_COMPARE(Float, f32, ==)
-        case 0xad: VM_COMPARE(Double, f64, ==)
-        case 0xb0: VM_COMPARE(Int32, i32, !=)
-        case 0xb1: VM_COMPARE(Int64, i64, !=)
-        case 0xb2: VM_COMPARE(Float, f32, !=)
-        case 0xb3: VM_COMPARE(Double, f64, !=)
-        case 0xb6: VM_COMPARE(Int32, i32, <)
-        case 0xb7: VM_COMPARE(Int64, i64, <)
-        case 0xb8: VM_COMPARE(Float, f32, <)
-        case 0xb9: VM_COMPARE(Double, f64, <)
-        case 0xba: VM_COMPARE(Int32, i32, >)
-        case 0xbb: VM_COMPARE(Int64, i64, >)
-        case 0xbc: VM_COMPARE(Float, f32, >)
-        case 0xbd: VM_COMPARE(Double, f64, >)
-        case 0xbe: VM_COMPARE(Int32, i32, <=)
-        case 0xbf: VM_COMPARE(Int64, i64, <=)
-        case 0xc0: VM_COMPARE(Float, f32, <=)
-        case 0xc1: VM_COMPARE(Double, f64, <=)
-        case 0xc2: VM_COMPARE(Int32, i32, >=)
-        case 0xc3: VM_COMPARE(Int64, i64, >=)
-        case 0xc4: VM_COMPARE(Float, f32, >=)
-        case 0xc5: VM_COMPARE(Double, f64, >=)
-        case 0xae:
-        case 0xaf:
-        case 0xb4:
-        case 0xb5: equality(c, op); break;
+        VM_CASE(0xaa) VM_COMPARE(Int32, i32, ==)
+        VM_CASE(0xab) VM_COMPARE(Int64, i64, ==)
+        VM_CASE(0xac) VM_COMPARE(Float, f32, ==)
+        VM_CASE(0xad) VM_COMPARE(Double, f64, ==)
+        VM_CASE(0xb0) VM_COMPARE(Int32, i32, !=)
+        VM_CASE(0xb1) VM_COMPARE(Int64, i64, !=)
+        VM_CASE(0xb2) VM_COMPARE(Float, f32, !=)
+        VM_CASE(0xb3) VM_COMPARE(Double, f64, !=)
+        VM_CASE(0xb6) VM_COMPARE(Int32, i32, <)
+        VM_CASE(0xb7) VM_COMPARE(Int64, i64, <)
+        VM_CASE(0xb8) VM_COMPARE(Float, f32, <)
+        VM_CASE(0xb9) VM_COMPARE(Double, f64, <)
+        VM_CASE(0xba) VM_COMPARE(Int32, i32, >)
+        VM_CASE(0xbb) VM_COMPARE(Int64, i64, >)
+        VM_CASE(0xbc) VM_COMPARE(Float, f32, >)
+        VM_CASE(0xbd) VM_COMPARE(Double, f64, >)
+        VM_CASE(0xbe) VM_COMPARE(Int32, i32, <=)
+        VM_CASE(0xbf) VM_COMPARE(Int64, i64, <=)
+        VM_CASE(0xc0) VM_COMPARE(Float, f32, <=)
+        VM_CASE(0xc1) VM_COMPARE(Double, f64, <=)
+        VM_CASE(0xc2) VM_COMPARE(Int32, i32, >=)
+        VM_CASE(0xc3) VM_COMPARE(Int64, i64, >=)
+        VM_CASE(0xc4) VM_COMPARE(Float, f32, >=)
+        VM_CASE(0xc5) VM_COMPARE(Double, f64, >=)
+        VM_CASE(0xae)
+        VM_CASE(0xaf)
+        VM_CASE(0xb4)
+        VM_CASE(0xb5) equality(c, op); VM_NEXT;
 
         // Unary operations.
-        case 0xc8: VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
-        case 0xc9: VM_UNARY(Int64, i64, wrapSub<int64_t>(0, v))
-        case 0xca: VM_UNARY(Float, f32, -v)
-        case 0xcb: VM_UNARY(Double, f64, -v)
-        case 0xcc: VM_UNARY(Int32, i32, ~v)
-        case 0xcd: VM_UNARY(Int64, i64, ~v)
-        case 0xce: VM_TEST(Int32, i32, v == 0)
-        case 0xcf: VM_TEST(Int64, i64, v == 0)
-        case 0xd0: VM_TEST(Float, f32, v == 0.0f)
-        case 0xd1: VM_TEST(Double, f64, v == 0.0)
-        case 0xd4: VM_TEST(Int32, i32, v != 0)
-        case 0xd5: VM_TEST(Int64, i64, v != 0)
-        case 0xd6: VM_TEST(Float, f32, !(v == 0.0f))
-        case 0xd7: VM_TEST(Double, f64, !(v == 0.0))
-        case 0xd2:
-        case 0xd3:
-        case 0xd8:
-        case 0xd9: objectTest(c, op); break;
+        VM_CASE(0xc8) VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
+        VM_CASE(0xc9) VM_UNARY(Int64, i64, wrapSub<int64_t>(0, v))
+        VM_CASE(0xca) VM_UNARY(Float, f32, -v)
+        VM_CASE(0xcb) VM_UNARY(Double, f64, -v)
+        VM_CASE(0xcc) VM_UNARY(Int32, i32, ~v)
+        VM_CASE(0xcd) VM_UNARY(Int64, i64, ~v)
+        VM_CASE(0xce) VM_TEST(Int32, i32, v == 0)
+        VM_CASE(0xcf) VM_TEST(Int64, i64, v == 0)
+        VM_CASE(0xd0) VM_TEST(Float, f32, v == 0.0f)
+        VM_CASE(0xd1) VM_TEST(Double, f64, v == 0.0)
+        VM_CASE(0xd4) VM_TEST(Int32, i32, v != 0)
+        VM_CASE(0xd5) VM_TEST(Int64, i64, v != 0)
+        VM_CASE(0xd6) VM_TEST(Float, f32, !(v == 0.0f))
+        VM_CASE(0xd7) VM_TEST(Double, f64, !(v == 0.0))
+        VM_CASE(0xd2)
+        VM_CASE(0xd3)
+        VM_CASE(0xd8)
+        VM_CASE(0xd9) objectTest(c, op); VM_NEXT;
 
         // Conversions.
-        case 0xda: VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
-        case 0xdb: VM_TO(Float, f32, setInt32(truncateToInt32(v)))
-        case 0xdc: VM_TO(Double, f64, setInt32(truncateToInt32(v)))
-        case 0xdd: VM_TO(Int32, i32, setInt64(v))
-        case 0xde: VM_TO(Float, f32, setInt64(truncateToInt64(v)))
-        case 0xdf: VM_TO(Double, f64, setInt64(truncateToInt64(v)))
-        case 0xe0: VM_TO(Int32, i32, setFloat(static_cast<float>(v)))
-        case 0xe1: VM_TO(Int64, i64, setFloat(static_cast<float>(v)))
-        case 0xe2: VM_TO(Double, f64, setFloat(static_cast<float>(v)))
-        case 0xe3: VM_TO(Int32, i32, setDouble(v))
-        case 0xe4: VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
-        case 0xe5: VM_TO(Float, f32, setDouble(v))
+        VM_CASE(0xda) VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
+        VM_CASE(0xdb) VM_TO(Float, f32, setInt32(truncateToInt32(v)))
+        VM_CASE(0xdc) VM_TO(Double, f64, setInt32(truncateToInt32(v)))
+        VM_CASE(0xdd) VM_TO(Int32, i32, setInt64(v))
+        VM_CASE(0xde) VM_TO(Float, f32, setInt64(truncateToInt64(v)))
+        VM_CASE(0xdf) VM_TO(Double, f64, setInt64(truncateToInt64(v)))
+        VM_CASE(0xe0) VM_TO(Int32, i32, setFloat(static_cast<float>(v)))
+        VM_CASE(0xe1) VM_TO(Int64, i64, setFloat(static_cast<float>(v)))
+        VM_CASE(0xe2) VM_TO(Double, f64, setFloat(static_cast<float>(v)))
+        VM_CASE(0xe3) VM_TO(Int32, i32, setDouble(v))
+        VM_CASE(0xe4) VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
+        VM_CASE(0xe5) VM_TO(Float, f32, setDouble(v))
 
-        default: fail("Invalid opecode.");
+        default: VM_LABEL(invalid) fail("Invalid opecode.");
         }
     }
     } catch (...) {
@@ -1143,5 +1201,9 @@ void Interpreter::run(C& c)
 #undef VM_WITH_READER
 #undef VM_PUSH
 }
+#undef VM_NEXT
+#undef VM_CASE
+#undef VM_LABEL
+#undef VM_THREADED
 
 }

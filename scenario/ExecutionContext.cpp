@@ -153,7 +153,7 @@ void ExecutionContext::pushCopyOf(uint32_t index)
     if (index >= m_size)
         throw VMException("Out of stack index range.");
     Value* cell = pushCell(); // may move the cells: index again afterwards
-    *cell = m_cells[index];
+    Value::copyContents(*cell, m_cells[index]);
     cell->retainHeld();
 }
 

@@ -75,7 +75,7 @@ T wrapMul(T a, T b)
 }
 
 // The place of a Reference cell as a primitive of the kind, with the typed accessors' checks.
-uint8_t* placeOf(const Value& cell, PrimitiveKind kind)
+[[gnu::always_inline]] inline uint8_t* placeOf(const Value& cell, PrimitiveKind kind)
 {
     if (!cell.object)
         fail("Null object reference.");
@@ -237,9 +237,9 @@ struct Interpreter {
             fail("Out of stack index range.");
         if (c.m_size == c.m_capacity)
             c.grow();
-        Value& cell = c.m_cells[c.m_size++];
-        cell = c.m_cells[index];
-        cell.retainHeld();
+        const Value& source = c.m_cells[index];
+        source.retainHeld();
+        Value::copyContents(c.m_cells[c.m_size++], source);
     }
 
     // cell[index] := top, then the top is popped.
@@ -1008,6 +1008,15 @@ void Interpreter::run(C& c)
         }
         VM_CASE(0x33)
         VM_CASE(0x37) replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT;
+        VM_CASE(0x3e) {
+            Value* cells = binary(c, ValueTag::Reference, ValueTag::Int32);
+            Slot<int32_t>(placeOf(cells[0], PrimitiveKind::Int32)).set(cells[1].i32);
+            // The int32 cell holds nothing; the reference's object is not null (checked above).
+            Object* held = cells[0].object;
+            c.m_size -= 2;
+            held->release();
+            VM_NEXT;
+        }
         VM_CASE(0x30)
         VM_CASE(0x31)
         VM_CASE(0x34)
@@ -1019,7 +1028,6 @@ void Interpreter::run(C& c)
         VM_CASE(0x71) load(c, op); VM_NEXT;
         VM_CASE(0x3c)
         VM_CASE(0x3d)
-        VM_CASE(0x3e)
         VM_CASE(0x3f)
         VM_CASE(0x40)
         VM_CASE(0x41)

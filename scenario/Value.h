@@ -67,6 +67,19 @@ struct Value {
     static Value makeCodeAddress(uint32_t v) { Value c; c.setCodeAddress(v); return c; }
     static Value adoptObject(Object* object) { Value c; c.setAdoptedObject(object); return c; }
 
+    // target := source's contents, without count changes (the caller applies the rule). Cells
+    // with a 4-byte payload are copied as their tag and payload alone: a cell whose fields were
+    // just written one by one and is then read whole makes the processor wait for the writes.
+    static void copyContents(Value& target, const Value& source)
+    {
+        switch (source.tag) {
+        case ValueTag::Int32: target.setInt32(source.i32); return;
+        case ValueTag::Float: target.setFloat(source.f32); return;
+        case ValueTag::CodeAddress: target.setCodeAddress(source.code); return;
+        default: target = source; return;
+        }
+    }
+
     // target := source. A cell assigned to itself is unchanged; otherwise the target's held object
     // is released, tag and payload copied, and the new held object gains one count. The new count
     // is taken before the old one is dropped, so assigning a cell holding the same object is safe.
@@ -75,9 +88,10 @@ struct Value {
         if (&target == &source)
             return;
         source.retainHeld();
-        Value old = target;
-        target = source;
-        old.releaseHeld();
+        Object* old = target.holdsObject() ? target.object : nullptr;
+        copyContents(target, source);
+        if (old)
+            old->release();
     }
     // The target's held object is released; the target becomes a Reference cell holding the
     // reference, whose object gains one count.

@@ -192,6 +192,86 @@ struct Interpreter {
 
     static Value& top(C& c) { return c.m_cells[c.m_size - 1]; }
 
+    // The loop keeps the stack's base and depth in locals while it runs; these work on them.
+
+    // A new top cell to be written by the caller; the base moves when the stack grows.
+    [[gnu::always_inline]] static Value* pushSlot(C& c, Value*& stack, uint32_t& depth)
+    {
+        if (depth == c.m_capacity) [[unlikely]] {
+            c.m_size = depth;
+            c.grow();
+            stack = c.m_cells;
+        }
+        return &stack[depth++];
+    }
+
+    // The top cell after checking that the stack holds one of the tag.
+    [[gnu::always_inline]] static Value& unaryOf(Value* stack, uint32_t depth, ValueTag tag)
+    {
+        if (depth < 1)
+            failShortStack();
+        Value& cell = stack[depth - 1];
+        if (cell.tag != tag)
+            failTypeMismatch();
+        return cell;
+    }
+
+    // The left cell of a binary operation after the depth and tag checks (top first). The right
+    // operand is the cell after it.
+    [[gnu::always_inline]] static Value* binaryOf(Value* stack, uint32_t depth, ValueTag left, ValueTag right)
+    {
+        if (depth < 2)
+            failShortStack();
+        Value* cells = stack + depth - 2;
+        if (cells[1].tag != right || cells[0].tag != left)
+            failTypeMismatch();
+        return cells;
+    }
+
+    // Removes the top cell and releases what it held. Only the tag and the pointer are read: the
+    // cell may have been written field by field just before.
+    [[gnu::always_inline]] static void popOne(Value* stack, uint32_t& depth)
+    {
+        const Value& old = stack[--depth];
+        old.releaseHeld();
+    }
+
+    // Pushes a copy of cell i, which must be below the depth.
+    [[gnu::always_inline]] static void pushCopyOf(C& c, Value*& stack, uint32_t& depth, uint32_t index)
+    {
+        if (index >= depth)
+            fail("Out of stack index range.");
+        Value* cell = pushSlot(c, stack, depth);
+        const Value& source = stack[index];
+        source.retainHeld();
+        Value::copyContents(*cell, source);
+    }
+
+    // cell[index] := top, then the top is popped.
+    [[gnu::always_inline]] static void storeAndPopOf(Value* stack, uint32_t& depth, uint32_t index)
+    {
+        uint32_t top = depth - 1;
+        if (depth == 0 || index >= depth)
+            fail("Out of stack index range.");
+        Value::assign(stack[index], stack[top]);
+        popOne(stack, depth);
+    }
+
+    [[gnu::always_inline]] static void leaveFrameOf(C& c, Value* stack, uint32_t& depth)
+    {
+        // A negative base (restored from a stray saved cell) has no saved-base cell to return to.
+        if (c.m_frameBase < 0 || static_cast<int64_t>(depth) < static_cast<int64_t>(c.m_frameBase) + 1)
+            fail("Local Frame Underflow.");
+        uint32_t base = static_cast<uint32_t>(c.m_frameBase);
+        while (depth > base + 1)
+            popOne(stack, depth);
+        Value& saved = stack[depth - 1];
+        if (saved.tag != ValueTag::Int32)
+            failTypeMismatch();
+        c.m_frameBase = saved.i32;
+        --depth;
+    }
+
     static const TypePtr& typeAt(const C& c, uint32_t index)
     {
         if (!c.m_typeTable)
@@ -200,27 +280,11 @@ struct Interpreter {
     }
 
     // The top cell after checking that the stack holds one of the tag.
-    static Value& unary(C& c, ValueTag tag)
-    {
-        if (c.m_size < 1)
-            failShortStack();
-        Value& cell = c.m_cells[c.m_size - 1];
-        if (cell.tag != tag)
-            failTypeMismatch();
-        return cell;
-    }
+    static Value& unary(C& c, ValueTag tag) { return unaryOf(c.m_cells, c.m_size, tag); }
 
     // The left cell of a binary operation after the depth and tag checks (top first). The right
     // operand is the cell after it.
-    static Value* binary(C& c, ValueTag left, ValueTag right)
-    {
-        if (c.m_size < 2)
-            failShortStack();
-        Value* cells = c.m_cells + c.m_size - 2;
-        if (cells[1].tag != right || cells[0].tag != left)
-            failTypeMismatch();
-        return cells;
-    }
+    static Value* binary(C& c, ValueTag left, ValueTag right) { return binaryOf(c.m_cells, c.m_size, left, right); }
 
     // Replaces a cell that may hold an object by an int32 cell, releasing the count afterwards.
     static void replaceByInt(Value& cell, int32_t value)
@@ -230,33 +294,9 @@ struct Interpreter {
         old.releaseHeld();
     }
 
-    // Pushes a copy of cell i, which must be below the size.
-    static void pushCopy(C& c, uint32_t index)
-    {
-        if (index >= c.m_size)
-            fail("Out of stack index range.");
-        if (c.m_size == c.m_capacity)
-            c.grow();
-        const Value& source = c.m_cells[index];
-        source.retainHeld();
-        Value::copyContents(c.m_cells[c.m_size++], source);
-    }
 
-    // cell[index] := top, then the top is popped.
-    static void storeAndPop(C& c, uint32_t index)
-    {
-        uint32_t top = c.m_size - 1;
-        if (c.m_size == 0 || index >= c.m_size)
-            fail("Out of stack index range.");
-        Value::assign(c.m_cells[index], c.m_cells[top]);
-        popTop(c);
-    }
 
-    static void popTop(C& c)
-    {
-        Value old = c.m_cells[--c.m_size];
-        old.releaseHeld();
-    }
+    static void popTop(C& c) { popOne(c.m_cells, c.m_size); }
 
     // Constants ---------------------------------------------------------------------------------
 
@@ -292,20 +332,6 @@ struct Interpreter {
         return static_cast<uint32_t>(c.m_frameBase) + static_cast<uint32_t>(static_cast<int32_t>(k));
     }
 
-    static void leaveFrame(C& c)
-    {
-        // A negative base (restored from a stray saved cell) has no saved-base cell to return to.
-        if (c.m_frameBase < 0 || static_cast<int64_t>(c.m_size) < static_cast<int64_t>(c.m_frameBase) + 1)
-            fail("Local Frame Underflow.");
-        uint32_t base = static_cast<uint32_t>(c.m_frameBase);
-        while (c.m_size > base + 1)
-            popTop(c);
-        Value& saved = top(c);
-        if (saved.tag != ValueTag::Int32)
-            failTypeMismatch();
-        c.m_frameBase = saved.i32;
-        --c.m_size;
-    }
 
     static void loadByIndex(C& c)
     {
@@ -390,9 +416,9 @@ struct Interpreter {
         source->release();
     }
 
-    static void objectToReference(C& c)
+    // An Object cell becomes a reference to the whole object.
+    static void objectToReference(Value& cell)
     {
-        Value& cell = unary(c, ValueTag::Object);
         Object* object = cell.object;
         // The cell's count on the object carries over to the reference.
         cell.tag = ValueTag::Reference;
@@ -756,16 +782,16 @@ void ExecutionContext::run()
 
 // Shorthands for the loop: the cell under the top and the top, after the checks of a binary
 // operation of the given tags.
-#define VM_BINARY(LEFT, RIGHT) Value* cells = Interpreter::binary(c, ValueTag::LEFT, ValueTag::RIGHT)
-#define VM_DONE_BINARY --c.m_size; VM_NEXT
+#define VM_BINARY(LEFT, RIGHT) Value* cells = Interpreter::binaryOf(stack, depth, ValueTag::LEFT, ValueTag::RIGHT)
+#define VM_DONE_BINARY --depth; VM_NEXT
 #define VM_INT32_OP(EXPR) { VM_BINARY(Int32, Int32); int32_t l = cells[0].i32, r = cells[1].i32; cells[0].i32 = (EXPR); VM_DONE_BINARY; }
 #define VM_INT64_OP(EXPR) { VM_BINARY(Int64, Int64); int64_t l = cells[0].i64, r = cells[1].i64; cells[0].i64 = (EXPR); VM_DONE_BINARY; }
 #define VM_FLOAT_OP(EXPR) { VM_BINARY(Float, Float); float l = cells[0].f32, r = cells[1].f32; cells[0].f32 = (EXPR); VM_DONE_BINARY; }
 #define VM_DOUBLE_OP(EXPR) { VM_BINARY(Double, Double); double l = cells[0].f64, r = cells[1].f64; cells[0].f64 = (EXPR); VM_DONE_BINARY; }
 #define VM_COMPARE(TAG, FIELD, OP) { VM_BINARY(TAG, TAG); bool result = cells[0].FIELD OP cells[1].FIELD; cells[0].setInt32(result); VM_DONE_BINARY; }
-#define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); VM_NEXT; }
-#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell.EXPR; VM_NEXT; }
-#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unary(c, ValueTag::TAG); auto v = cell.FIELD; cell.setInt32(EXPR); VM_NEXT; }
+#define VM_UNARY(TAG, FIELD, EXPR) { Value& cell = Interpreter::unaryOf(stack, depth, ValueTag::TAG); auto v = cell.FIELD; (void)v; cell.FIELD = (EXPR); VM_NEXT; }
+#define VM_TO(FROM_TAG, FROM_FIELD, EXPR) { Value& cell = Interpreter::unaryOf(stack, depth, ValueTag::FROM_TAG); auto v = cell.FROM_FIELD; cell.EXPR; VM_NEXT; }
+#define VM_TEST(TAG, FIELD, EXPR) { Value& cell = Interpreter::unaryOf(stack, depth, ValueTag::TAG); auto v = cell.FIELD; cell.setInt32(EXPR); VM_NEXT; }
 
 void Interpreter::run(C& c)
 {
@@ -779,6 +805,12 @@ void Interpreter::run(C& c)
     const uint32_t codeSize = reader.size;
     const uint8_t* pc = reader.current;
     bool readerHasPosition = false;
+    // The stack's base and depth live in locals too. The instructions that work through the
+    // context (the rarer ones) get the depth written back first and read again afterwards;
+    // stackInContext tells which copy is current when an instruction fails.
+    Value* stack = c.m_cells;
+    uint32_t depth = c.m_size;
+    bool stackInContext = false;
     auto save = [&] {
         reader.current = pc;
         reader.remaining = static_cast<uint32_t>(end - pc);
@@ -789,7 +821,9 @@ void Interpreter::run(C& c)
 #define VM_JUMP(target) do { uint32_t t_ = (target); pc = start + (t_ < codeSize ? t_ : codeSize); } while (0)
 // Runs a helper that reads its operands through the context's reader.
 #define VM_WITH_READER(expr) do { save(); readerHasPosition = true; expr; readerHasPosition = false; pc = reader.current; } while (0)
-#define VM_PUSH() (c.m_size == c.m_capacity ? (c.grow(), &c.m_cells[c.m_size++]) : &c.m_cells[c.m_size++])
+#define VM_PUSH() Interpreter::pushSlot(c, stack, depth)
+#define VM_SPILL c.m_size = depth; stackInContext = true
+#define VM_NEXT_COLD do { depth = c.m_size; stack = c.m_cells; stackInContext = false; VM_NEXT; } while (0)
 #ifdef VM_THREADED
     // One jump target per opcode byte; the jump to it replaces the switch's range checks and is
     // repeated at the end of every instruction by the compiler.
@@ -851,38 +885,40 @@ void Interpreter::run(C& c)
         }
         VM_CASE(0x0a)
         VM_CASE(0x11) {
-            if (c.m_size == 0)
+            if (depth == 0)
                 failShortStack();
-            const Value& cell = c.m_cells[c.m_size - 1];
+            const Value& cell = stack[depth - 1];
             if (cell.tag != ValueTag::CodeAddress)
                 failTypeMismatch();
-            --c.m_size;
+            --depth;
             VM_JUMP(cell.code);
             VM_NEXT;
         }
         VM_CASE(0x0b) {
             VM_OPERAND(uint32_t, target);
-            if (c.m_size == 0)
+            if (depth == 0)
                 failShortStack();
-            const Value& cell = c.m_cells[c.m_size - 1];
+            const Value& cell = stack[depth - 1];
             if (cell.tag != ValueTag::Int32)
                 failTypeMismatch();
-            --c.m_size;
+            --depth;
             if (cell.i32)
                 VM_JUMP(target);
             VM_NEXT;
         }
         VM_CASE(0x0c) {
+            VM_SPILL;
             VM_OPERAND(uint32_t, r);
             if (c.popInt())
                 VM_JUMP(VM_POSITION() + r);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x0d) {
+            VM_SPILL;
             uint32_t target = c.popCodeAddress();
             if (c.popInt())
                 VM_JUMP(target);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x0e) {
             VM_OPERAND(uint32_t, target);
@@ -891,33 +927,38 @@ void Interpreter::run(C& c)
             VM_NEXT;
         }
         VM_CASE(0x0f) {
+            VM_SPILL;
             VM_OPERAND(uint32_t, r);
             uint32_t p = VM_POSITION();
             c.pushCodeAddress(p);
             VM_JUMP(p + r);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x10) {
+            VM_SPILL;
             uint32_t target = c.popCodeAddress();
             c.pushCodeAddress(VM_POSITION());
             VM_JUMP(target);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x12) {
+            VM_SPILL;
             VM_OPERAND(uint32_t, r);
             c.pushCodeAddress(VM_POSITION() + r);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x70) {
+            VM_SPILL;
             VM_OPERAND(uint32_t, address);
             c.pushCodeAddress(address);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x73)
         VM_CASE(0x74)
-        VM_CASE(0x75) codeAddressOperation(c, op); VM_NEXT;
-        VM_CASE(0xfe) VM_WITH_READER(callNative(c)); VM_NEXT;
+        VM_CASE(0x75) VM_SPILL; codeAddressOperation(c, op); VM_NEXT_COLD;
+        VM_CASE(0xfe) VM_SPILL; VM_WITH_READER(callNative(c)); VM_NEXT_COLD;
         VM_CASE(0xff)
+            VM_SPILL;
             c.m_halted = true;
             save();
             return;
@@ -941,9 +982,10 @@ void Interpreter::run(C& c)
         }
         VM_CASE(0x16)
         VM_CASE(0x1a) {
+            VM_SPILL;
             VM_OPERAND(int64_t, v);
             c.pushInt64(v);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x17) {
             VM_OPERAND(uint8_t, v);
@@ -956,50 +998,63 @@ void Interpreter::run(C& c)
             VM_NEXT;
         }
         VM_CASE(0x1b) {
+            VM_SPILL;
             VM_OPERAND(float, v);
             c.pushFloat(v);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x1c) {
+            VM_SPILL;
             VM_OPERAND(double, v);
             c.pushDouble(v);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
-        VM_CASE(0x1d) VM_WITH_READER(constantObject(c)); VM_NEXT;
+        VM_CASE(0x1d) VM_SPILL; VM_WITH_READER(constantObject(c)); VM_NEXT_COLD;
         VM_CASE(0x1e) {
+            VM_SPILL;
             VM_OPERAND(uint32_t, element);
             VM_OPERAND(uint32_t, count);
             VM_WITH_READER(constantArray(c, element, count));
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x7a) {
+            VM_SPILL;
             VM_OPERAND(uint8_t, element);
             VM_OPERAND(uint8_t, count);
             VM_WITH_READER(constantArray(c, element, count));
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
-        VM_CASE(0x28) c.pushAdoptedObject(nullptr); VM_NEXT;
+        VM_CASE(0x28) VM_SPILL; c.pushAdoptedObject(nullptr); VM_NEXT_COLD;
         VM_CASE(0x54) VM_PUSH()->setInt32(0); VM_NEXT;
         VM_CASE(0x55) {
+            VM_SPILL;
             VM_OPERAND(uint8_t, n);
             for (uint32_t i = 0; i < n; ++i)
                 c.pushInt32(0);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
 
         // Objects, references, loads and stores.
-        VM_CASE(0x20) VM_WITH_READER(newObject(c, false)); VM_NEXT;
-        VM_CASE(0x78) VM_WITH_READER(newObject(c, true)); VM_NEXT;
-        VM_CASE(0x21) cloneObject(c); VM_NEXT;
-        VM_CASE(0x23) objectToReference(c); VM_NEXT;
-        VM_CASE(0x24) narrowByIndex(c, TypeForm::Record); VM_NEXT;
-        VM_CASE(0x25) narrowByIndex(c, TypeForm::Tuple); VM_NEXT;
-        VM_CASE(0x26) narrowByIndex(c, TypeForm::Array); VM_NEXT;
-        VM_CASE(0x29) VM_WITH_READER(pushPreset(c, false)); VM_NEXT;
-        VM_CASE(0x2a) VM_WITH_READER(pushPreset(c, true)); VM_NEXT;
+        VM_CASE(0x20) VM_SPILL; VM_WITH_READER(newObject(c, false)); VM_NEXT_COLD;
+        VM_CASE(0x78) VM_SPILL; VM_WITH_READER(newObject(c, true)); VM_NEXT_COLD;
+        VM_CASE(0x21) VM_SPILL; cloneObject(c); VM_NEXT_COLD;
+        VM_CASE(0x23) {
+            objectToReference(unaryOf(stack, depth, ValueTag::Object));
+            VM_NEXT;
+        }
+        VM_CASE(0x24) VM_SPILL; narrowByIndex(c, TypeForm::Record); VM_NEXT_COLD;
+        VM_CASE(0x25) VM_SPILL; narrowByIndex(c, TypeForm::Tuple); VM_NEXT_COLD;
+        VM_CASE(0x26) {
+            Value* cells = binaryOf(stack, depth, ValueTag::Reference, ValueTag::Int32);
+            narrow(cells[0], TypeForm::Array, static_cast<uint32_t>(cells[1].i32));
+            --depth;
+            VM_NEXT;
+        }
+        VM_CASE(0x29) VM_SPILL; VM_WITH_READER(pushPreset(c, false)); VM_NEXT_COLD;
+        VM_CASE(0x2a) VM_SPILL; VM_WITH_READER(pushPreset(c, true)); VM_NEXT_COLD;
         VM_CASE(0x32)
         VM_CASE(0x36) {
-            Value& cell = unary(c, ValueTag::Reference);
+            Value& cell = unaryOf(stack, depth, ValueTag::Reference);
             int32_t value = Slot<int32_t>(placeOf(cell, PrimitiveKind::Int32)).get();
             Object* held = cell.object;
             cell.setInt32(value);
@@ -1007,13 +1062,13 @@ void Interpreter::run(C& c)
             VM_NEXT;
         }
         VM_CASE(0x33)
-        VM_CASE(0x37) replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT;
+        VM_CASE(0x37) VM_SPILL; replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT_COLD;
         VM_CASE(0x3e) {
-            Value* cells = binary(c, ValueTag::Reference, ValueTag::Int32);
+            Value* cells = binaryOf(stack, depth, ValueTag::Reference, ValueTag::Int32);
             Slot<int32_t>(placeOf(cells[0], PrimitiveKind::Int32)).set(cells[1].i32);
             // The int32 cell holds nothing; the reference's object is not null (checked above).
             Object* held = cells[0].object;
-            c.m_size -= 2;
+            depth -= 2;
             held->release();
             VM_NEXT;
         }
@@ -1025,7 +1080,7 @@ void Interpreter::run(C& c)
         VM_CASE(0x39)
         VM_CASE(0x3a)
         VM_CASE(0x3b)
-        VM_CASE(0x71) load(c, op); VM_NEXT;
+        VM_CASE(0x71) VM_SPILL; load(c, op); VM_NEXT_COLD;
         VM_CASE(0x3c)
         VM_CASE(0x3d)
         VM_CASE(0x3f)
@@ -1033,68 +1088,69 @@ void Interpreter::run(C& c)
         VM_CASE(0x41)
         VM_CASE(0x42)
         VM_CASE(0x43)
-        VM_CASE(0x72) store(c, op); VM_NEXT;
-        VM_CASE(0x44) blockCopy(c); VM_NEXT;
-        VM_CASE(0x79) VM_WITH_READER(pushMemberReference(c)); VM_NEXT;
-        VM_CASE(0x7b) VM_WITH_READER(setMemberFlag(c)); VM_NEXT;
+        VM_CASE(0x72) VM_SPILL; store(c, op); VM_NEXT_COLD;
+        VM_CASE(0x44) VM_SPILL; blockCopy(c); VM_NEXT_COLD;
+        VM_CASE(0x79) VM_SPILL; VM_WITH_READER(pushMemberReference(c)); VM_NEXT_COLD;
+        VM_CASE(0x7b) VM_SPILL; VM_WITH_READER(setMemberFlag(c)); VM_NEXT_COLD;
 
         // Stack, locals and frames.
         VM_CASE(0x50) {
-            if (c.m_size == 0)
+            if (depth == 0)
                 failShortStack();
-            pushCopy(c, c.m_size - 1);
+            pushCopyOf(c, stack, depth, depth - 1);
             VM_NEXT;
         }
-        VM_CASE(0x51) c.swapTop(); VM_NEXT;
+        VM_CASE(0x51) VM_SPILL; c.swapTop(); VM_NEXT_COLD;
         VM_CASE(0x52) {
-            if (c.m_size == 0)
+            if (depth == 0)
                 fail("Stack empty.");
-            popTop(c);
+            popOne(stack, depth);
             VM_NEXT;
         }
         VM_CASE(0x53) {
+            VM_SPILL;
             VM_OPERAND(uint8_t, n);
             c.popN(n);
-            VM_NEXT;
+            VM_NEXT_COLD;
         }
         VM_CASE(0x56) {
-            int32_t index = static_cast<int32_t>(c.m_size);
+            int32_t index = static_cast<int32_t>(depth);
             VM_PUSH()->setInt32(c.m_frameBase);
             c.m_frameBase = index;
             VM_NEXT;
         }
-        VM_CASE(0x57) leaveFrame(c); VM_NEXT;
+        VM_CASE(0x57) leaveFrameOf(c, stack, depth); VM_NEXT;
         VM_CASE(0x58) {
             VM_OPERAND(int8_t, k);
-            pushCopy(c, localIndex(c, k));
+            pushCopyOf(c, stack, depth, localIndex(c, k));
             VM_NEXT;
         }
         VM_CASE(0x59) {
             VM_OPERAND(int8_t, k);
-            storeAndPop(c, localIndex(c, k));
+            storeAndPopOf(stack, depth, localIndex(c, k));
             VM_NEXT;
         }
         VM_CASE(0x60) {
             VM_OPERAND(uint8_t, d);
-            pushCopy(c, c.m_size - 1 - d);
+            pushCopyOf(c, stack, depth, depth - 1 - d);
             VM_NEXT;
         }
         VM_CASE(0x61) {
             VM_OPERAND(uint8_t, d);
-            storeAndPop(c, c.m_size - 2 - d);
+            storeAndPopOf(stack, depth, depth - 2 - d);
             VM_NEXT;
         }
-        VM_CASE(0x62) loadByIndex(c); VM_NEXT;
-        VM_CASE(0x63) storeByIndex(c); VM_NEXT;
-        VM_CASE(0x64) c.pushInt32(c.m_frameBase); VM_NEXT;
-        VM_CASE(0x65) c.pushInt32(static_cast<int32_t>(c.m_size)); VM_NEXT;
+        VM_CASE(0x62) VM_SPILL; loadByIndex(c); VM_NEXT_COLD;
+        VM_CASE(0x63) VM_SPILL; storeByIndex(c); VM_NEXT_COLD;
+        VM_CASE(0x64) VM_SPILL; c.pushInt32(c.m_frameBase); VM_NEXT_COLD;
+        VM_CASE(0x65) VM_SPILL; c.pushInt32(static_cast<int32_t>(c.m_size)); VM_NEXT_COLD;
 
         // Arrays and strings.
-        VM_CASE(0x5a) VM_WITH_READER(newArray(c)); VM_NEXT;
-        VM_CASE(0x5b) concatenate(c); VM_NEXT;
-        VM_CASE(0x5c) resize(c); VM_NEXT;
-        VM_CASE(0x5d) compare(c); VM_NEXT;
-        VM_CASE(0x5e) length(c); VM_NEXT;
+        VM_CASE(0x5a) VM_SPILL; VM_WITH_READER(newArray(c)); VM_NEXT_COLD;
+        VM_CASE(0x5b) VM_SPILL; concatenate(c); VM_NEXT_COLD;
+        VM_CASE(0x5c) VM_SPILL; resize(c); VM_NEXT_COLD;
+        VM_CASE(0x5d) VM_SPILL; compare(c); VM_NEXT_COLD;
+        VM_CASE(0x5e) VM_SPILL; length(c); VM_NEXT_COLD;
 
         // Binary arithmetic.
         VM_CASE(0x80) VM_INT32_OP(wrapAdd(l, r))
@@ -1110,13 +1166,13 @@ void Interpreter::run(C& c)
         VM_CASE(0x8a) VM_FLOAT_OP(l * r)
         VM_CASE(0x8b) VM_DOUBLE_OP(l * r)
         VM_CASE(0x8c)
-        VM_CASE(0x8d) integerDivision(c, op); VM_NEXT;
+        VM_CASE(0x8d) VM_SPILL; integerDivision(c, op); VM_NEXT_COLD;
         VM_CASE(0x8e) VM_FLOAT_OP(l / r)
         VM_CASE(0x8f) VM_DOUBLE_OP(l / r)
         VM_CASE(0x90) VM_CASE(0x91) VM_CASE(0x92) VM_CASE(0x93) VM_CASE(0x94) VM_CASE(0x95)
         VM_CASE(0x96) VM_CASE(0x97) VM_CASE(0x98) VM_CASE(0x99) VM_CASE(0x9a) VM_CASE(0x9b) VM_CASE(0x9c) VM_CASE(0x9d)
-            integerDivision(c, op);
-            VM_NEXT;
+            VM_SPILL; integerDivision(c, op);
+            VM_NEXT_COLD;
         VM_CASE(0x9e) VM_INT32_OP(l & r)
         VM_CASE(0x9f) VM_INT64_OP(l & r)
         VM_CASE(0xa0) VM_INT32_OP(l | r)
@@ -1128,7 +1184,7 @@ void Interpreter::run(C& c)
         VM_CASE(0xa8) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
         VM_CASE(0xa5)
         VM_CASE(0xa7)
-        VM_CASE(0xa9) shift64(c, op); VM_NEXT;
+        VM_CASE(0xa9) VM_SPILL; shift64(c, op); VM_NEXT_COLD;
 
         // Comparisons.
         VM_CASE(0xaa) VM_COMPARE(Int32, i32, ==)
@@ -1158,7 +1214,7 @@ void Interpreter::run(C& c)
         VM_CASE(0xae)
         VM_CASE(0xaf)
         VM_CASE(0xb4)
-        VM_CASE(0xb5) equality(c, op); VM_NEXT;
+        VM_CASE(0xb5) VM_SPILL; equality(c, op); VM_NEXT_COLD;
 
         // Unary operations.
         VM_CASE(0xc8) VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
@@ -1178,7 +1234,7 @@ void Interpreter::run(C& c)
         VM_CASE(0xd2)
         VM_CASE(0xd3)
         VM_CASE(0xd8)
-        VM_CASE(0xd9) objectTest(c, op); VM_NEXT;
+        VM_CASE(0xd9) VM_SPILL; objectTest(c, op); VM_NEXT_COLD;
 
         // Conversions.
         VM_CASE(0xda) VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
@@ -1198,6 +1254,8 @@ void Interpreter::run(C& c)
         }
     }
     } catch (...) {
+        if (!stackInContext)
+            c.m_size = depth;
         if (!readerHasPosition)
             save();
         throw;
@@ -1208,6 +1266,8 @@ void Interpreter::run(C& c)
 #undef VM_JUMP
 #undef VM_WITH_READER
 #undef VM_PUSH
+#undef VM_SPILL
+#undef VM_NEXT_COLD
 }
 #undef VM_NEXT
 #undef VM_CASE

@@ -427,3 +427,20 @@ TEST(VmCoreTest, StackHasACap)
     EXPECT_EQ(vm.run(e.finish()), "Stack overflow.");
     EXPECT_EQ(vm.context().size(), ExecutionContext::kMaxStackCells);
 }
+
+TEST(VmCoreTest, StackSurvivesGrowthAndFailures)
+{
+    // Pushes past the first block of cells, instructions of every kind reading the cells that
+    // others pushed, then a failure: every cell stays where it was, the operands included.
+    E e;
+    for (int i = 0; i < 40; ++i)
+        e.pushInt(i);
+    e.pushI64(-1).pick(40).pushZeros(2).popN(1).addI32().addI32();
+    VmRunner vm;
+    EXPECT_EQ(vm.run(e.finish()), "Type mismatch.");
+    ASSERT_EQ(vm.context().size(), 42u);
+    EXPECT_EQ(vm.context().cellAt(0).i32, 0);
+    EXPECT_EQ(vm.context().cellAt(39).i32, 39);
+    EXPECT_EQ(describeCell(vm.context().cellAt(40)), "i64:-1");
+    EXPECT_EQ(describeCell(vm.context().cellAt(41)), "i32:0");
+}

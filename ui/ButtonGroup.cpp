@@ -61,6 +61,8 @@ void ButtonGroup::removeButton(int32_t index)
 {
     if (index < 0 || index >= getButtonCount())
         return;
+    // A dropped button no longer reports to the group, which may die before it.
+    m_buttons[static_cast<size_t>(index)]->getModel().removeChangeListener(this);
     m_buttons.erase(m_buttons.begin() + index);
     if (m_selectedIndex == index)
         setSelected(-1);
@@ -74,6 +76,8 @@ void ButtonGroup::removeButton(int32_t index)
 
 void ButtonGroup::clear()
 {
+    for (const auto& button : m_buttons)
+        button->getModel().removeChangeListener(this);
     m_buttons.clear();
     setSelected(-1);
 }

@@ -21,8 +21,9 @@ public:
 
     // index is held to 0..count; the selected and hot indexes at or after it move up by one.
     void insertButton(int32_t index, imagecompo::ComponentPtr<RadioButton> button);
-    // Nothing outside the list; the group stays registered with the removed button.
+    // Nothing outside the list. The group stops listening to the removed button.
     void removeButton(int32_t index);
+    // Drops every button; the selected index becomes -1, the hot index stays.
     void clear();
     // Selects that button; the group's selected index follows when the button's change arrives.
     void setSelectedIndex(int32_t index);

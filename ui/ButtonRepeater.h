@@ -2,6 +2,7 @@
 
 #include "core/ChangeListener.h"
 #include "core/TimerTask.h"
+#include "ui/ComponentHandle.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,7 @@ namespace ruvo::qiv {
 class AbstractButton;
 
 // Repeats an action while a button is held: one action when the press begins, the next after
-// 500 ms, then one every 66 ms until the release. The watched button is not owned: the owner sets
-// the button to null (or destroys the repeater) before the button goes.
+// 500 ms, then one every 66 ms until the release. The repeater holds the watched button.
 class ButtonRepeater final : public core::TimerTask, public core::ChangeListener {
 public:
     static constexpr uint32_t FirstDelayMs = 500;
@@ -27,7 +27,7 @@ public:
 
     // Leaves the old button's change listeners, joins the new one's and stops a running repetition.
     void setButton(AbstractButton* button);
-    AbstractButton* getButton() const { return m_button; }
+    AbstractButton* getButton() const { return m_button.get(); }
     void addActionListener(core::ActionListener* listener);
     // Actions are sent only once a command was set.
     void setActionCommand(int32_t a, int32_t b, int32_t c);
@@ -38,7 +38,7 @@ public:
 private:
     void fireAction();
 
-    AbstractButton* m_button { nullptr };
+    imagecompo::ComponentPtr<AbstractButton> m_button;
     std::vector<core::ActionListener*> m_actionListeners;
     bool m_hasCommand { false };
     int32_t m_command[3] {};

@@ -98,7 +98,8 @@ void UIComponent::readStyle()
     int32_t zOrder = isNumber(m_zIndex) ? static_cast<int32_t>(0u - static_cast<uint32_t>(m_zIndex.value)) : 0;
     if (zOrder != getZOrder())
         setZOrder(zOrder);
-    if (!toolTipText.empty())
+    // A tip has no tip of its own: a sheet giving tool tips one would otherwise nest them forever.
+    if (!toolTipText.empty() && m_typeName != "ToolTip")
         setToolTipText(util::decodeString(toolTipText, util::CodePageShiftJis));
 }
 

@@ -247,6 +247,24 @@ TEST_F(Buttons, GroupIndexesFollowInsertAndRemove)
     EXPECT_EQ(b->getParent(), root.get());
 }
 
+TEST_F(Buttons, DroppedButtonsOutliveTheirGroup)
+{
+    auto a = button<RadioButton>(0);
+    auto b = button<RadioButton>(50);
+    {
+        ButtonGroup group;
+        group.insertButton(0, a);
+        group.insertButton(1, b);
+        group.removeButton(0);
+        group.clear();
+    }
+    a->setSelected(true);
+    b->setSelected(true);
+    drain(); // no message reaches the dead group
+    EXPECT_TRUE(a->getModel().isSelected());
+    EXPECT_TRUE(b->getModel().isSelected());
+}
+
 TEST_F(Buttons, RepeaterRepeatsWhileHeld)
 {
     ruvo::test::FakeClock::install();

@@ -259,6 +259,16 @@ TEST_F(WidgetBase, ToolTipTextMakesATipAtTheRoot)
     EXPECT_TRUE(root->getChildren().empty());
 }
 
+TEST_F(WidgetBase, ToolTipsGetNoTipsOfTheirOwn)
+{
+    useStyleSheet("Fixed { tooltip-text: \"a\"; } ToolTip { tooltip-text: \"b\"; }");
+    auto root = makeComponent<Panel>(nullptr, "", "");
+    auto w = makeComponent<FixedWidget>(root.get(), "w", "");
+    ASSERT_NE(w->getToolTip(), nullptr);
+    EXPECT_EQ(w->getToolTip()->getToolTip(), nullptr);
+    EXPECT_EQ(root->getChildren().size(), 2u);
+}
+
 struct Recorder : ruvo::core::ChangeListener, ruvo::core::ActionListener {
     std::vector<std::string> log;
     void stateChanged(const ruvo::core::ChangeEvent& e) override

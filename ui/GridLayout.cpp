@@ -12,12 +12,13 @@ GridLayout::GridLayout(const GridLayoutParams& params)
 // cols wins when both are given.
 void GridLayout::dimension(int32_t count, int32_t& cols, int32_t& rows) const
 {
+    // In 64 bits: the sheet may give any count.
     if (m_params.cols > 0) {
         cols = m_params.cols;
-        rows = (count + cols - 1) / cols;
+        rows = static_cast<int32_t>((int64_t { count } + cols - 1) / cols);
     } else if (m_params.rows > 0) {
         rows = m_params.rows;
-        cols = (count + rows - 1) / rows;
+        cols = static_cast<int32_t>((int64_t { count } + rows - 1) / rows);
     } else {
         cols = 1;
         rows = count;

@@ -98,6 +98,7 @@ const std::string FlowVertical = box("FlowLayout { flow-dir: 1; single-line: 0; 
 const std::string FlowBottomUp = box("FlowLayout { flow-dir: 3; gap-col: 0; }");
 const std::string FlowSpringGrow = box("FlowLayout { gap-col: 0; }") + ".c1 { spring-right: -1; spring-bottom: -1; }";
 const std::string FlowMaxLine = box("FlowLayout { maximize-line-height: 1; align-line: 2; }");
+const std::string GridHugeCols = box("GridLayout { cols: 2147483647; gap-col: 0; }");
 const std::string GridMaxWidth = box("GridLayout { align-hor: 3; }") + ".c0 { max-width: 30px; }";
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTable,
@@ -147,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTable,
             { { 0, 0, 10, 10 }, { 10, 0, 90, 10 } } },
         LayoutCase { "maximized single line spans the cross length", FlowMaxLine.c_str(), { { 10, 10 } },
             { { 0, 90, 10, 10 } } },
+        LayoutCase { "grid with a huge column count", GridHugeCols.c_str(), { { 10, 10 }, { 20, 10 } },
+            { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } } },
         LayoutCase { "max-width bounds a stretched child", GridMaxWidth.c_str(), { { 10, 10 }, { 50, 10 } },
             { { 0, 0, 30, 10 }, { 0, 20, 50, 10 } } }),
     [](const ::testing::TestParamInfo<LayoutCase>& info) {

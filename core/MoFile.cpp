@@ -1,5 +1,6 @@
 #include "core/MoFile.h"
 
+#include "core/LittleEndian.h"
 #include "core/TextEncoding.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ std::optional<uint32_t> MoFile::word(uint64_t offset) const
     if (offset > m_size || m_size - offset < 4)
         return std::nullopt;
     const uint8_t* p = m_data + offset;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return loadLe32(p);
 }
 
 std::optional<std::string_view> MoFile::string(uint32_t tableOffset, uint32_t index) const

@@ -1,5 +1,6 @@
 #include "core/TextEncoding.h"
 
+#include "core/LittleEndian.h"
 #include "platform/CodePageConverter.h"
 #include "platform/Utf.h"
 
@@ -60,7 +61,7 @@ std::u16string decodeUtf32LE(const uint8_t* begin, const uint8_t* end)
     out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = begin + 4 * i;
-        uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        uint32_t v = core::loadLe32(p);
         if (v > 0xFFFF) {
             // Values beyond U+10FFFF are not rejected; their high unit simply leaves the surrogate range.
             out += char16_t(0xD800 + ((v - 0x10000) >> 10));

@@ -66,11 +66,6 @@ constexpr uint64_t EntryCost = 4096;
     throw io::IOFormatException(why);
 }
 
-uint64_t le64(const uint8_t* p)
-{
-    return uint64_t { le32(p) } | uint64_t { le32(p + 4) } << 32;
-}
-
 // State of one top-level load on this thread, shared by the nested loads of its parts.
 struct LoadState {
     int depth { 0 };
@@ -191,9 +186,9 @@ ArchiveHeader readArchiveHeader(ArchiveInput& in)
     in.read(header, sizeof header, "the file header");
     if (std::memcmp(header, "iar ", 4) != 0)
         fail("not an IAR archive (bad magic)");
-    uint16_t major = le16(header + 4);
-    uint16_t minor = le16(header + 6);
-    uint32_t headerSize = le32(header + 8);
+    uint16_t major = loadLe16(header + 4);
+    uint16_t minor = loadLe16(header + 6);
+    uint32_t headerSize = loadLe32(header + 8);
     ArchiveHeader result;
     switch (major) {
     case 1:
@@ -213,9 +208,9 @@ ArchiveHeader readArchiveHeader(ArchiveInput& in)
 
     uint8_t info[20];
     in.read(info, sizeof info, "the information block");
-    uint32_t infoSize = le32(info);
-    uint32_t bound = le32(info + 12);
-    result.count = le32(info + 16);
+    uint32_t infoSize = loadLe32(info);
+    uint32_t bound = loadLe32(info + 12);
+    result.count = loadLe32(info + 16);
     if (infoSize < 20)
         fail("information block size " + std::to_string(infoSize) + " is below 20");
     if (bound > 0x40000000u || bound < result.count)
@@ -249,26 +244,26 @@ size_t entryHeaderSize(int32_t version)
 EntryHeader parseEntryHeader(const uint8_t* p, int32_t version)
 {
     EntryHeader h;
-    h.flags = le16(p);
+    h.flags = loadLe16(p);
     h.paletteCompression = p[2];
     h.dataCompression = p[3];
-    h.paletteSize = le32(p + 4);
-    h.dataSize = le32(p + 8);
-    h.paletteStored = le32(p + 12);
-    h.dataStored = le32(p + 16);
-    h.paletteCount = le32(p + 20);
-    h.originX = static_cast<int32_t>(le32(p + 24));
-    h.originY = static_cast<int32_t>(le32(p + 28));
-    h.width = le32(p + 32);
-    h.height = le32(p + 36);
-    h.stride = static_cast<int32_t>(le32(p + 40));
+    h.paletteSize = loadLe32(p + 4);
+    h.dataSize = loadLe32(p + 8);
+    h.paletteStored = loadLe32(p + 12);
+    h.dataStored = loadLe32(p + 16);
+    h.paletteCount = loadLe32(p + 20);
+    h.originX = static_cast<int32_t>(loadLe32(p + 24));
+    h.originY = static_cast<int32_t>(loadLe32(p + 28));
+    h.width = loadLe32(p + 32);
+    h.height = loadLe32(p + 36);
+    h.stride = static_cast<int32_t>(loadLe32(p + 40));
     if (version >= 2000) {
         for (int i = 0; i < 4; ++i)
-            h.attributes.values[i] = static_cast<int32_t>(le32(p + 48 + 4 * i));
+            h.attributes.values[i] = static_cast<int32_t>(loadLe32(p + 48 + 4 * i));
     }
     if (version >= 4000) {
         for (int i = 0; i < 4; ++i)
-            h.attributes.values[4 + i] = static_cast<int16_t>(le16(p + 64 + 2 * i));
+            h.attributes.values[4 + i] = static_cast<int16_t>(loadLe16(p + 64 + 2 * i));
     }
     return h;
 }
@@ -385,8 +380,8 @@ public:
         return p;
     }
     uint8_t u8() { return *bytes(1); }
-    uint16_t u16() { return le16(bytes(2)); }
-    uint32_t u32() { return le32(bytes(4)); }
+    uint16_t u16() { return loadLe16(bytes(2)); }
+    uint32_t u32() { return loadLe32(bytes(4)); }
 
 private:
     const uint8_t* m_at;
@@ -538,7 +533,7 @@ std::unique_ptr<Image> readEntry(ArchiveInput& in, int32_t index, bool attachAtt
     in.skip(slotSize * static_cast<uint32_t>(index), "the offset table");
     uint8_t slot[8];
     in.read(slot, slotSize, "the offset table");
-    in.moveTo(slotSize == 4 ? le32(slot) : le64(slot));
+    in.moveTo(slotSize == 4 ? loadLe32(slot) : loadLe64(slot));
 
     uint8_t raw[72];
     in.read(raw, entryHeaderSize(archive.version), "the entry header");

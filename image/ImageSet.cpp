@@ -47,8 +47,8 @@ struct ItemHeader {
 
 ItemHeader parseItemHeader(const uint8_t* p)
 {
-    return ItemHeader { le32(p), le32(p + 4), le32(p + 8), le32(p + 12), le32(p + 16), static_cast<int32_t>(le32(p + 20)),
-        static_cast<int32_t>(le32(p + 24)), le32(p + 28), le32(p + 32), le16(p + 36), le16(p + 38), le16(p + 40) };
+    return ItemHeader { loadLe32(p), loadLe32(p + 4), loadLe32(p + 8), loadLe32(p + 12), loadLe32(p + 16), static_cast<int32_t>(loadLe32(p + 20)),
+        static_cast<int32_t>(loadLe32(p + 24)), loadLe32(p + 28), loadLe32(p + 32), loadLe16(p + 36), loadLe16(p + 38), loadLe16(p + 40) };
 }
 
 // The image class of a (kind, bytes per pixel) pair.
@@ -155,13 +155,13 @@ uint64_t itemOffset(const uint8_t* set, size_t size, uint32_t index)
         fail("the set header runs past the end of the data");
     if (std::memcmp(set, "VGF0", 4) != 0)
         fail("not an image set (bad magic)");
-    uint32_t count = le32(set + 4);
+    uint32_t count = loadLe32(set + 4);
     if (index >= count)
         fail("item " + std::to_string(index) + " is beyond the item count " + std::to_string(count));
     uint64_t tableEnd = 8 + uint64_t { count } * 4;
     if (tableEnd > size)
         fail("the offset table runs past the end of the data");
-    return tableEnd + le32(set + 8 + size_t { index } * 4);
+    return tableEnd + loadLe32(set + 8 + size_t { index } * 4);
 }
 
 std::unique_ptr<Image> readItemFromFile(const std::u16string& path, uint32_t index)
@@ -174,7 +174,7 @@ std::unique_ptr<Image> readItemFromFile(const std::u16string& path, uint32_t ind
     io::readFully(stream, header, sizeof header);
     if (std::memcmp(header, "VGF0", 4) != 0)
         fail("not an image set (bad magic)");
-    uint32_t count = le32(header + 4);
+    uint32_t count = loadLe32(header + 4);
     if (index >= count)
         fail("item " + std::to_string(index) + " is beyond the item count " + std::to_string(count));
     stream.seek(8 + int64_t { 4 } * index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LittleEndian.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -8,12 +10,12 @@ namespace ruvo::image {
 // Little-endian fields of run-length data; the data has been checked by checkRunLengthData.
 inline uint16_t readRunLengthU16(const uint8_t* p)
 {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return core::loadLe16(p);
 }
 
 inline uint32_t readRunLengthU32(const uint8_t* p)
 {
-    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
+    return core::loadLe32(p);
 }
 
 // Bits of a run header of ImageCARGB.

@@ -1,5 +1,6 @@
 #include "raster3d/ModelTransform.h"
 
+#include "core/LittleEndian.h"
 #include "raster3d/Matrix4.h"
 #include "raster3d/R3MModel.h"
 
@@ -11,8 +12,7 @@ namespace {
 
 float loadFloat(const uint8_t* p)
 {
-    uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(core::loadLe32(p));
 }
 
 void storeFloat(uint8_t* p, float value)

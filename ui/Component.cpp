@@ -9,22 +9,28 @@
 
 namespace ruvo::imagecompo {
 
+namespace {
+
+int64_t rightOf(const Rect& r) { return int64_t { r.x } + r.width; }
+int64_t bottomOf(const Rect& r) { return int64_t { r.y } + r.height; }
+
+}
+
+// The far edges are compared in 64 bits: rectangles may reach the ends of the 32-bit range.
 bool rectContains(const Rect& r, const Rect& other)
 {
-    return other.x >= r.x && other.y >= r.y && other.x < r.x + r.width && other.y < r.y + r.height
-        && r.x <= other.x + other.width && other.x + other.width <= r.x + r.width
-        && r.y <= other.y + other.height && other.y + other.height <= r.y + r.height;
+    return other.x >= r.x && other.y >= r.y && other.x < rightOf(r) && other.y < bottomOf(r) && r.x <= rightOf(other)
+        && rightOf(other) <= rightOf(r) && r.y <= bottomOf(other) && bottomOf(other) <= bottomOf(r);
 }
 
 bool rectOverlaps(const Rect& r, const Rect& other)
 {
-    return other.x < r.x + r.width && r.x < other.x + other.width && other.y < r.y + r.height
-        && r.y < other.y + other.height;
+    return other.x < rightOf(r) && r.x < rightOf(other) && other.y < bottomOf(r) && r.y < bottomOf(other);
 }
 
 bool rectContainsPoint(const Rect& r, int32_t px, int32_t py)
 {
-    return px >= r.x && py >= r.y && px < r.x + r.width && py < r.y + r.height;
+    return px >= r.x && py >= r.y && px < rightOf(r) && py < bottomOf(r);
 }
 
 Component::~Component()
@@ -156,11 +162,11 @@ bool Component::applyDeferredChanges()
     int32_t dy = 0;
     bool rectChanged = false;
     if ((m_pendingFlags & PendingX) && m_pendingX != m_x) {
-        dx = m_pendingX - m_x;
+        dx = wrapSub(m_pendingX, m_x);
         m_x = m_pendingX;
     }
     if ((m_pendingFlags & PendingY) && m_pendingY != m_y) {
-        dy = m_pendingY - m_y;
+        dy = wrapSub(m_pendingY, m_y);
         m_y = m_pendingY;
     }
     if ((m_pendingFlags & PendingRect) && m_pendingRect != m_rect) {
@@ -190,7 +196,7 @@ bool Component::applyDeferredChanges()
             toggleChildrenLater = true;
     }
 
-    old = offsetRect(old, -dx, -dy);
+    old = offsetRect(old, wrapSub(0, dx), wrapSub(0, dy));
     Rect now = getExtent();
     bool result = false;
     if (!rectChanged && !childrenChanged) {
@@ -292,7 +298,7 @@ void Component::setPosition(int32_t x, int32_t y)
     m_x = x;
     m_y = y;
     Rect e = getExtent();
-    Rect old = offsetRect(e, oldX - x, oldY - y);
+    Rect old = offsetRect(e, wrapSub(oldX, x), wrapSub(oldY, y));
     if (rectOverlaps(old, e)) {
         invalidateInParent(unionOf(old, e));
     } else if (!e.isEmpty() && m_visible && m_parent) {

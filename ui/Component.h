@@ -29,7 +29,19 @@ bool rectContains(const Rect& r, const Rect& other);
 // Strict overlap: touching edges do not overlap.
 bool rectOverlaps(const Rect& r, const Rect& other);
 bool rectContainsPoint(const Rect& r, int32_t px, int32_t py);
-inline Rect offsetRect(const Rect& r, int32_t dx, int32_t dy) { return { r.x + dx, r.y + dy, r.width, r.height }; }
+// Coordinates wrap around in 32 bits, as Rect's right() and bottom() do.
+inline int32_t wrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline Rect offsetRect(const Rect& r, int32_t dx, int32_t dy)
+{
+    return { wrapAdd(r.x, dx), wrapAdd(r.y, dy), r.width, r.height };
+}
 inline Rect intersection(const Rect& a, const Rect& b)
 {
     Rect out;

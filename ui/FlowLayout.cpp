@@ -94,18 +94,18 @@ void FlowLayout::collect(UIComponent& widget, const Size& available, Collected& 
             continue;
         }
         const Insets& m = item.margins;
-        int32_t mainSize = m.left + item.bounds.width + m.right;
-        int32_t crossSize = m.top + item.bounds.height + m.bottom;
+        int32_t mainSize = saturateLength(int64_t { m.left } + item.bounds.width + m.right);
+        int32_t crossSize = saturateLength(int64_t { m.top } + item.bounds.height + m.bottom);
         item.main = horizontal ? mainSize : crossSize;
         item.cross = horizontal ? crossSize : mainSize;
         if (out.lines.empty()
             || (!m_params.singleLine && !out.lines.back().items.empty()
-                && out.lines.back().mainTotal + m_params.gapCol + item.main > mainLength))
+                && int64_t { out.lines.back().mainTotal } + m_params.gapCol + item.main > mainLength))
             out.lines.emplace_back();
         Line& line = out.lines.back();
         if (!line.items.empty())
-            line.mainTotal += m_params.gapCol;
-        line.mainTotal += item.main;
+            line.mainTotal = addLengths(line.mainTotal, m_params.gapCol);
+        line.mainTotal = addLengths(line.mainTotal, item.main);
         line.cross = std::max(line.cross, item.cross);
         line.used = line.mainTotal;
         line.items.push_back(out.items.size());
@@ -121,26 +121,26 @@ Size FlowLayout::getPreferredSize(UIComponent& widget, const Size& available)
     int32_t cross = 0;
     for (const Line& line : collected.lines) {
         main = std::max(main, line.mainTotal);
-        cross += line.cross;
+        cross = addLengths(cross, line.cross);
     }
     if (!collected.lines.empty())
-        cross += m_params.gapLine * static_cast<int32_t>(collected.lines.size() - 1);
+        cross = saturateLength(cross + int64_t { m_params.gapLine } * static_cast<int64_t>(collected.lines.size() - 1));
     Size size = isHorizontal() ? Size { main, cross } : Size { cross, main };
     if (m_params.excludeAbsChildren || collected.absolute.empty())
         return size;
     // The bounding rectangle of the absolute children, then its union with (0, 0, size).
     int32_t left = collected.absolute.front().bounds.x;
     int32_t top = collected.absolute.front().bounds.y;
-    int32_t right = left + collected.absolute.front().bounds.width;
-    int32_t bottom = top + collected.absolute.front().bounds.height;
+    int32_t right = addLengths(left, collected.absolute.front().bounds.width);
+    int32_t bottom = addLengths(top, collected.absolute.front().bounds.height);
     for (const Item& item : collected.absolute) {
         left = std::min(left, item.bounds.x);
         top = std::min(top, item.bounds.y);
-        right = std::max(right, item.bounds.x + item.bounds.width);
-        bottom = std::max(bottom, item.bounds.y + item.bounds.height);
+        right = std::max(right, addLengths(item.bounds.x, item.bounds.width));
+        bottom = std::max(bottom, addLengths(item.bounds.y, item.bounds.height));
     }
     imagecompo::Rect u { 0, 0, size.width, size.height };
-    u.unite({ left, top, right - left, bottom - top });
+    u.unite({ left, top, subtractLengths(right, left), subtractLengths(bottom, top) });
     return { u.width, u.height };
 }
 
@@ -151,7 +151,7 @@ void FlowLayout::shareLineSprings(Collected& collected, Line& line, int32_t main
     Axes axes = axesOf(m_params.flowDir);
     for (size_t index : line.items) {
         Item& item = collected.items[index];
-        int32_t free = line.cross - item.cross;
+        int32_t free = subtractLengths(line.cross, item.cross);
         if (free <= 0)
             continue;
         SpringShares s = shareSprings(free, side(item.springs, axes.crossStart), side(item.springs, axes.crossEnd));
@@ -160,7 +160,7 @@ void FlowLayout::shareLineSprings(Collected& collected, Line& line, int32_t main
         item.gap[axes.crossEnd] = s.gap2;
         item.grow[axes.crossEnd] = s.grow2;
     }
-    int32_t diff = mainLength - line.mainTotal;
+    int32_t diff = subtractLengths(mainLength, line.mainTotal);
     int64_t total = 0;
     for (size_t index : line.items) {
         const Item& item = collected.items[index];
@@ -203,26 +203,28 @@ void FlowLayout::layoutChildren(UIComponent& widget)
 
     int32_t crossPosition = 0;
     for (const Line& line : collected.lines) {
-        int32_t m = alignOffset(m_params.alignCol, mainLength - line.used);
+        int32_t m = alignOffset(m_params.alignCol, subtractLengths(mainLength, line.used));
         for (size_t index : line.items) {
             Item& item = collected.items[index];
-            int32_t crossExtra = item.gap[axes.crossStart] + item.grow[axes.crossStart] + item.gap[axes.crossEnd]
-                + item.grow[axes.crossEnd];
-            int32_t mainExtra = item.gap[axes.mainStart] + item.grow[axes.mainStart] + item.gap[axes.mainEnd]
-                + item.grow[axes.mainEnd];
-            int32_t crossSize = item.cross + crossExtra;
+            int32_t crossExtra = saturateLength(int64_t { item.gap[axes.crossStart] } + item.grow[axes.crossStart]
+                + item.gap[axes.crossEnd] + item.grow[axes.crossEnd]);
+            int32_t mainExtra = saturateLength(int64_t { item.gap[axes.mainStart] } + item.grow[axes.mainStart]
+                + item.gap[axes.mainEnd] + item.grow[axes.mainEnd]);
+            int32_t crossSize = addLengths(item.cross, crossExtra);
             int32_t crossMove = 0;
             int32_t stretch = 0;
             if (m_params.alignLine >= 0 && m_params.alignLine <= 2)
-                crossMove = alignOffset(m_params.alignLine, line.cross - crossSize);
+                crossMove = alignOffset(m_params.alignLine, subtractLengths(line.cross, crossSize));
             else if (m_params.alignLine == 3)
-                stretch = std::max(0, line.cross - crossSize);
-            int32_t width = item.child->clampWidth(
-                item.grow[SideLeft] + item.bounds.width + item.grow[SideRight] + (horizontal ? 0 : stretch), available);
-            int32_t height = item.child->clampHeight(
-                item.grow[SideTop] + item.bounds.height + item.grow[SideBottom] + (horizontal ? stretch : 0), available);
-            int32_t itemLength = item.main + mainExtra;
-            int32_t c = crossPosition + crossMove;
+                stretch = std::max(0, subtractLengths(line.cross, crossSize));
+            int32_t width = item.child->clampWidth(saturateLength(int64_t { item.grow[SideLeft] } + item.bounds.width
+                                                       + item.grow[SideRight] + (horizontal ? 0 : stretch)),
+                available);
+            int32_t height = item.child->clampHeight(saturateLength(int64_t { item.grow[SideTop] } + item.bounds.height
+                                                         + item.grow[SideBottom] + (horizontal ? stretch : 0)),
+                available);
+            int32_t itemLength = addLengths(item.main, mainExtra);
+            int32_t c = addLengths(crossPosition, crossMove);
             int32_t x = 0;
             int32_t y = 0;
             switch (m_params.flowDir) {
@@ -233,26 +235,27 @@ void FlowLayout::layoutChildren(UIComponent& widget)
                 x = c, y = m;
                 break;
             case 2:
-                x = available.width - itemLength - m, y = c;
+                x = saturateLength(int64_t { available.width } - itemLength - m), y = c;
                 break;
             case 3:
-                x = c, y = available.height - itemLength - m;
+                x = c, y = saturateLength(int64_t { available.height } - itemLength - m);
                 break;
             default:
                 break;
             }
             item.child->packToSize(available, width, height);
-            item.child->setPosition(client.x + x + item.gap[SideLeft] + item.margins.left + item.bounds.x,
-                client.y + y + item.gap[SideTop] + item.margins.top + item.bounds.y);
-            m += itemLength + m_params.gapCol;
+            item.child->setPosition(
+                saturateLength(int64_t { client.x } + x + item.gap[SideLeft] + item.margins.left + item.bounds.x),
+                saturateLength(int64_t { client.y } + y + item.gap[SideTop] + item.margins.top + item.bounds.y));
+            m = saturateLength(int64_t { m } + itemLength + m_params.gapCol);
         }
-        crossPosition += line.cross + m_params.gapLine;
+        crossPosition = saturateLength(int64_t { crossPosition } + line.cross + m_params.gapLine);
     }
 
     for (const Item& item : collected.absolute) {
         item.child->packToSize(available, item.child->clampWidth(item.bounds.width, available),
             item.child->clampHeight(item.bounds.height, available));
-        item.child->setPosition(client.x + item.bounds.x, client.y + item.bounds.y);
+        item.child->setPosition(addLengths(client.x, item.bounds.x), addLengths(client.y, item.bounds.y));
     }
 }
 

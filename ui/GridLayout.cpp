@@ -68,17 +68,18 @@ Size GridLayout::getPreferredSize(UIComponent& widget, const Size& available)
 {
     Table table;
     fill(widget, available, table);
-    int32_t width = 0;
-    int32_t height = 0;
+    // At most 256 cells of 32-bit lengths: the sums fit in 64 bits.
+    int64_t width = 0;
+    int64_t height = 0;
     for (int32_t i = 0; i < table.cols; ++i)
         width += table.colWidths[static_cast<size_t>(i)];
     for (int32_t i = 0; i < table.rows; ++i)
         height += table.rowHeights[static_cast<size_t>(i)];
     if (table.cols > 0)
-        width += m_params.gapCol * (table.cols - 1);
+        width += int64_t { m_params.gapCol } * (table.cols - 1);
     if (table.rows > 0)
-        height += m_params.gapRow * (table.rows - 1);
-    imagecompo::Rect u { 0, 0, width, height };
+        height += int64_t { m_params.gapRow } * (table.rows - 1);
+    imagecompo::Rect u { 0, 0, saturateLength(width), saturateLength(height) };
     u.unite(table.absolute);
     return { u.width, u.height };
 }
@@ -98,11 +99,13 @@ void GridLayout::layoutChildren(UIComponent& widget)
         // Cells past the measured ones are empty and stand after the last measured cell.
         int32_t col = std::min(cursor.col, MaxCells);
         int32_t row = std::min(cursor.row, MaxCells);
-        imagecompo::Rect cell { client.x, client.y, 0, 0 };
+        int64_t x = client.x;
+        int64_t y = client.y;
         for (int32_t i = 0; i < col; ++i)
-            cell.x += table.colWidths[static_cast<size_t>(i)] + m_params.gapCol;
+            x += int64_t { table.colWidths[static_cast<size_t>(i)] } + m_params.gapCol;
         for (int32_t i = 0; i < row; ++i)
-            cell.y += table.rowHeights[static_cast<size_t>(i)] + m_params.gapRow;
+            y += int64_t { table.rowHeights[static_cast<size_t>(i)] } + m_params.gapRow;
+        imagecompo::Rect cell { saturateLength(x), saturateLength(y), 0, 0 };
         if (col < MaxCells)
             cell.width = table.colWidths[static_cast<size_t>(col)];
         if (row < MaxCells)

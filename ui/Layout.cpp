@@ -12,7 +12,7 @@ void Layout::placeAbsolute(UIComponent& child, const imagecompo::Rect& area)
     Size available { area.width, area.height };
     imagecompo::Rect b = child.computeBounds(available);
     child.packToSize(available, child.clampWidth(b.width, available), child.clampHeight(b.height, available));
-    child.setPosition(area.x + b.x, area.y + b.y);
+    child.setPosition(addLengths(area.x, b.x), addLengths(area.y, b.y));
 }
 
 namespace {
@@ -21,15 +21,15 @@ namespace {
 void alignInCell(int32_t cellLength, int32_t used, int32_t spring1, int32_t spring2, int32_t align, int32_t& size,
     int32_t& offset)
 {
-    SpringShares s = shareSprings(std::max(0, cellLength - used), spring1, spring2);
-    int32_t total = used + s.grow1 + s.grow2 + s.gap1 + s.gap2;
+    SpringShares s = shareSprings(std::max(0, subtractLengths(cellLength, used)), spring1, spring2);
+    int32_t total = saturateLength(int64_t { used } + s.grow1 + s.grow2 + s.gap1 + s.gap2);
     int32_t extra = 0;
     offset = 0;
     if (align >= 0 && align <= 2)
-        offset = alignOffset(align, cellLength - total);
+        offset = alignOffset(align, subtractLengths(cellLength, total));
     else if (align == 3)
-        extra = std::max(0, cellLength - total);
-    size = used + s.grow1 + s.grow2 + extra;
+        extra = std::max(0, subtractLengths(cellLength, total));
+    size = saturateLength(int64_t { used } + s.grow1 + s.grow2 + extra);
 }
 
 }
@@ -41,10 +41,12 @@ void Layout::placeInCell(UIComponent& child, const imagecompo::Rect& cell, const
     Insets m = child.getMargins(available);
     Insets springs = child.getSprings();
     int32_t width, height, offX, offY;
-    alignInCell(cell.width, m.left + b.width + m.right, springs.left, springs.right, alignHor, width, offX);
-    alignInCell(cell.height, m.top + b.height + m.bottom, springs.top, springs.bottom, alignVer, height, offY);
+    alignInCell(cell.width, saturateLength(int64_t { m.left } + b.width + m.right), springs.left, springs.right,
+        alignHor, width, offX);
+    alignInCell(cell.height, saturateLength(int64_t { m.top } + b.height + m.bottom), springs.top, springs.bottom,
+        alignVer, height, offY);
     child.packToSize(available, child.clampWidth(width, available), child.clampHeight(height, available));
-    child.setPosition(cell.x + b.x + offX, cell.y + b.y + offY);
+    child.setPosition(saturateLength(int64_t { cell.x } + b.x + offX), saturateLength(int64_t { cell.y } + b.y + offY));
 }
 
 std::vector<UIComponent*> Layout::widgetChildren(UIComponent& widget)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Rect.h"
+#include "ui/LayoutMath.h"
 #include "ui/UIComponent.h"
 
 #include <cstdint>
@@ -45,10 +46,10 @@ struct SpringShares {
 };
 SpringShares shareSprings(int32_t freeLength, int32_t spring1, int32_t spring2);
 
-// The offset of an alignment (0 start, 1 centre, 2 end) in free space: value x free / 2.
+// The offset of an alignment (0 start, 1 centre, 2 end) in free space: value x free / 2, saturated.
 inline int32_t alignOffset(int32_t align, int32_t freeSpace)
 {
-    return static_cast<int32_t>(static_cast<int64_t>(align) * freeSpace / 2);
+    return saturateLength(static_cast<int64_t>(align) * freeSpace / 2);
 }
 
 }

@@ -25,7 +25,7 @@ Size OverLayout::getPreferredSize(UIComponent& widget, const Size& available)
     }
     if (u.isEmpty())
         return {};
-    return { u.x + u.width, u.y + u.height };
+    return { addLengths(u.x, u.width), addLengths(u.y, u.height) };
 }
 
 void OverLayout::layoutChildren(UIComponent& widget)

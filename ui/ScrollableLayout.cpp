@@ -35,7 +35,8 @@ Size ScrollableLayout::getPreferredSize(UIComponent& widget, const Size& availab
 {
     Roles roles = rolesOf(widget);
     Size window = sizeOf(roles.window, available);
-    return { window.width + sizeOf(roles.vbar, available).width, window.height + sizeOf(roles.hbar, available).height };
+    return { addLengths(window.width, sizeOf(roles.vbar, available).width),
+        addLengths(window.height, sizeOf(roles.hbar, available).height) };
 }
 
 void ScrollableLayout::layoutChildren(UIComponent& widget)
@@ -54,34 +55,35 @@ void ScrollableLayout::layoutChildren(UIComponent& widget)
     if (roles.window) {
         bounds = roles.window->computeBounds(available);
         Insets margins = roles.window->getMargins(available);
-        neededW = margins.left + bounds.width + margins.right;
-        neededH = margins.top + bounds.height + margins.bottom;
+        neededW = saturateLength(int64_t { margins.left } + bounds.width + margins.right);
+        neededH = saturateLength(int64_t { margins.top } + bounds.height + margins.bottom);
     }
     bool needH = neededW > cw;
     bool needV = neededH > ch;
-    if (needV && neededW > cw - vbarW)
+    if (needV && neededW > int64_t { cw } - vbarW)
         needH = true;
-    if (needH && neededH > ch - hbarH)
+    if (needH && neededH > int64_t { ch } - hbarH)
         needV = true;
+    int32_t windowW = subtractLengths(cw, needV ? vbarW : 0);
+    int32_t windowH = subtractLengths(ch, needH ? hbarH : 0);
 
     if (roles.window) {
         UIComponent& w = *roles.window;
-        w.packToSize(available, w.clampWidth(cw - (needV ? vbarW : 0), available),
-            w.clampHeight(ch - (needH ? hbarH : 0), available));
-        w.setPosition(client.x + bounds.x, client.y + bounds.y);
+        w.packToSize(available, w.clampWidth(windowW, available), w.clampHeight(windowH, available));
+        w.setPosition(addLengths(client.x, bounds.x), addLengths(client.y, bounds.y));
     }
     if (roles.vbar) {
         UIComponent& v = *roles.vbar;
         imagecompo::Rect b = v.computeBounds(available);
-        v.packToSize(available, v.clampWidth(b.width, available), v.clampHeight(ch - (needH ? hbarH : 0), available));
-        v.setPosition(client.x + cw - b.width + b.x, client.y + b.y);
+        v.packToSize(available, v.clampWidth(b.width, available), v.clampHeight(windowH, available));
+        v.setPosition(saturateLength(int64_t { client.x } + cw - b.width + b.x), addLengths(client.y, b.y));
         v.setVisible(needV);
     }
     if (roles.hbar) {
         UIComponent& h = *roles.hbar;
         imagecompo::Rect b = h.computeBounds(available);
-        h.packToSize(available, h.clampWidth(cw - (needV ? vbarW : 0), available), h.clampHeight(b.height, available));
-        h.setPosition(client.x + b.x, client.y + ch - b.height + b.y);
+        h.packToSize(available, h.clampWidth(windowW, available), h.clampHeight(b.height, available));
+        h.setPosition(addLengths(client.x, b.x), saturateLength(int64_t { client.y } + ch - b.height + b.y));
         h.setVisible(needH);
     }
 }

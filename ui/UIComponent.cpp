@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Layout.h"
+#include "ui/LayoutMath.h"
 #include "ui/Shape.h"
 #include "ui/StyleRuleStore.h"
 #include "ui/ToolTip.h"
@@ -155,10 +156,11 @@ Size UIComponent::getLayoutPreferredSize(const Size& constraint)
     if (!m_layout)
         return { getRect().width, getRect().height };
     Insets insets = getClientInsets(constraint);
-    Size inner { std::max(0, constraint.width - insets.left - insets.right),
-        std::max(0, constraint.height - insets.top - insets.bottom) };
+    Size inner { std::max(0, saturateLength(int64_t { constraint.width } - insets.left - insets.right)),
+        std::max(0, saturateLength(int64_t { constraint.height } - insets.top - insets.bottom)) };
     Size size = m_layout->getPreferredSize(*this, inner);
-    return { size.width + insets.left + insets.right, size.height + insets.top + insets.bottom };
+    return { saturateLength(int64_t { size.width } + insets.left + insets.right),
+        saturateLength(int64_t { size.height } + insets.top + insets.bottom) };
 }
 
 Insets UIComponent::getClientInsets(const Size& available)
@@ -166,8 +168,8 @@ Insets UIComponent::getClientInsets(const Size& available)
     Insets background = getBackgroundInsets();
     auto bounded = [](int32_t v) { return v >= Shape::Unbounded ? 0 : v; };
     Insets padding = resolveInsets(m_paddings, available);
-    return { bounded(background.left) + padding.left, bounded(background.top) + padding.top,
-        bounded(background.right) + padding.right, bounded(background.bottom) + padding.bottom };
+    return { addLengths(bounded(background.left), padding.left), addLengths(bounded(background.top), padding.top),
+        addLengths(bounded(background.right), padding.right), addLengths(bounded(background.bottom), padding.bottom) };
 }
 
 bool UIComponent::hasBoundedBackgroundInsets()
@@ -206,8 +208,9 @@ Rect UIComponent::getClientArea()
 {
     Insets insets = getClientInsets(m_lastAvailable);
     const Rect& r = getRect();
-    return { r.x + insets.left, r.y + insets.top, r.width - insets.left - insets.right,
-        r.height - insets.top - insets.bottom };
+    return { addLengths(r.x, insets.left), addLengths(r.y, insets.top),
+        saturateLength(int64_t { r.width } - insets.left - insets.right),
+        saturateLength(int64_t { r.height } - insets.top - insets.bottom) };
 }
 
 int32_t UIComponent::getOpacity() const { return isNumber(m_opacity) ? m_opacity.value : 255; }
@@ -245,7 +248,8 @@ void UIComponent::centerInParent()
         return;
     const Rect& p = parent->getRect();
     const Rect& r = getRect();
-    placeAt(p.x + p.width / 2 - r.x - r.width / 2, p.y + p.height / 2 - r.y - r.height / 2);
+    placeAt(saturateLength(int64_t { p.x } + p.width / 2 - r.x - r.width / 2),
+        saturateLength(int64_t { p.y } + p.height / 2 - r.y - r.height / 2));
 }
 
 void UIComponent::placeAt(int32_t x, int32_t y)
@@ -257,8 +261,8 @@ void UIComponent::placeAt(int32_t x, int32_t y)
     int32_t ex = positioned && isLayoutLength(m_left) ? resolveLayoutProperty(m_left, parent->getRect().width) : 0;
     int32_t ey = positioned && isLayoutLength(m_top) ? resolveLayoutProperty(m_top, parent->getRect().height) : 0;
     if (!isAbsolutelyPositioned()) {
-        ex += x;
-        ey += y;
+        ex = addLengths(ex, x);
+        ey = addLengths(ey, y);
     }
     setPosition(ex, ey);
 }
@@ -469,13 +473,14 @@ UIComponent::SearchResult UIComponent::searchDirection(UIComponent* container, c
             continue;
         bool onSide;
         if (std::fabs(dx) > std::fabs(dy))
-            onSide = dx < 0 ? v.x + v.width <= r.x : v.x >= r.x + r.width;
+            onSide = dx < 0 ? int64_t { v.x } + v.width <= r.x : v.x >= int64_t { r.x } + r.width;
         else
-            onSide = dy < 0 ? v.y + v.height <= r.y : v.y >= r.y + r.height;
+            onSide = dy < 0 ? int64_t { v.y } + v.height <= r.y : v.y >= int64_t { r.y } + r.height;
         if (!onSide)
             continue;
-        double cx = (v.width / 2 - r.width / 2) - r.x + v.x;
-        double cy = (v.height / 2 - r.height / 2) - r.y + v.y;
+        // In 64 bits: widgets may stand anywhere a sheet puts them.
+        double cx = static_cast<double>(int64_t { v.width / 2 } - r.width / 2 - r.x + v.x);
+        double cy = static_cast<double>(int64_t { v.height / 2 } - r.height / 2 - r.y + v.y);
         double dist = std::sqrt(cx * cx + cy * cy);
         double proj = cx * dx + cy * dy;
         if (proj <= 0 || dist < 1)

@@ -1,6 +1,7 @@
 #include "ui/UIComponentWithBG.h"
 
 #include "raster3d/Canvas.h"
+#include "ui/LayoutMath.h"
 #include "ui/Shape.h"
 #include "ui/StyleRuleStore.h"
 
@@ -39,7 +40,7 @@ void UIComponentWithBG::paintContent(screen2d::Canvas& canvas)
         return;
     int32_t shapeOpacity
         = m_backgroundShapeOpacity.kind == LayoutProperty::Number ? m_backgroundShapeOpacity.value : 255;
-    m_backgroundShape->draw(*canvas.getImage(), getRect(), shapeOpacity * getOpacity() / 255);
+    m_backgroundShape->draw(*canvas.getImage(), getRect(), saturateLength(int64_t { shapeOpacity } * getOpacity() / 255));
 }
 
 bool UIComponentWithBG::hitTest(int32_t x, int32_t y)
@@ -61,7 +62,8 @@ Size UIComponentWithBG::computePreferredSize(int32_t contentWidth, int32_t conte
     Size size;
     if (hasBoundedBackgroundInsets()) {
         Insets insets = getClientInsets(getLastAvailable());
-        size = { contentWidth + insets.left + insets.right, contentHeight + insets.top + insets.bottom };
+        size = { saturateLength(int64_t { contentWidth } + insets.left + insets.right),
+            saturateLength(int64_t { contentHeight } + insets.top + insets.bottom) };
     }
     if (m_backgroundShape) {
         size.width = std::max(size.width, m_backgroundShape->getMinWidth());

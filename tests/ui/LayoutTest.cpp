@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 using namespace ruvo::qiv;
 using ruvo::imagecompo::ComponentPtr;
 using ruvo::imagecompo::makeComponent;
@@ -233,5 +236,129 @@ TEST(LayoutShares, GridPastTheMeasuredCellsStaysBounded)
     EXPECT_EQ(children[299]->getRect().height, 1);
     StyleRuleStore::instance().clear();
 }
+
+
+// Sheets may give any 32-bit value. Packing with values at the limits must stay free of overflow
+// (the sanitizers trap it) and saturate rather than wrap.
+constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+
+struct ExtremeCase {
+    const char* name;
+    std::string sheet;
+    std::vector<Size> preferred;
+    bool nonNegative; // no negative length in the sheet: no size comes out negative
+    Size expectedBox { -1, -1 }; // the container's packed size, when checked
+};
+
+class LayoutExtremes : public ::testing::TestWithParam<ExtremeCase> {
+protected:
+    void TearDown() override { StyleRuleStore::instance().clear(); }
+};
+
+TEST_P(LayoutExtremes, SaturateWithoutOverflow)
+{
+    const ExtremeCase& c = GetParam();
+    LaidOut laid = build({ c.name, c.sheet.c_str(), c.preferred, {} });
+    const Rect& box = laid.box->getRect();
+    if (c.expectedBox.width != -1) {
+        EXPECT_EQ(box.width, c.expectedBox.width);
+        EXPECT_EQ(box.height, c.expectedBox.height);
+    }
+    if (c.nonNegative) {
+        EXPECT_GE(box.width, 0);
+        EXPECT_GE(box.height, 0);
+        for (size_t i = 0; i < laid.children.size(); ++i) {
+            EXPECT_GE(laid.children[i]->getRect().width, 0) << "child " << i;
+            EXPECT_GE(laid.children[i]->getRect().height, 0) << "child " << i;
+        }
+    }
+    // Client area, repacking, focus search and centring over the extreme rectangles.
+    Rect client = laid.box->getClientArea();
+    (void)client;
+    laid.box->packWithin({ Max, Max });
+    laid.box->packWithin({ Min, Min });
+    for (auto& child : laid.children) {
+        (void)child->findInDirection(1, 0);
+        (void)child->findInDirection(0, -1);
+        child->centerInParent();
+    }
+}
+
+std::string limits(const char* text)
+{
+    std::string out = text;
+    for (auto [key, value] : { std::pair { std::string("MAX"), std::to_string(Max) },
+             std::pair { std::string("MIN"), std::to_string(Min) } }) {
+        for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at))
+            out.replace(at, key.size(), value);
+    }
+    return out;
+}
+
+const std::string HugeChild = ".c0 { width: MAXpx; height: MAXpx; }";
+const std::string NegativeChild = ".c0 { width: MINpx; height: MINpx; }";
+const std::string HugeMargins = ".c0 { margin-left: MAXpx; margin-right: MAXpx; margin-top: MAXpx; margin-bottom: MAXpx; }";
+const std::string NegativeMargins = ".c0 { margin-left: MINpx; margin-right: MINpx; margin-top: MINpx; margin-bottom: MINpx; }";
+const std::string LimitSprings = ".c0 { spring-left: MAX; spring-right: MIN; spring-top: MIN; spring-bottom: MAX; } "
+                                 ".c1 { spring-left: MIN; spring-right: MIN; spring-top: MAX; spring-bottom: MAX; }";
+const std::string LimitMinMax = ".c0 { min-width: MAXpx; min-height: MAXpx; } .c1 { max-width: MINpx; max-height: MINpx; } "
+                                ".c2 { min-width: MAXpx; max-width: MAXpx; width: MINpx; }";
+const std::string AbsoluteAtLimits = ".c0 { position: @position-absolute; left: MAXpx; top: MINpx; width: MAXpx; } "
+                                     ".c1 { position: @position-absolute; left: MINpx; top: MAXpx; height: MAXpx; }";
+const std::string HugePadding = "padding-left: MAXpx; padding-right: MAXpx; padding-top: MAXpx; padding-bottom: MAXpx;";
+const std::string NegativePadding = "padding-left: MINpx; padding-right: MINpx; padding-top: MINpx; padding-bottom: MINpx;";
+
+std::string sheet(const std::string& layout, const std::string& children, const std::string& boxExtra = "")
+{
+    return limits((".box { layout: " + layout + "; " + boxExtra + " } " + children).c_str());
+}
+
+const std::vector<Size> Three { { 10, 10 }, { 20, 5 }, { 30, 8 } };
+const std::vector<Size> HugeThree { { Max, Max }, { Max, Max }, { Max, Max } };
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutExtremes,
+    ::testing::Values(
+        ExtremeCase { "grid of huge cells and gaps", sheet("GridLayout { cols: 2; gap-col: MAXpx; gap-row: MAXpx; }", HugeChild),
+            Three, true, { Max, Max } },
+        ExtremeCase { "grid of huge preferred sizes", sheet("GridLayout { cols: 3; }", ""), HugeThree, true, { Max, Max } },
+        ExtremeCase { "grid with negative gaps", sheet("GridLayout { cols: 2; gap-col: MINpx; gap-row: MINpx; }", HugeChild),
+            Three, false },
+        ExtremeCase { "grid stretching negative children", sheet("GridLayout { cols: 2; align-hor: 3; align-ver: 1; }", NegativeChild + HugeMargins),
+            Three, false },
+        ExtremeCase { "grid with springs at the limits", sheet("GridLayout { cols: 2; align-hor: 3; }", LimitSprings, "width: MAXpx; height: MAXpx;"),
+            Three, true, { Max, Max } },
+        ExtremeCase { "flow lines of huge gaps", sheet("FlowLayout { single-line: 0; gap-col: MAXpx; gap-line: MAXpx; }", HugeMargins),
+            HugeThree, true, { Max, Max } },
+        ExtremeCase { "flow with negative gaps and margins", sheet("FlowLayout { single-line: 0; gap-col: MINpx; gap-line: MINpx; }", NegativeMargins),
+            Three, false },
+        ExtremeCase { "flow springs at the limits", sheet("FlowLayout { gap-col: 0; align-line: 3; }", LimitSprings, "width: MAXpx; height: MAXpx;"),
+            Three, true, { Max, Max } },
+        ExtremeCase { "flow right to left at the limits", sheet("FlowLayout { flow-dir: 2; gap-col: MAXpx; align-col: MAX; }", HugeChild, "width: MAXpx;"),
+            Three, true },
+        ExtremeCase { "flow bottom up at the limits", sheet("FlowLayout { flow-dir: 3; single-line: 0; gap-col: MINpx; align-col: MIN; align-line: MAX; }", NegativeChild, "height: MAXpx;"),
+            HugeThree, false },
+        ExtremeCase { "flow maximised line", sheet("FlowLayout { maximize-line-height: 1; align-line: 2; gap-line: MAXpx; }", HugeChild + LimitSprings, "height: MINpx;"),
+            Three, false },
+        ExtremeCase { "flow absolute children", sheet("FlowLayout { }", AbsoluteAtLimits), Three, false },
+        ExtremeCase { "over huge margins and springs", sheet("OverLayout { align-hor: 1; align-ver: 3; }", HugeMargins + LimitSprings),
+            HugeThree, true, { Max, Max } },
+        ExtremeCase { "over negative margins", sheet("OverLayout { align-hor: 2; align-ver: 2; }", NegativeMargins, "width: MAXpx; height: MAXpx;"),
+            HugeThree, false },
+        ExtremeCase { "over minimum and maximum sizes", sheet("OverLayout { align-hor: 3; }", LimitMinMax), Three, false },
+        ExtremeCase { "over absolute children", sheet("OverLayout { }", AbsoluteAtLimits), Three, false },
+        ExtremeCase { "grid absolute children", sheet("GridLayout { }", AbsoluteAtLimits), Three, false },
+        ExtremeCase { "huge padding", sheet("GridLayout { }", HugeChild, HugePadding), Three, true, { Max, Max } },
+        ExtremeCase { "negative padding", sheet("FlowLayout { }", HugeChild, NegativePadding), HugeThree, false },
+        ExtremeCase { "huge padding in a fixed box", sheet("OverLayout { align-hor: 1; align-ver: 1; }", LimitSprings, HugePadding + "width: MAXpx; height: 10px;"),
+            Three, false }),
+    [](const ::testing::TestParamInfo<ExtremeCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
 
 }

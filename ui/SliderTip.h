@@ -2,7 +2,7 @@
 
 #include "core/ChangeListener.h"
 #include "ui/InputListeners.h"
-#include "ui/UIComponentWithBG.h"
+#include "ui/TipText.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@ class SliderBase;
 // A slider's current value with a suffix ("text-suffix"), shown centred on the thumb (moved by
 // the style's "left" and "top") while the thumb is pressed or dragged. It lives at the root of the
 // tree, is transparent to the mouse and never takes the focus. The slider is not owned.
-class SliderTip : public UIComponentWithBG, public imagecompo::RoutedMouseEventListener, public core::ChangeListener {
+class SliderTip : public TipText, public imagecompo::RoutedMouseEventListener, public core::ChangeListener {
 public:
     SliderTip(imagecompo::Component* parent, std::string id, std::string styleClass);
     ~SliderTip() override;
@@ -23,10 +23,6 @@ public:
     // one's ahead of the slider's own listener.
     void setSlider(SliderBase* slider);
     SliderBase* getSlider() const { return m_slider; }
-    const std::u16string& getText() const { return m_text; }
-
-    void paintContent(screen2d::Canvas& canvas) override;
-    Size getPreferredSize() override;
 
     void leftPressed(imagecompo::RoutedEventArgs& args) override;
     void leftReleased(imagecompo::RoutedEventArgs& args) override;
@@ -37,9 +33,6 @@ private:
     void composeText();
     void reposition();
 
-    std::shared_ptr<TextRenderer> m_renderer;
-    uint32_t m_textColor { 0xFF000000 };
-    std::u16string m_text;
     std::u16string m_suffix;
     SliderBase* m_slider { nullptr };
 };

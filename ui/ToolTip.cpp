@@ -1,9 +1,6 @@
 #include "ui/ToolTip.h"
 
-#include "raster3d/Canvas.h"
 #include "ui/ScreenInputComponent.h"
-#include "ui/StyleRuleStore.h"
-#include "ui/TextRenderer.h"
 
 namespace ruvo::qiv {
 
@@ -11,20 +8,13 @@ using imagecompo::InputableComponent;
 
 namespace {
 
-constexpr int32_t TipLineSpacing = 2;
 constexpr int32_t PointerDistance = 24;
 
 }
 
 ToolTip::ToolTip(imagecompo::Component* parent, std::string id, std::string styleClass)
-    : UIComponentWithBG(parent, std::move(id), std::move(styleClass), "ToolTip")
+    : TipText(parent, std::move(id), std::move(styleClass), "ToolTip")
 {
-    m_renderer = getStyleObjectProperty<TextRenderer>(this, "text-renderer");
-    LayoutProperty color = getStyleLayoutProperty(this, "text-color", {});
-    if (color.kind == LayoutProperty::Number)
-        m_textColor = static_cast<uint32_t>(color.value);
-    setFocusable(false);
-    setMouseTransparent(true);
     invalidateRect();
     setVisible(false);
 }
@@ -33,8 +23,7 @@ ToolTip::~ToolTip() { setTarget(nullptr); }
 
 void ToolTip::setText(const std::u16string& text)
 {
-    m_text = text;
-    invalidateRect();
+    setTipText(text);
 }
 
 void ToolTip::setTarget(InputableComponent* target)
@@ -79,26 +68,6 @@ void ToolTip::run()
         placeAt(x, y);
     }
     setVisible(true);
-}
-
-void ToolTip::paintContent(screen2d::Canvas& canvas)
-{
-    UIComponentWithBG::paintContent(canvas);
-    if (!hasBoundedBackgroundInsets() || !m_renderer || !canvas.getImage())
-        return;
-    imagecompo::Rect client = getClientArea();
-    if (client.width < 1 || client.height < 1)
-        return;
-    m_renderer->setBodyColor(m_textColor);
-    m_renderer->drawTextWithLineSpacing(canvas.getImage().get(), client.x, client.y, m_text.c_str(), TipLineSpacing);
-}
-
-Size ToolTip::getPreferredSize()
-{
-    Size text;
-    if (m_renderer)
-        text = m_renderer->measureExtent(m_text.c_str(), TipLineSpacing);
-    return computePreferredSize(text.width, text.height);
 }
 
 }

@@ -2,7 +2,7 @@
 
 #include "core/TimerTask.h"
 #include "ui/InputListeners.h"
-#include "ui/UIComponentWithBG.h"
+#include "ui/TipText.h"
 
 #include <memory>
 #include <string>
@@ -13,21 +13,17 @@ namespace ruvo::qiv {
 // (the target) for delayMs, hidden when the pointer leaves it. It lives at the root of the tree, is
 // transparent to the mouse and never takes the focus. The target is not owned: its owner detaches
 // the tip before either goes away.
-class ToolTip : public UIComponentWithBG, public imagecompo::RoutedMouseEventListener, public core::TimerTask {
+class ToolTip : public TipText, public imagecompo::RoutedMouseEventListener, public core::TimerTask {
 public:
     ToolTip(imagecompo::Component* parent, std::string id, std::string styleClass);
     ~ToolTip() override;
 
     // Copies the text and repaints.
     void setText(const std::u16string& text);
-    const std::u16string& getText() const { return m_text; }
     // Leaves the old target's move and leave lists and joins the new target's.
     void setTarget(imagecompo::InputableComponent* target);
     imagecompo::InputableComponent* getTarget() const { return m_target; }
     int32_t getDelayMs() const { return m_delayMs; }
-
-    void paintContent(screen2d::Canvas& canvas) override;
-    Size getPreferredSize() override;
 
     void mouseMoved(imagecompo::RoutedEventArgs& args) override;
     void mouseExited(imagecompo::RoutedEventArgs& args) override;
@@ -35,9 +31,6 @@ public:
     void run() override;
 
 private:
-    std::shared_ptr<TextRenderer> m_renderer;
-    uint32_t m_textColor { 0xFF000000 };
-    std::u16string m_text;
     imagecompo::InputableComponent* m_target { nullptr };
     int32_t m_delayMs { 100 };
 };

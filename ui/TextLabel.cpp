@@ -2,7 +2,10 @@
 
 #include "raster3d/Canvas.h"
 #include "ui/StyleRuleStore.h"
+#include "ui/LayoutMath.h"
 #include "ui/TextRenderer.h"
+
+#include <algorithm>
 
 namespace ruvo::qiv {
 
@@ -42,14 +45,25 @@ void TextLabel::paintContent(screen2d::Canvas& canvas)
         return;
     // The label's opacity does not apply to the text.
     m_renderer->setBodyColor(m_color);
-    m_renderer->drawAligned(canvas.getImage().get(), client, m_text.c_str(), m_lineSpace, m_alignHor, m_alignVer, 0, 0);
+    // The text is aligned in the client area less the room its shadow or outline takes, so that the
+    // decoration stays inside the label.
+    Insets overhang = m_renderer->getPaintOverhang();
+    imagecompo::Rect textArea { addLengths(client.x, overhang.left), addLengths(client.y, overhang.top),
+        std::max(0, subtractLengths(client.width, addLengths(overhang.left, overhang.right))),
+        std::max(0, subtractLengths(client.height, addLengths(overhang.top, overhang.bottom))) };
+    m_renderer->drawAligned(
+        canvas.getImage().get(), textArea, m_text.c_str(), m_lineSpace, m_alignHor, m_alignVer, 0, 0);
 }
 
 Size TextLabel::getPreferredSize()
 {
     Size text;
-    if (m_renderer)
+    if (m_renderer) {
         text = m_renderer->measureExtent(m_text.c_str(), m_lineSpace);
+        Insets overhang = m_renderer->getPaintOverhang();
+        text.width = addLengths(text.width, addLengths(overhang.left, overhang.right));
+        text.height = addLengths(text.height, addLengths(overhang.top, overhang.bottom));
+    }
     return computePreferredSize(text.width, text.height);
 }
 

@@ -64,6 +64,30 @@ Size TextRenderer::measureExtent(const char16_t* text, int32_t lineSpacing)
     return { extent.width, extent.height > 0 ? extent.height : getFontHeight() };
 }
 
+Insets TextRenderer::getPaintOverhang() const
+{
+    Insets overhang;
+    auto reach = [&overhang](uint32_t color, int32_t shiftX, int32_t shiftY, int32_t blurWidth, int32_t blurHeight) {
+        if ((color >> 24) == 0)
+            return;
+        auto grow = [](int32_t& side, int64_t amount) {
+            side = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(side, amount), 0, INT32_MAX));
+        };
+        grow(overhang.left, int64_t { blurWidth } - shiftX);
+        grow(overhang.right, int64_t { blurWidth } + shiftX);
+        grow(overhang.top, int64_t { blurHeight } - shiftY);
+        grow(overhang.bottom, int64_t { blurHeight } + shiftY);
+    };
+    int32_t shiftX = 0, shiftY = 0, blurWidth = 0, blurHeight = 0, scale = 0;
+    getDecorShift(shiftX, shiftY);
+    getDecorBlur(blurWidth, blurHeight, scale);
+    reach(getDecorColor(), shiftX, shiftY, blurWidth, blurHeight);
+    getBodyShift(shiftX, shiftY);
+    getBodyBlur(blurWidth, blurHeight, scale);
+    reach(getBodyColor(), shiftX, shiftY, blurWidth, blurHeight);
+    return overhang;
+}
+
 void TextRenderer::drawAligned(image::Image* target, const imagecompo::Rect& rect, const char16_t* text,
     int32_t lineSpacing, int32_t alignHor, int32_t alignVer, int32_t offsetX, int32_t offsetY)
 {

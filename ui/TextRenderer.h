@@ -31,6 +31,9 @@ public:
         int32_t alignHor, int32_t alignVer, int32_t offsetX, int32_t offsetY);
     // The layout extent of text with that line spacing; a height of 0 or less becomes the font height.
     Size measureExtent(const char16_t* text, int32_t lineSpacing);
+    // How far the drawn passes (shadow or outline, then body) reach past the laid-out text on each
+    // side through their shifts and blurs; 0 where they stay inside.
+    Insets getPaintOverhang() const;
 
     using TextRasterizer::measureGlyph;
     // The glyph box's left (top in vertical text), its width (height) and the rest of the advance.

@@ -4,6 +4,7 @@
 #include "image/Image.h"
 #include "platform/ProgramResources.h"
 #include "raster3d/Canvas.h"
+#include "tests/support/image/PngWriter.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "tests/support/ui/WidgetFixtures.h"
 #include "ui/DropDownList.h"
@@ -20,11 +21,33 @@
 #include "ui/SliderTip.h"
 #include "ui/StyleRuleStore.h"
 #include "ui/TextLabel.h"
+#include "ui/TextRenderer.h"
 
 #include <gtest/gtest.h>
 
 using namespace ruvo::qiv;
 using ruvo::imagecompo::makeComponent;
+using ruvo::imagecompo::Rect;
+
+namespace {
+
+// A component's rectangle in its parent's coordinates.
+Rect inParent(const ruvo::imagecompo::Component& c)
+{
+    const Rect& r = c.getRect();
+    return { c.getX() + r.x, c.getY() + r.y, r.width, r.height };
+}
+
+// r lies inside a container of width x height (its own coordinates).
+void expectInside(const Rect& r, int32_t width, int32_t height, const char* what)
+{
+    EXPECT_GE(r.x, 0) << what;
+    EXPECT_GE(r.y, 0) << what;
+    EXPECT_LE(r.x + r.width, width) << what;
+    EXPECT_LE(r.y + r.height, height) << what;
+}
+
+}
 
 TEST(DefaultLookTest, KitWidgetsLayOutAndPaint)
 {
@@ -56,9 +79,10 @@ TEST(DefaultLookTest, KitWidgetsLayOutAndPaint)
         auto image = makeComponent<ImageLabel>(body.get(), "", "");
         image->setImage(std::shared_ptr<ruvo::image::Image>(ruvo::image::createImageBARGB(20, 10, true)));
 
+        // As a window is built: the list's items first, then the frame packed around everything.
+        list->updateItems();
         frame->pack();
         frame->centerInParent();
-        list->updateItems();
         frame->activate(true);
         drop->openDropBox();
         EXPECT_GT(frame->getRect().width, 0);
@@ -67,6 +91,54 @@ TEST(DefaultLookTest, KitWidgetsLayOutAndPaint)
         EXPECT_TRUE(list->getScrollbar()->getTrack()->getState().isEnabled());
         EXPECT_GT(slider->getRect().width, 100);
 
+        // The list overflows: its scroll bar spans the list, both arrows inside it.
+        Scrollbar* bar = list->getScrollbar();
+        Rect barRect = inParent(*bar);
+        expectInside(barRect, list->getRect().width, list->getRect().height, "list scroll bar");
+        EXPECT_GE(barRect.height, list->getRect().height - 4);
+        Rect down = inParent(*bar->getDownButton());
+        expectInside(down, barRect.width, barRect.height, "down arrow");
+        expectInside(inParent(*bar->getUpButton()), barRect.width, barRect.height, "up arrow");
+        EXPECT_GT(list->getContent()->getRect().height, list->getRect().height);
+
+        // Every text of every item lies inside the item, and the items inside the content's width.
+        int32_t contentWidth = list->getContent()->getRect().width;
+        for (int32_t i = 0; i < list->getItemCount(); ++i) {
+            RadioButton* item = list->getItem(i);
+            Rect itemRect = inParent(*item);
+            EXPECT_LE(itemRect.x + itemRect.width, contentWidth) << "item " << i;
+            for (auto* child : item->getChildren())
+                expectInside(inParent(*child), itemRect.width, itemRect.height, "item text");
+        }
+
+        // A label is large enough for its text and the text's shadow.
+        auto* renderer = getStyleObjectProperty<TextRenderer>(content.get(), "text-renderer").get();
+        ASSERT_NE(renderer, nullptr);
+        Insets overhang = renderer->getPaintOverhang();
+        EXPECT_GT(overhang.right, 0);
+        EXPECT_GT(overhang.bottom, 0);
+        Size text = renderer->measureExtent(u"content", 0);
+        EXPECT_GE(content->getRect().width, text.width + overhang.left + overhang.right);
+        EXPECT_GE(content->getRect().height, text.height + overhang.top + overhang.bottom);
+        // ... and is not glued to the scrollable panel's border.
+        EXPECT_GT(inParent(*scroll->getWindow()).x + inParent(*content).x, 0);
+        EXPECT_GT(inParent(*scroll->getWindow()).y + inParent(*content).y, 0);
+
+        // The body fills the frame, and the widgets in it share both edges.
+        Rect frameClient = frame->getClientArea();
+        Rect bodyRect = inParent(*body);
+        EXPECT_EQ(bodyRect.x, frameClient.x);
+        EXPECT_EQ(bodyRect.width, frameClient.width);
+        Rect bodyClient = body->getClientArea();
+        for (auto* child : body->getChildren()) {
+            auto* widget = dynamic_cast<UIComponent*>(child);
+            if (!widget || widget->isAbsolutelyPositioned())
+                continue;
+            Rect r = inParent(*child);
+            EXPECT_EQ(r.x, bodyClient.x);
+            EXPECT_EQ(r.x + r.width, bodyClient.x + bodyClient.width);
+        }
+
         std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
         ruvo::screen2d::Canvas canvas(target);
         ruvo::imagecompo::Component* start = nullptr;
@@ -74,6 +146,7 @@ TEST(DefaultLookTest, KitWidgetsLayOutAndPaint)
         // The frame's background and the widgets drew something inside the frame.
         const ruvo::imagecompo::Rect& f = frame->getRect();
         const uint8_t* row = target->firstRow() + static_cast<size_t>(frame->getY() + f.height / 2) * target->stride();
+        ruvo::test::savePictureIfAsked(*target, "default-look");
         bool drawn = false;
         for (int32_t x = frame->getX(); x < frame->getX() + f.width && !drawn; ++x)
             drawn = row[x * 3] != 0 || row[x * 3 + 1] != 0 || row[x * 3 + 2] != 0;

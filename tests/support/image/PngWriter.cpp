@@ -4,6 +4,7 @@
 #include "image/Image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -89,6 +90,15 @@ bool writePng(const image::Image& img, const std::string& path)
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(file);
+}
+
+std::string savePictureIfAsked(const image::Image& image, const std::string& name)
+{
+    const char* folder = std::getenv("TYR5_PICTURES");
+    if (!folder || !*folder)
+        return {};
+    std::string path = std::string(folder) + "/" + name + ".png";
+    return writePng(image, path) ? path : std::string();
 }
 
 }

@@ -1,0 +1,147 @@
+#include "layers/motion/Camera3DCmdExecutor.h"
+
+#include "layers/motion/Camera3DManager.h"
+#include "scenario/CodeReader.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VariableRef.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace tyr {
+
+namespace {
+
+constexpr uint8_t kEndOfOperands = 0xFF;
+constexpr uint8_t kExistsTag = 32;
+
+// A script real as a camera float; values beyond the float range become infinities.
+float toFloat(double value)
+{
+    if (value > FLT_MAX)
+        return INFINITY;
+    if (value < -FLT_MAX)
+        return -INFINITY;
+    return static_cast<float>(value);
+}
+
+}
+
+Camera3DCmdExecutor::Camera3DCmdExecutor(Camera3DManager& cameras, VariableManager& variables)
+    : m_cameras(cameras)
+    , m_variables(variables)
+{
+}
+
+const CodeCmdTableRow<Camera3DCmdExecutor>* Camera3DCmdExecutor::commandTable()
+{
+    static const CodeCmdTableRow<Camera3DCmdExecutor> rows[] = {
+        { SetCamera, 0, &Camera3DCmdExecutor::setCamera },
+        { RemoveCamera, 0, &Camera3DCmdExecutor::removeCamera },
+        { GetCamera, 0, &Camera3DCmdExecutor::getCamera },
+        { 0, 0, nullptr },
+    };
+    return rows;
+}
+
+void Camera3DCmdExecutor::setCamera()
+{
+    CodeReader& r = *reader();
+    bool hasId = false;
+    int32_t id = 0;
+    Camera3DUpdate update;
+    Camera3DUpdate::Field<float>* floats[] = { &update.fovY, &update.eyeX, &update.eyeY, &update.eyeZ, &update.rx,
+        &update.ry, &update.rz, &update.orx, &update.ory, &update.orz, &update.targetX, &update.targetY,
+        &update.targetZ };
+    Camera3DUpdate::Field<int32_t>* viewport[] = { &update.left, &update.top, &update.width, &update.height };
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (tag == 0) {
+            id = r.readInt();
+            hasId = true;
+        } else if (tag >= 1 && tag <= 4) {
+            viewport[tag - 1]->set(r.readInt());
+        } else if (tag >= 5 && tag <= 17) {
+            floats[tag - 5]->set(toFloat(r.readReal()));
+        } else if (tag == 18) {
+            update.autoOrientMode.set(r.readInt());
+        } else {
+            r.evaluate();
+        }
+    }
+    if (!hasId)
+        return;
+    if (!m_cameras.findCamera(id))
+        m_cameras.createCamera(id, 0, 0, m_cameras.getDefaultWidth(), m_cameras.getDefaultHeight());
+    m_cameras.updateCamera(id, update);
+}
+
+void Camera3DCmdExecutor::removeCamera()
+{
+    CodeReader& r = *reader();
+    bool hasId = false;
+    int32_t id = 0;
+    bool resetAll = false;
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (tag == 0) {
+            id = r.readInt();
+            hasId = true;
+        } else if (tag == 1) {
+            resetAll = r.readBool();
+        } else {
+            r.evaluate();
+        }
+    }
+    if (hasId)
+        m_cameras.clearCamera(id);
+    if (resetAll)
+        m_cameras.resetCameras();
+}
+
+void Camera3DCmdExecutor::getCamera()
+{
+    CodeReader& r = *reader();
+    bool hasId = false;
+    int32_t id = 0;
+    std::array<VariableRef, 19> targets;
+    std::array<bool, 19> given {};
+    VariableRef exists;
+    bool existsGiven = false;
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (tag == 0) {
+            id = r.readInt();
+            hasId = true;
+        } else if (tag >= 1 && tag <= 18) {
+            targets[tag] = r.readVariable();
+            given[tag] = true;
+        } else if (tag == kExistsTag) {
+            exists = r.readVariable();
+            existsGiven = true;
+        } else {
+            r.evaluate();
+        }
+    }
+    if (!hasId)
+        return;
+    std::shared_ptr<Camera3D> camera = m_cameras.findCamera(id);
+    const Camera3D none {};
+    const Camera3D& c = camera ? *camera : none;
+    const int32_t ints[] = { c.left, c.top, c.width, c.height };
+    const float floats[] = { c.fovY, c.eyeX, c.eyeY, c.eyeZ, c.rx, c.ry, c.rz, c.orx, c.ory, c.orz, c.targetX,
+        c.targetY, c.targetZ };
+    for (int tag = 1; tag <= 18; ++tag) {
+        if (!given[tag])
+            continue;
+        const ketvm::Reference& target = targets[tag].reference();
+        if (tag <= 4)
+            setVariableInt(target, camera ? ints[tag - 1] : 0);
+        else if (tag <= 17)
+            setVariableReal(target, camera ? floats[tag - 5] : 0.0);
+        else
+            setVariableInt(target, camera ? c.autoOrientMode : 0);
+    }
+    if (existsGiven)
+        setVariableBool(exists.reference(), camera != nullptr);
+}
+
+}

@@ -1,0 +1,271 @@
+#include "app/AppBase.h"
+
+#include "app/InstanceChannel.h"
+#include "app/SystemContainer.h"
+#include "core/AppPlatformImpl.h"
+#include "core/AppSdl.h"
+#include "core/FileUtil.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "core/ModulePath.h"
+#include "core/PathUtil.h"
+#include "core/TextEncoding.h"
+#include "core/Window.h"
+#include "core/WindowJoyToKey.h"
+#include "core/WindowKeyboard.h"
+#include "core/WindowMouse.h"
+#include "core/WindowMouseHider.h"
+#include "core/WindowScreenSaverSuppressor.h"
+#include "platform/ProgramResources.h"
+#include "platform/Utf.h"
+#include "scenario/Decoder.h"
+#include "scenario/VyrReader.h"
+
+namespace tyr {
+
+namespace {
+
+const char16_t* tr(const char* id)
+{
+    return ruvo::core::translate(id);
+}
+
+// Log file output name and threshold.
+constexpr char16_t kUserLog[] = u"UserLog";
+constexpr int kUserLogThreshold = 3;
+
+}
+
+ruvo::core::AppPlatformImpl& AppBaseTraits::platform()
+{
+    return ruvo::core::AppSdl::getInstance();
+}
+
+std::u16string defaultScenarioPath()
+{
+    std::span<const uint8_t> bytes = ruvo::platform::findProgramResource("STRING", "1");
+    if (bytes.empty())
+        return {};
+    std::u16string text = ruvo::util::decodeBytes(bytes.data(), bytes.data() + bytes.size(), ruvo::util::CodePageUtf8);
+    if (text.size() > AppBase<AppBaseTraits>::kMaxStringResourceLength)
+        text.resize(AppBase<AppBaseTraits>::kMaxStringResourceLength);
+    if (text.empty() || text == u"NULL")
+        return {};
+    std::u16string directory = ruvo::core::getModuleDirectory();
+    return directory + text;
+}
+
+template<typename Traits>
+AppBase<Traits>::AppBase(const std::u16string& name)
+    : ruvo::core::App(name, &Traits::platform())
+    , m_system(std::make_unique<SystemContainer>())
+{
+}
+
+template<typename Traits>
+AppBase<Traits>::~AppBase()
+{
+    pendingLogLevels.clear();
+    keptArguments.clear();
+    styleSheetPath.clear();
+    scenarioPath.clear();
+    m_channel.reset();
+    if (m_system) {
+        SystemContainer& c = *m_system;
+        if (c.albumSettingsLoaded && c.reader && c.albumWindowCmdExecutor && c.hooks.saveAlbumSettings)
+            c.hooks.saveAlbumSettings();
+        if (c.albumOtherWindowManager && c.hooks.closeAlbumWindows)
+            c.hooks.closeAlbumWindows();
+        c.runExitProcedure();
+        c.tearDown();
+        m_system.reset();
+    }
+}
+
+template<typename Traits>
+bool AppBase<Traits>::init()
+{
+    SystemContainer& c = *m_system;
+
+    // 1. Message catalog; a missing one leaves the texts untranslated.
+    if (ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"))
+        ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+
+    // 2, 3. Scenario path: string resource 1, then the command line.
+    scenarioPath = defaultScenarioPath();
+    parseCommandLine();
+
+    // 4 - 7. Open and check the scenario.
+    if (!openScenario() || !checkScenario())
+        return false;
+    VyrReader& reader = *c.reader;
+
+    // 8. Log file in the user data directory, then the "--log-level" requests that waited for it.
+    std::u16string dataDirectory = userDataDirectory ? userDataDirectory(reader) : std::u16string();
+    if (!dataDirectory.empty()) {
+        std::u16string path = ruvo::util::removeTrailingSeparator(dataDirectory) + u"/user.log";
+        ruvo::core::addLogFileOutput(kUserLog, kUserLogThreshold, path, true);
+    }
+    retryPendingLogLevels(pendingLogLevels);
+
+    // 9. Single instance: a second start hands its request over and ends quietly.
+    std::u16string globalAppId = makeGlobalAppId(&reader);
+    if (!globalAppId.empty()) {
+        if (!acquireSingleInstance(globalAppId.c_str())) {
+            forwardToRunningInstance(globalAppId);
+            return false;
+        }
+        m_channel = std::make_unique<InstanceChannel>();
+        if (m_channel->listen(globalAppId, getMainLoop(), [this](const std::vector<uint8_t>& payload) {
+                deliverCopyData(getMainWindow(), payload);
+            }))
+            getMainLoop().addWaitObject(m_channel.get());
+        else
+            m_channel.reset();
+    }
+
+    // 10. Main window.
+    std::shared_ptr<ruvo::core::Window> window = createMainWindow ? createMainWindow(reader, globalAppId)
+                                                                  : createDefaultMainWindow(reader, globalAppId);
+    if (!window)
+        return false;
+    setMainWindow(window);
+    // Connected to the platform at once, so that its geometry is written when it goes even if
+    // start-up fails from here on.
+    getPlatform().attachMainWindow();
+
+    // 11. Style sheet; its outcome does not stop start-up.
+    if (loadStyleSheet)
+        loadStyleSheet(styleSheetPath);
+
+    // 12, 13. The init chain.
+    c.app = this;
+    if (!m_chain.run(c))
+        return false;
+
+    // 14. Start the scenario.
+    if (!c.decoder)
+        return false;
+    c.decoder->addListener(this);
+    if (!c.decoder->start(0))
+        return false;
+
+    // 15, 16. Resume file, or a save file from the command line.
+    return resumeOrLoad();
+}
+
+template<typename Traits>
+bool AppBase<Traits>::openScenario()
+{
+    auto reader = std::make_shared<VyrReader>();
+    if (!reader->readFile(scenarioPath)) {
+        ruvo::core::log(ruvo::core::LogLevelError, tr("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        return false;
+    }
+    m_system->reader = std::move(reader);
+    return true;
+}
+
+template<typename Traits>
+bool AppBase<Traits>::checkScenario()
+{
+    VyrReader& reader = *m_system->reader;
+    if (reader.getOptionString("CODE_CMD_SYSTEM_NAME", u"") != u"tyr5+album"
+        || reader.getOptionInt("CODE_CMD_COMPATIBLE_VER", -1) != 20
+        || reader.getOptionInt("CODE_CMD_EXTENSION_VER", -1) > 3) {
+        ruvo::core::log(ruvo::core::LogLevelError, tr("Unsupported scenario file."));
+        return false;
+    }
+    int32_t codePage = reader.getOptionInt("CodePage", 0);
+    int32_t machineCodePage = ruvo::util::getAnsiCodePage();
+    if (codePage != 0 && codePage != machineCodePage) {
+        ruvo::core::log(ruvo::core::LogLevelError,
+            tr("Scenario file requires Code Page %d.\nThe current Code Page(ACP) in this computer is %d."),
+            codePage, machineCodePage);
+        return false;
+    }
+    std::vector<std::u16string> missing;
+    for (int i = 0; i < reader.getRuntimeFileCount(); ++i) {
+        const std::u16string& entry = *reader.getRuntimeFile(i);
+        std::u16string path = reader.resolvePath(entry);
+        if (!ruvo::util::fileExists(path))
+            missing.push_back(entry + u" (" + path + u")");
+    }
+    if (!missing.empty() && checkRuntimeFiles && !checkRuntimeFiles(missing))
+        return false;
+    return true;
+}
+
+template<typename Traits>
+bool AppBase<Traits>::resumeOrLoad()
+{
+    SystemContainer& c = *m_system;
+    SystemHooks& h = c.hooks;
+    if (c.contextManager && h.contextFilePath) {
+        std::u16string name = c.reader->getOptionString("ResumeOnStartupFileName", u"resume.cfg");
+        std::u16string path = name.empty() ? std::u16string() : h.contextFilePath(name);
+        if (!path.empty() && ruvo::util::fileExists(path)) {
+            bool loaded = h.loadGameContext && h.loadGameContext(path);
+            if (!loaded && h.resetGameContext)
+                h.resetGameContext(true);
+            // Deleted whatever happened, so that a resume file that fails cannot fail every start.
+            ruvo::util::removeFileOrDirectory(path);
+            return true;
+        }
+    }
+    std::u16string argument = getContextFileArgument();
+    if (argument.empty())
+        return true;
+    if (h.loadGameContext && h.loadGameContext(argument))
+        return true;
+    return h.resetGameContext ? h.resetGameContext(true) : true;
+}
+
+template<typename Traits>
+std::shared_ptr<ruvo::core::Window> AppBase<Traits>::createDefaultMainWindow(VyrReader& reader,
+    const std::u16string& globalAppId)
+{
+    VyrOptionMapPtr size = reader.getOptionMap("MainWindow");
+    int32_t width = getVyrOptionInt(size, "ClientWidth", 640);
+    int32_t height = getVyrOptionInt(size, "ClientHeight", 480);
+    auto window = std::make_shared<ruvo::core::Window>();
+    window->setTitle(reader.getOptionString("Title", u""));
+    window->setIcon(u"ID_ICON_APP");
+    window->setFixedClientSize(width, height);
+    window->setFrameFixed();
+    window->setMaximizeBox(false);
+    if (!globalAppId.empty())
+        window->setClassName(globalAppId);
+    if (!window->create())
+        return nullptr;
+    window->setPart("WindowMouse", std::make_shared<ruvo::core::WindowMouse>(*window));
+    window->setPart("WindowKeyboard", std::make_shared<ruvo::core::WindowKeyboard>(*window));
+    window->setPart("WindowJoyToKey", std::make_shared<ruvo::core::WindowJoyToKey>(*window));
+    window->setPart("WindowMouseHider", std::make_shared<ruvo::core::WindowMouseHider>(*window));
+    window->setPart("WindowScreenSaverSuppressor", std::make_shared<ruvo::core::WindowScreenSaverSuppressor>(*window));
+    return window;
+}
+
+template<typename Traits>
+void AppBase<Traits>::onMainWindowDestroyed()
+{
+    const auto& window = getMainWindow();
+    if (window && saveWindowGeometry)
+        saveWindowGeometry(*window);
+}
+
+template<typename Traits>
+void AppBase<Traits>::stopped(Decoder&, int32_t reason)
+{
+    if (reason != 1) {
+        // Anything but the end of the scenario: a command stopped decoding. Say so before closing.
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"The scenario stopped before its end (reason %d).", reason);
+    }
+    const auto& window = getMainWindow();
+    if (window)
+        window->destroy();
+}
+
+template class AppBase<AppBaseTraits>;
+
+}

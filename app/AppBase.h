@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/InitChain.h"
+#include "core/App.h"
+#include "scenario/DecoderListener.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruvo::core {
+class AppPlatformImpl;
+class Window;
+}
+
+namespace tyr {
+
+struct SystemContainer;
+class InstanceChannel;
+class VyrReader;
+
+// The platform part the engine runs on: SDL.
+struct AppBaseTraits {
+    static ruvo::core::AppPlatformImpl& platform();
+};
+
+// A "--log-level" request whose log output did not exist yet.
+struct PendingLogLevel {
+    std::u16string outputName;
+    int level;
+};
+
+// The engine's application object: the platform application with the system container, the
+// fields the command line sets, and the decoder listener by which the end of the scenario closes
+// the program. init runs the start-up (catalog, scenario, log, single instance, main window, style
+// sheet, init chain, decoder, resume); the destructor runs the exit procedure and tears the
+// container down. Main thread only.
+template<typename Traits>
+class AppBase : public ruvo::core::App, public DecoderListener {
+public:
+    static constexpr size_t kMaxStringResourceLength = 259;
+
+    explicit AppBase(const std::u16string& name);
+    ~AppBase() override;
+
+    bool init() override;
+    void onMainWindowDestroyed() override;
+    virtual void parseCommandLine();
+    // The first kept argument with the context file extension ("ContextFileDotExtension",
+    // default ".sdt"); empty when there is none or no system container.
+    virtual std::u16string getContextFileArgument();
+    // Hands the request of this second start to the instance that holds the id.
+    virtual void forwardToRunningInstance(const std::u16string& globalAppId);
+
+    // The decoder stopped: the main window goes, whatever the reason.
+    void stopped(Decoder& decoder, int32_t reason) override;
+
+    InitChain& initChain() { return m_chain; }
+    SystemContainer* system() { return m_system.get(); }
+
+    // Set by the command line.
+    std::u16string scenarioPath;
+    std::u16string styleSheetPath;
+    bool reloadRequested { false };
+    std::vector<std::u16string> keptArguments;
+    std::vector<PendingLogLevel> pendingLogLevels;
+
+    // Stand-ins of services built elsewhere; each has a default that start-up uses when empty.
+    // The main window for the scenario (default: title "Title", client size from "MainWindow").
+    std::function<std::shared_ptr<ruvo::core::Window>(VyrReader& reader, const std::u16string& globalAppId)> createMainWindow;
+    // The missing runtime files, one line each; true to go on (default: go on).
+    std::function<bool(const std::vector<std::u16string>& missing)> checkRuntimeFiles;
+    // Loads the style sheet from the path (empty: the built-in one); its outcome is ignored.
+    std::function<void(const std::u16string& path)> loadStyleSheet;
+    // The user data directory of the scenario (empty: not known, no log file).
+    std::function<std::u16string(VyrReader& reader)> userDataDirectory;
+    // Writes the main window's geometry when it is destroyed.
+    std::function<void(ruvo::core::Window& window)> saveWindowGeometry;
+
+    // The channel a running first instance listens on (null without one).
+    InstanceChannel* instanceChannel() { return m_channel.get(); }
+
+private:
+    bool openScenario();
+    bool checkScenario();
+    bool resumeOrLoad();
+    std::shared_ptr<ruvo::core::Window> createDefaultMainWindow(VyrReader& reader, const std::u16string& globalAppId);
+
+    std::unique_ptr<SystemContainer> m_system;
+    InitChain m_chain;
+    std::unique_ptr<InstanceChannel> m_channel;
+};
+
+using EngineApp = AppBase<AppBaseTraits>;
+
+// The command-line helpers of the application object.
+
+// Applies a "--log-level" argument "<output name>:<level>" (level 1 to 6, read like atoi); a
+// request for an output that does not exist yet is appended to pending. Malformed requests are
+// ignored.
+void applyLogLevelRequest(const std::u16string& text, std::vector<PendingLogLevel>& pending);
+// Applies the pending requests whose outputs now exist and removes them; the others stay.
+void retryPendingLogLevels(std::vector<PendingLogLevel>& pending);
+
+// The id by which two starts of one game find each other: the option "GlobalAppId" whole, or
+// "Tyr5.GlobalAppId.<Manufacturer>.<Application>" from the "Registry" map cut to 250 units, or
+// empty (no single-instance check).
+std::u16string makeGlobalAppId(const VyrReader* reader);
+constexpr size_t kMaxGlobalAppIdLength = 250;
+
+// The default path of the scenario: the program's folder followed by string resource 1, or empty
+// when the resource is missing, empty or "NULL".
+std::u16string defaultScenarioPath();
+
+}

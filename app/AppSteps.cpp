@@ -1,0 +1,128 @@
+#include "app/AppSteps.h"
+
+#include "app/AppExternalCommandReceiver.h"
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "core/App.h"
+#include "core/Window.h"
+#include "input/usercmd/UserCmdCmdExecutor.h"
+#include "input/usercmd/UserCmdManager.h"
+#include "scenario/CalcCmdExecutor.h"
+#include "scenario/ClipboardCmdExecutor.h"
+#include "scenario/Decoder.h"
+#include "scenario/DecoderCmdExecutor.h"
+#include "scenario/NativeFunctionManager.h"
+#include "scenario/PauseState.h"
+#include "scenario/RandomGenerator.h"
+#include "scenario/ResourceCmdExecutor.h"
+#include "scenario/ResourceReadCheckList.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VyrReader.h"
+#include "scenario/WaitCmdExecutor.h"
+#include "ui/Screen2DByWindow.h"
+#include "ui/ScreenComponentFliper.h"
+#include "ui/ScreenInputComponent.h"
+
+namespace tyr {
+
+void contributeAppSteps(InitChain& chain)
+{
+    chain.add(2, [](SystemContainer& c) {
+        c.pauseState = std::make_shared<PauseState>();
+        return true;
+    });
+    chain.add(3, [](SystemContainer& c) {
+        c.variables = std::make_shared<VariableManager>(*c.reader);
+        c.addGameHolder(&c.variables->gameContextHolder());
+        c.addSystemHolder(&c.variables->systemContextHolder());
+        return true;
+    });
+    chain.add(4, [](SystemContainer& c) {
+        c.natives = std::make_shared<NativeFunctionManager>();
+        return true;
+    });
+    chain.add(5, [](SystemContainer& c) {
+        c.decoder = std::make_shared<Decoder>(c.variables.get(), c.natives.get(), *c.reader);
+        c.pauseState->addListener(c.decoder.get());
+        c.addGameHolder(c.decoder.get());
+        return true;
+    });
+    chain.add(6, [](SystemContainer& c) {
+        c.readCheckList = std::make_shared<ResourceReadCheckList>(*c.reader);
+        c.addSystemHolder(c.readCheckList.get());
+        c.reader->attachReadCheckList(c.readCheckList.get());
+        return true;
+    });
+    chain.add(7, [](SystemContainer& c) {
+        c.decoderCmdExecutor = std::make_shared<DecoderCmdExecutor>();
+        registerExecutor(c, *c.decoderCmdExecutor);
+        return true;
+    });
+    chain.add(8, [](SystemContainer& c) {
+        // The stored fullscreen mode belongs into the display settings here, before the screen
+        // is made, once the settings store exists.
+        c.screen = std::make_shared<ruvo::screen2d::Screen2DByWindow>(c.mainWindow());
+        return true;
+    });
+    chain.add(9, [](SystemContainer& c) {
+        c.random = std::make_shared<RandomGenerator>();
+        c.addGameHolder(c.random.get());
+        return true;
+    });
+    chain.add(10, [](SystemContainer& c) {
+        c.calcCmdExecutor = std::make_shared<CalcCmdExecutor>(*c.variables, *c.random, *c.natives);
+        registerExecutor(c, *c.calcCmdExecutor);
+        return true;
+    });
+    chain.add(11, [](SystemContainer& c) {
+        c.resourceCmdExecutor = std::make_shared<ResourceCmdExecutor>(*c.variables, *c.readCheckList);
+        initResourceFunctions(*c.natives, *c.readCheckList);
+        registerExecutor(c, *c.resourceCmdExecutor);
+        return true;
+    });
+    chain.add(12, [](SystemContainer& c) {
+        c.imageResourceCmdExecutor = std::make_shared<ImageResourceCmdExecutor>(*c.reader, *c.variables);
+        initImageResourceFunctions(*c.natives, *c.reader);
+        registerExecutor(c, *c.imageResourceCmdExecutor);
+        return true;
+    });
+    chain.add(14, [](SystemContainer& c) {
+        c.userCmdManager = std::make_shared<UserCmdManager>();
+        return true;
+    });
+    chain.add(15, [](SystemContainer& c) {
+        c.userCmdCmdExecutor = std::make_shared<UserCmdCmdExecutor>(*c.natives, *c.reader, c.userCmdManager);
+        registerExecutor(c, *c.userCmdCmdExecutor);
+        c.addGameHolder(c.userCmdCmdExecutor.get());
+        return true;
+    });
+    chain.add(38, [](SystemContainer& c) {
+        // Components are counted intrusively; the member holds the creator's reference.
+        auto* input = new ruvo::imagecompo::ScreenInputComponent(c.screen);
+        c.screenInput = std::shared_ptr<ruvo::imagecompo::ScreenInputComponent>(input,
+            [](ruvo::imagecompo::ScreenInputComponent* component) { component->release(); });
+        c.screenFlipper = std::make_shared<ruvo::imagecompo::ScreenComponentFliper>(input);
+        if (c.app)
+            c.app->getMainLoop().addWaitObject(c.screenFlipper.get());
+        return true;
+    });
+    chain.add(58, [](SystemContainer& c) {
+        c.waitCmdExecutor = std::make_shared<WaitCmdExecutor>(c.execSpeed);
+        registerExecutor(c, *c.waitCmdExecutor);
+        return true;
+    });
+    chain.add(89, [](SystemContainer& c) {
+        c.externalCommandReceiver = std::make_shared<AppExternalCommandReceiver>(c.mainWindow(), c.userCmdManager);
+        return true;
+    });
+    chain.add(90, [](SystemContainer& c) {
+        c.clipboardCmdExecutor = std::make_shared<ClipboardCmdExecutor>(*c.variables);
+        registerExecutor(c, *c.clipboardCmdExecutor);
+        return true;
+    });
+    chain.add(92, [](SystemContainer& c) {
+        return c.natives->bindScenarioFunctions(c.reader->getOptionTuple("IMPORT_FUNS"));
+    });
+}
+
+}

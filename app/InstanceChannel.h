@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/MainLoopTimeWaitObject.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ruvo::core {
+class MainLoop;
+class Window;
+}
+
+namespace tyr {
+
+// The channel by which a second start of a game hands its request to the running instance, in
+// place of the window message the requests were made for: a Unix socket in $XDG_RUNTIME_DIR
+// named, like the single-instance lock, by a hash of the global application id. A request is
+// a u32 byte count and the payload (UTF-16LE: request name, NUL, argument); the receiver answers
+// one byte once it has handled it, so the sender waits like a synchronous window message.
+//
+// The running instance accepts only peers of its own user (SO_PEERCRED), payloads of at most
+// 64 KiB and an even byte count. A helper thread waits on the socket and wakes the main loop;
+// requests are read and handled on the main thread, as a wait object of the main loop.
+class InstanceChannel final : public ruvo::core::MainLoopTimeWaitObject {
+public:
+    static constexpr uint32_t kMaxPayload = 64 * 1024;
+    // Handles one payload on the main thread.
+    using Handler = std::function<void(const std::vector<uint8_t>& payload)>;
+
+    InstanceChannel();
+    ~InstanceChannel() override;
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+    // Binds the socket for the id (replacing a stale one: the caller holds the instance lock) and
+    // starts waiting on it; false when there is no runtime folder or the socket cannot be made.
+    bool listen(const std::u16string& globalAppId, ruvo::core::MainLoop& loop, Handler handler);
+    void close();
+    const std::string& path() const { return m_path; }
+
+    uint32_t getWaitTimeMs(ruvo::core::ClockTime now) override;
+    bool process() override;
+    // Accepts and handles every connection that is waiting; for tests without a loop.
+    void handlePending();
+
+    // "$XDG_RUNTIME_DIR/tyr5-<hash>.sock"; empty without an absolute runtime folder.
+    static std::string socketPath(const std::u16string& globalAppId);
+    // The sender's side: connects, sends one payload and waits for the answer. False when nothing
+    // listens or the exchange fails.
+    static bool send(const std::u16string& globalAppId, const std::vector<uint8_t>& payload, int timeoutMs = 10000);
+
+private:
+    void watch();
+    void serve(int fd);
+
+    std::string m_path;
+    int m_listenFd { -1 };
+    int m_wakePipe[2] { -1, -1 };
+    Handler m_handler;
+    ruvo::core::MainLoop* m_loop { nullptr };
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_pending { false };
+    bool m_stopping { false };
+};
+
+// A request as the payload sent between instances: the name, one NUL, the argument, in UTF-16LE.
+std::vector<uint8_t> makeExternalRequest(const std::u16string& name, const std::u16string& argument);
+
+// The window message a request arrives as: WM_COPYDATA with this record in lParam.
+struct CopyDataStruct {
+    uint64_t dwData { 0 };
+    uint32_t cbData { 0 };
+    const void* lpData { nullptr };
+};
+
+// Sends the payload to the window's raw listeners as WM_COPYDATA and waits for it to be handled.
+void deliverCopyData(const std::shared_ptr<ruvo::core::Window>& window, const std::vector<uint8_t>& payload);
+
+// The second instance's part: asks the running instance of the id to bring its main window to the
+// front ("MainWindow" "Active"), and sends it a request. Nothing happens when it cannot be reached.
+void activateRunningInstance(const std::u16string& globalAppId);
+void sendExternalRequest(const std::u16string& globalAppId, const std::u16string& name, const std::u16string& argument);
+
+}

@@ -1,0 +1,477 @@
+#include "app/AppBase.h"
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "core/CommandLine.h"
+#include "core/Log.h"
+#include "core/ModulePath.h"
+#include "core/LogOutput.h"
+#include "core/TimerTask.h"
+#include "core/Window.h"
+#include "input/usercmd/UserCmd.h"
+#include "input/usercmd/UserCmdManager.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramResources.h"
+#include "scenario/CodeCmdExecutorImpl.h"
+#include "scenario/Decoder.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/scenario/CommandAssembler.h"
+#include "tests/support/scenario/OptionNode.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace tyr;
+using tyr::test::CommandAssembler;
+using tyr::test::OptionNode;
+
+namespace {
+
+std::string narrow(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text)
+        out.push_back(c < 0x80 ? char(c) : '?');
+    return out;
+}
+
+// Sets string resource 1 (later registrations hide earlier ones; the registry keeps the memory).
+void setStringResource1(const char* text)
+{
+    static std::deque<std::string> texts;
+    static std::deque<ruvo::platform::ProgramResource> entries;
+    texts.emplace_back(text);
+    entries.push_back({ "STRING", "1", reinterpret_cast<const uint8_t*>(texts.back().data()), texts.back().size() });
+    ruvo::platform::registerProgramResources(&entries.back(), 1);
+}
+
+template<typename T>
+std::shared_ptr<T> fake()
+{
+    static char storage;
+    return std::shared_ptr<T>(reinterpret_cast<T*>(&storage), [](T*) {});
+}
+
+class SpyCmd final : public UserCmd {
+public:
+    SpyCmd(std::u16string name, std::vector<std::string>& log, std::function<void()> then = {})
+        : UserCmd(std::move(name))
+        , m_log(log)
+        , m_then(std::move(then))
+    {
+    }
+    void setArgument(const boost::any* argument) override
+    {
+        const auto* text = argument ? boost::any_cast<std::u16string>(argument) : nullptr;
+        m_argument = text ? ":" + narrow(*text) : "";
+    }
+    void execute() override
+    {
+        m_log.push_back(narrow(getName()) + m_argument);
+        finish(true);
+        if (m_then)
+            m_then();
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    std::function<void()> m_then;
+    std::string m_argument;
+};
+
+// A command family that ends decoding with a failed command (reason 0).
+class FailingExecutor final : public NoBlockCodeCmdExecutorImpl<FailingExecutor> {
+public:
+    static const CodeCmdTableRow<FailingExecutor>* commandTable()
+    {
+        static const CodeCmdTableRow<FailingExecutor> rows[] = { { 0x7ff0, 1, &FailingExecutor::fail }, { 0, 0, nullptr } };
+        return rows;
+    }
+    void fail() { finishCommand(false); }
+};
+
+class LineCapture final : public ruvo::core::LogOutput {
+public:
+    void write(const char16_t*, const char16_t* text) override { lines.push_back(narrow(text)); }
+    std::vector<std::string> lines;
+};
+
+// Writes scenarios and runs the engine over them, headless, recording the message boxes.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setStringResource1("");
+        ruvo::platform::setMessageBoxHandler([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+    }
+    void TearDown() override
+    {
+        ruvo::platform::setMessageBoxHandler({});
+        ruvo::core::setCommandLineArgs({});
+    }
+
+    // A scenario the engine accepts, with the options replaced or added; the code is built by code
+    // (default: the end unit only).
+    std::string writeScenario(const std::string& name, std::vector<OptionNode::Entry> options = {},
+        std::function<void(CommandAssembler&)> code = {})
+    {
+        test::ScenarioBuilder builder;
+        uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
+        builder.variables(int32_t(game), int32_t(game));
+        std::vector<OptionNode::Entry> all {
+            { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album") },
+            { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20) },
+            { "CODE_CMD_EXTENSION_VER", OptionNode::integer(3) },
+        };
+        for (auto& entry : options) {
+            bool replaced = false;
+            for (auto& existing : all) {
+                if (existing.first == entry.first) {
+                    existing.second = entry.second;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                all.push_back(entry);
+        }
+        for (auto& [key, value] : all) {
+            if (key != "-")
+                builder.option(key, value);
+        }
+        CommandAssembler c(builder.code());
+        if (code)
+            code(c);
+        c.end();
+        std::vector<uint8_t> bytes = builder.bytes();
+        std::string path = dir.file(name);
+        testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
+        return path;
+    }
+
+    // Runs the engine with the arguments; returns whether the main loop ran.
+    bool runEngine(std::vector<std::u16string> args, const std::function<void(EngineApp&)>& prepare = {})
+    {
+        args.insert(args.begin(), u"tyr5");
+        ruvo::core::setCommandLineArgs(args);
+        bool ran;
+        {
+            EngineApp app(u"Custom Tyr5 System");
+            contributeAllSteps(app.initChain());
+            if (prepare)
+                prepare(app);
+            ran = app.run();
+            exitCode = app.getExitCode();
+            windowCreated = app.getMainWindow() != nullptr;
+        }
+        return ran;
+    }
+
+    static std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+    testsupport::TempDir dir;
+    std::vector<std::string> boxes;
+    int exitCode { -1 };
+    bool windowCreated { false };
+};
+
+}
+
+TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
+{
+    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) {
+        c.command(0x3c, { CommandAssembler::intValue(0, 30) }); // a wait of 30 ms
+    });
+    std::vector<std::string> written;
+    bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
+        auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
+        app.initChain().add(1, [record](SystemContainer& c) {
+            c.contextManager = fake<ContextManager>();
+            c.hooks.writeLatestSlotId = record("latest slot id");
+            c.hooks.writeResumeFile = record("resume");
+            c.hooks.saveOnExit = record("save on exit");
+            c.hooks.saveUserSettings = record("user settings");
+            c.hooks.saveKeyBindings = record("key bindings");
+            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveAlbumSettings = record("album settings");
+            c.hooks.closeAlbumWindows = record("album windows");
+            return true;
+        });
+        app.initChain().add(16, [](SystemContainer& c) {
+            c.userSettingManager = fake<UserSettingManager>();
+            return true;
+        });
+        app.initChain().add(91, [](SystemContainer& c) {
+            c.albumWindowCmdExecutor = fake<tyr5album::AlbumWindowCmdExecutor>();
+            c.albumOtherWindowManager = fake<tyr5album::AlbumOtherWindowManager>();
+            return true;
+        });
+        app.saveWindowGeometry = [&written](ruvo::core::Window&) { written.push_back("window geometry"); };
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(written, (std::vector<std::string> { "window geometry", "album settings", "album windows", "latest slot id",
+                           "resume", "save on exit", "user settings", "key bindings", "system context" }));
+}
+
+TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
+{
+    struct Case {
+        const char* what;
+        std::vector<OptionNode::Entry> options;
+        const char* report; // empty: accepted
+    };
+    const char* unsupported = "Unsupported scenario file.";
+    const Case cases[] = {
+        { "accepted", {}, "" },
+        { "system name", { { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5") } }, unsupported },
+        { "no compatible version", { { "CODE_CMD_COMPATIBLE_VER", OptionNode::string(u"20") } }, unsupported },
+        { "compatible version 21", { { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(21) } }, unsupported },
+        { "extension version 4", { { "CODE_CMD_EXTENSION_VER", OptionNode::integer(4) } }, unsupported },
+        { "no extension version", { { "CODE_CMD_EXTENSION_VER", OptionNode::string(u"") } }, "" },
+        { "code page of the machine", { { "CodePage", OptionNode::integer(932) } }, "" },
+        { "other code page", { { "CodePage", OptionNode::integer(1252) } },
+            "Scenario file requires Code Page 1252.\nThe current Code Page(ACP) in this computer is 932." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        std::string path = writeScenario("case.vyr5", c.options);
+        bool ran = runEngine({ u"-s", wide(path) });
+        EXPECT_EQ(exitCode, 0);
+        if (*c.report) {
+            EXPECT_FALSE(ran);
+            EXPECT_FALSE(windowCreated);
+            EXPECT_EQ(boxes, std::vector<std::string> { c.report });
+        } else {
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+TEST_F(StartupTest, ScenarioPathPrecedence)
+{
+    std::string good = writeScenario("good.vyr5");
+    std::string moduleDir = narrow(ruvo::core::getModuleDirectory());
+    struct Case {
+        const char* resource;
+        std::vector<std::u16string> args;
+        std::string opened; // empty: runs; else the path of the report
+    };
+    const Case cases[] = {
+        { "NULL", {}, "" },
+        { "", { u"-s", u"" }, "" },
+        { "", { wide(good) }, "-" },
+        { "missing.vyr5", { wide(good) }, moduleDir + "missing.vyr5" },
+        { "missing.vyr5", { u"-s", wide(good) }, "-" },
+        { "NULL", { wide(dir.file("absent.vyr5")) }, dir.file("absent.vyr5") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        boxes.clear();
+        setStringResource1(c.resource);
+        bool ran = runEngine(c.args);
+        EXPECT_EQ(exitCode, 0);
+        if (c.opened == "-") {
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(boxes, std::vector<std::string> { "Cannot open the scenario file.\n[" + c.opened + "]" });
+        }
+    }
+}
+
+TEST_F(StartupTest, MissingRuntimeFilesAskThePlayer)
+{
+    // Runtime files are not written by the builder; a scenario that names none passes without asking.
+    std::string path = writeScenario("game.vyr5");
+    int asked = 0;
+    bool ran = runEngine({ u"-s", wide(path) }, [&asked](EngineApp& app) {
+        app.checkRuntimeFiles = [&asked](const std::vector<std::u16string>&) {
+            ++asked;
+            return false;
+        };
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(StartupTest, ResumeFileIsDeletedEvenWhenItsLoadFails)
+{
+    std::string path = writeScenario("game.vyr5");
+    std::string resume = dir.file("resume.cfg");
+    testsupport::writeWholeFile(resume, "broken");
+    std::vector<std::string> calls;
+    bool ran = runEngine({ u"-s", wide(path), u"other.sdt" }, [&](EngineApp& app) {
+        app.initChain().add(1, [&](SystemContainer& c) {
+            c.contextManager = fake<ContextManager>();
+            c.hooks.contextFilePath = [&](const std::u16string& name) { return wide(dir.file(narrow(name))); };
+            c.hooks.loadGameContext = [&](const std::u16string& file) {
+                calls.push_back("load " + narrow(file));
+                return false;
+            };
+            c.hooks.resetGameContext = [&](bool newGame) {
+                calls.push_back(newGame ? "reset new game" : "reset");
+                return true;
+            };
+            return true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(calls, (std::vector<std::string> { "load " + resume, "reset new game" }));
+    EXPECT_FALSE(std::filesystem::exists(resume));
+
+    // Without a resume file the save file of the command line is loaded; its failure starts a new game.
+    calls.clear();
+    std::vector<std::string> second;
+    ran = runEngine({ u"-s", wide(path), u"other.sdt" }, [&](EngineApp& app) {
+        app.initChain().add(1, [&](SystemContainer& c) {
+            c.contextManager = fake<ContextManager>();
+            c.hooks.contextFilePath = [&](const std::u16string& name) { return wide(dir.file(narrow(name))); };
+            c.hooks.loadGameContext = [&](const std::u16string& file) {
+                calls.push_back("load " + narrow(file));
+                return false;
+            };
+            c.hooks.resetGameContext = [&](bool) {
+                calls.push_back("reset new game");
+                return false;
+            };
+            return true;
+        });
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(calls, (std::vector<std::string> { "load other.sdt", "reset new game" }));
+}
+
+TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
+{
+    std::string path = writeScenario("game.vyr5");
+    std::vector<std::string> written;
+    bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
+        auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
+        app.initChain().add(1, [record](SystemContainer& c) {
+            c.contextManager = fake<ContextManager>();
+            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveOnExit = record("save on exit");
+            c.hooks.writeResumeFile = record("resume");
+            return true;
+        });
+        app.initChain().replace(94, [](SystemContainer&) { return false; });
+        app.saveWindowGeometry = [&written](ruvo::core::Window&) { written.push_back("window geometry"); };
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(written, (std::vector<std::string> { "window geometry", "system context" }));
+}
+
+TEST_F(StartupTest, DecoderStopBeforeTheEndIsLoggedAndClosesTheWindow)
+{
+    auto capture = std::make_shared<LineCapture>();
+    ruvo::core::addLogOutput(u"StartupTestCapture", 3, capture);
+    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) { c.command(0x7ff0); });
+    FailingExecutor failing;
+    bool ran = runEngine({ u"-s", wide(path) }, [&failing](EngineApp& app) {
+        app.initChain().add(7, [&failing](SystemContainer& c) {
+            registerExecutor(c, failing);
+            return true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(capture->lines, std::vector<std::string> { "The scenario stopped before its end (reason 0)." });
+    ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
+}
+
+// The second instance: started by SecondStartHandsItsRequestOver as a child process.
+TEST_F(StartupTest, SecondInstanceChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_SECOND_INSTANCE");
+    if (!scenario)
+        GTEST_SKIP() << "runs as the child of SecondStartHandsItsRequestOver";
+    bool ran = runEngine({ u"-r", u"-s", wide(scenario), u"saves/slot1.sdt" });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(windowCreated);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StartupTest, SecondStartHandsItsRequestOver)
+{
+    std::u16string id = u"Tyr5Test.SecondStart." + wide(std::to_string(getpid()));
+    std::string path = writeScenario("game.vyr5", { { "GlobalAppId", OptionNode::string(id) } }, [](CommandAssembler& c) {
+        c.command(0x3c, { CommandAssembler::intValue(0, 30000), CommandAssembler::boolValue(2, false) });
+    });
+
+    // Starts the child (this test program again) once the first instance runs.
+    struct Spawner final : ruvo::core::TimerTask {
+        std::string scenario;
+        std::string workingDir;
+        pid_t child { -1 };
+        void run() override
+        {
+            std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+            std::string filter = "--gtest_filter=StartupTest.SecondInstanceChild";
+            std::vector<std::string> env;
+            for (char** e = environ; *e; ++e)
+                env.push_back(*e);
+            env.push_back("TYR5_TEST_SECOND_INSTANCE=" + scenario);
+            std::vector<char*> envp;
+            for (auto& e : env)
+                envp.push_back(e.data());
+            envp.push_back(nullptr);
+            char* argv[] = { exe.data(), filter.data(), nullptr };
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+            if (posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+                child = -1;
+            posix_spawn_file_actions_destroy(&actions);
+        }
+    } spawner;
+    spawner.scenario = path;
+    spawner.workingDir = dir.path();
+
+    struct Closer final : ruvo::core::TimerTask {
+        ruvo::core::App* app { nullptr };
+        void run() override
+        {
+            if (app && app->getMainWindow())
+                app->getMainWindow()->destroy();
+        }
+    } closer, timeout;
+
+    std::vector<std::string> ran;
+    bool loopRan = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+        closer.app = &app;
+        timeout.app = &app;
+        app.initChain().add(87, [&](SystemContainer& c) {
+            c.userCmdManager->add(std::make_shared<SpyCmd>(u"ReloadVyr", ran));
+            c.userCmdManager->add(std::make_shared<SpyCmd>(u"QuickLoad", ran, [&closer] {
+                ruvo::core::TimerTask::scheduleAfter(&closer, 0);
+            }));
+            return true;
+        });
+        app.initChain().add(101, [&](SystemContainer&) {
+            ruvo::core::TimerTask::scheduleAfter(&spawner, 0);
+            ruvo::core::TimerTask::scheduleAfter(&timeout, 20000);
+            return true;
+        });
+    });
+    timeout.cancel();
+    EXPECT_TRUE(loopRan);
+    ASSERT_GT(spawner.child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(spawner.child, &status, 0), spawner.child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ran, (std::vector<std::string> { "ReloadVyr", "QuickLoad:" + dir.file("saves/slot1.sdt") }));
+}

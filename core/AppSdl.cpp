@@ -64,6 +64,13 @@ bool AppSdl::attachMainWindow()
     return true;
 }
 
+WindowSdlRaw* AppSdl::getMainWindowHandle() const
+{
+    if (!m_app || !m_app->getMainWindow())
+        return nullptr;
+    return findRawWindow(*m_app->getMainWindow());
+}
+
 void AppSdl::showMainWindow()
 {
     if (m_app && m_app->getMainWindow())

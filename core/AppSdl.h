@@ -24,6 +24,10 @@ public:
     void destroyMainWindow() override;
     int getExitCode() override { return m_exitCode; }
     InputWaiter& getInputWaiter() override { return m_waiter; }
+    // The attached application's main window as an SDL window (owner of message boxes and file
+    // dialogs); null without an attached application, without a main window, or when the window is
+    // not one of ours.
+    WindowSdlRaw* getMainWindowHandle() const;
 
     void windowDestroyed() override { m_listening = nullptr; }
     intptr_t onMessage(WindowSdlRaw& window, const WindowMessage& message, bool& consumed) override;

@@ -3,6 +3,7 @@
 #include "core/LittleEndian.h"
 #include "core/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ruvo::core {
@@ -38,12 +39,15 @@ MoFile::MoFile(const uint8_t* data, size_t size)
     m_translations = *word(16);
     m_hashSize = *word(20);
     m_hashOffset = *word(24);
-    // Each message needs 8 bytes in each of its two tables; a count beyond that is damage, and
-    // would make the conversion allocate far more than the data holds.
-    if (m_count > (m_size - HeaderSize) / 16) {
-        m_defect = "message count larger than the data";
-        m_count = 0;
-    }
+    // A count larger than the two tables can hold is damage: the catalog loads with the messages
+    // whose table entries lie inside the data (lookups of bad entries fall back), and nothing is
+    // ever allocated from the count alone.
+    auto entriesInside = [this](uint32_t tableOffset) -> uint64_t {
+        return tableOffset >= m_size ? 0 : (m_size - tableOffset) / 8;
+    };
+    uint64_t fit = std::min(entriesInside(m_originals), entriesInside(m_translations));
+    if (m_count > fit)
+        m_count = static_cast<uint32_t>(fit);
 }
 
 std::optional<uint32_t> MoFile::word(uint64_t offset) const

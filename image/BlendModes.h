@@ -32,7 +32,8 @@ constexpr bool isValidBlendMode(BlendMode mode)
     return (mode >= 0 && mode <= 12) || mode == 20;
 }
 
-// Per-channel results of the modes that the Part names as functions (d destination, s source).
+// Per-channel results of the modes whose colour is a function of both channels: overlay, soft and
+// hard light (d destination, s source).
 uint8_t overlayChannel(uint8_t d, uint8_t s);
 uint8_t softLightChannel(uint8_t d, uint8_t s);
 uint8_t hardLightChannel(uint8_t d, uint8_t s);

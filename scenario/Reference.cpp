@@ -98,6 +98,13 @@ void Reference::selectMember(TypeForm form, uint32_t index)
     m_type = memberType;
 }
 
+uint32_t Reference::recordMemberCount() const
+{
+    if (!m_type || m_type->form() != TypeForm::Record)
+        throw VMException("Not composition type.");
+    return static_cast<const CompositionType&>(*m_type).memberCount();
+}
+
 void Reference::selectRecordMember(uint32_t index)
 {
     selectMember(TypeForm::Record, index);

@@ -91,6 +91,9 @@ public:
     void selectRecordMember(uint32_t index);
     void selectArrayElement(uint32_t index);
     void selectTupleMember(uint32_t index);
+    // The member count of the record at the place; "Not composition type." when there is no type
+    // or it is not a record.
+    uint32_t recordMemberCount() const;
 
 private:
     uint8_t* place(PrimitiveKind kind) const;

@@ -165,7 +165,9 @@ private:
             section.name = m_in.zstring();
             section.start = m_in.u32();
         }
-        if (m_in.remaining() != 0 && m_in.tag() == "CZPT") {
+        // Fewer than four bytes after the sections cannot be a tag: the rest is ignored like any
+        // other tag but "CZPT".
+        if (m_in.remaining() >= 4 && m_in.tag() == "CZPT") {
             for (auto& section : sections)
                 readLabelTables(section);
         }

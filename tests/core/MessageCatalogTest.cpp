@@ -137,7 +137,6 @@ TEST_F(MessageCatalogTest, MalformedCatalogsAreRefusedOrFallBackPerMessage)
     addCatalogResource("ID_GMO_EMPTY", "");
     EXPECT_FALSE(loadMessageCatalog("SHORT", "ID_GMO_"));
     EXPECT_FALSE(loadMessageCatalog("SWAPPED", "ID_GMO_"));
-    EXPECT_FALSE(loadMessageCatalog("HUGE", "ID_GMO_"));
     EXPECT_FALSE(loadMessageCatalog("EMPTY", "ID_GMO_"));
     EXPECT_FALSE(loadMessageCatalog("ABSENT", "ID_GMO_"));
     EXPECT_TRUE(loadMessageCatalog("SHORT", "ID_GMO_X") == false);
@@ -156,6 +155,13 @@ TEST_F(MessageCatalogTest, MalformedCatalogsAreRefusedOrFallBackPerMessage)
     EXPECT_EQ(messages[1], u"Cancel");
     EXPECT_EQ(messages[2], u"(no msg)");
     EXPECT_EQ(messages[4], u"\x30BB\x30FC\x30D6");
+
+    // A message count beyond the tables loads all the same, with no more messages than the tables
+    // can hold inside the data.
+    ASSERT_TRUE(loadMessageCatalog("HUGE", "ID_GMO_"));
+    MoFile huge(reinterpret_cast<const uint8_t*>(hugeCount.data()), hugeCount.size());
+    EXPECT_EQ(huge.defect(), nullptr);
+    EXPECT_LE(huge.convertMessages().size(), hugeCount.size() / 8);
 
     // A truncated catalog still loads; whatever lies beyond its end reads as missing.
     addCatalogResource("ID_GMO_TRUNCATED", good.substr(0, good.size() - 7));

@@ -106,6 +106,7 @@ public:
     int32_t clientWidth { 0 };
     int32_t clientHeight { 0 };
     bool clipboardRoundTrip { false };
+    bool nativeWindowFound { false };
     bool fullscreenEntered { false };
     bool modeFullscreenEntered { false };
     bool backInWindow { false };
@@ -179,6 +180,8 @@ private:
 
     void checkWindow()
     {
+        nativeWindowFound = AppSdl::getInstance().getMainWindowHandle() == findRawWindow(*getMainWindow())
+            && AppSdl::getInstance().getMainWindowHandle() != nullptr;
         getMainWindow()->getCurrentClientSize(clientWidth, clientHeight);
         std::u16string copied;
         clipboardRoundTrip = ruvo::win32util::setClipboardText(u"\u30c6\u30b9\u30c8 text")
@@ -215,6 +218,7 @@ TEST(SMOKE_SUITE, WindowRunsAndClosingItEndsTheApplication)
     EXPECT_EQ(app.clientWidth, 800);
     EXPECT_EQ(app.clientHeight, 600);
     EXPECT_TRUE(app.clipboardRoundTrip);
+    EXPECT_TRUE(app.nativeWindowFound);
     EXPECT_TRUE(app.fullscreenEntered);
     EXPECT_TRUE(app.modeFullscreenEntered);
     EXPECT_TRUE(app.backInWindow);

@@ -175,15 +175,36 @@ TEST(ImageSet, TruncatedAndMutatedSetsNeverFault)
     std::vector<ImageSetItem> items { makePlainItem(*rgb, true), makePlainItem(*argb),
         makeRunLengthItem(true, encodeArgbPixels(runPixels.data(), 6, 3), 6, 3, true) };
     const std::vector<uint8_t> valid = writeImageSet(items);
+    std::unique_ptr<Image> whole[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        whole[i] = loadVgfFromMemory(valid.data(), valid.size(), i);
+        ASSERT_TRUE(whole[i]) << i;
+    }
+    // A cut set loads an item only when all of it is there, and then exactly as the whole set does;
+    // the last item, which runs to the end, never loads from a cut set.
     for (size_t n = 0; n < valid.size(); ++n) {
         std::vector<uint8_t> prefix(valid.begin(), valid.begin() + n);
-        for (uint32_t i = 0; i < 3; ++i)
-            loadVgfFromMemory(prefix.data(), prefix.size(), i);
+        for (uint32_t i = 0; i < 3; ++i) {
+            auto image = loadVgfFromMemory(prefix.data(), prefix.size(), i);
+            if (!image)
+                continue;
+            if (i == 2) {
+                ADD_FAILURE() << "the last item loaded from " << n << " bytes";
+                continue;
+            }
+            EXPECT_EQ(image->format(), whole[i]->format()) << n << " " << i;
+            EXPECT_EQ(pixelRows(*image), pixelRows(*whole[i])) << n << " " << i;
+        }
     }
+    // Mutations load or are refused, and both happen: pixel bytes change pictures, header bytes
+    // break them.
+    int loaded = 0, refused = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> mutated = valid;
         for (uint32_t k = 1 + random.next() % 4; k > 0; --k)
             mutated[random.next() % mutated.size()] = random.byte();
-        loadVgfFromMemory(mutated.data(), mutated.size(), random.next() % 3);
+        (loadVgfFromMemory(mutated.data(), mutated.size(), random.next() % 3) ? loaded : refused)++;
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }

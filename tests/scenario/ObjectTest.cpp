@@ -76,6 +76,9 @@ TEST(ObjectTest, NarrowingChecksFormAndIndexAndChangesNothingOnFailure)
     ObjectRef object = ObjectRef::adopt(Object::create(tuple));
     Reference place = Reference::toObject(object);
     EXPECT_EQ(vmError([&] { place.selectRecordMember(0); }), "Not composition type.");
+    EXPECT_EQ(vmError([&] { place.recordMemberCount(); }), "Not composition type.");
+    EXPECT_EQ(vmError([] { Reference().recordMemberCount(); }), "Not composition type.");
+    EXPECT_EQ(Reference::toObject(ObjectRef::adopt(Object::create(sampleRecord()))).recordMemberCount(), 3u);
     EXPECT_EQ(vmError([&] { place.selectTupleMember(2); }), "Tuple index out of range.");
     EXPECT_EQ(place.offset(), 0);
     place.selectTupleMember(1);

@@ -225,6 +225,16 @@ TEST(VyrReaderTest, SectionsWithoutLabelTablesAndTrailingTags)
     ASSERT_TRUE(readBytes(reader, VyrWriter().rawChunk("CZIT", body.data()).bytes()));
     EXPECT_EQ(reader.sectionCount(), 1u);
     EXPECT_TRUE(reader.sections()[0].labelTables.empty());
+
+    // One to three bytes after the sections are too short for a tag and are ignored too.
+    for (size_t extra = 1; extra <= 3; ++extra) {
+        ByteWriter shortTail;
+        shortTail.u32(1).zstring("a").u32(0);
+        std::vector<uint8_t> bytes = shortTail.data();
+        bytes.insert(bytes.end(), extra, 'C');
+        ASSERT_TRUE(readBytes(reader, VyrWriter().rawChunk("CZIT", bytes).bytes())) << extra;
+        EXPECT_EQ(reader.sectionCount(), 1u);
+    }
 }
 
 TEST(VyrReaderTest, SectionIndexOf)

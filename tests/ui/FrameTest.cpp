@@ -192,13 +192,24 @@ TEST_F(Frames, ClosingADroppedListenerDropsItsEvent)
 {
     std::vector<ComponentPtr<PushButton>> b;
     auto frame = window(1, b);
+    // Both owners hear of the close through the posted-message queue; the first is destroyed before
+    // the queue runs and its event goes with it, the second hears it once.
+    std::vector<int> deadOwnerHeard;
+    struct Recording : ruvo::core::MemFunEventListener {
+        std::vector<int>* heard;
+        void onFrame(const FrameEvent& e) { heard->push_back(e.code); }
+    };
+    Owner survivor;
+    frame->addFrameEventListener(Invoker(&survivor, &Owner::onFrame, &survivor));
     {
-        Owner owner;
-        frame->addFrameEventListener(Invoker(&owner, &Owner::onFrame, &owner));
+        Recording dead;
+        dead.heard = &deadOwnerHeard;
+        frame->addFrameEventListener(ruvo::core::MemFun1InvokerImpl<Recording, FrameEvent>(&dead, &Recording::onFrame, &dead));
         frame->close();
     }
-    pumpMessages(); // nothing reaches the dead owner
-    SUCCEED();
+    pumpMessages();
+    EXPECT_TRUE(deadOwnerHeard.empty());
+    EXPECT_EQ(survivor.closes.size(), 1u);
 }
 
 }

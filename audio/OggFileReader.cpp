@@ -1,0 +1,182 @@
+#include "audio/OggFileReader.h"
+
+#include "core/IOException.h"
+#include "core/Log.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace ruvo::dsound {
+
+struct OggFileReader::Decoder {
+    OggVorbis_File file {};
+};
+
+namespace {
+
+size_t readCallback(void* buffer, size_t size, size_t count, void* datasource)
+{
+    auto* source = static_cast<OggFileSource*>(datasource);
+    if (size == 0 || !source->file.isOpen())
+        return 0;
+    uint64_t bytes = uint64_t { size } * count;
+    const int64_t left = source->size - source->position;
+    if (left <= 0)
+        return 0;
+    bytes = std::min<uint64_t>(bytes, static_cast<uint64_t>(left));
+    const ssize_t got = ::pread(source->file.descriptor(), buffer, bytes, source->base + source->position);
+    if (got <= 0)
+        return 0;
+    source->position += got;
+    return static_cast<size_t>(got) / size;
+}
+
+int seekCallback(void* datasource, ogg_int64_t offset, int whence)
+{
+    auto* source = static_cast<OggFileSource*>(datasource);
+    int64_t target;
+    switch (whence) {
+    case SEEK_SET:
+        target = 0;
+        break;
+    case SEEK_CUR:
+        target = source->position;
+        break;
+    case SEEK_END:
+        target = source->size;
+        break;
+    default:
+        return -1;
+    }
+    // Kept inside the stream's own bytes, also against overflow.
+    if (offset < -target || offset > source->size - target)
+        return -1;
+    source->position = target + offset;
+    return 0;
+}
+
+int closeCallback(void* datasource)
+{
+    auto* source = static_cast<OggFileSource*>(datasource);
+    const bool wasOpen = source->file.isOpen();
+    source->file.close();
+    source->base = source->size = source->position = 0;
+    return wasOpen ? 0 : -1;
+}
+
+long tellCallback(void* datasource)
+{
+    return static_cast<long>(static_cast<OggFileSource*>(datasource)->position);
+}
+
+const ov_callbacks callbacks = { readCallback, seekCallback, closeCallback, tellCallback };
+
+}
+
+OggFileReader::OggFileReader() = default;
+
+OggFileReader::~OggFileReader()
+{
+    close();
+}
+
+bool OggFileReader::isOpen() const
+{
+    return m_source && m_source->file.isOpen();
+}
+
+bool OggFileReader::open(const std::u16string& path)
+{
+    if (isOpen())
+        return false;
+    OggFileSource source;
+    try {
+        source.file.open(path, io::PosixFile::ModeRead | io::PosixFile::ModeOpenExisting, io::PosixFile::ShareRead);
+        if (source.file.isOpen())
+            source.size = source.file.size();
+    } catch (const io::IOException&) {
+        source.file.close();
+    }
+    if (!source.file.isOpen()) {
+        core::log(core::LogLevelWarning, u"cannot open .ogg file.");
+        return false;
+    }
+    return attach(std::move(source));
+}
+
+bool OggFileReader::attach(OggFileSource source)
+{
+    if (isOpen() || !source.file.isOpen() || source.base < 0 || source.size < 0)
+        return false;
+    auto kept = std::make_unique<OggFileSource>(std::move(source));
+    kept->position = 0;
+    auto decoder = std::make_unique<Decoder>();
+    if (ov_open_callbacks(kept.get(), &decoder->file, nullptr, 0, callbacks) < 0) {
+        // On failure vorbisfile leaves the data source to us.
+        core::log(core::LogLevelWarning, u"ov_open_callbacks failed.");
+        return false;
+    }
+    const vorbis_info* info = ov_info(&decoder->file, -1);
+    const ogg_int64_t total = ov_pcm_total(&decoder->file, -1);
+    if (!decoder->file.seekable || !info || info->channels < 1 || info->channels > 2 || info->rate <= 0 || total < 0) {
+        ov_clear(&decoder->file);
+        return false;
+    }
+    m_format = platform::PcmWaveFormat::pcm(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
+    m_length = static_cast<uint32_t>(std::min<ogg_int64_t>(total, UINT32_MAX));
+    m_end = false;
+    m_source = std::move(kept);
+    m_decoder = std::move(decoder);
+    return true;
+}
+
+void OggFileReader::close()
+{
+    if (m_decoder) {
+        ov_clear(&m_decoder->file); // closes the file through the close callback
+        m_decoder.reset();
+    }
+    m_source.reset();
+}
+
+bool OggFileReader::read(void* buffer, uint32_t bytes, uint32_t* bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!isOpen())
+        return false;
+    auto* out = static_cast<char*>(buffer);
+    uint32_t done = 0;
+    while (done < bytes) {
+        const int want = static_cast<int>(std::min<uint32_t>(bytes - done, 1 << 20));
+        const long got = ov_read(&m_decoder->file, out + done, want, 0, 2, 1, nullptr);
+        if (got < 1) {
+            m_end = true;
+            break;
+        }
+        done += static_cast<uint32_t>(got);
+    }
+    if (bytesRead)
+        *bytesRead = done;
+    return true;
+}
+
+bool OggFileReader::seek(uint32_t frame)
+{
+    if (!isOpen() || ov_pcm_seek(&m_decoder->file, frame) != 0)
+        return false;
+    m_end = false;
+    return true;
+}
+
+uint32_t OggFileReader::tell()
+{
+    if (!isOpen())
+        return 0;
+    const ogg_int64_t at = ov_pcm_tell(&m_decoder->file);
+    return at < 0 ? 0 : static_cast<uint32_t>(std::min<ogg_int64_t>(at, UINT32_MAX));
+}
+
+}

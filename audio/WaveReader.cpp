@@ -1,0 +1,7 @@
+#include "audio/WaveReader.h"
+
+namespace ruvo::dsound {
+
+WaveReader::~WaveReader() = default;
+
+}

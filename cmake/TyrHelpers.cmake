@@ -2,8 +2,13 @@
 
 add_library(tyr_options INTERFACE)
 target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Without a build type (or with "None") the project's own optimised build with debug information;
+# a named build type (Debug, Release, ...) brings its own flags.
+if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
+  target_compile_options(tyr_options INTERFACE -O2 -g)
+endif()
 # Float results are fixed to the bit: no contraction into FMA, no fast-math, no -march=native.
-target_compile_options(tyr_options INTERFACE -O2 -g -Wall -Wextra -ffp-contract=off)
+target_compile_options(tyr_options INTERFACE -Wall -Wextra -ffp-contract=off)
 if(TYR5_SANITIZE)
   target_compile_options(tyr_options INTERFACE
     -fsanitize=address,undefined -fsanitize=float-cast-overflow

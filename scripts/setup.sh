@@ -17,8 +17,13 @@ tyr5_install_packages() {
     fi
 }
 
+# Parallel jobs for builds, tests and fuzzing: TYR5_JOBS when set, otherwise one per CPU.
 tyr5_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${TYR5_JOBS:-}" ]; then
+        echo "$TYR5_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }
 
 # Let ccache share objects between clones of the tree (CI builds a fresh clone on the same machine).

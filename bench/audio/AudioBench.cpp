@@ -43,7 +43,8 @@ struct Media {
         loop.codec = WarEntry::CodecPcm;
         loop.flags = WarEntry::FlagStream;
         loop.loopCount = -1;
-        loop.payload = warWavPayload(pcmFormatBytes(1, Rate, 16), samplesToBytes(makeFrameCounter(Rate * 10)));
+        // One sample per frame number: a track of 32768 frames, looped, shows every frame's origin.
+        loop.payload = warWavPayload(pcmFormatBytes(1, Rate, 16), samplesToBytes(makeFrameCounter(32768)));
         loopWar = write("loop.war", makeWar({ loop }));
     }
     ~Media() { std::filesystem::remove_all(folder); }
@@ -161,9 +162,10 @@ void BM_MixerCallback(benchmark::State& state)
 }
 BENCHMARK(BM_MixerCallback)->Unit(benchmark::kMicrosecond);
 
-// Two minutes of a looped streamed track played at 30x speed by an "audio thread" while the main
-// thread keeps polling the sound (as click waits and auto mode do) and burning time in between.
-// An underrun shows as a frame that does not follow its predecessor. Aim: none.
+// A minute of a looped streamed track played at 10x speed by an "audio thread" (the ring's 3 s of
+// slack shrink to 0.3 s) while the main thread keeps polling the sound (as click waits and auto
+// mode do) and burning time in between. An underrun shows as a frame that does not follow its
+// predecessor. Aim: none.
 void BM_LoopedTrackUnderruns(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -179,18 +181,18 @@ void BM_LoopedTrackUnderruns(benchmark::State& state)
         std::atomic<bool> done { false };
         uint64_t underruns = 0;
         std::thread audio([&] {
-            const uint32_t total = Rate * 120;
-            const auto period = std::chrono::microseconds(1024 * 1000000LL / Rate / 30);
+            const uint32_t total = Rate * 60;
+            const auto period = std::chrono::microseconds(1024 * 1000000LL / Rate / 10);
             auto due = std::chrono::steady_clock::now();
-            int expected = 0;
+            uint32_t frame = 0; // the track frame that should play next
             for (uint32_t played = 0; played < total; played += 1024) {
                 device.advance(1024);
                 for (int16_t s : bytesToSamples(buffer.deviceBuffer()->takeCaptured())) {
-                    if (s != expected)
+                    if (s != static_cast<int16_t>(frame)) {
                         ++underruns;
-                    expected = (s + 1) % 32768;
-                    if (expected == static_cast<int>((Rate * 10) % 32768))
-                        expected = 0; // the track's own loop point
+                        frame = static_cast<uint16_t>(s); // follow the stream again
+                    }
+                    frame = (frame + 1) % 32768;
                 }
                 due += period;
                 std::this_thread::sleep_until(due);

@@ -139,46 +139,59 @@ TEST(StreamSoundBufferTest, PlaysLoopJumpsThenTheRestThenStops)
     EXPECT_EQ(std::vector<int16_t>(again.begin(), again.begin() + expected.size()), expected);
 }
 
-TEST(StreamSoundBufferTest, WarOggEntryLoopsTwiceThenPlaysToTheEnd)
+TEST(StreamSoundBufferTest, WarOggEntriesFollowTheirLoops)
 {
-    TempDir dir;
-    VirtualSoundDevice device(1000);
-    WarWriterEntry e;
-    e.codec = WarEntry::CodecOgg;
-    e.flags = WarEntry::FlagStream;
-    e.loopStart = 1000;
-    e.loopEnd = 5000;
-    e.loopCount = 2;
-    e.payload = encodeOggVorbis(makeTone(20000, 1, 44100, 523.0), 1, 44100);
-    auto reader = openEntry(dir, e);
-    ASSERT_TRUE(reader->isStreamed());
-
-    // What the reader gives for the three stretches.
-    WarFileReader oracle;
-    ASSERT_TRUE(oracle.open(dir.wideFile("a.war"), 0));
-    std::vector<uint8_t> expected;
-    const auto take = [&](uint32_t from, uint32_t frames) {
-        ASSERT_TRUE(oracle.seek(from));
-        std::vector<uint8_t> part(frames * 2);
-        uint32_t got = 0;
-        oracle.read(part.data(), frames * 2, &got);
-        ASSERT_EQ(got, frames * 2);
-        expected.insert(expected.end(), part.begin(), part.end());
+    const std::string ogg = encodeOggVorbis(makeTone(20000, 1, 44100, 523.0), 1, 44100);
+    const struct {
+        const char* name;
+        uint32_t loopStart, loopEnd;
+        int32_t loopCount;
+        // Stretches {from, frames} the reader gives, in play order; the sound stops after them
+        // unless it loops endlessly.
+        std::vector<std::pair<uint32_t, uint32_t>> stretches;
+    } cases[] = {
+        { "loop 1000..5000 twice, then to the end", 1000, 5000, 2, { { 0, 5000 }, { 1000, 4000 }, { 1000, 19000 } } },
+        { "music looping the whole track", 0, 0, -1, { { 0, 20000 }, { 0, 20000 }, { 0, 20000 }, { 0, 7000 } } },
     };
-    take(0, 5000);
-    take(1000, 4000);
-    take(1000, 19000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        VirtualSoundDevice device(1000);
+        WarWriterEntry e;
+        e.codec = WarEntry::CodecOgg;
+        e.flags = WarEntry::FlagStream;
+        e.loopStart = c.loopStart;
+        e.loopEnd = c.loopEnd;
+        e.loopCount = c.loopCount;
+        e.payload = ogg;
+        auto reader = openEntry(dir, e);
+        ASSERT_TRUE(reader->isStreamed());
 
-    StreamSoundBuffer buffer;
-    ASSERT_TRUE(buffer.create(device, reader));
-    buffer.deviceBuffer()->setCapture(true);
-    ASSERT_TRUE(buffer.play());
-    playOut(device, buffer, 500000);
-    EXPECT_FALSE(buffer.isPlaying());
-    const std::vector<uint8_t> played = buffer.deviceBuffer()->takeCaptured();
-    ASSERT_GT(played.size(), expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
-    EXPECT_TRUE(std::all_of(played.begin() + expected.size(), played.end(), [](uint8_t b) { return b == 0; }));
+        WarFileReader oracle;
+        ASSERT_TRUE(oracle.open(dir.wideFile("a.war"), 0));
+        std::vector<uint8_t> expected;
+        for (const auto& [from, frames] : c.stretches) {
+            ASSERT_TRUE(oracle.seek(from));
+            std::vector<uint8_t> part(frames * 2);
+            uint32_t got = 0;
+            oracle.read(part.data(), frames * 2, &got);
+            ASSERT_EQ(got, frames * 2);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+
+        StreamSoundBuffer buffer;
+        ASSERT_TRUE(buffer.create(device, reader));
+        buffer.deviceBuffer()->setCapture(true);
+        ASSERT_TRUE(buffer.play());
+        const bool endless = c.loopCount < 0;
+        playOut(device, buffer, endless ? static_cast<uint32_t>(expected.size() / 2) : 500000);
+        EXPECT_EQ(buffer.isPlaying(), endless);
+        const std::vector<uint8_t> played = buffer.deviceBuffer()->takeCaptured();
+        ASSERT_GE(played.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
+        if (!endless)
+            EXPECT_TRUE(std::all_of(played.begin() + expected.size(), played.end(), [](uint8_t b) { return b == 0; }));
+    }
 }
 
 TEST(StreamSoundBufferTest, EndlessLoopRepeatsUntilStoppedAndTellFoldsIt)

@@ -16,7 +16,13 @@ class DepthBuffer;
 struct EdgeInterpolator;
 
 namespace r3m {
+struct R3MObject;
 struct R3MByteArray;
+struct R3MFileVersion;
+struct R3MMesh;
+struct R3MSubset;
+struct R3MMaterial;
+struct R3MIndexBuffer;
 struct R3MVertexBuffer;
 struct R3MBone;
 struct R3MModel;

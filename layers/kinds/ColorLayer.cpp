@@ -1,0 +1,326 @@
+#include "layers/kinds/ColorLayer.h"
+
+#include "core/IOException.h"
+#include "core/InputStream.h"
+#include "core/OutputStream.h"
+#include "image/FillRectBlendMode.h"
+#include "layers/LayerManager.h"
+#include "raster3d/Canvas.h"
+#include "scenario/CodeReader.h"
+
+#include <cstring>
+
+namespace tyr {
+
+namespace {
+
+namespace A = LayerAttr;
+
+constexpr char kTag[4] = { 'C', 'l', 'r', 'L' };
+constexpr uint32_t kVersion = 0;
+constexpr uint8_t kEndOfOperands = 0xFF;
+constexpr uint8_t kFirstAttributeTag = 16;
+constexpr int32_t kDefaultParent = -3;
+constexpr int32_t kDefaultSize = 100;
+
+const LayerAttributeDescriptor kOwnDescriptors[] = {
+    { "WIDTH", false, 0, 1 },
+    { "HEIGHT", false, 0, 1 },
+    { "RED", false, 0, 1 },
+    { "GREEN", false, 0, 1 },
+    { "BLUE", false, 0, 1 },
+};
+
+uint32_t clampLevel(int32_t value) { return static_cast<uint32_t>(value) > 255u ? 255u : static_cast<uint32_t>(value); }
+
+}
+
+ColorLayer::ColorLayer()
+{
+    setInputEnabled(false);
+    setMouseTransparent(true);
+}
+
+ColorLayer::~ColorLayer() = default;
+
+double ColorLayer::get(int id)
+{
+    if (id < 0 || id >= AttributeCount)
+        return 0;
+    if (m_pending.isSet(id))
+        return m_pending.get(id);
+    ComponentAttribute fromComponent = getComponentAttribute(id, this);
+    if (fromComponent.found)
+        return fromComponent.value;
+    switch (id) {
+    case A::Image:
+    case A::HitImage:
+        return -1;
+    case A::BlendMode:
+        return m_blendMode;
+    case A::Opacity:
+        return m_opacity / 255.0;
+    case A::SX:
+        return m_scaleX;
+    case A::SY:
+        return m_scaleY;
+    case A::SOX:
+        return m_scaleOriginX;
+    case A::SOY:
+        return m_scaleOriginY;
+    case Width:
+        return m_width;
+    case Height:
+        return m_height;
+    case Red:
+        return m_red;
+    case Green:
+        return m_green;
+    case Blue:
+        return m_blue;
+    default:
+        return 0;
+    }
+}
+
+void ColorLayer::set(int id, double value) { m_pending.set(id, value); }
+
+void ColorLayer::apply()
+{
+    const SmallLayerAttributeSet& p = m_pending;
+    auto pending = [&p](int id) { return p.isSet(id); };
+    auto value = [&p](int id) { return p.get(id); };
+
+    if (pending(A::Visible))
+        setPendingVisible(value(A::Visible) != 0);
+    if (pending(A::X) || pending(A::Y)) {
+        setPendingX(pending(A::X) ? floorValue(value(A::X)) : getX());
+        setPendingY(pending(A::Y) ? floorValue(value(A::Y)) : getY());
+    }
+    if (pending(A::MouseEnabled))
+        setInputEnabled(value(A::MouseEnabled) != 0);
+    if (pending(A::MouseTransparent))
+        setMouseTransparent(value(A::MouseTransparent) != 0);
+    if (pending(A::KeyEnabled))
+        setFocusable(value(A::KeyEnabled) != 0);
+    if (pending(A::MouseTransparentSpecs))
+        setIgnoredMouseMask(static_cast<uint32_t>(floorValue(value(A::MouseTransparentSpecs))));
+    if (pending(A::Z)) {
+        int32_t z = floorValue(value(A::Z));
+        if (z != getZOrder())
+            setZOrder(z);
+    }
+
+    bool repaint = false;
+    if (pending(A::BlendMode)) {
+        m_blendMode = floorValue(value(A::BlendMode));
+        repaint = true;
+    }
+    if (pending(A::Opacity)) {
+        m_opacity = fractionTo255(value(A::Opacity));
+        repaint = true;
+    }
+
+    bool geometry = false;
+    auto storeDouble = [&](int id, double& field) {
+        if (pending(id) && !(field == value(id))) {
+            field = value(id);
+            geometry = true;
+        }
+    };
+    auto storeInt = [&](int id, auto& field) {
+        if (!pending(id))
+            return;
+        auto v = static_cast<std::remove_reference_t<decltype(field)>>(floorValue(value(id)));
+        if (v != field) {
+            field = v;
+            geometry = true;
+        }
+    };
+    storeDouble(A::SX, m_scaleX);
+    storeDouble(A::SY, m_scaleY);
+    storeInt(A::SOX, m_scaleOriginX);
+    storeInt(A::SOY, m_scaleOriginY);
+    storeInt(Width, m_width);
+    storeInt(Height, m_height);
+
+    for (auto [id, field] : { std::pair<int, int32_t*> { Red, &m_red }, { Green, &m_green }, { Blue, &m_blue } }) {
+        if (!pending(id))
+            continue;
+        int32_t v = floorValue(value(id));
+        if (v != *field) {
+            *field = v;
+            repaint = true;
+        }
+    }
+
+    if (geometry) {
+        // The rectangle scaled about the scale origin. A negative size (from a negative or huge
+        // WIDTH) draws nothing.
+        int32_t x = m_scaleOriginX - truncateValue(m_scaleOriginX * m_scaleX);
+        int32_t y = m_scaleOriginY - truncateValue(m_scaleOriginY * m_scaleY);
+        int32_t w = truncateValue(double(m_width) * m_scaleX);
+        int32_t h = truncateValue(double(m_height) * m_scaleY);
+        setPendingRect({ x, y, w < 0 ? 0 : w, h < 0 ? 0 : h });
+    }
+
+    // Opaque only while the fill really covers what lies beneath.
+    bool opaque = (m_blendMode == 0 && m_opacity >= 255)
+        || (m_blendMode == 20 && m_opacity >= 255 && m_red >= 255 && m_green >= 255 && m_blue >= 255);
+    setOpaque(opaque);
+
+    bool changed = applyDeferredChanges();
+    if (!changed && repaint)
+        invalidateRect(nullptr);
+    m_pending.clear();
+}
+
+uint32_t ColorLayer::getFillColor() const
+{
+    return clampLevel(m_opacity) << 24 | clampLevel(m_red) << 16 | clampLevel(m_green) << 8 | clampLevel(m_blue);
+}
+
+void ColorLayer::paintContent(ruvo::screen2d::Canvas& canvas)
+{
+    clearDepthBufferArea(canvas);
+    if (m_opacity == 0)
+        return;
+    const ruvo::imagecompo::Rect& r = getRect();
+    ruvo::image::fillRectBlendMode(canvas.getImage().get(), r.x, r.y, r.width, r.height, getFillColor(), m_blendMode);
+}
+
+const LayerAttributeDescriptor* ColorLayer::getAttributeDescriptor(int id) const
+{
+    if (id >= Width && id < AttributeCount)
+        return &kOwnDescriptors[id - Width];
+    if (id >= 0 && id < A::CommonCount)
+        return ManagedLayer::getAttributeDescriptor(id);
+    return nullptr;
+}
+
+void ColorLayer::save(ruvo::io::OutputStream& stream)
+{
+    stream.write(kTag, sizeof kTag);
+    ruvo::io::writeUInt32(stream, kVersion);
+    for (int id = 0; id < AttributeCount; ++id)
+        ruvo::io::writeDouble(stream, get(id));
+}
+
+bool ColorLayer::loadRecord(ruvo::io::InputStream& stream)
+{
+    char tag[4];
+    ruvo::io::readFully(stream, tag, sizeof tag);
+    uint32_t version = ruvo::io::readUInt32(stream);
+    if (std::memcmp(tag, kTag, sizeof tag) != 0 || version != kVersion)
+        return false;
+    for (int id = 0; id < AttributeCount; ++id)
+        set(id, ruvo::io::readDouble(stream));
+    apply();
+    return true;
+}
+
+std::shared_ptr<ManagedLayer> ColorLayerType::create() { return makeComponentLayer<ColorLayer>(); }
+
+std::shared_ptr<ManagedLayer> ColorLayerType::createFromStream(ruvo::io::InputStream& stream)
+{
+    std::shared_ptr<ColorLayer> layer = makeComponentLayer<ColorLayer>();
+    if (!layer->loadRecord(stream))
+        return nullptr;
+    return layer;
+}
+
+// Commands.
+
+struct ColorLayerCmdExecutor::Operands {
+    bool hasId { false };
+    int32_t id { 0 };
+    bool hasParent { false };
+    int32_t parent { kDefaultParent };
+    SmallLayerAttributeSet attributes;
+};
+
+ColorLayerCmdExecutor::ColorLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager)
+    : m_layerManager(std::move(layerManager))
+{
+}
+
+const CodeCmdTableRow<ColorLayerCmdExecutor>* ColorLayerCmdExecutor::commandTable()
+{
+    static const CodeCmdTableRow<ColorLayerCmdExecutor> table[] = {
+        { kCreateCode, 0, &ColorLayerCmdExecutor::create },
+        { kModifyCode, 0, &ColorLayerCmdExecutor::modify },
+        { 0, 0, nullptr },
+    };
+    return table;
+}
+
+void ColorLayerCmdExecutor::readOperands(Operands& operands)
+{
+    CodeReader* in = reader();
+    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
+        if (tag == 0) {
+            operands.id = in->readInt();
+            operands.hasId = true;
+        } else if (tag == 1) {
+            operands.parent = in->readInt();
+            operands.hasParent = true;
+        } else if (tag == 2) {
+            uint32_t color = static_cast<uint32_t>(in->readInt());
+            operands.attributes.set(ColorLayer::Red, (color >> 16) & 0xFF);
+            operands.attributes.set(ColorLayer::Green, (color >> 8) & 0xFF);
+            operands.attributes.set(ColorLayer::Blue, color & 0xFF);
+        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + ColorLayer::AttributeCount) {
+            operands.attributes.set(tag - kFirstAttributeTag, in->readReal());
+        } else {
+            in->evaluate();
+        }
+    }
+}
+
+void ColorLayerCmdExecutor::create()
+{
+    Operands operands;
+    readOperands(operands);
+    if (!operands.hasId || !m_layerManager)
+        return;
+    LayerManager& manager = *m_layerManager;
+    ruvo::imagecompo::Component* parent = manager.findLayerComponent(operands.parent);
+    int32_t width = parent ? parent->getRect().width : kDefaultSize;
+    int32_t height = parent ? parent->getRect().height : kDefaultSize;
+
+    std::shared_ptr<ColorLayer> layer = makeComponentLayer<ColorLayer>();
+    SmallLayerAttributeSet& set = operands.attributes;
+    set.setDefaults(-double(operands.id));
+    if (!set.isSet(ColorLayer::Width))
+        set.set(ColorLayer::Width, width);
+    if (!set.isSet(ColorLayer::Height))
+        set.set(ColorLayer::Height, height);
+    for (int id : { ColorLayer::Red, ColorLayer::Green, ColorLayer::Blue })
+        if (!set.isSet(id))
+            set.set(id, 0);
+    set.applyTo(*layer);
+    layer->apply();
+
+    std::shared_ptr<LayerManager::LayerInfo> existing = manager.findLayerInfo(operands.id);
+    if (existing && !existing->global)
+        manager.eraseLayer(operands.id);
+    if (manager.addLayer(operands.id, layer) && parent)
+        parent->addChild(layer.get());
+}
+
+void ColorLayerCmdExecutor::modify()
+{
+    Operands operands;
+    readOperands(operands);
+    if (!operands.hasId || !m_layerManager)
+        return;
+    std::shared_ptr<ColorLayer> layer = std::dynamic_pointer_cast<ColorLayer>(m_layerManager->findLayer(operands.id));
+    if (!layer)
+        return;
+    operands.attributes.applyTo(*layer);
+    layer->apply();
+    if (operands.hasParent)
+        m_layerManager->attachToLayer(layer.get(), operands.parent);
+}
+
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/AnimationTargetElement.h"
+#include "layers/LayerAttributes.h"
+#include "layers/ManagedLayer.h"
+#include "scenario/CodeCmdExecutorImpl.h"
+#include "ui/InputableComponent.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tyr {
+
+class LayerManager;
+
+// A layer that fills a rectangle with one colour, combined with what lies beneath by a blend mode.
+// Besides the 24 common attributes it has WIDTH (24), HEIGHT (25), RED (26), GREEN (27) and BLUE
+// (28). Its rectangle is WIDTH x HEIGHT scaled by SX and SY about the scale origin (SOX, SOY).
+//
+// Saved as "ClrL", u32 version 0, then the 29 attribute values as f64 (getValue of ids 0 to 28).
+class ColorLayer final : public ruvo::imagecompo::InputableComponent,
+                         public ruvo::animation::AnimationTargetElement,
+                         public ManagedLayer {
+public:
+    enum Attribute : int {
+        Width = 24,
+        Height = 25,
+        Red = 26,
+        Green = 27,
+        Blue = 28,
+        AttributeCount = 29,
+    };
+    static constexpr const char* kTypeName = "ColorLayer";
+
+    // Mouse input off and mouse-transparent; hidden until VISIBLE is applied.
+    ColorLayer();
+    ~ColorLayer() override;
+
+    // Attributes: get sees pending values; set only records (ids 0 to 28); apply applies them all.
+    double get(int id) override;
+    void set(int id, double value) override;
+    void apply() override;
+
+    const char* getTypeName() const override { return kTypeName; }
+    ruvo::imagecompo::Component* getComponent() override { return this; }
+    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
+    void save(ruvo::io::OutputStream& stream) override;
+    const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
+
+    // Reads a "ClrL" record into the layer and applies it. False for another tag or version;
+    // ruvo::io::IOFormatException for a short record.
+    bool loadRecord(ruvo::io::InputStream& stream);
+
+    void paintContent(ruvo::screen2d::Canvas& canvas) override;
+
+    int32_t getBlendMode() const { return m_blendMode; }
+    int32_t getOpacity() const { return m_opacity; }
+    // The fill colour as drawn: A R G B, each level clamped as an unsigned number to 255.
+    uint32_t getFillColor() const;
+
+private:
+    SmallLayerAttributeSet m_pending;
+    int32_t m_blendMode { 0 };
+    int32_t m_opacity { 255 };
+    double m_scaleX { 1.0 };
+    double m_scaleY { 1.0 };
+    int32_t m_scaleOriginX { 0 };
+    int32_t m_scaleOriginY { 0 };
+    uint32_t m_width { 0 };
+    uint32_t m_height { 0 };
+    int32_t m_red { 0 };
+    int32_t m_green { 0 };
+    int32_t m_blue { 0 };
+};
+
+// The factory of colour layers, known to the layer manager as "ColorLayer".
+class ColorLayerType final : public ManagedLayerType {
+public:
+    std::shared_ptr<ManagedLayer> create() override;
+    // Null for a record with a foreign tag or version; ruvo::io::IOFormatException when it is short.
+    std::shared_ptr<ManagedLayer> createFromStream(ruvo::io::InputStream& stream) override;
+    const char* getTypeName() const override { return ColorLayer::kTypeName; }
+};
+
+// Commands 0x190 (create) and 0x191 (modify) of colour layers. Operands: tag 0 layer id (required),
+// tag 1 parent layer id (0x190: default -3; 0x191: re-attach only when given), tag 2 colour
+// 0xRRGGBB (sets RED, GREEN and BLUE), tags 16 to 44 attributes 0 to 28 (reals); a later operand
+// for the same attribute wins. Both complete at once; a missing layer makes 0x191 do nothing.
+class ColorLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<ColorLayerCmdExecutor> {
+public:
+    static constexpr int kCreateCode = 0x190;
+    static constexpr int kModifyCode = 0x191;
+
+    explicit ColorLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager);
+
+    static const CodeCmdTableRow<ColorLayerCmdExecutor>* commandTable();
+
+private:
+    struct Operands;
+    void readOperands(Operands& operands);
+    void create();
+    void modify();
+
+    std::shared_ptr<LayerManager> m_layerManager;
+};
+
+}

@@ -561,3 +561,39 @@ TEST_F(TextAreaTest, JapaneseTextWithRubyOnTheRealGothicFace)
     std::string path = std::string(dir ? dir : "/tmp") + "/message_textarea_ipa_gothic.png";
     EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
 }
+
+TEST_F(TextAreaTest, VerticalJapaneseOnTheRealGothicFace)
+{
+    TextAreaServices s = services();
+    s.glyphSource = nullptr;
+    s.glyphCache = nullptr;
+    images[1] = solid(200, 260, 0xC0203050);
+    TextArea area(s);
+    area.setVertical(true);
+    area.setTextArea(10, 10, 180, 240);
+    CharAtr atr;
+    atr.face = u"IPAGothic";
+    atr.height = 22;
+    area.setCharAtr(atr);
+    CharAtr ruby = CharAtr::ruby();
+    ruby.face = u"IPAGothic";
+    ruby.height = 11;
+    area.setRubyCharAtr(ruby);
+    area.setSingleBackground(0, false, 0, 1);
+    area.addText(u"「吾輩は");
+    area.addRuby({ u"猫" }, { u"ねこ" }, 1);
+    area.addText(u"である。」\n名前はまだ無い。");
+    area.showAll();
+    auto canvas = area.canvas();
+    ASSERT_TRUE(canvas);
+    // The first column stands at the right edge, the second to its left.
+    int firstX, firstY, lastX, lastY;
+    area.penOf(*area.inlines()[1], firstX, firstY);
+    area.penOf(*area.inlines().back(), lastX, lastY);
+    EXPECT_GT(firstX, 150);
+    EXPECT_LT(lastX, firstX - 20);
+    EXPECT_LT(firstY, lastY);
+    const char* dir = std::getenv("TYR5_TEST_DATA");
+    std::string path = std::string(dir ? dir : "/tmp") + "/message_textarea_vertical.png";
+    EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Rect.h"
+#include "layers/LayerAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,12 +33,7 @@ struct TextAreaResources {
 namespace TextAreaLayerBackground {
 
 // What a background parameter is, in the terms of layer attributes.
-struct ParameterDescriptor {
-    const char* name;
-    bool integer;
-    int32_t resource; // 1: an image resource id, saved by name
-    int32_t scale;
-};
+using ParameterDescriptor = tyr::LayerAttributeDescriptor;
 
 enum SingleParameter { BG_OPACITY = 0, BG_SINGLE_IMAGE = 1 };
 enum TileParameter {

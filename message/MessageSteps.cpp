@@ -1,0 +1,52 @@
+#include "message/MessageSteps.h"
+
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "layers/LayerAttributes.h"
+#include "layers/LayerManager.h"
+#include "message/MessageHistoryBuffer.h"
+#include "message/MessageHistoryCmdExecutor.h"
+#include "message/TextAreaLayer.h"
+#include "message/TextAreaLayerSelector.h"
+#include "scenario/NativeFunctionManager.h"
+#include "scenario/VyrReader.h"
+
+namespace tyr {
+
+void contributeMessageSteps(InitChain& chain)
+{
+    chain.add(13, [](SystemContainer& c) {
+        c.messageHistory = std::make_shared<MessageHistoryBuffer>(MessageHistoryBuffer::DefaultCapacity);
+        c.addGameHolder(c.messageHistory.get());
+        c.messageHistoryCmdExecutor = std::make_shared<MessageHistoryCmdExecutor>(c.messageHistory);
+        registerExecutor(c, *c.messageHistoryCmdExecutor);
+        if (c.natives && c.reader)
+            initMessageHistoryFunctions(*c.natives, c.messageHistory, *c.reader);
+        return true;
+    });
+
+    chain.add(47, [](SystemContainer& c) {
+        textarealayer::TextAreaServices services;
+        services.resources = textarealayer::scenarioResources(c.reader.get());
+        services.history = c.messageHistory;
+        services.messageSpeed = [speed = c.messageSpeedValue] { return speed ? *speed : 100; };
+        auto type = std::make_shared<textarealayer::TextAreaLayerType>(c.reader.get(), c.cameraManager.get(), services);
+        c.layerManager->addLayerType(type);
+
+        // The global message window: z 0, a child of the screen area, saved as a game holder.
+        auto layer = type->createTextAreaLayer();
+        layer->setValue(LayerAttr::Z, 0);
+        layer->applyValues();
+        c.layerManager->attachToLayer(layer.get(), -1);
+        c.addGameHolder(layer.get());
+        c.layerManager->addGlobalLayer(TextAreaLayerSelector::GlobalTextAreaId, layer);
+        c.messageWindowLayer = layer;
+
+        c.textAreaLayerSelector = std::make_shared<TextAreaLayerSelector>(*c.layerManager);
+        c.addGameHolder(c.textAreaLayerSelector.get());
+        c.textAreaLayerSelector->reset();
+        return true;
+    });
+}
+
+}

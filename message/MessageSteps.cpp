@@ -31,16 +31,19 @@ void contributeMessageSteps(InitChain& chain)
         services.history = c.messageHistory;
         services.messageSpeed = [speed = c.messageSpeedValue] { return speed ? *speed : 100; };
         auto type = std::make_shared<textarealayer::TextAreaLayerType>(c.reader.get(), c.cameraManager.get(), services);
-        c.layerManager->addLayerType(type);
 
-        // The global message window: z 0, a child of the screen area, saved as a game holder.
+        // The global message window: z 0, a child of the screen area, a game holder of its own and
+        // the layer manager's global layer -2, which it does not save.
         auto layer = type->createTextAreaLayer();
         layer->setValue(LayerAttr::Z, 0);
         layer->applyValues();
-        c.layerManager->attachToLayer(layer.get(), -1);
         c.addGameHolder(layer.get());
-        c.layerManager->addGlobalLayer(TextAreaLayerSelector::GlobalTextAreaId, layer);
         c.messageWindowLayer = layer;
+        if (!c.layerManager)
+            return true;
+        c.layerManager->addLayerType(type);
+        c.layerManager->attachToLayer(layer.get(), -1);
+        c.layerManager->addGlobalLayer(TextAreaLayerSelector::GlobalTextAreaId, layer);
 
         c.textAreaLayerSelector = std::make_shared<TextAreaLayerSelector>(*c.layerManager);
         c.addGameHolder(c.textAreaLayerSelector.get());

@@ -1,0 +1,57 @@
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "layers/LayerManager.h"
+#include "layers/ManagedLayer.h"
+#include "message/MessageHistoryBuffer.h"
+#include "message/MessageHistoryCmdExecutor.h"
+#include "message/MessageSteps.h"
+#include "message/TextAreaLayer.h"
+#include "message/TextAreaLayerSelector.h"
+#include "scenario/NativeFunctionManager.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/core/FakeClock.h"
+#include "ui/Component.h"
+#include "ui/ComponentHandle.h"
+
+#include <gtest/gtest.h>
+
+using namespace tyr;
+
+TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
+{
+    ruvo::test::FakeClock::install();
+    InitChain chain;
+    contributeMessageSteps(chain);
+    EXPECT_TRUE(chain.isFilled(13));
+    EXPECT_TRUE(chain.isFilled(47));
+
+    auto screen = ruvo::imagecompo::makeComponent<ruvo::imagecompo::Component>();
+    SystemContainer c;
+    c.reader = std::make_shared<VyrReader>();
+    c.natives = std::make_shared<NativeFunctionManager>();
+    c.layerManager = std::make_shared<LayerManager>();
+    c.layerManager->addGlobalLayer(-1, std::make_shared<ManagedGlobalLayer>(screen.get()));
+    c.messageSpeedValue = std::make_shared<int32_t>(100);
+    ASSERT_TRUE(chain.run(c));
+
+    ASSERT_TRUE(c.messageHistory);
+    EXPECT_EQ(c.messageHistory->capacity(), 32768u);
+    ASSERT_TRUE(c.messageHistoryCmdExecutor);
+    EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x075B14BA, 0x5D68, 0x4205,
+        { 0x85, 0x60, 0x16, 0xB6, 0xC4, 0x12, 0x50, 0xF2 })));
+
+    ASSERT_TRUE(c.messageWindowLayer);
+    EXPECT_EQ(c.layerManager->findLayer(-2), c.messageWindowLayer);
+    EXPECT_EQ(c.messageWindowLayer->getParent(), screen.get());
+    EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::Z), 0.0);
+    EXPECT_TRUE(c.layerManager->createLayer("TextAreaLayer"));
+    ASSERT_TRUE(c.textAreaLayerSelector);
+    EXPECT_EQ(c.textAreaLayerSelector->getCurrent(), c.messageWindowLayer);
+    EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
+                                   c.textAreaLayerSelector.get() }));
+
+    // The window writes what it shows into the history.
+    c.messageWindowLayer->addText(u"abc");
+    EXPECT_EQ(c.messageHistory->readText(c.messageHistory->head()), u"abc");
+    c.tearDown();
+}

@@ -34,8 +34,11 @@ void contributeMessageSteps(InitChain& chain)
 
         // The global message window: z 0, a child of the screen area, a game holder of its own and
         // the layer manager's global layer -2, which it does not save.
+        // It takes the defaults that the layer commands give a new layer (visible, opaque, unscaled).
         auto layer = type->createTextAreaLayer();
-        layer->setValue(LayerAttr::Z, 0);
+        LayerAttributeSet defaults;
+        defaults.setDefaults(0);
+        defaults.applyTo(*layer);
         layer->applyValues();
         c.addGameHolder(layer.get());
         c.messageWindowLayer = layer;

@@ -44,6 +44,8 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.layerManager->findLayer(-2), c.messageWindowLayer);
     EXPECT_EQ(c.messageWindowLayer->getParent(), screen.get());
     EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::Z), 0.0);
+    EXPECT_TRUE(c.messageWindowLayer->isVisible());
+    EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::Opacity), 1.0);
     EXPECT_TRUE(c.layerManager->createLayer("TextAreaLayer"));
     ASSERT_TRUE(c.textAreaLayerSelector);
     EXPECT_EQ(c.textAreaLayerSelector->getCurrent(), c.messageWindowLayer);

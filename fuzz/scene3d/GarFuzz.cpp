@@ -8,10 +8,15 @@
 
 namespace {
 
+// The scratch archive of this process, removed when the process ends.
 const std::string& archivePath()
 {
-    static const std::string path = "/tmp/tyr5-fuzz-gar-" + std::to_string(getpid()) + ".gar";
-    return path;
+    struct ScratchFile {
+        std::string path = "/tmp/tyr5-fuzz-gar-" + std::to_string(getpid()) + ".gar";
+        ~ScratchFile() { std::remove(path.c_str()); }
+    };
+    static const ScratchFile scratch;
+    return scratch.path;
 }
 
 }

@@ -257,3 +257,21 @@ TEST(ImageTransform3D, OneRecomputationPerCameraChange)
     EXPECT_EQ(l.layer->getTransform(), expected);
     l.cameras.removeListener(0, &counter);
 }
+
+TEST(ImageTransform3D, TurningTowardTheCameraFacesTheEye)
+{
+    Layered l;
+    std::shared_ptr<Camera3D> camera = l.cameras.findCamera(0);
+    const float anchor[3] = { camera->eyeX + 300, camera->eyeY - 100, 200 };
+    l.set({ { A::TForm, 2 }, { A::AutoOrient3D, 2 }, { A::X3D, anchor[0] - 40 }, { A::MX3D, 40 }, { A::Y3D, anchor[1] },
+        { A::Z3D, anchor[2] } });
+    // The image's normal (its z axis) points from the eye to the anchor point.
+    Matrix4 m = l.layer->get3DTransform().getPlacementMatrix();
+    const float d[3] = { anchor[0] - camera->eyeX, anchor[1] - camera->eyeY, anchor[2] - camera->eyeZ };
+    double length = std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(m(2, c), d[c] / length, 1e-5) << c;
+    // Its anchor stays where it was placed.
+    EXPECT_NEAR(m(3, 0), anchor[0], 1e-3);
+    EXPECT_NEAR(m(3, 2), anchor[2], 1e-3);
+}

@@ -9,6 +9,7 @@
 #include "layers/motion/Camera3DManager.h"
 #include "scenario/ImageResource.h"
 #include "scenario/VyrReader.h"
+#include "tests/support/image/PngWriter.h"
 #include "tests/support/layers/TestImageLayer.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,12 +75,15 @@ struct Scene {
 
     // Paints the tree into a 64 x 48 picture and compares it with drawing the source through
     // `expected` (image coordinates to root coordinates).
-    void expectDrawnAs(const Matrix4& expected, int minimumDrawn = 20)
+    void expectDrawnAs(const Matrix4& expected, const std::string& pngName, int minimumDrawn = 20)
     {
         std::shared_ptr<ruvo::image::Image> target = ruvo::image::createImageBRGB(64, 48);
         ruvo::image::setRect(target.get(), 0, 0, 64, 48, kBackground);
         ruvo::screen2d::Canvas canvas(target);
         root->paintTree(canvas);
+        // Kept for a look at the picture.
+        if (const char* folder = std::getenv("TYR5_TEST_DATA"))
+            ruvo::test::writePng(*target, std::string(folder) + "/layers_" + pngName + ".png");
         const ruvo::image::Image& source = *layer->getSourceImage();
         ruvo::test::ReferenceComparison r = ruvo::test::compareWithReference(*target, source, expected,
             { 0, 0, source.width(), source.height() }, kBackground, 0.05);
@@ -314,7 +319,10 @@ TEST(ImageLayerBase, PlacementsDrawAsTheirMatrices)
             const float corners[8] = { 10, 5, 50, 5, 60, 40, 0, 40 };
             k.expected = ImageTransformFree::computeMatrix(corners, { 0, 0, 16, 12 });
         }
-        s.expectDrawnAs(k.expected);
+        std::string name = k.name;
+        for (char& ch : name)
+            ch = ch == ' ' ? '_' : ch;
+        s.expectDrawnAs(k.expected, name);
     }
 }
 

@@ -354,13 +354,14 @@ TEST(ImageLayerBase, ResourceValuesAreSavedByName)
 
     auto layer = beforeType.make();
     layer->setValue(A::HitImage, 1);
+    layer->setValue(A::Image, 0);
     layer->setValue(A::X, 12.25);
     layer->setValue(A::Opacity, 0.5);
     layer->setValue(A::SKY, -4);
     layer->applyValues();
     ruvo::io::ByteArrayOutputStream out;
     layer->saveValues(out, 72);
-    EXPECT_EQ(out.length(), 70 * 8 + 4 + 4 + 3u);
+    EXPECT_EQ(out.length(), 70 * 8 + 4 + 2 + 4 + 3u); // "bg" and "hit"
     std::vector<uint8_t> bytes(out.data(), out.data() + out.length());
 
     auto loaded = afterType.make();
@@ -369,6 +370,7 @@ TEST(ImageLayerBase, ResourceValuesAreSavedByName)
     EXPECT_EQ(loaded->getValue(A::HitImage), 0); // pending, renumbered
     loaded->applyValues();
     EXPECT_EQ(loaded->getHitImageId(), 0);
+    EXPECT_EQ(loaded->getImageId(), 2);
     EXPECT_EQ(loaded->getX(), 12);
     EXPECT_EQ(loaded->getOpacity(), 128);
     EXPECT_EQ(loaded->getValue(A::SKY), -4);

@@ -2,6 +2,7 @@
 
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
+#include "scenario/ImageResource.h"
 
 #include <cstring>
 
@@ -34,6 +35,25 @@ void TestImageLayer::show(std::shared_ptr<ruvo::image::Image> image)
 {
     setSourceImage(std::move(image));
     applyValues();
+}
+
+double TestImageLayer::getValue(int id)
+{
+    if (id == LayerAttr::Image)
+        return pendingValues().isSet(id) ? pendingValues().get(id) : m_imageId;
+    return ImageLayerBase::getValue(id);
+}
+
+void TestImageLayer::applyValues()
+{
+    if (pendingValues().isSet(LayerAttr::Image)) {
+        int32_t id = floorValue(pendingValues().get(LayerAttr::Image));
+        if (id != m_imageId) {
+            m_imageId = id;
+            setSourceImage(getImageResource(getScenarioReader(), id));
+        }
+    }
+    applyPendingValues();
 }
 
 std::shared_ptr<ManagedLayer> TestImageLayerType::create() { return make(); }

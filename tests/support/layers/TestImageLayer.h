@@ -7,8 +7,8 @@
 
 namespace tyr::test {
 
-// A layer kind that shows whatever image the test gives it; its record is the tag "TstL", version 1
-// and the 72 attribute values.
+// A layer kind that shows whatever image the test gives it, or the image resource its IMAGE attribute
+// names; its record is the tag "TstL", version 1 and the 72 attribute values.
 class TestImageLayer : public ImageLayerBase {
 public:
     static constexpr const char* kTypeName = "TestImageLayer";
@@ -25,6 +25,14 @@ public:
 
     // Sets the source image and applies it at once.
     void show(std::shared_ptr<ruvo::image::Image> image);
+
+    // IMAGE (id 0) is the kind's own: the resource id of the shown image.
+    double getValue(int id) override;
+    void applyValues() override;
+    int32_t getImageId() const { return m_imageId; }
+
+private:
+    int32_t m_imageId { -1 };
 };
 
 // Its factory. createFromStream gives null for a foreign tag.

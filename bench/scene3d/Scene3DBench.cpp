@@ -13,6 +13,12 @@
 #include "scene3d/MeshDrawing.h"
 #include "scene3d/R3MReader.h"
 #include "core/MemoryInputStream.h"
+#include "layers/motion/Camera3DManager.h"
+#include "raster3d/Canvas.h"
+#include "scenario/VyrReader.h"
+#include "scene3d/Mesh3DLayer.h"
+#include "tests/support/image/IarWriter.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
 #include "tests/support/scene3d/GarWriter.h"
 #include "tests/support/scene3d/R3MWriter.h"
 
@@ -147,7 +153,68 @@ void BM_LoadModelFromGar(benchmark::State& s)
     std::filesystem::remove(path);
 }
 
+// The same model as a mesh layer's: loaded from a "mesh3d" resource (a GAR entry) with its texture
+// resource, placed by the layer's attributes, seen through camera 0 and painted through the component
+// tree into an 800 x 600 frame.
+void BM_MeshLayerFrame(benchmark::State& s)
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "tyr5-bench-mesh-layer";
+    std::filesystem::create_directories(folder);
+    auto save = [&](const std::string& name, const std::string& bytes) {
+        FILE* f = std::fopen((folder / name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    GarWriter gar;
+    gar.addFile(gar.root(), "sphere.r3m", writeR3M(sphere(50, 100, 2.5f, 4)));
+    save("models.gar", gar.build().bytes);
+    ruvo::test::IarArchive iar;
+    iar.entries = { ruvo::test::makePlainEntry(*texture()) };
+    std::vector<uint8_t> iarBytes = ruvo::test::writeIar(iar);
+    save("skin.iar", std::string(iarBytes.begin(), iarBytes.end()));
+    tyr::test::ScenarioBuilder builder;
+    builder.resources()
+        .add("sphere", "mesh3d", "file-gar", { { "path", std::string("models.gar") }, { "arc-path", std::string("/sphere.r3m") } })
+        .add("skin.png", "image", "file-iar", { { "path", std::string("skin.iar") }, { "arc-index", 0 } });
+    builder.code().end();
+    std::vector<uint8_t> scenario = builder.bytes();
+    save("game.vyr5", std::string(scenario.begin(), scenario.end()));
+    std::string gamePath = (folder / "game.vyr5").string();
+
+    tyr::VyrReader reader;
+    if (!reader.readFile(std::u16string(gamePath.begin(), gamePath.end()))) {
+        s.SkipWithError("scenario not readable");
+        return;
+    }
+    tyr::Camera3DManager cameras(kWidth, kHeight);
+    tyr::Mesh3DLayerType type(&reader, &cameras);
+    auto layer = std::static_pointer_cast<tyr::Mesh3DLayer>(type.create());
+    for (auto [id, value] : { std::pair<int, double> { tyr::Mesh3DAttr::MeshSrc, 0 }, { tyr::LayerAttr::Visible, 1 },
+             { tyr::Mesh3DAttr::X, 400 }, { tyr::Mesh3DAttr::Y, 300 }, { tyr::Mesh3DAttr::RY, 30 } })
+        layer->setValue(id, value);
+    layer->update();
+    auto* root = new ruvo::imagecompo::Component();
+    root->setRect({ 0, 0, kWidth, kHeight });
+    root->setVisible(true);
+    root->addChild(layer.get());
+    std::shared_ptr<ruvo::image::Image> frame = ruvo::image::createImageBRGB(kWidth, kHeight, 4, false);
+    ruvo::screen2d::Canvas canvas(frame);
+    if (!layer->getModel())
+        s.SkipWithError("model not loaded");
+    for (auto _ : s) {
+        root->paintTree(canvas);
+        canvas.endFrame();
+        benchmark::ClobberMemory();
+    }
+    s.counters["triangles/s"] = benchmark::Counter(10000.0, benchmark::Counter::kIsIterationInvariantRate);
+    root->removeAllChildren();
+    root->release();
+    layer.reset();
+    std::filesystem::remove_all(folder);
 }
 
+}
+
+BENCHMARK(BM_MeshLayerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshFrame)->ArgName("rectangles")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFromGar)->Unit(benchmark::kMillisecond);

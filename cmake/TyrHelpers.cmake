@@ -53,7 +53,8 @@ function(tyr_test name)
   else()
     set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST)
+  # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # tyr_bench(<name> SOURCES ... [LIBS ...])

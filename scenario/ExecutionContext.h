@@ -57,6 +57,12 @@ public:
     // Set by the halt instruction only; nothing clears it.
     bool halted() const { return m_halted; }
 
+    // An optional limit on the instructions one run may execute; 0 (the default) sets none. A run
+    // that reaches the limit fails with "Instruction budget exhausted." like any failing
+    // instruction. Tools that run untrusted code set it, since code can loop forever.
+    void setInstructionBudget(uint64_t instructions) { m_instructionBudget = instructions; }
+    uint64_t instructionBudget() const { return m_instructionBudget; }
+
     // Stack primitives.
     uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -155,6 +161,7 @@ private:
     ObjectRef m_presets[4];
     int32_t m_frameBase { 0 };
     bool m_halted { false };
+    uint64_t m_instructionBudget { 0 };
     NativeDispatcher* m_natives { nullptr };
     std::unique_ptr<Value[]> m_heapCells;
     Value m_inlineCells[kInlineCells];

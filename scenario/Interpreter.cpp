@@ -775,7 +775,7 @@ void ExecutionContext::run()
 #define VM_CASE(x) case x: VM_LABEL(x)
 // The end of an instruction: the next one's opcode is fetched and dispatched in place.
 #ifdef VM_THREADED
-#define VM_NEXT do { VM_NEED(1); op = *pc++; goto *dispatch[op]; } while (0)
+#define VM_NEXT do { VM_NEED(1); VM_COUNT; op = *pc++; goto *dispatch[op]; } while (0)
 #else
 #define VM_NEXT break
 #endif
@@ -811,11 +811,15 @@ void Interpreter::run(C& c)
     Value* stack = c.m_cells;
     uint32_t depth = c.m_size;
     bool stackInContext = false;
+    // The instruction budget: counted only when one is set.
+    const bool budgeted = c.m_instructionBudget != 0;
+    uint64_t budgetLeft = c.m_instructionBudget;
     auto save = [&] {
         reader.current = pc;
         reader.remaining = static_cast<uint32_t>(end - pc);
     };
 #define VM_NEED(n) if (static_cast<size_t>(end - pc) < (n)) [[unlikely]] ExecutionContext::throwOverrun()
+#define VM_COUNT if (budgeted && budgetLeft-- == 0) [[unlikely]] fail("Instruction budget exhausted.")
 #define VM_OPERAND(T, name) VM_NEED(sizeof(T)); T name; std::memcpy(&name, pc, sizeof(T)); pc += sizeof(T)
 #define VM_POSITION() static_cast<uint32_t>(pc - start)
 #define VM_JUMP(target) do { uint32_t t_ = (target); pc = start + (t_ < codeSize ? t_ : codeSize); } while (0)
@@ -867,6 +871,7 @@ void Interpreter::run(C& c)
     try {
     for (;;) {
         VM_NEED(1);
+        VM_COUNT;
         uint8_t op = *pc++;
 #ifdef VM_THREADED
         goto *dispatch[op];
@@ -1261,6 +1266,7 @@ void Interpreter::run(C& c)
         throw;
     }
 #undef VM_NEED
+#undef VM_COUNT
 #undef VM_OPERAND
 #undef VM_POSITION
 #undef VM_JUMP

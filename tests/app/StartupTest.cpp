@@ -392,6 +392,25 @@ TEST_F(StartupTest, DecoderStopBeforeTheEndIsLoggedAndClosesTheWindow)
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
 }
 
+TEST_F(StartupTest, LogFileWaitsForTheDataFolderAndTakesThePendingLevel)
+{
+    std::string path = writeScenario("game.vyr5");
+    size_t pendingAtChain = 99;
+    bool channelMade = true;
+    bool ran = runEngine({ u"--log-level", u"UserLog:5", u"-s", wide(path) }, [&](EngineApp& app) {
+        app.userDataDirectory = [this](VyrReader&) { return wide(dir.path()); };
+        app.initChain().add(1, [&](SystemContainer&) {
+            pendingAtChain = app.pendingLogLevels.size();
+            channelMade = app.instanceChannel() != nullptr; // no global application id: no lock, no channel
+            return true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pendingAtChain, 0u);
+    EXPECT_FALSE(channelMade);
+    EXPECT_EQ(ruvo::core::getLogOutputLevel(u"UserLog"), 5);
+}
+
 // The second instance: started by SecondStartHandsItsRequestOver as a child process.
 TEST_F(StartupTest, SecondInstanceChild)
 {

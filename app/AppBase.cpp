@@ -140,7 +140,7 @@ bool AppBase<Traits>::init()
 
     // 12, 13. The init chain.
     c.app = this;
-    if (!m_chain.run(c))
+    if (!c.initSystem(m_chain))
         return false;
 
     // 14. Start the scenario.

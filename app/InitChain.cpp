@@ -2,6 +2,8 @@
 
 #include "app/SystemContainer.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "core/TextEncoding.h"
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/Decoder.h"
 
@@ -173,7 +175,16 @@ bool InitChain::run(SystemContainer& container)
             stepObserver(step);
         // A slot nobody filled is a stub: its objects do not exist in this build.
         for (const Step& action : m_slots[step].actions) {
-            if (!action(container))
+            bool done = false;
+            try {
+                done = action(container);
+            } catch (const std::exception& exception) {
+                // A scenario the objects cannot be built for (no variable types, say): start-up
+                // stops with a report instead of ending the program.
+                std::u16string what = ruvo::util::decodeCString(exception.what(), ruvo::util::CodePageUtf8);
+                ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Cannot start the scenario.\n%s"), what);
+            }
+            if (!done)
                 return false;
         }
         if (bool* flag = setUpFlag(container, step))

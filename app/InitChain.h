@@ -61,7 +61,8 @@ public:
     // The step's name, such as "layer manager"; empty for a number outside the chain.
     const std::string& name(int step) const;
 
-    // Runs the steps in order; false as soon as one fails (the later ones do not run).
+    // Runs the steps in order; false as soon as one fails (the later ones do not run). A step that
+    // throws fails with a level-2 report of the exception's text.
     bool run(SystemContainer& container);
     // The last step that ran (0 before run; the failing one after a failure).
     int lastStep() const { return m_lastStep; }

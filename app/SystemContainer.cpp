@@ -1,5 +1,6 @@
 #include "app/SystemContainer.h"
 
+#include "app/InitChain.h"
 #include "core/App.h"
 
 namespace tyr {
@@ -40,6 +41,11 @@ void SystemContainer::addSystemHolder(ContextHolder* holder)
 {
     if (holder)
         m_systemHolders.push_back(holder);
+}
+
+bool SystemContainer::initSystem(InitChain& chain)
+{
+    return chain.run(*this);
 }
 
 void SystemContainer::runExitProcedure()

@@ -29,6 +29,7 @@ class AlbumOtherWindowManager;
 namespace tyr {
 
 class ContextHolder;
+class InitChain;
 class VyrReader;
 class ContextManager;
 class PauseState;
@@ -150,6 +151,8 @@ struct SystemContainer {
     SystemContainer(const SystemContainer&) = delete;
     SystemContainer& operator=(const SystemContainer&) = delete;
 
+    // Runs the init chain over this container (once, from start-up); false when a step failed.
+    bool initSystem(InitChain& chain);
     // The exit procedure: latest slot id, resume file, save on exit, user settings and key
     // bindings, system context file, each only when its set-up flag is set.
     void runExitProcedure();

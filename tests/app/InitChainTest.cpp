@@ -4,6 +4,7 @@
 #include "core/MemoryInputStream.h"
 #include "input/usercmd/UserCmdCmdExecutor.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "platform/MessageBox.h"
 #include "scenario/Decoder.h"
 #include "scenario/RandomGenerator.h"
 #include "scenario/ResourceReadCheckList.h"
@@ -189,6 +190,26 @@ TEST(AppSteps, BuildTheScenarioRuntimeAndRegisterHoldersInChainOrder)
     EXPECT_FALSE(c.contextManager);
     EXPECT_FALSE(c.layerManager);
     EXPECT_TRUE(c.startupCompleted);
+}
+
+TEST(AppSteps, ScenarioWithoutVariableTypesStopsTheChainWithAReport)
+{
+    test::ScenarioBuilder builder;
+    builder.code().end();
+    std::vector<uint8_t> bytes = builder.bytes();
+    SystemContainer c;
+    c.reader = std::make_shared<VyrReader>();
+    ruvo::io::MemoryInputStream stream(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_TRUE(c.reader->readStream(stream));
+    std::vector<std::string> boxes;
+    auto previous = ruvo::platform::setMessageBoxHandler([&boxes](const std::string&, const std::string& text) { boxes.push_back(text); });
+    InitChain chain;
+    contributeAppSteps(chain);
+    EXPECT_FALSE(c.initSystem(chain));
+    ruvo::platform::setMessageBoxHandler(previous);
+    EXPECT_EQ(chain.lastStep(), 3);
+    EXPECT_FALSE(c.variables);
+    EXPECT_EQ(boxes, std::vector<std::string> { "Cannot start the scenario.\nInvalid type index." });
 }
 
 TEST(AppSteps, UnknownNativeImportStopsTheChainAtStep92)

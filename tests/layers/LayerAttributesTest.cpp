@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,9 +80,7 @@ struct Scene {
         ruvo::image::setRect(target.get(), 0, 0, 64, 48, kBackground);
         ruvo::screen2d::Canvas canvas(target);
         root->paintTree(canvas);
-        // Kept for a look at the picture.
-        if (const char* folder = std::getenv("TYR5_TEST_DATA"))
-            ruvo::test::writePng(*target, std::string(folder) + "/layers_" + pngName + ".png");
+        ruvo::test::savePictureIfAsked(*target, "layers_" + pngName);
         const ruvo::image::Image& source = *layer->getSourceImage();
         ruvo::test::ReferenceComparison r = ruvo::test::compareWithReference(*target, source, expected,
             { 0, 0, source.width(), source.height() }, kBackground, 0.05);

@@ -5,6 +5,7 @@
 #include "layers/motion/ImageEffector.h"
 #include "raster3d/Canvas.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/image/PngWriter.h"
 #include "tests/support/ui/ScreenFakes.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,7 @@ TEST_F(EffectorTest, CrossFadeIsPaintedByTheTargetAndPushesMoveBothPictures)
     advance(128);
     // Half way neither picture shows alone (mixed, or dithered half and half).
     auto half = render();
+    ruvo::test::savePictureIfAsked(*half, "effector-crossfade-half");
     int fromPixels = 0, toPixels = 0;
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 16; ++x) {
@@ -407,7 +409,9 @@ TEST_F(EffectorTest, SpiralEndsWithTheBlockLeftOfTheCentre)
     advance(8); // the top edge and the first block of the right edge
     EXPECT_EQ(workMap()[0], "TTTTTTTTTTTTTTTT");
     EXPECT_EQ(workMap()[1], "FFFFFFFFFFFFFFTT");
-    advance(54);
+    advance(30);
+    ruvo::test::savePictureIfAsked(*m_effector->getWorkPicture(), "effector-spiral-38");
+    advance(24);
     EXPECT_EQ(m_effector->getProgress(), 62);
     m_root->rects.clear();
     advance(1);
@@ -423,6 +427,7 @@ TEST_F(EffectorTest, ShakesLeaveBlackBands)
 {
     build(40, 24);
     startTransition(200, 100); // 2 frames, 50 ms each
+    ruvo::test::savePictureIfAsked(*m_effector->getWorkPicture(), "effector-shake-up");
     std::vector<std::string> rows = workMap();
     EXPECT_EQ(work(0, 0), patternColor(0, 16)) << "moved up 16";
     EXPECT_EQ(rows[7], std::string(40, '?'));

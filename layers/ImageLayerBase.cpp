@@ -5,6 +5,7 @@
 #include "image/Image.h"
 #include "image/ImageAttributes.h"
 #include "layers/LayerFilterChain.h"
+#include "layers/kinds/FilterSequence.h"
 #include "scenario/ImageResource.h"
 #include "scenario/VyrReader.h"
 
@@ -59,6 +60,7 @@ ImageLayerBase::ImageLayerBase(VyrReader* reader, Camera3DManager* cameras)
     m_currentTransform = &m_affine;
     m_affine.attach(*this);
     setTransform(m_affine.computeMatrix());
+    m_filterChain = std::make_shared<imagefilter::FilterSequence>();
 }
 
 ImageLayerBase::~ImageLayerBase()
@@ -71,6 +73,8 @@ ImageLayerBase::~ImageLayerBase()
 
 const LayerAttributeDescriptor* ImageLayerBase::getAttributeDescriptor(int id) const
 {
+    if (id >= A::ImageLayerCount)
+        return m_filterChain ? m_filterChain->getParameterDescriptor(id) : nullptr;
     return getImageLayerAttributeDescriptor(id);
 }
 
@@ -414,6 +418,14 @@ void ImageLayerBase::setSourceImage(std::shared_ptr<ruvo::image::Image> image)
 {
     m_sourceImage = std::move(image);
     m_sourceChanged = true;
+}
+
+bool ImageLayerBase::addFilter(const std::string& typeName, int32_t key, int32_t order, int32_t firstParameter)
+{
+    auto* sequence = dynamic_cast<imagefilter::FilterSequence*>(m_filterChain.get());
+    if (!sequence)
+        return false;
+    return sequence->addFilter(key, order, imagefilter::createFilter(typeName, m_reader), firstParameter);
 }
 
 void ImageLayerBase::setFilterChain(std::shared_ptr<LayerFilterChain> chain)

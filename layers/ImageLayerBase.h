@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ruvo::image {
 class Image;
@@ -56,7 +57,7 @@ public:
 
     ruvo::imagecompo::Component* getComponent() override { return this; }
     ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
-    // Ids 0 to 71 from the image-layer table (null for 18 to 23); none above.
+    // Ids 0 to 71 from the image-layer table (null for 18 to 23); filter parameters above.
     const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
 
     // Brings the region of the filtered image up to date before it is painted.
@@ -100,6 +101,9 @@ public:
 
     void setFilterChain(std::shared_ptr<LayerFilterChain> chain);
     const std::shared_ptr<LayerFilterChain>& getFilterChain() const { return m_filterChain; }
+    // Creates a filter of the type name and adds it to the filter sequence under the key, replacing
+    // the entry of that key. False, with nothing changed, for a type name no filter kind has.
+    bool addFilter(const std::string& typeName, int32_t key, int32_t order, int32_t firstParameter);
     // One more than the largest filter id, 0 without filters.
     int32_t nextFilterId() const;
 

@@ -11,6 +11,8 @@ class Image;
 
 namespace tyr {
 
+struct LayerAttributeDescriptor;
+
 // What an image-like layer needs of its filter chain: the filtered form of its source image, brought
 // up to date region by region while painting, and the filter parameters, which the layer exposes as
 // attribute ids above 71. The filter sequence implements it; a layer without a chain draws its
@@ -23,6 +25,8 @@ public:
     virtual bool getParameter(int id, double& value) const = 0;
     // Sets a filter parameter; an id that no filter knows is ignored.
     virtual void setParameter(int id, double value) = 0;
+    // The descriptor of a filter parameter id; null when no filter has that parameter.
+    virtual const LayerAttributeDescriptor* getParameterDescriptor(int id) const = 0;
     // True when the filtered image must be taken again (filters or parameters changed since the flag
     // was last cleared).
     virtual bool isChanged() const = 0;

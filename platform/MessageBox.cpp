@@ -48,11 +48,40 @@ void writeToStderr(const std::string& caption, const std::string& text)
     std::fflush(stderr);
 }
 
+ButtonMessageBoxHandler& currentButtonHandler()
+{
+    static ButtonMessageBoxHandler handler;
+    return handler;
+}
+
 void showDefault(const std::string& caption, const std::string& text)
 {
     if (hasDisplay() && SDL_ShowSimpleMessageBox(0, caption.c_str(), text.c_str(), nullptr) == 0)
         return;
     writeToStderr(caption, text);
+}
+
+int showButtonsDefault(const std::string& caption, const std::string& text, const std::vector<MessageBoxButton>& buttons)
+{
+    if (hasDisplay()) {
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (const MessageBoxButton& button : buttons) {
+            uint32_t flags = (button.returnKey ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0)
+                | (button.escapeKey ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+            data.push_back({ flags, button.id, button.text.c_str() });
+        }
+        SDL_MessageBoxData box {};
+        box.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        box.title = caption.c_str();
+        box.message = text.c_str();
+        box.numbuttons = static_cast<int>(data.size());
+        box.buttons = data.data();
+        int chosen = MessageBoxClosed;
+        if (SDL_ShowMessageBox(&box, &chosen) == 0)
+            return chosen < 0 ? MessageBoxClosed : chosen;
+    }
+    writeToStderr(caption, text);
+    return MessageBoxFailed;
 }
 
 }
@@ -74,6 +103,22 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
 {
     std::lock_guard guard(handlerLock());
     return std::exchange(currentHandler(), std::move(handler));
+}
+
+int showButtonMessageBox(const std::string& caption, const std::string& text, const std::vector<MessageBoxButton>& buttons)
+{
+    ButtonMessageBoxHandler handler;
+    {
+        std::lock_guard guard(handlerLock());
+        handler = currentButtonHandler();
+    }
+    return handler ? handler(caption, text, buttons) : showButtonsDefault(caption, text, buttons);
+}
+
+ButtonMessageBoxHandler setButtonMessageBoxHandler(ButtonMessageBoxHandler handler)
+{
+    std::lock_guard guard(handlerLock());
+    return std::exchange(currentButtonHandler(), std::move(handler));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ruvo::platform {
 
@@ -15,5 +16,29 @@ void showMessageBox(const std::string& caption, const std::string& text);
 // restores the default. Returns the previous handler.
 using MessageBoxHandler = std::function<void(const std::string& caption, const std::string& text)>;
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// A button of showButtonMessageBox. Ids are the caller's; Return and Escape choose the buttons
+// flagged for them.
+struct MessageBoxButton {
+    int id { 0 };
+    std::string text;
+    bool returnKey { false };
+    bool escapeKey { false };
+};
+
+// What showButtonMessageBox gives when no button was chosen.
+constexpr int MessageBoxClosed = -1; // the box was closed (its close box)
+constexpr int MessageBoxFailed = -2; // the box could not be shown (the texts went to stderr)
+
+// Shows a modal box with the buttons from left to right and returns the id of the chosen one, or
+// one of the two values above. Works without any window of the program. Shown under the same
+// conditions as showMessageBox.
+int showButtonMessageBox(const std::string& caption, const std::string& text, const std::vector<MessageBoxButton>& buttons);
+
+// Replaces what showButtonMessageBox does (tests answer for the player); an empty handler restores
+// the default. Returns the previous handler.
+using ButtonMessageBoxHandler = std::function<int(const std::string& caption, const std::string& text,
+    const std::vector<MessageBoxButton>& buttons)>;
+ButtonMessageBoxHandler setButtonMessageBoxHandler(ButtonMessageBoxHandler handler);
 
 }

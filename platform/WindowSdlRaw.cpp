@@ -1,5 +1,6 @@
 #include "platform/WindowSdlRaw.h"
 
+#include "platform/DisplayLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
@@ -86,11 +87,11 @@ int displayHolding(const Rect& rect)
 {
     int centreX = rect.x + rect.width / 2;
     int centreY = rect.y + rect.height / 2;
-    int count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < count; ++i) {
-        Rect bounds = displayBounds(i);
+    std::vector<Rect> layout = getDisplayLayout();
+    for (size_t i = 0; i < layout.size(); ++i) {
+        const Rect& bounds = layout[i];
         if (centreX >= bounds.x && centreX < bounds.right() && centreY >= bounds.y && centreY < bounds.bottom())
-            return i;
+            return static_cast<int>(i);
     }
     return -1;
 }

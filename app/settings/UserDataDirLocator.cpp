@@ -1,0 +1,135 @@
+#include "app/settings/UserDataDirLocator.h"
+
+#include "app/settings/AppSettings.h"
+#include "app/settings/PathElement.h"
+#include "core/FileUtil.h"
+#include "core/ModulePath.h"
+#include "core/PathUtil.h"
+#include "platform/NativePath.h"
+#include "platform/Utf.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ruvo::util {
+
+namespace {
+
+bool isDirectory(const std::u16string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(platform::toNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes an absolute folder and its missing parents.
+bool makeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = path.substr(0, slash);
+        struct stat st;
+        bool exists = stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!exists && mkdir(prefix.c_str(), 0700) != 0 && !(stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+}
+
+std::u16string UserDataDirLocator::locate() const
+{
+    int rule = m_inputs.defaultRule;
+    std::u16string text;
+    readRuleFromSettings(rule, text);
+    std::u16string result;
+    if (rule == 1)
+        result = locateByPath(text);
+    if (result.empty() && rule != 3)
+        result = locateInApplicationData();
+    if (result.empty())
+        result = locateBelowBase();
+    return result;
+}
+
+bool UserDataDirLocator::readRuleFromSettings(int& rule, std::u16string& text) const
+{
+    for (auto root : { AppSettings::Root::User, AppSettings::Root::Machine }) {
+        AppSettings settings(m_inputs.manufacturer, m_inputs.application, root);
+        if (!settings.open(m_inputs.category, false) || !settings.hasValue("UserDataDirType"))
+            continue;
+        int type = settings.readInt("UserDataDirType", 0);
+        if (type >= 1 && type <= 3) {
+            rule = type;
+            text = settings.readString("UserDataDirStr", u"");
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string UserDataDirLocator::locateByPath(const std::u16string& text) const
+{
+    std::u16string full = getFullPathName(text);
+    if (full.empty() || !isDirectory(full))
+        return {};
+    return removeTrailingSeparator(full);
+}
+
+std::u16string UserDataDirLocator::locateInApplicationData() const
+{
+    std::u16string path = applicationDataFolder();
+    if (path.empty())
+        return {};
+    if (!m_inputs.composeOnly && !isDirectory(path) && !makeFolders(platform::toNativePath(path)))
+        return {};
+    path = appendElement(path, m_inputs.manufacturer);
+    path = appendElement(path, m_inputs.application);
+    for (const std::u16string& element : splitKeyPath(m_inputs.category))
+        path = appendElement(path, element);
+    return path;
+}
+
+std::u16string UserDataDirLocator::locateBelowBase() const
+{
+    std::u16string base = m_inputs.baseDirectory.empty() ? core::getModuleDirectory() : m_inputs.baseDirectory;
+    if (base.empty())
+        return {};
+    std::u16string name = userName();
+    if (name.empty())
+        name = u"UnknownUserName";
+    return appendElement(appendElement(base, u"UserData"), name);
+}
+
+std::u16string UserDataDirLocator::appendElement(const std::u16string& path, const std::u16string& element) const
+{
+    std::u16string escaped = escapePathElement(element);
+    if (path.empty() || escaped.empty())
+        return {};
+    if (m_inputs.composeOnly)
+        return removeTrailingSeparator(path) + PathSeparator + escaped;
+    return makeSubdirectory(path, escaped);
+}
+
+std::u16string UserDataDirLocator::userName() const
+{
+    const passwd* entry = getpwuid(geteuid());
+    if (!entry || !entry->pw_name)
+        return {};
+    return platform::utf8ToUtf16(entry->pw_name);
+}
+
+std::u16string UserDataDirLocator::applicationDataFolder() const
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return platform::utf8ToUtf16(data);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return platform::utf8ToUtf16(std::string(home) + "/.local/share");
+    return {};
+}
+
+}

@@ -19,6 +19,12 @@ struct RegistryNames {
 // missing, and all empty for a null reader.
 RegistryNames readRegistryNames(const VyrReader* reader);
 
+// The game's user data folder (without a trailing separator): the folder UserDataDirLocator finds
+// for the "Registry" names, with the scenario's folder as the base and the option
+// "ContextDirTypeDefault" (1 to 3, else 2) as the default rule; the scenario's own folder when no
+// rule gives one. In the compose-only mode no folder is made.
+std::u16string locateUserDataDirectory(const VyrReader& reader, bool composeOnly = false);
+
 // The sub-path below manufacturer\application: the category alone, the sub-category alone when the
 // category is empty, else category\subCategory.
 std::u16string makeSettingsSubPath(const std::u16string& category, const std::u16string& subCategory);

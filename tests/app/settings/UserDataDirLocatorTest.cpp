@@ -1,6 +1,8 @@
 #include "app/settings/UserDataDirLocator.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/AppSettingsBase.h"
+#include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +126,23 @@ TEST(UserDataDirLocatorTest, RealUserNameIsTheLoginName)
     std::u16string path = locator.locate();
     EXPECT_EQ(path.rfind(wide(base + "/UserData/"), 0), 0u);
     EXPECT_GT(path.size(), base.size() + 10);
+}
+
+TEST(UserDataDirLocatorTest, GameFolderFollowsTheScenarioOptions)
+{
+    tyr::test::XdgSandbox sandbox;
+    using tyr::test::OptionNode;
+    struct Case {
+        std::vector<OptionNode::Entry> options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { { { "Registry", tyr::test::registryOption(u"Maker", u"Game", u"Cat") } }, sandbox.dataHome() + "/Maker/Game/Cat" },
+        { { { "Registry", tyr::test::registryOption(u"Maker", u"Game") }, { "ContextDirTypeDefault", OptionNode::integer(9) } },
+            sandbox.dataHome() + "/Maker/Game" },
+    };
+    for (const Case& c : cases) {
+        auto reader = tyr::test::makeScenarioReader(c.options);
+        EXPECT_EQ(tyr::locateUserDataDirectory(*reader), wide(c.expected)) << c.expected;
+    }
 }

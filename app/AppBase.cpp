@@ -1,7 +1,11 @@
 #include "app/AppBase.h"
 
 #include "app/InstanceChannel.h"
+#include "app/MainWindow.h"
 #include "app/SystemContainer.h"
+#include "app/context/RuntimeFileCheckerWindow.h"
+#include "app/settings/AppSettingsBase.h"
+#include "app/settings/StyleSheetLoader.h"
 #include "core/AppPlatformImpl.h"
 #include "core/AppSdl.h"
 #include "core/FileUtil.h"
@@ -11,11 +15,6 @@
 #include "core/PathUtil.h"
 #include "core/TextEncoding.h"
 #include "core/Window.h"
-#include "core/WindowJoyToKey.h"
-#include "core/WindowKeyboard.h"
-#include "core/WindowMouse.h"
-#include "core/WindowMouseHider.h"
-#include "core/WindowScreenSaverSuppressor.h"
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
 #include "scenario/Decoder.h"
@@ -101,7 +100,7 @@ bool AppBase<Traits>::init()
     VyrReader& reader = *c.reader;
 
     // 8. Log file in the user data directory, then the "--log-level" requests that waited for it.
-    std::u16string dataDirectory = userDataDirectory ? userDataDirectory(reader) : std::u16string();
+    std::u16string dataDirectory = userDataDirectory ? userDataDirectory(reader) : locateUserDataDirectory(reader);
     if (!dataDirectory.empty()) {
         std::u16string path = ruvo::util::removeTrailingSeparator(dataDirectory) + u"/user.log";
         ruvo::core::addLogFileOutput(kUserLog, kUserLogThreshold, path, true);
@@ -126,7 +125,7 @@ bool AppBase<Traits>::init()
 
     // 10. Main window.
     std::shared_ptr<ruvo::core::Window> window = createMainWindow ? createMainWindow(reader, globalAppId)
-                                                                  : createDefaultMainWindow(reader, globalAppId);
+                                                                  : tyr::createMainWindow(&reader, globalAppId);
     if (!window)
         return false;
     setMainWindow(window);
@@ -137,6 +136,8 @@ bool AppBase<Traits>::init()
     // 11. Style sheet; its outcome does not stop start-up.
     if (loadStyleSheet)
         loadStyleSheet(styleSheetPath);
+    else
+        loadUIStyleSheet(styleSheetPath, c.reader);
 
     // 12, 13. The init chain.
     c.app = this;
@@ -184,16 +185,13 @@ bool AppBase<Traits>::checkScenario()
             codePage, machineCodePage);
         return false;
     }
-    std::vector<std::u16string> missing;
-    for (int i = 0; i < reader.getRuntimeFileCount(); ++i) {
-        const std::u16string& entry = *reader.getRuntimeFile(i);
-        std::u16string path = reader.resolvePath(entry);
-        if (!ruvo::util::fileExists(path))
-            missing.push_back(entry + u" (" + path + u")");
-    }
-    if (!missing.empty() && checkRuntimeFiles && !checkRuntimeFiles(missing))
-        return false;
-    return true;
+    std::vector<std::u16string> missing = findMissingRuntimeFiles(reader);
+    if (missing.empty())
+        return true;
+    if (checkRuntimeFiles)
+        return checkRuntimeFiles(missing);
+    RuntimeFileCheckerWindow checker(missing);
+    return checker.showRuntimeFileChecker(nullptr) != RuntimeFileCheckerWindow::Abort;
 }
 
 template<typename Traits>
@@ -222,36 +220,15 @@ bool AppBase<Traits>::resumeOrLoad()
 }
 
 template<typename Traits>
-std::shared_ptr<ruvo::core::Window> AppBase<Traits>::createDefaultMainWindow(VyrReader& reader,
-    const std::u16string& globalAppId)
-{
-    VyrOptionMapPtr size = reader.getOptionMap("MainWindow");
-    int32_t width = getVyrOptionInt(size, "ClientWidth", 640);
-    int32_t height = getVyrOptionInt(size, "ClientHeight", 480);
-    auto window = std::make_shared<ruvo::core::Window>();
-    window->setTitle(reader.getOptionString("Title", u""));
-    window->setIcon(u"ID_ICON_APP");
-    window->setFixedClientSize(width, height);
-    window->setFrameFixed();
-    window->setMaximizeBox(false);
-    if (!globalAppId.empty())
-        window->setClassName(globalAppId);
-    if (!window->create())
-        return nullptr;
-    window->setPart("WindowMouse", std::make_shared<ruvo::core::WindowMouse>(*window));
-    window->setPart("WindowKeyboard", std::make_shared<ruvo::core::WindowKeyboard>(*window));
-    window->setPart("WindowJoyToKey", std::make_shared<ruvo::core::WindowJoyToKey>(*window));
-    window->setPart("WindowMouseHider", std::make_shared<ruvo::core::WindowMouseHider>(*window));
-    window->setPart("WindowScreenSaverSuppressor", std::make_shared<ruvo::core::WindowScreenSaverSuppressor>(*window));
-    return window;
-}
-
-template<typename Traits>
 void AppBase<Traits>::onMainWindowDestroyed()
 {
     const auto& window = getMainWindow();
-    if (window && saveWindowGeometry)
+    if (!window)
+        return;
+    if (saveWindowGeometry)
         saveWindowGeometry(*window);
+    else
+        storeMainWindowGeometry(*window, m_system ? m_system->reader.get() : nullptr);
 }
 
 template<typename Traits>

@@ -67,16 +67,17 @@ public:
     std::vector<std::u16string> keptArguments;
     std::vector<PendingLogLevel> pendingLogLevels;
 
-    // Stand-ins of services built elsewhere; each has a default that start-up uses when empty.
-    // The main window for the scenario (default: title "Title", client size from "MainWindow").
+    // Replacements for start-up services (tests); when empty, start-up uses the engine's own.
+    // The main window for the scenario (default: createMainWindow with the stored geometry).
     std::function<std::shared_ptr<ruvo::core::Window>(VyrReader& reader, const std::u16string& globalAppId)> createMainWindow;
-    // The missing runtime files, one line each; true to go on (default: go on).
+    // The missing runtime files, one line each; true to go on (default: the runtime file checker).
     std::function<bool(const std::vector<std::u16string>& missing)> checkRuntimeFiles;
-    // Loads the style sheet from the path (empty: the built-in one); its outcome is ignored.
+    // Loads the style sheet from the path (empty: the built-in one); its outcome is ignored
+    // (default: loadUIStyleSheet).
     std::function<void(const std::u16string& path)> loadStyleSheet;
-    // The user data directory of the scenario (empty: not known, no log file).
+    // The user data directory of the scenario (default: locateUserDataDirectory; empty: no log file).
     std::function<std::u16string(VyrReader& reader)> userDataDirectory;
-    // Writes the main window's geometry when it is destroyed.
+    // Writes the main window's geometry when it is destroyed (default: storeMainWindowGeometry).
     std::function<void(ruvo::core::Window& window)> saveWindowGeometry;
 
     // The channel a running first instance listens on (null without one).
@@ -86,7 +87,6 @@ private:
     bool openScenario();
     bool checkScenario();
     bool resumeOrLoad();
-    std::shared_ptr<ruvo::core::Window> createDefaultMainWindow(VyrReader& reader, const std::u16string& globalAppId);
 
     std::unique_ptr<SystemContainer> m_system;
     InitChain m_chain;

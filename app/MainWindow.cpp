@@ -75,6 +75,11 @@ bool isWindowPlacementVisible(int32_t x, int32_t y, int32_t width, int32_t heigh
     return titleVisible && centreVisible;
 }
 
+std::shared_ptr<ruvo::core::Window> createMainWindow(const VyrReader* reader, const std::u16string& globalAppId)
+{
+    return createMainWindow(reader, globalAppId, nullptr);
+}
+
 std::shared_ptr<ruvo::core::Window> createMainWindow(const VyrReader* reader, const std::u16string& globalAppId,
     std::unique_ptr<ruvo::core::WindowPlatformImpl> impl)
 {

@@ -22,9 +22,11 @@ class VyrReader;
 // window would still be visible there; shown maximised when it was closed maximised. The window
 // class name is the global application id (a generated one when empty). After the native window
 // exists the input and housekeeping parts are attached under their names. Empty when the native
-// window cannot be made. impl replaces the SDL window (tests).
+// window cannot be made.
+std::shared_ptr<ruvo::core::Window> createMainWindow(const VyrReader* reader, const std::u16string& globalAppId);
+// The same over another window implementation than the SDL window (tests).
 std::shared_ptr<ruvo::core::Window> createMainWindow(const VyrReader* reader, const std::u16string& globalAppId,
-    std::unique_ptr<ruvo::core::WindowPlatformImpl> impl = nullptr);
+    std::unique_ptr<ruvo::core::WindowPlatformImpl> impl);
 
 // Writes the window's restored geometry, resizable frame and maximised state to the game's
 // settings; called when the main window is destroyed.

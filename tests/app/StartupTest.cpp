@@ -1,6 +1,7 @@
 #include "app/AppBase.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "app/settings/AppSettingsBase.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/ModulePath.h"
@@ -13,6 +14,7 @@
 #include "platform/ProgramResources.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "scenario/Decoder.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/OptionNode.h"
@@ -493,4 +495,22 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
     ASSERT_EQ(waitpid(spawner.child, &status, 0), spawner.child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ran, (std::vector<std::string> { "ReloadVyr", "QuickLoad:" + dir.file("saves/slot1.sdt") }));
+}
+
+TEST_F(StartupTest, LogFileAndWindowGeometryLiveInTheGamesOwnFolders)
+{
+    tyr::test::XdgSandbox sandbox;
+    std::string path = writeScenario("game.vyr5",
+        { { "Registry", tyr::test::registryOption(u"Maker", u"Game") },
+            { "MainWindow", OptionNode::map({ { "ClientWidth", OptionNode::integer(320) }, { "ClientHeight", OptionNode::integer(240) } }) } });
+    EXPECT_TRUE(runEngine({ u"-s", wide(path) }));
+    EXPECT_TRUE(std::filesystem::exists(sandbox.dataHome() + "/Maker/Game/user.log"));
+
+    auto reader = tyr::test::makeScenarioReader({ { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
+    AppSettingsReader settings(reader.get());
+    EXPECT_EQ(settings.readInt("MainWindowClientSizeX", 0), 320);
+    EXPECT_EQ(settings.readInt("MainWindowClientSizeY", 0), 240);
+    EXPECT_EQ(settings.readInt("MainWindowResizable", -1), 0);
+    EXPECT_EQ(settings.readInt("MainWindowMaximized", -1), 0);
+    EXPECT_FALSE(settings.hasError());
 }

@@ -162,4 +162,29 @@ ComponentAttribute getComponentAttribute(int id, ruvo::imagecompo::Component* co
     }
 }
 
+void applyCommonAttributes(ruvo::imagecompo::InputableComponent& component, const std::function<bool(int)>& pending,
+    const std::function<double(int)>& value)
+{
+    namespace A = LayerAttr;
+    if (pending(A::Visible))
+        component.setPendingVisible(value(A::Visible) != 0);
+    if (pending(A::X) || pending(A::Y)) {
+        component.setPendingX(pending(A::X) ? floorValue(value(A::X)) : component.getX());
+        component.setPendingY(pending(A::Y) ? floorValue(value(A::Y)) : component.getY());
+    }
+    if (pending(A::MouseEnabled))
+        component.setInputEnabled(value(A::MouseEnabled) != 0);
+    if (pending(A::MouseTransparent))
+        component.setMouseTransparent(value(A::MouseTransparent) != 0);
+    if (pending(A::KeyEnabled))
+        component.setFocusable(value(A::KeyEnabled) != 0);
+    if (pending(A::MouseTransparentSpecs))
+        component.setIgnoredMouseMask(static_cast<uint32_t>(floorValue(value(A::MouseTransparentSpecs))));
+    if (pending(A::Z)) {
+        int32_t z = floorValue(value(A::Z));
+        if (z != component.getZOrder())
+            component.setZOrder(z); // the parent re-sorts it among its siblings
+    }
+}
+
 }

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace ruvo::imagecompo {
 class Component;
+class InputableComponent;
 }
 
 namespace tyr {
@@ -116,6 +118,11 @@ struct ComponentAttribute {
 // Ids 1 to 8 read from the component's live values (flags as 0 or 1; 5 to 8 need an input-capable
 // component); not found for any other id or a null component.
 ComponentAttribute getComponentAttribute(int id, ruvo::imagecompo::Component* component);
+
+// Applies the common attributes of a batch (visible, X and Y, the mouse and key flags, Z) that are
+// pending to a layer's component; each layer kind applies its own attributes besides.
+void applyCommonAttributes(ruvo::imagecompo::InputableComponent& component, const std::function<bool(int)>& pending,
+    const std::function<double(int)>& value);
 
 // Script values become integers through these: floor and truncation with the engine's one conversion
 // (NaN and out-of-range values give INT32_MIN).

@@ -257,25 +257,7 @@ void Mesh3DLayer::update()
         }
     }
 
-    if (pending(A::Visible))
-        setPendingVisible(value(A::Visible) != 0);
-    if (pending(A::X) || pending(A::Y)) {
-        setPendingX(pending(A::X) ? floorValue(value(A::X)) : getX());
-        setPendingY(pending(A::Y) ? floorValue(value(A::Y)) : getY());
-    }
-    if (pending(A::MouseEnabled))
-        setInputEnabled(value(A::MouseEnabled) != 0);
-    if (pending(A::MouseTransparent))
-        setMouseTransparent(value(A::MouseTransparent) != 0);
-    if (pending(A::KeyEnabled))
-        setFocusable(value(A::KeyEnabled) != 0);
-    if (pending(A::MouseTransparentSpecs))
-        setIgnoredMouseMask(static_cast<uint32_t>(floorValue(value(A::MouseTransparentSpecs))));
-    if (pending(A::Z)) {
-        int32_t z = floorValue(value(A::Z));
-        if (z != getZOrder())
-            setZOrder(z); // the parent re-sorts it among its siblings
-    }
+    applyCommonAttributes(*this, pending, value);
 
     auto store = [&repaint](int32_t& field, int32_t v) {
         if (field != v) {

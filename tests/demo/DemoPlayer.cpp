@@ -1,0 +1,254 @@
+#include "tests/demo/DemoPlayer.h"
+
+#include "app/AppBase.h"
+#include "app/InitChain.h"
+#include "core/AppSdl.h"
+#include "core/CommandLine.h"
+#include "core/InputWaiter.h"
+#include "core/Window.h"
+#include "image/ImageFactories.h"
+#include "platform/WindowSdlRaw.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/core/FakeInputWaiter.h"
+#include "tests/support/image/PngWriter.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tyr::test {
+
+namespace {
+
+// Endless sleeps in a row after which a script that waits for something gives up.
+constexpr int kIdleLimit = 200;
+
+std::u16string wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+}
+
+DemoPlayer::DemoPlayer()
+    : m_waiter(std::make_unique<ruvo::test::FakeInputWaiter>())
+{
+    ruvo::test::FakeClock::install();
+}
+
+DemoPlayer::~DemoPlayer() = default;
+
+int DemoPlayer::play(const std::string& scenarioPath, const std::function<void(DemoPlayer&)>& script)
+{
+    ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(scenarioPath) });
+    m_scriptTurn = m_engineDone = m_scriptDone = m_closing = m_lastWaitEndless = false;
+    int exitCode = -1;
+    {
+        EngineApp app(u"Tyr5 demo player");
+        contributeAllSteps(app.initChain());
+        m_app = &app;
+        m_waiter->onWait = [this](uint32_t timeoutMs) { engineWait(timeoutMs); };
+        // The platform installed its own waiter when the application attached; the fake one replaces it.
+        app.getMainLoop().setInputWaiter(m_waiter.get());
+
+        std::thread player([this, &script] {
+            {
+                std::unique_lock lock(m_mutex);
+                m_turn.wait(lock, [this] { return m_scriptTurn; });
+            }
+            if (!m_engineDone)
+                script(*this);
+            std::lock_guard lock(m_mutex);
+            m_scriptDone = true;
+            m_scriptTurn = false;
+            m_turn.notify_all();
+        });
+        bool ran = app.run();
+        {
+            std::lock_guard lock(m_mutex);
+            m_engineDone = true;
+            m_scriptTurn = true;
+            m_turn.notify_all();
+        }
+        player.join();
+        if (ran)
+            exitCode = app.getExitCode();
+        m_app = nullptr;
+    }
+    ruvo::core::setCommandLineArgs({});
+    return exitCode;
+}
+
+// Engine thread: the main loop would sleep. The script looks and acts while the engine is parked.
+void DemoPlayer::engineWait(uint32_t timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_scriptDone) {
+        // The script has ended: the player closes the window (once) and the loop runs out.
+        if (!m_closing) {
+            m_closing = true;
+            lock.unlock();
+            SDL_Event quit {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return;
+    }
+    m_lastWaitEndless = timeoutMs == ruvo::core::InfiniteWaitMs;
+    m_scriptTurn = true;
+    m_turn.notify_all();
+    m_turn.wait(lock, [this] { return !m_scriptTurn; });
+}
+
+// Script thread: lets the engine run to its next sleep.
+void DemoPlayer::giveTurnToEngine()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_engineDone)
+        return;
+    m_scriptTurn = false;
+    m_turn.notify_all();
+    m_turn.wait(lock, [this] { return m_scriptTurn; });
+}
+
+bool DemoPlayer::waitUntil(const std::string& what, const std::function<bool()>& predicate, uint32_t limitMs)
+{
+    uint32_t start = nowMs();
+    int idle = 0;
+    while (!m_engineDone) {
+        if (predicate())
+            return true;
+        idle = m_lastWaitEndless ? idle + 1 : 0;
+        if (idle > kIdleLimit || nowMs() - start > limitMs)
+            break;
+        giveTurnToEngine();
+    }
+    ADD_FAILURE() << "waited in vain for: " << what << (m_engineDone ? " (the engine stopped)" : idle > kIdleLimit ? " (the engine is idle)" : " (time limit)")
+                  << " at " << nowMs() << " ms";
+    return false;
+}
+
+bool DemoPlayer::waitIdle(uint32_t limitMs)
+{
+    // The loop may sleep without end for a pass while posted work is still queued: two endless sleeps in a row.
+    int endless = 0;
+    return waitUntil("the engine to wait for the player", [this, &endless] {
+        endless = m_lastWaitEndless ? endless + 1 : 0;
+        return endless >= 2;
+    }, limitMs);
+}
+
+bool DemoPlayer::waitForEnd(uint32_t limitMs)
+{
+    uint32_t start = nowMs();
+    int idle = 0;
+    while (!m_engineDone) {
+        idle = m_lastWaitEndless ? idle + 1 : 0;
+        if (idle > kIdleLimit || nowMs() - start > limitMs) {
+            ADD_FAILURE() << "the game did not end" << (idle > kIdleLimit ? " (the engine is idle)" : " (time limit)");
+            return false;
+        }
+        giveTurnToEngine();
+    }
+    return true;
+}
+
+void DemoPlayer::runFor(uint32_t ms)
+{
+    uint32_t until = nowMs() + ms;
+    while (!m_engineDone && int32_t(nowMs() - until) < 0 && !m_lastWaitEndless)
+        giveTurnToEngine();
+}
+
+uint32_t DemoPlayer::nowMs() const
+{
+    return ruvo::test::FakeClock::milliseconds();
+}
+
+void DemoPlayer::pushEvent(void* event)
+{
+    EXPECT_EQ(SDL_PushEvent(static_cast<SDL_Event*>(event)), 1) << SDL_GetError();
+}
+
+void DemoPlayer::click(int32_t x, int32_t y)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    uint32_t windowId = SDL_GetWindowID(raw->nativeWindow());
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = windowId;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    pushEvent(&motion);
+    SDL_Event press {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = windowId;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.clicks = 1;
+    press.button.x = x;
+    press.button.y = y;
+    pushEvent(&press);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.state = SDL_RELEASED;
+    pushEvent(&release);
+    giveTurnToEngine();
+}
+
+void DemoPlayer::press(SDL_Keycode key)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    SDL_Event down {};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = SDL_GetWindowID(raw->nativeWindow());
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = key;
+    down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    pushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    pushEvent(&up);
+    giveTurnToEngine();
+}
+
+SystemContainer& DemoPlayer::system()
+{
+    return *m_app->system();
+}
+
+uint32_t DemoPlayer::pixel(int32_t x, int32_t y)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    SDL_Surface* surface = raw ? SDL_GetWindowSurface(raw->nativeWindow()) : nullptr;
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+        return 0xFF000000; // no such pixel: a value no opaque picture has
+    uint32_t value = 0;
+    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
+    std::memcpy(&value, p, std::min<int>(4, surface->format->BytesPerPixel));
+    uint8_t r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+void DemoPlayer::savePicture(const std::string& name)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    SDL_Surface* surface = raw ? SDL_GetWindowSurface(raw->nativeWindow()) : nullptr;
+    if (!surface)
+        return;
+    auto image = ruvo::image::createImageBARGB(surface->w, surface->h, false);
+    for (int32_t y = 0; y < surface->h; ++y) {
+        for (int32_t x = 0; x < surface->w; ++x) {
+            uint32_t color = 0xFF000000 | pixel(x, y);
+            std::memcpy(image->pixelAddress(x, y), &color, 4);
+        }
+    }
+    ruvo::test::savePictureIfAsked(*image, name);
+}
+
+}

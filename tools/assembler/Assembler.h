@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace tyr::test {
+class ScenarioBuilder;
+}
+
+namespace tyr::tools {
+
+// A game's source: fills the builder with its code, options, types and resources.
+using GameSource = std::function<void(tyr::test::ScenarioBuilder&)>;
+
+// The body of a scenario assembler program: `<program> <output.vyr5>` builds the scenario from the
+// source and writes it beside a temporary name first, so a failed build never leaves half a file.
+// Returns the process exit code (0 on success; errors are printed to stderr).
+int runAssembler(int argc, char** argv, const GameSource& source);
+
+}

@@ -1,0 +1,251 @@
+// Draws and composes the demo game's media, so that the demo needs no file from elsewhere:
+//   img/title.iar   0: the title picture (800 x 600)
+//   img/scene.iar   0: the garden by day, 1: the garden at dusk (800 x 600)
+//   img/mark.iar    0-7: the click-wait mark's frames (24 x 24)
+//   sound/tune.ogg  a short tune that loops without a seam
+// Usage: demo_assets <output folder>
+
+#include "image/DrawingPrimitives.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "image/TextRasterizer.h"
+#include "tests/support/audio/AudioWriters.h"
+#include "tests/support/image/IarWriter.h"
+#include "tests/support/image/PngWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ruvo::image::ImageBARGB;
+
+constexpr int32_t Width = 800;
+constexpr int32_t Height = 600;
+constexpr double Pi = 3.14159265358979323846;
+
+uint32_t argb(int a, int r, int g, int b)
+{
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+uint32_t mix(uint32_t from, uint32_t to, double t)
+{
+    auto channel = [&](int shift) {
+        double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+        return uint32_t(std::lround(a + (b - a) * t)) << shift;
+    };
+    return channel(24) | channel(16) | channel(8) | channel(0);
+}
+
+std::unique_ptr<ImageBARGB> verticalGradient(uint32_t top, uint32_t bottom)
+{
+    auto image = ruvo::image::createImageBARGB(Width, Height, false);
+    for (int32_t y = 0; y < Height; ++y)
+        ruvo::image::setRect(image.get(), 0, y, Width, 1, mix(top, bottom, double(y) / (Height - 1)));
+    return image;
+}
+
+// A soft disc: full colour inside r, fading out over the next `glow` pixels.
+void softDisc(ImageBARGB* image, int32_t cx, int32_t cy, int32_t r, int32_t glow, uint32_t color)
+{
+    for (int32_t ring = glow; ring > 0; --ring) {
+        int alpha = int(((color >> 24) & 0xFF) * (1.0 - double(ring) / (glow + 1)) * 0.35);
+        ruvo::image::fillCircle(image, cx, cy, r + ring, (color & 0xFFFFFF) | uint32_t(alpha) << 24);
+    }
+    ruvo::image::fillCircle(image, cx, cy, r, color);
+}
+
+// A deterministic scatter of stars in the upper part of the picture.
+void stars(ImageBARGB* image, int count, int32_t maxY)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; ++i) {
+        int32_t x = int32_t(next() >> 8) % Width;
+        int32_t y = int32_t(next() >> 8) % maxY;
+        int bright = 120 + int(next() >> 8) % 136;
+        ruvo::image::drawPixel(image, x, y, argb(bright, 255, 255, 240));
+        if (bright > 230)
+            softDisc(image, x, y, 1, 2, argb(255, 255, 255, 230));
+    }
+}
+
+// Rolling hills: everything below a sum of sines gets the colour.
+void hills(ImageBARGB* image, int32_t base, int32_t amplitude, double phase, uint32_t color)
+{
+    for (int32_t x = 0; x < Width; ++x) {
+        double t = double(x) / Width;
+        int32_t top = base - int32_t(amplitude * (0.6 * std::sin(2 * Pi * (t * 1.3 + phase)) + 0.4 * std::sin(2 * Pi * (t * 3.1 + phase * 2))));
+        top = std::clamp(top, 0, Height);
+        ruvo::image::setRect(image, x, top, 1, Height - top, color);
+    }
+}
+
+void letter(ImageBARGB* image, const std::u16string& face, int32_t size, int32_t weight, const std::u16string& text, int32_t y,
+    uint32_t body, uint32_t glow)
+{
+    ruvo::image::TextRasterizer text_;
+    if (!text_.setFontParams(face, size, 0, weight, false, false, false)
+        && !text_.setFontParams(u"serif", size, 0, weight, false, false, false))
+        throw std::runtime_error("no font for the title");
+    text_.setBodyColor(body);
+    text_.setDecorColor(glow);
+    // The blur divides the window's sum by the strength: a third of the window's area gives a glow.
+    int32_t radius = std::max(1, size / 10);
+    text_.setDecorBlur(radius, radius, (2 * radius + 1) * (2 * radius + 1) / 3);
+    text_.drawText(image, Width / 2, y, text.c_str(), 1, 1);
+}
+
+std::unique_ptr<ImageBARGB> titlePicture()
+{
+    auto image = verticalGradient(argb(255, 10, 14, 48), argb(255, 84, 52, 120));
+    stars(image.get(), 260, 380);
+    softDisc(image.get(), 620, 130, 46, 30, argb(255, 250, 244, 214));
+    ruvo::image::fillCircle(image.get(), 640, 118, 40, argb(255, 22, 22, 66)); // a crescent
+    hills(image.get(), 470, 30, 0.15, argb(255, 36, 28, 70));
+    hills(image.get(), 520, 22, 0.55, argb(255, 22, 16, 44));
+    letter(image.get(), u"IPAPMincho", 96, 400, u"星の庭", 250, argb(255, 255, 250, 235), argb(200, 120, 150, 255));
+    letter(image.get(), u"IPAPGothic", 26, 400, u"A Tyr5 demo", 310, argb(255, 220, 220, 250), argb(160, 40, 40, 120));
+    return image;
+}
+
+std::unique_ptr<ImageBARGB> gardenPicture(bool dusk)
+{
+    auto image = dusk ? verticalGradient(argb(255, 70, 60, 140), argb(255, 250, 150, 90))
+                      : verticalGradient(argb(255, 90, 160, 235), argb(255, 215, 235, 250));
+    if (dusk)
+        softDisc(image.get(), 200, 380, 60, 40, argb(255, 255, 190, 110));
+    else
+        softDisc(image.get(), 640, 110, 50, 36, argb(255, 255, 248, 200));
+    for (int i = 0; i < 3; ++i) // clouds
+        for (int k = 0; k < 4; ++k)
+            ruvo::image::fillCircle(image.get(), 120 + i * 240 + k * 28, 90 + (i % 2) * 50 + (k % 2) * 8, 26,
+                dusk ? argb(255, 205, 150, 170) : argb(255, 240, 246, 252));
+    hills(image.get(), 400, 40, 0.3, dusk ? argb(255, 90, 70, 110) : argb(255, 110, 170, 90));
+    hills(image.get(), 460, 28, 0.7, dusk ? argb(255, 60, 50, 80) : argb(255, 70, 140, 60));
+    for (int i = 0; i < 24; ++i) { // flowers along the path
+        int32_t x = 30 + i * 33, y = 500 + (i * 37) % 70;
+        uint32_t petal = (i % 3 == 0) ? argb(255, 250, 120, 160) : (i % 3 == 1) ? argb(255, 250, 230, 110) : argb(255, 200, 160, 250);
+        if (dusk)
+            petal = mix(petal, argb(255, 90, 60, 110), 0.4);
+        ruvo::image::fillCircle(image.get(), x, y, 6, petal);
+        ruvo::image::fillCircle(image.get(), x, y, 2, argb(255, 255, 250, 220));
+    }
+    return image;
+}
+
+// The click-wait mark: a small downward triangle that bobs up and down over eight frames.
+std::vector<std::unique_ptr<ImageBARGB>> markFrames()
+{
+    std::vector<std::unique_ptr<ImageBARGB>> frames;
+    for (int f = 0; f < 8; ++f) {
+        auto image = ruvo::image::createImageBARGB(24, 24, true);
+        int32_t lift = int32_t(std::lround(3 * std::sin(2 * Pi * f / 8)));
+        for (int32_t row = 0; row < 10; ++row) {
+            int32_t half = 9 - row;
+            ruvo::image::fillRect(image.get(), 12 - half - 1, 6 + row + lift, 2 * half + 2, 1, argb(255, 30, 30, 60));
+            ruvo::image::fillRect(image.get(), 12 - half, 6 + row + lift, 2 * half, 1, argb(255, 255, 240, 200));
+        }
+        frames.push_back(std::move(image));
+    }
+    return frames;
+}
+
+// Eight bars of a pentatonic tune over a soft bass, 16 beats at 120 per minute; the notes' envelopes
+// end before the loop point, so the loop has no click.
+std::vector<int16_t> tune(uint32_t rate)
+{
+    const double beat = 0.5;
+    const int melody[] = { 0, 2, 4, 7, 9, 7, 4, 2, 4, 7, 9, 12, 9, 7, 4, 0 };
+    const int bass[] = { -12, -12, -5, -5, -15, -15, -8, -8 };
+    size_t total = size_t(16 * beat * rate);
+    std::vector<double> mixBuffer(total, 0.0);
+    auto note = [&](double start, double length, int semitone, double volume, bool soft) {
+        double frequency = 440.0 * std::pow(2.0, (semitone - 9) / 12.0); // 0 = C5
+        size_t first = size_t(start * rate), count = size_t(length * rate);
+        for (size_t i = 0; i < count && first + i < total; ++i) {
+            double t = double(i) / rate;
+            double attack = std::min(1.0, t / 0.01);
+            double release = std::min(1.0, (length - t) / 0.05);
+            double envelope = attack * release * std::exp(-t * (soft ? 1.5 : 3.0));
+            double phase = std::fmod(t * frequency, 1.0);
+            double triangle = 4 * std::fabs(phase - 0.5) - 1;
+            double sine = std::sin(2 * Pi * t * frequency);
+            mixBuffer[first + i] += volume * envelope * (soft ? sine : 0.7 * triangle + 0.3 * sine);
+        }
+    };
+    for (int i = 0; i < 16; ++i)
+        note(i * beat, beat * 0.95, melody[i], 0.30, false);
+    for (int i = 0; i < 8; ++i)
+        note(i * 2 * beat, 2 * beat * 0.97, bass[i], 0.25, true);
+    std::vector<int16_t> samples(total);
+    for (size_t i = 0; i < total; ++i)
+        samples[i] = int16_t(std::lround(std::clamp(mixBuffer[i], -1.0, 1.0) * 30000));
+    return samples;
+}
+
+void writeFile(const std::filesystem::path& path, const void* data, size_t size)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::path partial = path;
+    partial += ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), std::streamsize(size));
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + partial.string());
+    }
+    std::filesystem::rename(partial, path);
+}
+
+void writeIar(const std::filesystem::path& path, const std::vector<const ImageBARGB*>& images)
+{
+    ruvo::test::IarArchive archive;
+    for (const ImageBARGB* image : images)
+        archive.entries.push_back(ruvo::test::makePlainEntry(*image, true));
+    std::vector<uint8_t> bytes = ruvo::test::writeIar(archive);
+    writeFile(path, bytes.data(), bytes.size());
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argc > 0 ? argv[0] : "demo_assets");
+        return 2;
+    }
+    std::filesystem::path out(argv[1]);
+    try {
+        auto title = titlePicture();
+        auto day = gardenPicture(false);
+        auto dusk = gardenPicture(true);
+        auto frames = markFrames();
+        writeIar(out / "img" / "title.iar", { title.get() });
+        writeIar(out / "img" / "scene.iar", { day.get(), dusk.get() });
+        std::vector<const ImageBARGB*> markImages;
+        for (auto& frame : frames)
+            markImages.push_back(frame.get());
+        writeIar(out / "img" / "mark.iar", markImages);
+        std::string ogg = tyr::testsupport::encodeOggVorbis(tune(22050), 1, 22050, 0.2f);
+        writeFile(out / "sound" / "tune.ogg", ogg.data(), ogg.size());
+
+        ruvo::test::savePictureIfAsked(*title, "demo-title");
+        ruvo::test::savePictureIfAsked(*day, "demo-day");
+        ruvo::test::savePictureIfAsked(*dusk, "demo-dusk");
+        ruvo::test::savePictureIfAsked(*frames[0], "demo-mark");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "demo assets: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "app/AppSteps.h"
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "core/MemoryInputStream.h"
+#include "input/InputSteps.h"
+#include "input/events/EventManager.h"
+#include "layers/LayerCoreSteps.h"
+#include "layers/LayerManager.h"
+#include "scenario/Decoder.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tyr;
+
+TEST(InputSteps, EventManagerIsBuiltRegisteredAndSavedAfterTheLayers)
+{
+    test::ScenarioBuilder builder;
+    uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
+    builder.variables(int32_t(game), int32_t(game));
+    builder.code().end();
+    std::vector<uint8_t> bytes = builder.bytes();
+    SystemContainer c;
+    c.reader = std::make_shared<VyrReader>();
+    ruvo::io::MemoryInputStream stream(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_TRUE(c.reader->readStream(stream));
+
+    InitChain chain;
+    contributeAppSteps(chain);
+    contributeLayerCoreSteps(chain);
+    contributeInputSteps(chain);
+    ASSERT_TRUE(chain.run(c));
+
+    ASSERT_TRUE(c.eventManager && c.eventManagerCmdExecutor);
+    for (int code : { 0x1b0, 0x1b1, 0x1b2, 0x1b3 })
+        EXPECT_EQ(c.decoder->executorFor(code), c.eventManagerCmdExecutor.get()) << code;
+    const std::vector<ContextHolder*>& holders = c.gameHolders();
+    auto layers = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.layerManager.get()));
+    auto events = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.eventManager.get()));
+    ASSERT_NE(events, holders.end());
+    EXPECT_LT(layers, events);
+}

@@ -141,7 +141,8 @@ void LayerManagerCmdExecutor::remove()
 {
     CodeReader& r = *reader();
     std::string filter;
-    std::optional<int32_t> first;
+    bool hasFirst = false;
+    int32_t first = 0;
     for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
         const char* type = filter.empty() ? nullptr : filter.c_str();
         if (tag == 0) {
@@ -150,11 +151,12 @@ void LayerManagerCmdExecutor::remove()
             m_layers.removeLayer(r.readInt(), type);
         } else if (tag == 2) {
             first = r.readInt();
+            hasFirst = true;
         } else if (tag == 3) {
             int32_t last = r.readInt();
-            if (first)
-                m_layers.removeLayerRange(*first, last, type);
-            first.reset();
+            if (hasFirst)
+                m_layers.removeLayerRange(first, last, type);
+            hasFirst = false;
         } else if (tag == 4) {
             if (r.readBool())
                 m_layers.removeLayers(type);

@@ -7,7 +7,9 @@
 #include "message/MessageHistoryBuffer.h"
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/TextAreaLayer.h"
+#include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerSelector.h"
+#include "scenario/ExecSpeed.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/VyrReader.h"
 
@@ -22,6 +24,13 @@ void contributeMessageSteps(InitChain& chain)
         registerExecutor(c, *c.messageHistoryCmdExecutor);
         if (c.natives && c.reader)
             initMessageHistoryFunctions(*c.natives, c.messageHistory, *c.reader);
+        return true;
+    });
+
+    // The fast-forward state that the message commands read; the full one may be made earlier.
+    chain.add(24, [](SystemContainer& c) {
+        if (!c.execSpeed)
+            c.execSpeed = std::make_shared<ExecSpeed>();
         return true;
     });
 
@@ -51,6 +60,10 @@ void contributeMessageSteps(InitChain& chain)
         c.textAreaLayerSelector = std::make_shared<TextAreaLayerSelector>(*c.layerManager);
         c.addGameHolder(c.textAreaLayerSelector.get());
         c.textAreaLayerSelector->reset();
+
+        c.textAreaLayerCmdExecutor = std::make_shared<TextAreaLayerCmdExecutor>(c.reader.get(), *c.layerManager,
+            *c.textAreaLayerSelector, c.execSpeed.get(), nullptr);
+        registerExecutor(c, *c.textAreaLayerCmdExecutor);
         return true;
     });
 }

@@ -144,6 +144,8 @@ public:
     // Width or height -1 is automatic; an origin may be one of the Origin values.
     void setTextArea(int32_t originX, int32_t originY, int32_t areaWidth, int32_t areaHeight);
     void setAutoWidthParams(int32_t w1, int32_t w2, int32_t w3, int32_t threshold);
+    // The three candidate widths and the short-last-line threshold.
+    const std::array<int32_t, 4>& autoWidthParams() const { return m_autoWidths; }
     // Vertical writing: lines run top to bottom, successive lines right to left. Characters made
     // afterwards use vertical glyphs.
     void setVertical(bool vertical);

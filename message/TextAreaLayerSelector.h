@@ -27,6 +27,8 @@ public:
 
     // The layer of the id becomes current when it is a message window; any other id empties the selection.
     void select(int32_t id);
+    // No window is current.
+    void clear() { m_current.reset(); }
     // The current window's id and true; -2 and false when there is none, or the window is no
     // longer known to the layer manager.
     std::pair<int32_t, bool> getCurrentId() const;

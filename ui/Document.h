@@ -34,6 +34,12 @@ public:
     void setCurrentTabSet(const TabSet& tabs);
     void setCurrentAutoIndent(const AutoIndent& autoIndent);
     void setDefaultLineBox(int height, int ascent);
+    // The settings for paragraphs started afterwards (null: none set).
+    const std::shared_ptr<LineMode>& lineMode() const { return m_lineMode; }
+    const std::shared_ptr<TabSet>& tabSet() const { return m_tabSet; }
+    const std::shared_ptr<AutoIndent>& autoIndent() const { return m_autoIndent; }
+    int defaultLineHeight() const { return m_defaultLineHeight; }
+    int defaultLineAscent() const { return m_defaultLineAscent; }
     // Empties the document and starts one paragraph.
     void clear();
 

@@ -6,7 +6,10 @@
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/MessageSteps.h"
 #include "message/TextAreaLayer.h"
+#include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerSelector.h"
+#include "scenario/Decoder.h"
+#include "scenario/ExecSpeed.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/core/FakeClock.h"
@@ -23,6 +26,7 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     InitChain chain;
     contributeMessageSteps(chain);
     EXPECT_TRUE(chain.isFilled(13));
+    EXPECT_TRUE(chain.isFilled(24));
     EXPECT_TRUE(chain.isFilled(47));
 
     auto screen = ruvo::imagecompo::makeComponent<ruvo::imagecompo::Component>();
@@ -32,7 +36,9 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     c.layerManager = std::make_shared<LayerManager>();
     c.layerManager->addGlobalLayer(-1, std::make_shared<ManagedGlobalLayer>(screen.get()));
     c.messageSpeedValue = std::make_shared<int32_t>(100);
+    c.decoder = std::make_shared<Decoder>(nullptr, c.natives.get(), *c.reader);
     ASSERT_TRUE(chain.run(c));
+    ASSERT_TRUE(c.execSpeed);
 
     ASSERT_TRUE(c.messageHistory);
     EXPECT_EQ(c.messageHistory->capacity(), 32768u);
@@ -49,6 +55,10 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_TRUE(c.layerManager->createLayer("TextAreaLayer"));
     ASSERT_TRUE(c.textAreaLayerSelector);
     EXPECT_EQ(c.textAreaLayerSelector->getCurrent(), c.messageWindowLayer);
+    ASSERT_TRUE(c.textAreaLayerCmdExecutor);
+    EXPECT_EQ(c.decoder->executorFor(-1), c.textAreaLayerCmdExecutor.get());
+    EXPECT_EQ(c.decoder->executorFor(0x21A), c.textAreaLayerCmdExecutor.get());
+    EXPECT_EQ(c.decoder->executorFor(0x1F2), nullptr);
     EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
                                    c.textAreaLayerSelector.get() }));
 

@@ -5,6 +5,7 @@
 #include "layers/LayerManager.h"
 #include "layers/motion/DLCNativeFunctions.h"
 #include "layers/motion/DynamicLayerController.h"
+#include "layers/motion/DynamicLayerControllerCmdExecutor.h"
 
 #include <memory>
 
@@ -19,6 +20,9 @@ void contributeAnimationSteps(InitChain& chain)
         // After the layer manager: loading binds the tasks to the layers it has restored.
         c.addGameHolder(c.dynamicLayerController.get());
         c.layerManager->addDeleteListener(c.dynamicLayerController.get());
+        c.dynamicLayerControllerCmdExecutor =
+            std::make_shared<DynamicLayerControllerCmdExecutor>(*c.dynamicLayerController, c.execSpeed, *c.reader);
+        registerExecutor(c, *c.dynamicLayerControllerCmdExecutor);
         if (c.natives)
             initDynamicLayerControllerFunctions(*c.natives, *c.dynamicLayerController);
         return true;

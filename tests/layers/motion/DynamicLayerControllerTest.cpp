@@ -18,6 +18,8 @@
 #include "layers/motion/AnimationSteps.h"
 #include "layers/motion/DLCNativeFunctions.h"
 #include "layers/motion/DynamicLayerController.h"
+#include "layers/motion/DynamicLayerControllerCmdExecutor.h"
+#include "scenario/Decoder.h"
 #include "scenario/ArrayType.h"
 #include "scenario/ExecutionContext.h"
 #include "scenario/ImageResource.h"
@@ -504,6 +506,9 @@ TEST(AnimationSteps, ControllerFollowsTheLayerManagerAndHearsItsDeletions)
     EXPECT_LT(at(c.layerManager.get()), at(c.dynamicLayerController.get()));
     EXPECT_LT(at(c.dynamicLayerController.get()), static_cast<ptrdiff_t>(holders.size()));
     EXPECT_TRUE(c.natives->isRegistered(nativeIdFromHex("a7449236e9f78c438495a95bfce846b9")));
+    ASSERT_TRUE(c.dynamicLayerControllerCmdExecutor);
+    for (int code = 0xe0; code <= 0xe7; ++code)
+        EXPECT_EQ(c.decoder->executorFor(code), c.dynamicLayerControllerCmdExecutor.get()) << code;
 
     auto layer = std::make_shared<RecordingLayer>();
     c.layerManager->addLayer(3, layer);

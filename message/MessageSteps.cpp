@@ -8,6 +8,7 @@
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
+#include "message/TextAreaLayerFunctions.h"
 #include "message/TextAreaLayerSelector.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/NativeFunctionManager.h"
@@ -64,6 +65,8 @@ void contributeMessageSteps(InitChain& chain)
         c.textAreaLayerCmdExecutor = std::make_shared<TextAreaLayerCmdExecutor>(c.reader.get(), *c.layerManager,
             *c.textAreaLayerSelector, c.execSpeed.get(), nullptr);
         registerExecutor(c, *c.textAreaLayerCmdExecutor);
+        if (c.natives)
+            initTextAreaLayerFunctions(*c.natives, *c.layerManager, c.reader.get(), c.execSpeed.get());
         return true;
     });
 }

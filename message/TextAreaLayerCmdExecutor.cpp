@@ -161,13 +161,13 @@ void TextAreaLayerCmdExecutor::apply(TextAreaLayer& window)
 
 // ---- waiting ----
 
-bool TextAreaLayerCmdExecutor::startWindowDisplay(TextAreaLayer& window)
+bool showAppendedText(TextAreaLayer& window, bool fastForward)
 {
     if (window.autoDisplay() != 1)
         return true;
     window.applyPendingValues();
     window.setScaleBySpeed(true);
-    if (fastForward()) {
+    if (fastForward) {
         window.stopDisplay();
         window.showCharactersUpTo(window.inlines().size());
         window.applyPendingValues();
@@ -179,7 +179,7 @@ bool TextAreaLayerCmdExecutor::startWindowDisplay(TextAreaLayer& window)
 
 void TextAreaLayerCmdExecutor::showAndWait(const WindowPtr& window)
 {
-    if (!startWindowDisplay(*window))
+    if (!showAppendedText(*window, fastForward()))
         addPending(window);
     completeUnlessPending();
 }

@@ -21,6 +21,11 @@ class TextAreaLayer;
 struct CharAtr;
 }
 
+// Shows text just appended to a window as message text does: nothing more with autoDisplay 0; at
+// once under fast forward; else the typewriter starts, scaled by the player's message speed. True
+// when the window is not displaying afterwards (nothing to wait for).
+bool showAppendedText(textarealayer::TextAreaLayer& window, bool fastForward);
+
 // The scenario's way into the message windows. It is the decoder's default executor: every run of
 // message text (code -1) is appended to the current window and shown by its typewriter, and the
 // command waits until the display has finished. It also owns the commands 0x1F0 to 0x21A (0x1F2
@@ -125,11 +130,6 @@ public:
     bool snapshotOnClear() const { return m_snapshotOnClear; }
     const std::vector<std::shared_ptr<textarealayer::TextAreaLayer>>& pendingWindows() const { return m_pending; }
 
-    // Shows text just appended to the window as message text does: nothing more with autoDisplay 0;
-    // at once under fast forward; else the typewriter starts. True when the window is not
-    // displaying afterwards (nothing to wait for).
-    bool startWindowDisplay(textarealayer::TextAreaLayer& window);
-
 private:
     using WindowPtr = std::shared_ptr<textarealayer::TextAreaLayer>;
 
@@ -140,7 +140,7 @@ private:
     WindowPtr readTargetOnly();
     bool fastForward() const;
     static void apply(textarealayer::TextAreaLayer& window);
-    // startWindowDisplay, then waits for the window or completes.
+    // showAppendedText, then waits for the window or completes.
     void showAndWait(const WindowPtr& window);
     void addPending(const WindowPtr& window);
     // Completes when nothing is pending.

@@ -59,6 +59,8 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.decoder->executorFor(-1), c.textAreaLayerCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x21A), c.textAreaLayerCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x1F2), nullptr);
+    EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x99B8F473, 0x1955, 0x49B8,
+        { 0x94, 0xA6, 0x56, 0x6C, 0xB9, 0x2E, 0xAC, 0xC6 })));
     EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
                                    c.textAreaLayerSelector.get() }));
 

@@ -9,7 +9,8 @@
 
 namespace tyr::tools {
 
-int runAssembler(int argc, char** argv, const GameSource& source)
+int runAssembler(int argc, char** argv, const GameSource& source, int fileCodePage, int codeTextCodePage,
+    int vmStringCodePage)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output.vyr5>\n", argc > 0 ? argv[0] : "assembler");
@@ -19,7 +20,7 @@ int runAssembler(int argc, char** argv, const GameSource& source)
     std::filesystem::path partial = target;
     partial += ".part";
     try {
-        tyr::test::ScenarioBuilder builder;
+        tyr::test::ScenarioBuilder builder(fileCodePage, codeTextCodePage, vmStringCodePage);
         source(builder);
         std::vector<uint8_t> bytes = builder.bytes();
         if (target.has_parent_path())

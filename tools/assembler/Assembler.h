@@ -13,7 +13,9 @@ using GameSource = std::function<void(tyr::test::ScenarioBuilder&)>;
 
 // The body of a scenario assembler program: `<program> <output.vyr5>` builds the scenario from the
 // source and writes it beside a temporary name first, so a failed build never leaves half a file.
-// Returns the process exit code (0 on success; errors are printed to stderr).
-int runAssembler(int argc, char** argv, const GameSource& source);
+// The code pages are the scenario's: file strings, text in the code, and the VM's strings (1200 is
+// UTF-16). Returns the process exit code (0 on success; errors are printed to stderr).
+int runAssembler(int argc, char** argv, const GameSource& source, int fileCodePage = 932, int codeTextCodePage = 932,
+    int vmStringCodePage = 932);
 
 }

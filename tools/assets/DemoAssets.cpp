@@ -2,6 +2,7 @@
 //   img/title.iar   0: the title picture (800 x 600)
 //   img/scene.iar   0: the garden by day, 1: the garden at dusk (800 x 600)
 //   img/mark.iar    0-7: the click-wait mark's frames (24 x 24)
+//   img/frame.iar   0: the message window's frame (720 x 150)
 //   sound/tune.ogg  a short tune that loops without a seam
 // Usage: demo_assets <output folder>
 
@@ -143,6 +144,15 @@ std::unique_ptr<ImageBARGB> gardenPicture(bool dusk)
     return image;
 }
 
+// The message window's frame: a translucent dark panel with a light rim and rounded corners.
+std::unique_ptr<ImageBARGB> messageFrame()
+{
+    auto image = ruvo::image::createImageBARGB(720, 150, true);
+    ruvo::image::fillRoundRect(image.get(), 0, 0, 720, 150, 14, argb(150, 200, 210, 255));
+    ruvo::image::fillRoundRect(image.get(), 2, 2, 716, 146, 12, argb(200, 16, 20, 48));
+    return image;
+}
+
 // The click-wait mark: a small downward triangle that bobs up and down over eight frames.
 std::vector<std::unique_ptr<ImageBARGB>> markFrames()
 {
@@ -230,6 +240,8 @@ int main(int argc, char** argv)
         auto day = gardenPicture(false);
         auto dusk = gardenPicture(true);
         auto frames = markFrames();
+        auto frame = messageFrame();
+        writeIar(out / "img" / "frame.iar", { frame.get() });
         writeIar(out / "img" / "title.iar", { title.get() });
         writeIar(out / "img" / "scene.iar", { day.get(), dusk.get() });
         std::vector<const ImageBARGB*> markImages;
@@ -243,6 +255,7 @@ int main(int argc, char** argv)
         ruvo::test::savePictureIfAsked(*day, "demo-day");
         ruvo::test::savePictureIfAsked(*dusk, "demo-dusk");
         ruvo::test::savePictureIfAsked(*frames[0], "demo-mark");
+        ruvo::test::savePictureIfAsked(*frame, "demo-frame");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "demo assets: %s\n", e.what());
         return 1;

@@ -51,7 +51,7 @@ class UserSettingCmdExecutor;
 class ExecSpeed;
 class CpmCheckList;
 class ExecSpeedCmdExecutor;
-class AudioPlayerDirectSound;
+class AudioPlayerSdl;
 class AudioManager;
 class AudioCmdExecutor;
 class VirtualFontNameTable;
@@ -198,7 +198,7 @@ struct SystemContainer {
     std::shared_ptr<ExecSpeed> execSpeed;
     std::shared_ptr<CpmCheckList> cpmCheckList;
     std::shared_ptr<ExecSpeedCmdExecutor> execSpeedCmdExecutor;
-    std::shared_ptr<AudioPlayerDirectSound> audioPlayer;
+    std::shared_ptr<AudioPlayerSdl> audioPlayer;
     std::shared_ptr<AudioManager> audioManager;
     std::shared_ptr<AudioCmdExecutor> audioCmdExecutor;
     // 29: the player's message speed (step 34 sets it to 100)

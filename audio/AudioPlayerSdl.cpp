@@ -1,0 +1,336 @@
+#include "audio/AudioPlayerSdl.h"
+
+#include "audio/AcmWavFileReader.h"
+#include "audio/OggFileReader.h"
+#include "audio/PlainWavFileReader.h"
+#include "audio/SoundBuffer.h"
+#include "audio/StaticSoundBuffer.h"
+#include "audio/StreamSoundBuffer.h"
+#include "audio/WarFileReader.h"
+#include "platform/SoundDevice.h"
+#include "scenario/ResourceEntry.h"
+#include "scenario/VyrReader.h"
+
+#include <climits>
+#include <cmath>
+
+namespace tyr {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+AudioPlayer::~AudioPlayer() = default;
+
+AudioPlayerSdl::AudioPlayerSdl(std::shared_ptr<ruvo::platform::SoundDevice> device, std::u16string baseDirectory,
+    std::shared_ptr<ruvo::platform::PeriodicTimer> timer)
+    : m_baseDirectory(std::move(baseDirectory))
+    , m_device(std::move(device))
+    , m_fader(std::make_unique<AudioFader>(std::move(timer)))
+{
+    if (m_device)
+        m_fader->setTarget(this);
+}
+
+AudioPlayerSdl::~AudioPlayerSdl()
+{
+    // The fader goes first: after its destructor no tick can reach this player.
+    m_fader.reset();
+    std::vector<std::shared_ptr<Sound>> channels;
+    {
+        Lock lock(m_lock);
+        channels.swap(m_channels);
+    }
+    // Buffers are freed outside the lock: a streamed buffer waits for its worker.
+    channels.clear();
+}
+
+int32_t AudioPlayerSdl::linearToDevice(int32_t volume)
+{
+    if (volume == 0)
+        return -10000;
+    if (volume < 0)
+        return INT32_MIN; // refused by the device, like any value outside -10000..0
+    return static_cast<int32_t>(std::trunc(2000.0 * std::log10(volume / 10000.0)));
+}
+
+int32_t AudioPlayerSdl::deviceToLinear(int32_t attenuation)
+{
+    return static_cast<int32_t>(std::trunc(std::pow(10.0, attenuation / 2000.0) * 10000.0));
+}
+
+std::u16string AudioPlayerSdl::resolvePath(const std::u16string& resourcePath) const
+{
+    if (resourcePath.empty())
+        return {};
+    if (m_baseDirectory.empty())
+        return resourcePath;
+    return m_baseDirectory + u"/" + resourcePath;
+}
+
+std::shared_ptr<ruvo::dsound::WaveReader> AudioPlayerSdl::openReader(const VyrReader& reader, const ResourceEntry* entry) const
+{
+    using namespace ruvo::dsound;
+    if (!entry || entry->category != "audio")
+        return nullptr;
+    std::u16string relative;
+    entry->getPathProperty(reader, relative);
+    const std::u16string path = resolvePath(relative);
+    if (path.empty())
+        return nullptr;
+    if (entry->fileKind == "file-wav") {
+        auto plain = std::make_shared<PlainWavFileReader>();
+        if (plain->open(path))
+            return plain;
+        auto compressed = std::make_shared<AcmWavFileReader>();
+        if (compressed->open(path))
+            return compressed;
+        return nullptr;
+    }
+    if (entry->fileKind == "file-ogg") {
+        auto ogg = std::make_shared<OggFileReader>();
+        return ogg->open(path) ? ogg : nullptr;
+    }
+    if (entry->fileKind == "file-war") {
+        const int32_t index = entry->getArcIndex();
+        if (index < 0)
+            return nullptr;
+        auto war = std::make_shared<WarFileReader>();
+        return war->open(path, index) ? war : nullptr;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ruvo::dsound::SoundBuffer> AudioPlayerSdl::createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader)
+{
+    using namespace ruvo::dsound;
+    if (!m_device || !reader)
+        return nullptr;
+    if (reader->isStreamed()) {
+        auto buffer = std::make_shared<StreamSoundBuffer>();
+        return buffer->create(*m_device, reader) ? buffer : nullptr;
+    }
+    auto buffer = std::make_shared<StaticSoundBuffer>();
+    return buffer->create(*m_device, reader) ? buffer : nullptr;
+}
+
+bool AudioPlayerSdl::probe(const VyrReader& reader, const ResourceEntry* entry, bool* loopsForever)
+{
+    if (!entry)
+        return false;
+    std::shared_ptr<ruvo::dsound::WaveReader> source = openReader(reader, entry);
+    if (!source)
+        return false;
+    if (loopsForever)
+        *loopsForever = source->getLoopCount() == -1;
+    return true;
+}
+
+int AudioPlayerSdl::open(const VyrReader& reader, const ResourceEntry* entry, bool* loopsForever)
+{
+    if (!entry)
+        return -1;
+    std::shared_ptr<ruvo::dsound::WaveReader> source = openReader(reader, entry);
+    if (!source)
+        return -1;
+    auto sound = std::make_shared<Sound>();
+    sound->inUse = true;
+    sound->loopsForever = source->getLoopCount() == -1;
+    sound->buffer = createBuffer(source);
+    sound->length = static_cast<int32_t>(source->getLength());
+    sound->sampleRate = static_cast<int32_t>(source->getFormat().samplesPerSec);
+    int channel = 0;
+    {
+        Lock lock(m_lock);
+        while (static_cast<size_t>(channel) < m_channels.size() && m_channels[channel] && m_channels[channel]->inUse)
+            ++channel;
+        if (static_cast<size_t>(channel) == m_channels.size())
+            m_channels.push_back(sound);
+        else
+            m_channels[channel] = sound;
+    }
+    if (loopsForever)
+        *loopsForever = sound->loopsForever;
+    return channel;
+}
+
+std::shared_ptr<AudioPlayerSdl::Sound> AudioPlayerSdl::recordLocked(int channel)
+{
+    if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size())
+        return nullptr;
+    const std::shared_ptr<Sound>& sound = m_channels[channel];
+    return sound && sound->inUse ? sound : nullptr;
+}
+
+std::shared_ptr<AudioPlayerSdl::Sound> AudioPlayerSdl::record(int channel)
+{
+    Lock lock(m_lock);
+    return recordLocked(channel);
+}
+
+void AudioPlayerSdl::cancelFade(Sound& sound)
+{
+    if (sound.fadeIndex >= 0) {
+        m_fader->cancel(sound.fadeIndex);
+        sound.fadeIndex = -1;
+    }
+}
+
+void AudioPlayerSdl::close(int channel)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    if (!sound)
+        return;
+    cancelFade(*sound);
+    std::shared_ptr<ruvo::dsound::SoundBuffer> buffer;
+    {
+        Lock lock(m_lock);
+        sound->inUse = false;
+        buffer = std::move(sound->buffer);
+        if (m_channels[channel] == sound)
+            m_channels[channel].reset();
+    }
+    // Freed outside the lock: a streamed buffer waits for its worker, which may want the lock.
+    buffer.reset();
+}
+
+void AudioPlayerSdl::play(int channel, bool fromStart, bool* loopsForever)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    if (!sound)
+        return;
+    if (loopsForever)
+        *loopsForever = sound->loopsForever;
+    Lock lock(m_lock);
+    if (!sound->buffer)
+        return;
+    if (fromStart)
+        sound->buffer->playFromStart();
+    else
+        sound->buffer->play();
+}
+
+void AudioPlayerSdl::stop(int channel)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    if (!sound)
+        return;
+    if (sound->fadeIndex >= 0) {
+        m_fader->finish(sound->fadeIndex);
+        cancelFade(*sound);
+    }
+    Lock lock(m_lock);
+    if (sound->buffer)
+        sound->buffer->stop();
+}
+
+void AudioPlayerSdl::setVolume(int channel, int32_t volume)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    if (!sound)
+        return;
+    cancelFade(*sound);
+    Lock lock(m_lock);
+    if (sound->buffer)
+        sound->buffer->setVolume(linearToDevice(volume));
+}
+
+void AudioPlayerSdl::setFadedValue(int channel, int value)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (sound && sound->buffer)
+        sound->buffer->setVolume(linearToDevice(value));
+}
+
+int32_t AudioPlayerSdl::getVolume(int channel)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (!sound)
+        return 0;
+    int32_t attenuation = 0;
+    if (!sound->buffer || !sound->buffer->getVolume(&attenuation))
+        return 10000;
+    return deviceToLinear(attenuation);
+}
+
+void AudioPlayerSdl::fadeVolume(int channel, int32_t target, int32_t milliseconds)
+{
+    if (milliseconds <= 0) {
+        setVolume(channel, target);
+        return;
+    }
+    std::shared_ptr<Sound> sound = record(channel);
+    if (!sound)
+        return;
+    cancelFade(*sound);
+    sound->fadeIndex = m_fader->startFade(channel, target, milliseconds);
+    if (sound->fadeIndex >= 0)
+        m_fader->activate(sound->fadeIndex);
+}
+
+void AudioPlayerSdl::setPan(int channel, int32_t pan)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (sound && sound->buffer)
+        sound->buffer->setPan(pan);
+}
+
+void AudioPlayerSdl::setPitch(int channel, int32_t pitch)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (sound && sound->buffer)
+        sound->buffer->setPitch(pitch);
+}
+
+bool AudioPlayerSdl::isPlaying(int channel)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    return sound && sound->buffer && sound->buffer->isPlaying();
+}
+
+void AudioPlayerSdl::setPosition(int channel, int32_t frame)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (sound && sound->buffer)
+        sound->buffer->seek(frame);
+}
+
+int32_t AudioPlayerSdl::getPosition(int channel)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    if (!sound || !sound->buffer)
+        return -1;
+    return sound->buffer->tell();
+}
+
+int32_t AudioPlayerSdl::getLength(int channel)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    return sound ? sound->length : -1;
+}
+
+int32_t AudioPlayerSdl::getSampleRate(int channel)
+{
+    std::shared_ptr<Sound> sound = record(channel);
+    return sound ? sound->sampleRate : -1;
+}
+
+std::shared_ptr<ruvo::dsound::SoundBuffer> AudioPlayerSdl::channelBuffer(int channel)
+{
+    Lock lock(m_lock);
+    std::shared_ptr<Sound> sound = recordLocked(channel);
+    return sound ? sound->buffer : nullptr;
+}
+
+int AudioPlayerSdl::channelSlots()
+{
+    Lock lock(m_lock);
+    return static_cast<int>(m_channels.size());
+}
+
+}

@@ -1,0 +1,43 @@
+#include "audio/AudioSteps.h"
+
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "audio/AudioPlayerSdl.h"
+#include "platform/SoundDevice.h"
+#include "scenario/VyrReader.h"
+
+#include <memory>
+
+namespace tyr {
+
+namespace {
+
+bool isSeparator(char16_t c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+}
+
+std::u16string audioBaseDirectory(const VyrReader& reader)
+{
+    std::u16string path = reader.getOptionString("AudioPath", u"");
+    if (path.empty() || !isSeparator(path.front()))
+        path = reader.resolvePath(path);
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+void contributeAudioSteps(InitChain& chain)
+{
+    chain.add(29, [](SystemContainer& c) {
+        // No audio output (no driver, no sound card) leaves the player without a device: sounds
+        // are then kept and timed but not heard.
+        std::u16string base = c.reader ? audioBaseDirectory(*c.reader) : std::u16string();
+        c.audioPlayer = std::make_shared<AudioPlayerSdl>(ruvo::platform::openSdlSoundDevice(), std::move(base));
+        return true;
+    });
+}
+
+}

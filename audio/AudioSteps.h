@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace tyr {
+
+class InitChain;
+class VyrReader;
+
+// Fills the init chain's audio steps: 29, the audio player on the sound device.
+void contributeAudioSteps(InitChain& chain);
+
+// The player's base directory: the scenario option "AudioPath" (default empty) against the
+// scenario's directory, without a trailing separator. An absolute "AudioPath" stays as it is.
+std::u16string audioBaseDirectory(const VyrReader& reader);
+
+}

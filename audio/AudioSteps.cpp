@@ -2,6 +2,7 @@
 
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "audio/AudioManager.h"
 #include "audio/AudioPlayerSdl.h"
 #include "platform/SoundDevice.h"
 #include "scenario/VyrReader.h"
@@ -36,6 +37,13 @@ void contributeAudioSteps(InitChain& chain)
         // are then kept and timed but not heard.
         std::u16string base = c.reader ? audioBaseDirectory(*c.reader) : std::u16string();
         c.audioPlayer = std::make_shared<AudioPlayerSdl>(ruvo::platform::openSdlSoundDevice(), std::move(base));
+        return true;
+    });
+    chain.add(30, [](SystemContainer& c) {
+        c.audioManager = std::make_shared<AudioManager>(c.reader.get());
+        c.audioManager->setAudioPlayer(c.audioPlayer);
+        c.addGameHolder(c.audioManager.get());
+        c.audioManager->readClassOptions();
         return true;
     });
 }

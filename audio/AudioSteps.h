@@ -7,7 +7,8 @@ namespace tyr {
 class InitChain;
 class VyrReader;
 
-// Fills the init chain's audio steps: 29, the audio player on the sound device.
+// Fills the init chain's audio steps: 29, the audio player on the sound device; 30, the audio
+// manager (a game context holder) with the class parents of "AudioClasses".
 void contributeAudioSteps(InitChain& chain);
 
 // The player's base directory: the scenario option "AudioPath" (default empty) against the

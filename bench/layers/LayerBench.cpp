@@ -1,5 +1,5 @@
 // Costs of the layer core on paths that run every frame or at every save point: a batch of attribute
-// writes on many layers (what an animation step does), a camera change re-placing every 3D layer,
+// writes on many layers, one frame of keyframe animations on as many layers, a camera change re-placing every 3D layer,
 // and the layer manager's record of a screen full of layers.
 #include "core/ByteArrayOutputStream.h"
 #include "core/OutputStream.h"
@@ -7,7 +7,11 @@
 #include "image/ImageFactories.h"
 #include "layers/ImageLayerBase.h"
 #include "layers/LayerManager.h"
+#include "core/AnimationTaskManager.h"
+#include "core/TimerTask.h"
 #include "layers/motion/Camera3DManager.h"
+#include "layers/motion/DynamicLayerController.h"
+#include "scenario/VyrReader.h"
 #include "ui/ComponentHandle.h"
 
 #include <benchmark/benchmark.h>
@@ -77,6 +81,31 @@ void BM_AttributeBatchOnEveryLayer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AttributeBatchOnEveryLayer)->Arg(200);
+
+// One 60 Hz animation frame with a running keyframe task (X, linear) on each of n layers: the
+// stepping, the attribute writes and one apply per layer, without the repaint.
+void BM_KeyframeTasksOneFrame(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)), 0);
+    VyrReader reader;
+    DynamicLayerController controller(screen.manager, reader);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        DynamicLayerAnimation animation;
+        animation.layerId = i;
+        animation.params.property = A::X;
+        animation.params.keyValues = { 0, 1000000 };
+        animation.params.duration = int64_t(1000) * 1000000000;
+        controller.addAnimation(i, animation);
+        controller.restartAnimation(i);
+    }
+    int64_t t = int64_t(ruvo::core::getTimerPassTimeNs());
+    for (auto _ : state) {
+        t += int64_t(ruvo::core::TimerTask::FramePeriodNs);
+        controller.animationManager().stepTasks(t, true);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeyframeTasksOneFrame)->Arg(200);
 
 void BM_CameraChangeReplacesEvery3DLayer(benchmark::State& state)
 {

@@ -221,7 +221,9 @@ void DynamicLayerControllerCmdExecutor::define()
 void DynamicLayerControllerCmdExecutor::remove()
 {
     CodeReader& r = *reader();
-    std::optional<int32_t> first;
+    // The first id of a range, until its last id comes.
+    bool hasFirst = false;
+    int32_t first = 0;
     for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
         if (tag == 0) {
             m_controller.removeAnimation(r.readInt());
@@ -230,11 +232,12 @@ void DynamicLayerControllerCmdExecutor::remove()
                 m_controller.removeAllAnimations();
         } else if (tag == 2) {
             first = r.readInt();
+            hasFirst = true;
         } else if (tag == 3) {
             int32_t last = r.readInt();
-            if (first)
-                m_controller.removeAnimationRange(*first, last);
-            first.reset();
+            if (hasFirst)
+                m_controller.removeAnimationRange(first, last);
+            hasFirst = false;
         } else if (tag == 4) {
             m_controller.removeLayerAnimations(r.readInt());
         } else {
@@ -246,17 +249,20 @@ void DynamicLayerControllerCmdExecutor::remove()
 void DynamicLayerControllerCmdExecutor::restart()
 {
     CodeReader& r = *reader();
-    std::optional<int32_t> first;
+    // The first id of a range, until its last id comes.
+    bool hasFirst = false;
+    int32_t first = 0;
     for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
         if (tag == 0) {
             m_controller.restartAnimation(r.readInt());
         } else if (tag == 1) {
             first = r.readInt();
+            hasFirst = true;
         } else if (tag == 2) {
             int32_t last = r.readInt();
-            if (first)
-                m_controller.restartAnimationRange(*first, last);
-            first.reset();
+            if (hasFirst)
+                m_controller.restartAnimationRange(first, last);
+            hasFirst = false;
         } else {
             r.evaluate();
         }
@@ -329,7 +335,9 @@ void DynamicLayerControllerCmdExecutor::stopToEnd()
 {
     CodeReader& r = *reader();
     bool startFollowUps = false;
-    std::optional<int32_t> first;
+    // The first id of a range, until its last id comes.
+    bool hasFirst = false;
+    int32_t first = 0;
     for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
         if (tag == 0) {
             startFollowUps = r.readBool();
@@ -337,17 +345,18 @@ void DynamicLayerControllerCmdExecutor::stopToEnd()
             m_controller.stopAnimation(r.readInt(), true, startFollowUps);
         } else if (tag == 2) {
             first = r.readInt();
+            hasFirst = true;
         } else if (tag == 3) {
             int32_t last = r.readInt();
-            if (first && *first <= last) {
+            if (hasFirst && first <= last) {
                 std::vector<int32_t> ids;
                 const auto& tasks = m_controller.animationManager().getTasks();
-                for (auto it = tasks.lower_bound(*first); it != tasks.end() && it->first <= last; ++it)
+                for (auto it = tasks.lower_bound(first); it != tasks.end() && it->first <= last; ++it)
                     ids.push_back(it->first);
                 for (int32_t id : ids)
                     m_controller.stopAnimation(id, true, startFollowUps);
             }
-            first.reset();
+            hasFirst = false;
         } else {
             r.evaluate();
         }

@@ -127,7 +127,6 @@ void TextArea::resetTextArea()
     m_dirtyRect = {};
     m_vertical = false;
     m_document = std::make_unique<ruvo::textlayout::Document>();
-    m_newLineAlign = 0;
     m_autoWidths = { 400, 350, 450, 120 };
     m_document->setCandidateWidths(400, 350, 450);
     m_document->setShortLineThreshold(120);
@@ -473,7 +472,6 @@ int32_t TextArea::alignmentToScript(int32_t align)
 
 void TextArea::setLineMode(const std::array<int32_t, 8>& values)
 {
-    m_newLineAlign = alignmentFromScript(values[3]);
     m_document->setLineMode(lineModeOf(values));
     m_relayoutNeeded = true;
 }
@@ -486,7 +484,8 @@ void TextArea::setCurrentLineMode(const std::array<int32_t, 8>& values)
 
 int32_t TextArea::getAlignment() const
 {
-    return alignmentToScript(m_newLineAlign);
+    const auto& mode = m_document->lineMode();
+    return alignmentToScript(mode ? mode->align : 0);
 }
 
 int32_t TextArea::getCurrentAlignment() const

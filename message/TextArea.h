@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace ruvo::io {
+class InputStream;
+class OutputStream;
+}
 namespace ruvo::image {
 class Font;
 class GlyphCache;
@@ -113,6 +117,8 @@ public:
     void pushCharAtr(const CharAtr& atr);
     // Makes the latest saved style current again; nothing when none is saved.
     void popCharAtr();
+    // Replaces the saved styles (bottom first; at most 8 are kept, the newest).
+    void setCharAtrStack(std::vector<std::shared_ptr<const CharAtr>> stack);
     const CharAtr& charAtr() const { return *m_charAtr; }
     const CharAtr& rubyCharAtr() const { return *m_rubyCharAtr; }
     const std::vector<std::shared_ptr<const CharAtr>>& charAtrStack() const { return m_charAtrStack; }
@@ -173,11 +179,23 @@ public:
     // The wait before inline index is shown: 0 for control characters and the ideographic space.
     int32_t getCharacterWait(size_t index) const;
     void setScaleBySpeed(bool scale) { m_scaleBySpeed = scale; }
+    bool scaleBySpeed() const { return m_scaleBySpeed; }
     bool isDisplaying() const { return m_displaying; }
     int32_t tickInterval() const { return m_tickInterval; }
     // The typewriter's step: shows the next inline and those without a wait after it.
     void onDisplayTick();
     void run() override { onDisplayTick(); }
+
+    // ---- the saved state ----
+    // The text-area part of the window's record: geometry, automatic width, direction, the text as
+    // logical-line, ruby and inline records, styles, paragraph settings for new lines and the
+    // display state. resources name inline images.
+    void writeState(ruvo::io::OutputStream& stream) const;
+    // Reads writeState's bytes into this window, replacing its text; the history is not written.
+    // A rebuild keeps the ranges and highlights. False for a record kind or value that cannot be
+    // taken (what was read so far stays); ruvo::io::IOFormatException for malformed bytes. The
+    // caller applies the values and restarts a display that was running (the second result).
+    bool readState(ruvo::io::InputStream& stream, bool rebuild, bool& wasDisplaying);
 
     // Relayout, canvas and repaint: everything a change needs. The layer adds its own part.
     virtual void applyPendingValues();
@@ -281,7 +299,6 @@ private:
     std::unique_ptr<ruvo::image::Font> m_rubyFont;
     std::vector<std::shared_ptr<const CharAtr>> m_charAtrStack;
     int32_t m_inlineAlign { 1 };
-    int32_t m_newLineAlign { 0 };
     std::array<int32_t, 4> m_autoWidths { 400, 350, 450, 120 };
     size_t m_shownCount { 0 };
     bool m_relayoutNeeded { true };

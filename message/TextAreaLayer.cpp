@@ -1,11 +1,16 @@
 #include "message/TextAreaLayer.h"
 
+#include "core/ByteArrayOutputStream.h"
+#include "core/IOException.h"
 #include "core/InputStream.h"
+#include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
 #include "image/Font.h"
 #include "image/ImageBARGB.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerFilterChain.h"
+#include "layers/kinds/FilterSequence.h"
+#include "layers/kinds/LayerFilters.h"
 #include "message/CharAtr.h"
 #include "scenario/ImageResource.h"
 #include "scenario/VyrReader.h"
@@ -100,12 +105,24 @@ bool TextAreaLayer::mapToLayer(int x, int y, int& layerX, int& layerY) const
 
 void TextAreaLayer::stateChanged(const ruvo::core::ChangeEvent&)
 {
-    applyCharAtrToFont(mainFont(), charAtr());
-    applyCharAtrToFont(rubyFont(), rubyCharAtr());
+    rebuildForFontChange();
 }
 
 bool TextAreaLayer::reset()
 {
+    LayerAttributeSet attributes;
+    attributes.set(LayerAttr::MouseEnabled, 1);
+    attributes.set(LayerAttr::MouseTransparent, 0);
+    attributes.set(LayerAttr::MouseTransparentSpecs, 0);
+    attributes.set(LayerAttr::KeyEnabled, 0);
+    attributes.setDefaults(0);
+    attributes.applyTo(*this);
+    applyPendingValues();
+    // A new page twice: with the history recording, two page ends go into it.
+    clearText();
+    clearRanges();
+    clearText();
+    clearRanges();
     resetTextArea();
     applyPendingValues();
     return true;
@@ -113,30 +130,56 @@ bool TextAreaLayer::reset()
 
 void TextAreaLayer::save(ruvo::io::OutputStream& stream)
 {
+    ruvo::io::writeUInt32(stream, RecordTag);
+    ruvo::io::writeUInt32(stream, 0);
     saveValues(stream, LayerAttr::ImageLayerCount);
+    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
+    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
+        getScenarioReader());
     backgrounds().write(stream, services().resources);
-    ruvo::io::writeInt32(stream, originX());
-    ruvo::io::writeInt32(stream, originY());
-    ruvo::io::writeInt32(stream, areaWidth());
-    ruvo::io::writeInt32(stream, areaHeight());
-    stream.writeByte(isVertical() ? 1 : 0);
+    writeState(stream);
 }
 
 bool TextAreaLayer::load(ruvo::io::InputStream& stream)
 {
-    loadValues(stream, LayerAttr::ImageLayerCount);
-    backgrounds().read(stream, services().resources);
-    int32_t x = ruvo::io::readInt32(stream);
-    int32_t y = ruvo::io::readInt32(stream);
-    int32_t w = ruvo::io::readInt32(stream);
-    int32_t h = ruvo::io::readInt32(stream);
-    bool vertical = ruvo::io::readBool(stream);
-    backgrounds().applyAll(services().resources);
-    setVertical(vertical);
-    setTextArea(x, y, w, h);
+    return load(stream, false);
+}
+
+bool TextAreaLayer::load(ruvo::io::InputStream& stream, bool rebuild)
+{
+    if (ruvo::io::readUInt32(stream) != RecordTag)
+        ruvo::io::throwIOFormatException("message window record without its tag");
+    if (ruvo::io::readUInt32(stream) != 0)
+        ruvo::io::throwIOFormatException("message window record of an unknown version");
     addDirty(getDrawBounds());
+    backgrounds().map.clear(); // the values below must not reach the old backgrounds' parameters
+    loadValues(stream, LayerAttr::ImageLayerCount);
+    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
+    if (!sequence)
+        ruvo::io::throwIOFormatException("message window record names an unknown filter");
+    setFilterChain(sequence);
+    backgrounds().read(stream, services().resources);
+    backgrounds().applyAll(services().resources);
+    addDirty(getDrawBounds());
+    bool wasDisplaying = false;
+    if (!readState(stream, rebuild, wasDisplaying))
+        return false;
     applyPendingValues();
+    if (wasDisplaying)
+        startDisplay();
     return true;
+}
+
+void TextAreaLayer::rebuildForFontChange()
+{
+    try {
+        ruvo::io::ByteArrayOutputStream out;
+        save(out);
+        ruvo::io::MemoryInputStream in(out.data(), out.data() + out.length());
+        load(in, true);
+    } catch (const ruvo::io::IOException&) {
+        // The window keeps what it could read; a font change is no reason to stop the game.
+    }
 }
 
 TextAreaLayerType::TextAreaLayerType(VyrReader* reader, Camera3DManager* cameras, TextAreaServices services)

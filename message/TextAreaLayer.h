@@ -39,14 +39,25 @@ public:
     void applyPendingValues() override;
     const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
 
-    // The layer's record: its attribute values, backgrounds, text rectangle and writing direction.
-    // Shared by the layer manager and, for the global window, the game context.
+    static constexpr uint32_t RecordTag = 0x4C417854; // "TxAL"
+
+    // The "TxAL" record: tag, version 0, the 72 attribute values, the filter list, the backgrounds
+    // ("TALB"), then the page with its styles and display state. Shared by the layer manager and,
+    // for the global window, the game context.
     void save(ruvo::io::OutputStream& stream) override;
+    // Reads the record into this window without writing the history; a display that was running
+    // goes on from the saved shown count. ruvo::io::IOFormatException for malformed bytes, false
+    // for a record kind or autoDisplay value it cannot take. A rebuild keeps ranges and highlights.
     bool load(ruvo::io::InputStream& stream) override;
-    // A new game: the state of a new window.
+    bool load(ruvo::io::InputStream& stream, bool rebuild);
+    // A new game: default attributes, no backgrounds, 400 x 200 at the origin, default styles, an
+    // empty page (two page ends in the history while it records), 15 ms per character.
     bool reset() override;
 
-    // A virtual font changed its face: the styles select their fonts again.
+    // Makes every character again with the current faces, through save and load in memory; the
+    // shown count, display, waits, ranges and highlights survive. Errors are dropped.
+    void rebuildForFontChange();
+    // A virtual font changed its face: rebuildForFontChange.
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
 
 protected:

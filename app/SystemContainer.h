@@ -133,6 +133,8 @@ struct SystemHooks {
     std::function<void()> writeLatestSlotId;
     // Writes the resume file when the player's "ResumeOnStartup" setting is on, else deletes it.
     std::function<void()> writeResumeFile;
+    // The player's "ResumeOnStartup" setting, filled by the step that makes it (empty: off).
+    std::function<bool()> resumeOnStartupEnabled;
     std::function<void()> saveOnExit;
     std::function<void()> saveUserSettings;
     std::function<void()> saveKeyBindings;

@@ -195,7 +195,6 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
     bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
         auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
         app.initChain().add(1, [record](SystemContainer& c) {
-            c.contextManager = fake<ContextManager>();
             c.hooks.writeLatestSlotId = record("latest slot id");
             c.hooks.writeResumeFile = record("resume");
             c.hooks.saveOnExit = record("save on exit");
@@ -316,7 +315,6 @@ TEST_F(StartupTest, ResumeFileIsDeletedEvenWhenItsLoadFails)
     std::vector<std::string> calls;
     bool ran = runEngine({ u"-s", wide(path), u"other.sdt" }, [&](EngineApp& app) {
         app.initChain().add(1, [&](SystemContainer& c) {
-            c.contextManager = fake<ContextManager>();
             c.hooks.contextFilePath = [&](const std::u16string& name) { return wide(dir.file(narrow(name))); };
             c.hooks.loadGameContext = [&](const std::u16string& file) {
                 calls.push_back("load " + narrow(file));
@@ -338,7 +336,6 @@ TEST_F(StartupTest, ResumeFileIsDeletedEvenWhenItsLoadFails)
     std::vector<std::string> second;
     ran = runEngine({ u"-s", wide(path), u"other.sdt" }, [&](EngineApp& app) {
         app.initChain().add(1, [&](SystemContainer& c) {
-            c.contextManager = fake<ContextManager>();
             c.hooks.contextFilePath = [&](const std::u16string& name) { return wide(dir.file(narrow(name))); };
             c.hooks.loadGameContext = [&](const std::u16string& file) {
                 calls.push_back("load " + narrow(file));
@@ -362,7 +359,6 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
     bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
         auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
         app.initChain().add(1, [record](SystemContainer& c) {
-            c.contextManager = fake<ContextManager>();
             c.hooks.saveSystemContext = record("system context");
             c.hooks.saveOnExit = record("save on exit");
             c.hooks.writeResumeFile = record("resume");

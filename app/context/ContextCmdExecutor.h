@@ -1,0 +1,46 @@
+#pragma once
+
+#include "scenario/CodeCmdExecutorImpl.h"
+
+#include <memory>
+
+namespace tyr {
+
+class ContextManager;
+class ContextSummarizerChapter;
+class UserCmdManager;
+class UserSaveLoadProxy;
+
+// Script commands 0x40 to 0x47: save and load (or open the save and load windows), switch user
+// saving and loading, set the chapter, save the system context, test a save file, take a snapshot.
+// Every command completes within execute; a save completes before its snapshot, so the snapshot
+// (and a file loaded from it) continues after the command, or at the command's continue address.
+class ContextCmdExecutor final : public NoBlockCodeCmdExecutorImpl<ContextCmdExecutor> {
+public:
+    // The proxy may be null: 0x41 and 0x43 then do nothing and 0x40 saves only when forced.
+    ContextCmdExecutor(std::shared_ptr<UserCmdManager> userCommands, std::shared_ptr<ContextManager> manager,
+        std::shared_ptr<ContextSummarizerChapter> chapter, std::shared_ptr<UserSaveLoadProxy> proxy);
+    ~ContextCmdExecutor() override;
+
+    static const CodeCmdTableRow<ContextCmdExecutor>* commandTable();
+
+    void save();
+    void setUserSave();
+    void load();
+    void setUserLoad();
+    void setChapter();
+    void saveSystemContext();
+    void testFile();
+    void snapshot();
+
+private:
+    // Starts the named user command directly (its disable count is not asked) unless it runs.
+    void runWindowCommand(const char16_t* name);
+
+    std::shared_ptr<UserCmdManager> m_userCommands;
+    std::shared_ptr<ContextManager> m_manager;
+    std::shared_ptr<ContextSummarizerChapter> m_chapter;
+    std::shared_ptr<UserSaveLoadProxy> m_proxy;
+};
+
+}

@@ -1,0 +1,629 @@
+#include "app/context/ContextManager.h"
+
+#include "app/context/ContextFileHeader.h"
+#include "app/context/ContextSummarizer.h"
+#include "app/settings/AppSettingsBase.h"
+#include "app/settings/UserDataDirLocator.h"
+#include "core/ByteArrayOutputStream.h"
+#include "core/EasyEncryptStream.h"
+#include "core/FileInputStream.h"
+#include "core/FileUtil.h"
+#include "core/IOException.h"
+#include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MemoryInputStream.h"
+#include "core/OutputStream.h"
+#include "core/PathUtil.h"
+#include "core/ReplacingFileOutputStream.h"
+#include "platform/NativePath.h"
+#include "scenario/ContextHolder.h"
+#include "scenario/VyrOption.h"
+#include "scenario/VyrReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace tyr {
+
+namespace {
+
+// Reads a file through a buffer, so that names and texts read unit by unit cost no system call
+// each, and knows how many bytes of the file are left.
+class BufferedFileInput final : public ruvo::io::InputStream {
+public:
+    explicit BufferedFileInput(ruvo::io::FileInputStream& file)
+        : m_file(file)
+        , m_left(uint64_t(std::max<int64_t>(file.size() - file.tell(), 0)))
+    {
+    }
+
+    size_t read(void* buffer, size_t n) override
+    {
+        auto* out = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        while (done < n) {
+            if (m_position == m_length) {
+                // Large reads bypass the buffer.
+                if (n - done >= sizeof m_buffer) {
+                    size_t got = m_file.read(out + done, n - done);
+                    done += got;
+                    m_left -= std::min<uint64_t>(got, m_left);
+                    break;
+                }
+                if (!fill())
+                    break;
+            }
+            size_t take = std::min(n - done, m_length - m_position);
+            std::copy_n(m_buffer + m_position, take, out + done);
+            m_position += take;
+            done += take;
+            m_left -= std::min<uint64_t>(take, m_left);
+        }
+        return done;
+    }
+
+    int readByte() override
+    {
+        if (m_position == m_length && !fill())
+            return -1;
+        if (m_left > 0)
+            --m_left;
+        return m_buffer[m_position++];
+    }
+
+    int64_t skip(int64_t n) override
+    {
+        if (n <= 0)
+            return 0;
+        int64_t buffered = std::min<int64_t>(n, int64_t(m_length - m_position));
+        m_position += size_t(buffered);
+        int64_t skipped = buffered;
+        if (skipped < n)
+            skipped += m_file.skip(n - skipped);
+        m_left -= std::min<uint64_t>(uint64_t(skipped), m_left);
+        return skipped;
+    }
+
+    uint64_t bytesLeft() const { return m_left; }
+
+private:
+    bool fill()
+    {
+        m_position = 0;
+        m_length = m_file.read(m_buffer, sizeof m_buffer);
+        return m_length > 0;
+    }
+
+    ruvo::io::FileInputStream& m_file;
+    uint8_t m_buffer[16384];
+    size_t m_position { 0 };
+    size_t m_length { 0 };
+    uint64_t m_left;
+};
+
+// True when the stream holds exactly the text and its 0 unit; reads no further than one unit
+// beyond the text's length.
+bool readHeaderText(ruvo::io::InputStream& in, const std::u16string& expected)
+{
+    for (size_t i = 0;; ++i) {
+        char16_t unit = char16_t(ruvo::io::readUInt16(in));
+        if (i == expected.size())
+            return unit == 0;
+        if (unit != expected[i])
+            return false;
+    }
+}
+
+std::u16string decimal(int32_t value, int width)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+std::u16string joinPath(const std::u16string& directory, const std::u16string& name)
+{
+    if (directory.empty())
+        return name;
+    return directory + u'/' + name;
+}
+
+// Writes the bytes to the path through a temporary file that replaces the old file only once it is
+// complete on the disk.
+bool writeReplacing(const std::u16string& path, const ruvo::io::ByteArrayOutputStream& bytes)
+{
+    ruvo::io::ReplacingFileOutputStream out(path);
+    if (!out.isOpen())
+        return false;
+    out.write(bytes.data(), bytes.length());
+    out.commit();
+    return true;
+}
+
+void logFailure(const char16_t* what, const std::u16string& path, const ruvo::io::IOException& e)
+{
+    std::string reason = e.message().empty() ? std::string(e.what()) : e.message();
+    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s [%s]: %s", what, path,
+        std::u16string(reason.begin(), reason.end()));
+}
+
+std::u16string optionalDirectory(std::u16string directory, const VyrReader& reader)
+{
+    return directory.empty() ? ruvo::util::removeTrailingSeparator(reader.directory()) : directory;
+}
+
+}
+
+ContextManager::ContextManager() = default;
+ContextManager::~ContextManager() = default;
+
+// ---- blobs and holder passes ----
+
+ContextBlob ContextManager::makeBlob(const std::vector<ContextHolder*>& holders)
+{
+    try {
+        auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
+        for (ContextHolder* holder : holders)
+            holder->save(*blob);
+        return blob;
+    } catch (const ruvo::io::IOException&) {
+        return nullptr;
+    }
+}
+
+bool ContextManager::writeBlob(ruvo::io::OutputStream& stream, const ContextBlob& blob, uint8_t key)
+{
+    if (!blob || blob->length() == 0)
+        return false;
+    try {
+        ruvo::io::writeSize32(stream, blob->length());
+        if (key != 0) {
+            ruvo::io::EasyEncryptStream scrambled(stream, key);
+            scrambled.write(blob->data(), blob->length());
+        } else {
+            stream.write(blob->data(), blob->length());
+        }
+        return true;
+    } catch (const ruvo::io::IOException&) {
+        return false;
+    }
+}
+
+ContextBlob ContextManager::readBlob(ruvo::io::InputStream& stream, uint8_t key, uint64_t bytesLeft)
+{
+    try {
+        uint32_t length = ruvo::io::readUInt32(stream);
+        // Checked before anything is allocated: a damaged length cannot ask for more than the file holds.
+        if (length == 0 || length > MaxBlobLength || length > bytesLeft)
+            return nullptr;
+        auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
+        blob->reserve(length);
+        if (key != 0) {
+            ruvo::io::EasyDecryptStream unscrambled(stream, key);
+            ruvo::io::readFully(unscrambled, blob->data(), length);
+        } else {
+            ruvo::io::readFully(stream, blob->data(), length);
+        }
+        blob->setLength(length);
+        return blob;
+    } catch (const ruvo::io::IOException&) {
+        return nullptr;
+    }
+}
+
+bool ContextManager::resetHolders(const std::vector<ContextHolder*>& holders)
+{
+    bool ok = true;
+    for (ContextHolder* holder : holders)
+        ok = holder->reset() && ok;
+    return ok;
+}
+
+bool ContextManager::loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::InputStream& stream)
+{
+    try {
+        for (ContextHolder* holder : holders) {
+            if (!holder->load(stream))
+                return false;
+        }
+        for (ContextHolder* holder : holders) {
+            if (!holder->postLoad())
+                return false;
+        }
+        return true;
+    } catch (const ruvo::io::IOException& e) {
+        logFailure(u"A saved record could not be read", u"", e);
+        return false;
+    }
+}
+
+bool ContextManager::restoreHolders(ruvo::io::InputStream& stream)
+{
+    // Every holder is reset before any loads: holders that add to what they hold on loading (the
+    // game variables' frames) start from the new-game state.
+    if (!resetHolders(*m_game))
+        return false;
+    if (!loadHolders(*m_game, stream))
+        return false;
+    return takeSnapshot(false);
+}
+
+bool ContextManager::restoreFromBlob(const ContextBlob& blob)
+{
+    if (!blob)
+        return false;
+    ruvo::io::MemoryInputStream stream(blob->data(), blob->data() + blob->length());
+    return restoreHolders(stream);
+}
+
+// ---- snapshots ----
+
+bool ContextManager::reset(bool clearHistory)
+{
+    if (clearHistory)
+        m_history.clear();
+    if (!resetHolders(*m_game))
+        return false;
+    return takeSnapshot(false);
+}
+
+bool ContextManager::takeSnapshot(bool pushHistory)
+{
+    if (pushHistory) {
+        if (m_maxSnapshots == 0) {
+            m_history.clear();
+        } else if (m_snapshot) {
+            m_history.push_back(std::move(m_snapshot));
+            m_snapshot.reset();
+            while (m_history.size() > size_t(m_maxSnapshots))
+                m_history.pop_front();
+        }
+    }
+    m_snapshot = makeBlob(*m_game);
+    return m_snapshot != nullptr;
+}
+
+bool ContextManager::restorePreviousSnapshot()
+{
+    while (!m_history.empty()) {
+        ContextBlob blob = std::move(m_history.back());
+        m_history.pop_back();
+        if (restoreFromBlob(blob))
+            return true;
+    }
+    return false;
+}
+
+// ---- holders and summarizers ----
+
+void ContextManager::addGameHolder(ContextHolder* holder)
+{
+    if (holder)
+        m_ownGame.push_back(holder);
+}
+
+void ContextManager::addSystemHolder(ContextHolder* holder)
+{
+    if (holder)
+        m_ownSystem.push_back(holder);
+}
+
+void ContextManager::bindHolderLists(const std::vector<ContextHolder*>* game, const std::vector<ContextHolder*>* system)
+{
+    m_game = game ? game : &m_ownGame;
+    m_system = system ? system : &m_ownSystem;
+}
+
+void ContextManager::addSummarizer(ContextSummarizer* summarizer)
+{
+    if (summarizer && std::find(m_summarizers.begin(), m_summarizers.end(), summarizer) == m_summarizers.end())
+        m_summarizers.push_back(summarizer);
+}
+
+ContextSummarizer* ContextManager::findSummarizer(const std::string& name) const
+{
+    for (ContextSummarizer* summarizer : m_summarizers) {
+        if (summarizer->getName() == name)
+            return summarizer;
+    }
+    return nullptr;
+}
+
+ContextSummaryPtr ContextManager::createSummary()
+{
+    auto summary = std::make_shared<ContextSummary>();
+    for (ContextSummarizer* summarizer : m_summarizers) {
+        if (ContextSummaryItemPtr item = summarizer->createItem())
+            summary->add(summarizer->getName(), std::move(item));
+    }
+    return summary;
+}
+
+// ---- game files ----
+
+bool ContextManager::save(const std::u16string& path)
+{
+    // Made first whatever follows: it takes the pending comment.
+    ContextSummaryPtr summary = createSummary();
+    if (!m_snapshot)
+        return false;
+    try {
+        ruvo::io::ByteArrayOutputStream bytes;
+        if (m_headerProvider)
+            m_headerProvider->write(bytes, *summary, *this);
+        ruvo::io::writeNulTerminatedWString(bytes, m_gameHeaderText);
+        writeSummary(bytes, *summary);
+        if (!writeBlob(bytes, m_snapshot, m_key))
+            return false;
+        return writeReplacing(path, bytes);
+    } catch (const ruvo::io::IOException& e) {
+        logFailure(u"The game could not be saved", path, e);
+        return false;
+    }
+}
+
+ContextSummaryPtr ContextManager::readGameFile(const std::u16string& path, const std::vector<std::string>* names,
+    bool wantSummary, ContextBlob* blob)
+{
+    ruvo::io::FileInputStream file(path);
+    if (!file.isOpen())
+        return nullptr;
+    try {
+        BufferedFileInput in(file);
+        if (m_headerProvider && !m_headerProvider->read(in, *this))
+            return nullptr;
+        if (!readHeaderText(in, m_gameHeaderText))
+            return nullptr;
+        ContextSummaryPtr summary;
+        if (wantSummary) {
+            summary = readSummary(in, names, blob != nullptr);
+            if (!summary)
+                return nullptr;
+        } else {
+            if (!skipSummary(in))
+                return nullptr;
+            summary = std::make_shared<ContextSummary>();
+        }
+        if (blob) {
+            *blob = readBlob(in, m_key, in.bytesLeft());
+            if (!*blob)
+                return nullptr;
+        }
+        return summary;
+    } catch (const ruvo::io::IOException& e) {
+        logFailure(u"The save file could not be read", path, e);
+        return nullptr;
+    }
+}
+
+bool ContextManager::load(const std::u16string& path)
+{
+    ContextBlob blob;
+    if (!readGameFile(path, nullptr, false, &blob))
+        return false;
+    if (!restoreFromBlob(blob))
+        return false;
+    // The restore made the loaded state the current snapshot; earlier states are another game's.
+    m_history.clear();
+    return true;
+}
+
+ContextSummaryPtr ContextManager::readFileSummary(const std::u16string& path, const std::vector<std::string>* names)
+{
+    return readGameFile(path, names, true, nullptr);
+}
+
+ContextSummaryPtr ContextManager::readSlotSummary(int32_t slot, const std::vector<std::string>* names)
+{
+    return readFileSummary(getSlotFilePath(slot), names);
+}
+
+// ---- file names ----
+
+void ContextManager::setDirectory(const std::u16string& directory)
+{
+    m_directory = ruvo::util::removeTrailingSeparator(directory);
+}
+
+std::u16string ContextManager::getContextFilePath(const std::u16string& name) const
+{
+    return joinPath(m_directory, name);
+}
+
+std::u16string ContextManager::getSlotFilePath(int32_t slot) const
+{
+    return getContextFilePath(m_slotPrefix + decimal(slot, 3) + m_extension);
+}
+
+std::u16string ContextManager::fileName(const std::u16string& prefix, int32_t index, int32_t count,
+    const std::u16string& extension) const
+{
+    if (count > 1 || index != 0)
+        return prefix + decimal(index, 0) + extension;
+    return prefix + extension;
+}
+
+std::u16string ContextManager::getQuickFilePath(int32_t index) const
+{
+    return getContextFilePath(fileName(m_quickPrefix, index, m_quickCount, m_extension));
+}
+
+std::u16string ContextManager::chooseRotatingPath(const std::u16string& stem, int32_t count, const std::u16string& extension)
+{
+    if (count <= 1)
+        return getContextFilePath(fileName(stem, 0, count, extension));
+    std::u16string best;
+    int64_t bestTime = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        std::u16string path = getContextFilePath(fileName(stem, i, count, extension));
+        ContextSummaryItemPtr item = readSummaryItem(path, "date", nullptr);
+        auto* date = dynamic_cast<const ContextSummaryDate*>(item.get());
+        if (!date)
+            return path;
+        // Only a strictly older file replaces the candidate: ties keep the lower index.
+        if (best.empty() || date->getTime() < bestTime) {
+            best = path;
+            bestTime = date->getTime();
+        }
+    }
+    return best;
+}
+
+std::u16string ContextManager::getQuickSavePathForSave()
+{
+    return chooseRotatingPath(m_quickPrefix, m_quickCount, m_extension);
+}
+
+std::vector<ContextManager::QuickSave> ContextManager::listQuickSaves()
+{
+    std::vector<QuickSave> saves;
+    for (int32_t i = 0; i < m_quickCount; ++i) {
+        std::u16string path = getQuickFilePath(i);
+        ContextSummaryPtr summary = readFileSummary(path);
+        const ContextSummaryDate* date = summary ? summary->getDate("date") : nullptr;
+        if (!date)
+            continue;
+        // Newest first; a file goes before the entries of an equal date.
+        auto at = std::find_if(saves.begin(), saves.end(),
+            [date](const QuickSave& save) { return save.summary->getDate("date")->getTime() <= date->getTime(); });
+        saves.insert(at, { path, summary });
+    }
+    return saves;
+}
+
+ContextSummaryItemPtr ContextManager::readSummaryItem(const std::u16string& path, const std::string& name,
+    ContextSummaryItemPtr fallback)
+{
+    std::vector<std::string> names { name };
+    ContextSummaryPtr summary = readFileSummary(path, &names);
+    if (!summary)
+        return nullptr;
+    ContextSummaryItemPtr item = summary->findItem(name);
+    return item ? item : fallback;
+}
+
+// ---- configuration ----
+
+void ContextManager::configure(const VyrReader& reader)
+{
+    setDirectory(locateUserDataDirectory(reader));
+    std::u16string version = reader.getOptionString("ContextVersion", u"");
+    std::u16string title = reader.getOptionString("ContextTitle", reader.getOptionString("Title", u""));
+    std::u16string gameVersion = reader.getOptionString("GameContextVersion", version);
+    m_key = uint8_t(reader.getOptionInt("ContextKey", 0));
+    m_gameHeaderText = u"TYR5 GAME CONTEXT FILE:" + title + u":" + gameVersion;
+    m_extension = reader.getOptionString("ContextFileDotExtension", u".sdt");
+    m_slotPrefix = reader.getOptionString("ContextFileNamePrefixSlot", u"slot");
+    m_quickPrefix = reader.getOptionString("ContextFileNamePrefixQuick", u"quick");
+    m_quickCount = reader.getOptionInt("ContextMaxRecentFilesQuick", 10);
+}
+
+std::u16string ContextManager::systemHeaderText(const std::u16string& title, const std::u16string& version)
+{
+    return u"TYR5 SYSTEM CONTEXT FILE:" + title + u":" + version;
+}
+
+void ContextManager::addSystemContextSource(const std::u16string& directory, const std::u16string& headerText)
+{
+    for (const SystemContextSource& source : m_sources) {
+        if (source.directory == directory)
+            return;
+    }
+    m_sources.push_back({ directory, headerText });
+}
+
+void ContextManager::configureSystemContext(const VyrReader& reader)
+{
+    m_systemFileName = reader.getOptionString("SystemContextFileName", u"persists.cfg");
+    std::u16string version = reader.getOptionString("ContextVersion", u"");
+    std::u16string title = reader.getOptionString("ContextTitle", reader.getOptionString("Title", u""));
+    std::u16string systemVersion = reader.getOptionString("SystemContextVersion", version);
+    addSystemContextSource(locateUserDataDirectory(reader, true), systemHeaderText(title, systemVersion));
+
+    VyrOptionTuplePtr imports = reader.getOptionTuple("InitialSystemContextSources");
+    if (!imports)
+        return;
+    RegistryNames own = readRegistryNames(&reader);
+    int rule = reader.getOptionInt("ContextDirTypeDefault", 2);
+    if (rule < 1 || rule > 3)
+        rule = 2;
+    for (const VyrOptionPtr& element : imports->items) {
+        VyrOptionMapPtr map = toVyrOptionMap(element);
+        if (!map)
+            continue;
+        ruvo::util::UserDataDirLocator locator({ getVyrOptionString(map, "Manufacturer", own.manufacturer),
+            getVyrOptionString(map, "Application", own.application), getVyrOptionString(map, "Category", own.category),
+            reader.directory(), rule, true });
+        addSystemContextSource(optionalDirectory(locator.locate(), reader),
+            systemHeaderText(getVyrOptionString(map, "ContextTitle", title),
+                getVyrOptionString(map, "SystemContextVersion", systemVersion)));
+    }
+}
+
+bool ContextManager::loadSystemContextFile(const std::u16string& path, const std::u16string& headerText)
+{
+    ruvo::io::FileInputStream file(path);
+    if (!file.isOpen())
+        return false;
+    try {
+        BufferedFileInput in(file);
+        if (!readHeaderText(in, headerText))
+            return false;
+        ContextBlob blob = readBlob(in, m_key, in.bytesLeft());
+        if (!blob)
+            return false;
+        ruvo::io::MemoryInputStream records(blob->data(), blob->data() + blob->length());
+        if (loadHolders(*m_system, records))
+            return true;
+    } catch (const ruvo::io::IOException& e) {
+        logFailure(u"The system context file could not be read", path, e);
+        return false;
+    }
+    resetHolders(*m_system);
+    return false;
+}
+
+bool ContextManager::loadSystemContext()
+{
+    if (!resetHolders(*m_system))
+        return false;
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        std::u16string path = joinPath(m_sources[i].directory, m_systemFileName);
+        if (loadSystemContextFile(path, m_sources[i].headerText))
+            return true;
+        if (i == 0 && ruvo::util::fileExists(path)) {
+            // The game's own file is there but unreadable: keep it out of the way of the write at
+            // exit, which would replace the player's read marks and system variables with new ones.
+            std::u16string aside = path + u".bad";
+            if (std::rename(ruvo::platform::toNativePath(path).c_str(), ruvo::platform::toNativePath(aside).c_str()) == 0)
+                ruvo::core::log(ruvo::core::LogLevelWarning, u"The system context file could not be read and was moved to %s.", aside);
+            else
+                ruvo::core::log(ruvo::core::LogLevelWarning, u"The system context file %s could not be read.", path);
+        }
+    }
+    return false;
+}
+
+bool ContextManager::saveSystemContext()
+{
+    if (m_sources.empty())
+        return false;
+    ContextBlob blob = makeBlob(*m_system);
+    if (!blob)
+        return false;
+    const SystemContextSource& own = m_sources.front();
+    std::u16string path = joinPath(own.directory, m_systemFileName);
+    try {
+        ruvo::io::ByteArrayOutputStream bytes;
+        ruvo::io::writeNulTerminatedWString(bytes, own.headerText);
+        if (!writeBlob(bytes, blob, m_key))
+            return false;
+        return writeReplacing(path, bytes);
+    } catch (const ruvo::io::IOException& e) {
+        logFailure(u"The system context file could not be written", path, e);
+        return false;
+    }
+}
+
+}

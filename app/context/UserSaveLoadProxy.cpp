@@ -1,0 +1,77 @@
+#include "app/context/UserSaveLoadProxy.h"
+
+#include "app/context/ContextManager.h"
+#include "app/context/ContextSummarizer.h"
+#include "core/IOException.h"
+#include "core/InputStream.h"
+#include "core/OutputStream.h"
+#include "input/usercmd/UserCmdEnabled.h"
+
+namespace tyr {
+
+void setPendingComment(ContextManager& manager, const std::u16string& comment)
+{
+    if (auto* summarizer = dynamic_cast<ContextSummarizerComment*>(manager.findSummarizer("comment")))
+        summarizer->setComment(comment);
+}
+
+UserSaveLoadProxy::UserSaveLoadProxy(std::shared_ptr<ContextManager> manager)
+    : m_manager(std::move(manager))
+    , m_saveSwitch(std::make_shared<UserCmdEnabled>())
+    , m_loadSwitch(std::make_shared<UserCmdEnabled>())
+{
+}
+
+UserSaveLoadProxy::~UserSaveLoadProxy() = default;
+
+void UserSaveLoadProxy::addSaveCommand(const std::weak_ptr<UserCmd>& command)
+{
+    m_saveSwitch->addUserCmd(command);
+}
+
+void UserSaveLoadProxy::addLoadCommand(const std::weak_ptr<UserCmd>& command)
+{
+    m_loadSwitch->addUserCmd(command);
+}
+
+bool UserSaveLoadProxy::save(const std::u16string& path, const std::u16string& comment)
+{
+    if (!m_saveSwitch->isEnabled())
+        return false;
+    if (m_snapshotBeforeSave && !m_manager->takeSnapshot(false))
+        return false;
+    setPendingComment(*m_manager, comment);
+    return m_manager->save(path);
+}
+
+bool UserSaveLoadProxy::load(const std::u16string& path)
+{
+    if (!m_loadSwitch->isEnabled())
+        return false;
+    if (m_manager->load(path))
+        return true;
+    m_manager->reset(true);
+    return false;
+}
+
+bool UserSaveLoadProxy::reset()
+{
+    m_snapshotBeforeSave = false;
+    return true;
+}
+
+void UserSaveLoadProxy::save(ruvo::io::OutputStream& stream)
+{
+    stream.writeByte(m_snapshotBeforeSave ? 1 : 0);
+}
+
+bool UserSaveLoadProxy::load(ruvo::io::InputStream& stream)
+{
+    int value = stream.readByte();
+    if (value < 0)
+        ruvo::io::throwIOFormatException("save/load switch record cut short");
+    m_snapshotBeforeSave = value == 1;
+    return true;
+}
+
+}

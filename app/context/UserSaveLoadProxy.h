@@ -1,0 +1,53 @@
+#pragma once
+
+#include "scenario/ContextHolder.h"
+
+#include <memory>
+#include <string>
+
+namespace tyr {
+
+class ContextManager;
+class UserCmd;
+class UserCmdEnabled;
+
+// The way of every save and load the player starts (save and load windows, quick save and load,
+// resume, save on exit). It refuses them while the scenario has them switched off, can snapshot the
+// live state just before a save, hands the comment to the "comment" summary and starts a new game
+// when a load fails. A game holder: one byte, 1 when a user save snapshots first. Its two switches
+// (game holders too, registered before it) start off and go off again with every new game.
+class UserSaveLoadProxy final : public ContextHolder {
+public:
+    explicit UserSaveLoadProxy(std::shared_ptr<ContextManager> manager);
+    ~UserSaveLoadProxy() override;
+
+    // The switches; register them as game holders before the proxy.
+    UserCmdEnabled& saveSwitch() { return *m_saveSwitch; }
+    UserCmdEnabled& loadSwitch() { return *m_loadSwitch; }
+    // Commands that stay disabled while saving (loading) is switched off.
+    void addSaveCommand(const std::weak_ptr<UserCmd>& command);
+    void addLoadCommand(const std::weak_ptr<UserCmd>& command);
+
+    void setSnapshotBeforeSave(bool snapshot) { m_snapshotBeforeSave = snapshot; }
+    bool snapshotBeforeSave() const { return m_snapshotBeforeSave; }
+
+    // False while saving is off; else (after the snapshot, when set) the manager's save with the comment.
+    bool save(const std::u16string& path, const std::u16string& comment);
+    // False while loading is off; a failed load starts a new game and gives false.
+    bool load(const std::u16string& path);
+
+    bool reset() override;
+    void save(ruvo::io::OutputStream& stream) override;
+    bool load(ruvo::io::InputStream& stream) override;
+
+private:
+    std::shared_ptr<ContextManager> m_manager;
+    std::shared_ptr<UserCmdEnabled> m_saveSwitch;
+    std::shared_ptr<UserCmdEnabled> m_loadSwitch;
+    bool m_snapshotBeforeSave { false };
+};
+
+// Makes the comment the pending comment of the manager's "comment" summarizer, when it has one.
+void setPendingComment(ContextManager& manager, const std::u16string& comment);
+
+}

@@ -1,0 +1,421 @@
+#include "app/context/ContextFileHeader.h"
+#include "app/context/ContextManager.h"
+#include "app/context/ContextSummarizer.h"
+#include "core/ByteArrayOutputStream.h"
+#include "core/MemoryInputStream.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/app/ContextFiles.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace tyr;
+using tyr::test::GameFileParts;
+using tyr::test::u16le;
+using tyr::test::u32le;
+using tyr::test::u64le;
+using tyr::test::ValueHolder;
+using tyr::testsupport::readWholeFile;
+using tyr::testsupport::writeWholeFile;
+
+namespace {
+
+constexpr char16_t kHeaderText[] = u"TYR5 GAME CONTEXT FILE:Title:1";
+
+std::string blobBytes(const ContextBlob& blob)
+{
+    return std::string(reinterpret_cast<const char*>(blob->data()), blob->length());
+}
+
+// A manager over two game holders and one system holder, in a temporary folder, with the date,
+// chapter and comment summaries (the clock is set by the test).
+class ContextManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager.setDirectory(dir.wideFile(""));
+        manager.setGameHeaderText(kHeaderText);
+        manager.addGameHolder(&a);
+        manager.addGameHolder(&b);
+        manager.addSystemHolder(&s);
+        date.now = [this] { return now; };
+        manager.addSummarizer(&date);
+        manager.addSummarizer(&chapter);
+        manager.addSummarizer(&comment);
+    }
+
+    // Saves the holders' current values to the file.
+    bool saveValues(int32_t av, int32_t bv, const std::string& name)
+    {
+        a.value = av;
+        b.value = bv;
+        return manager.takeSnapshot(false) && manager.save(dir.wideFile(name));
+    }
+
+    std::string record(int32_t av, int32_t bv) const { return "AAAA" + u32le(av) + "BBBB" + u32le(bv); }
+
+    testsupport::TempDir dir;
+    std::vector<std::string> log;
+    ValueHolder a { "AAAA", &log };
+    ValueHolder b { "BBBB", &log };
+    ValueHolder s { "SSSS" };
+    ContextSummarizerDate date;
+    ContextSummarizerChapter chapter;
+    ContextSummarizerComment comment;
+    int64_t now { 1000 };
+    ContextManager manager;
+};
+
+}
+
+TEST_F(ContextManagerTest, GameFileBytesAndRoundTripPlainAndScrambled)
+{
+    for (uint8_t key : { uint8_t(0), uint8_t(0x5A) }) {
+        SCOPED_TRACE(int(key));
+        manager.setKey(key);
+        chapter.setChapter(u"Ch");
+        comment.setComment(u"Note");
+        ASSERT_TRUE(saveValues(1, 2, "game.sdt"));
+        EXPECT_EQ(blobBytes(manager.currentSnapshot()), record(1, 2));
+
+        GameFileParts parts;
+        parts.headerText = kHeaderText;
+        parts.items = { { "date", "Date", u64le(1000) }, { "chapter", "Stri", u16le(u"Ch") },
+            { "comment", "Stri", u16le(u"Note") } };
+        parts.blob = record(1, 2);
+        parts.key = key;
+        std::string file = readWholeFile(dir.file("game.sdt"));
+        EXPECT_EQ(file, test::buildGameFile(parts));
+        // The length field is never scrambled; the data is, unless the key is 0.
+        EXPECT_EQ(file.substr(file.size() - 20, 4), u32le(16));
+        EXPECT_EQ(file.substr(file.size() - 16) == record(1, 2), key == 0);
+
+        a.value = 7;
+        b.value = 8;
+        log.clear();
+        ASSERT_TRUE(manager.load(dir.wideFile("game.sdt")));
+        EXPECT_EQ(a.value, 1);
+        EXPECT_EQ(b.value, 2);
+        // Every holder is reset before any loads, then checked after all loaded.
+        EXPECT_EQ(log, (std::vector<std::string> { "AAAA reset", "BBBB reset", "AAAA load", "BBBB load", "AAAA postLoad",
+                           "BBBB postLoad" }));
+        // The chapter is a summary, not a holder here: the loaded summary shows it.
+        EXPECT_EQ(manager.readFileSummary(dir.wideFile("game.sdt"))->getString("chapter")->getText(), u"Ch");
+    }
+}
+
+TEST_F(ContextManagerTest, AFileCutAtAnyByteFailsAndLeavesTheHoldersAlone)
+{
+    auto thumbnail = std::make_shared<ContextSummarizerThumbnail>(nullptr, 0, 0);
+    manager.setHeaderProvider(std::make_shared<ContextFileHeaderRich>(
+        parseGameGuid(std::string(31, '0') + "1"), u"Title", nullptr, nullptr, thumbnail));
+    manager.setKey(3);
+    ASSERT_TRUE(saveValues(1, 2, "whole.sdt"));
+    std::string whole = readWholeFile(dir.file("whole.sdt"));
+    ASSERT_GT(whole.size(), 8232u);
+    // Every byte after the block and up to its text fields; around the borders of its 2048-byte
+    // text fields (whose insides are read in one piece).
+    std::vector<size_t> cuts;
+    for (size_t length = 0; length < whole.size(); ++length) {
+        bool inTexts = length > 48 && length < 8229;
+        bool atBorder = length % 2048 == 40 || length % 2048 == 39 || length % 2048 == 41;
+        if (!inTexts || atBorder)
+            cuts.push_back(length);
+    }
+    for (size_t length : cuts) {
+        writeWholeFile(dir.file("cut.sdt"), whole.substr(0, length));
+        a.value = 5;
+        log.clear();
+        ASSERT_FALSE(manager.load(dir.wideFile("cut.sdt"))) << length;
+        ASSERT_EQ(a.value, 5) << length;
+        ASSERT_TRUE(log.empty()) << length;
+    }
+    writeWholeFile(dir.file("cut.sdt"), whole);
+    EXPECT_TRUE(manager.load(dir.wideFile("cut.sdt")));
+    EXPECT_EQ(a.value, 1);
+}
+
+TEST_F(ContextManagerTest, BlobLengthsOutOfRangeAreRefusedBeforeLoading)
+{
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> length;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "exact", std::nullopt, true },
+        { "zero", 0, false },
+        { "0x10000000", 0x10000000, false },
+        { "0x0FFFFFFF, more than the file holds", 0x0FFFFFFF, false },
+        { "one more than the file holds", 17, false },
+        { "shorter: the holders read what is there", 8, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFileParts parts;
+        parts.headerText = kHeaderText;
+        parts.blob = record(4, 6);
+        parts.blobLength = c.length;
+        writeWholeFile(dir.file("lengths.sdt"), test::buildGameFile(parts));
+        a.value = 1;
+        log.clear();
+        EXPECT_EQ(manager.load(dir.wideFile("lengths.sdt")), c.loads);
+        EXPECT_EQ(a.value, c.loads ? 4 : c.length == 8u ? 4 : 1);
+        if (c.length != 8u) {
+            EXPECT_EQ(log.empty(), !c.loads);
+        }
+    }
+}
+
+TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
+{
+    GameFileParts parts;
+    parts.headerText = kHeaderText;
+    parts.blob = record(4, 6);
+    struct Case {
+        const char* what;
+        std::function<void(GameFileParts&)> change;
+    };
+    const Case cases[] = {
+        { "another version", [](GameFileParts& p) { p.headerText = u"TYR5 GAME CONTEXT FILE:Title:2"; } },
+        { "longer header text", [](GameFileParts& p) { p.headerText += u"x"; } },
+        { "a header block the game does not use", [](GameFileParts& p) { p.block = "RGMH" + u32le(1) + u32le(8232); } },
+        { "100 summary items", [](GameFileParts& p) { p.count = 100; } },
+        { "more items than present", [](GameFileParts& p) { p.count = 1; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFileParts changed = parts;
+        c.change(changed);
+        writeWholeFile(dir.file("foreign.sdt"), test::buildGameFile(changed));
+        EXPECT_FALSE(manager.load(dir.wideFile("foreign.sdt")));
+        EXPECT_FALSE(manager.readFileSummary(dir.wideFile("foreign.sdt")));
+    }
+    EXPECT_FALSE(manager.load(dir.wideFile("missing.sdt")));
+    EXPECT_FALSE(manager.load(dir.wideFile("")));
+
+    // A holder that refuses its record or its check fails the load after the others changed.
+    writeWholeFile(dir.file("good.sdt"), test::buildGameFile(parts));
+    b.refuseLoad = true;
+    EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
+    EXPECT_EQ(a.value, 4);
+    b.refuseLoad = false;
+    b.refusePostLoad = true;
+    EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
+}
+
+TEST_F(ContextManagerTest, SnapshotHistoryAndRewind)
+{
+    // Limit 0: no history at all.
+    ASSERT_TRUE(manager.reset(true));
+    a.value = 1;
+    EXPECT_TRUE(manager.takeSnapshot(true));
+    EXPECT_TRUE(manager.history().empty());
+    EXPECT_FALSE(manager.restorePreviousSnapshot());
+
+    // Limit 3 and five snapshots: the history keeps those current before the last three.
+    manager.setMaxSnapshots(3);
+    ASSERT_TRUE(manager.reset(true));
+    for (int32_t k = 1; k <= 5; ++k) {
+        a.value = k;
+        ASSERT_TRUE(manager.takeSnapshot(true));
+    }
+    ASSERT_EQ(manager.history().size(), 3u);
+    for (int32_t expected : { 4, 3 }) {
+        a.value = 99;
+        ASSERT_TRUE(manager.restorePreviousSnapshot());
+        EXPECT_EQ(a.value, expected);
+        EXPECT_EQ(blobBytes(manager.currentSnapshot()), record(expected, 0));
+    }
+    // reset(false) keeps the history, reset(true) empties it.
+    ASSERT_TRUE(manager.reset(false));
+    EXPECT_EQ(manager.history().size(), 1u);
+    ASSERT_TRUE(manager.reset(true));
+    EXPECT_TRUE(manager.history().empty());
+
+    // A blob that no longer restores is passed over for the next older one.
+    for (int32_t k = 1; k <= 3; ++k) {
+        a.value = k;
+        ASSERT_TRUE(manager.takeSnapshot(true));
+    }
+    ASSERT_EQ(manager.history().size(), 3u);
+    int loads = 0;
+    b.refuseLoad = true;
+    // Each restore attempt calls a's load; all fail: the history is used up.
+    log.clear();
+    EXPECT_FALSE(manager.restorePreviousSnapshot());
+    for (const std::string& line : log)
+        loads += line == "AAAA load";
+    EXPECT_EQ(loads, 3);
+    EXPECT_TRUE(manager.history().empty());
+
+    // A holder that cannot save leaves no current snapshot, and save fails until the next one.
+    b.refuseLoad = false;
+    ASSERT_TRUE(saveValues(1, 1, "kept.sdt"));
+    std::string kept = readWholeFile(dir.file("kept.sdt"));
+    b.throwOnSave = true;
+    EXPECT_FALSE(manager.takeSnapshot(true));
+    EXPECT_FALSE(manager.currentSnapshot());
+    comment.setComment(u"lost");
+    EXPECT_FALSE(manager.save(dir.wideFile("kept.sdt")));
+    EXPECT_EQ(readWholeFile(dir.file("kept.sdt")), kept);
+    // The failed save still took the pending comment.
+    EXPECT_EQ(comment.getComment(), u"");
+}
+
+TEST_F(ContextManagerTest, SaveAfterLoadWritesTheLoadedState)
+{
+    ASSERT_TRUE(saveValues(1, 2, "first.sdt"));
+    ASSERT_TRUE(saveValues(3, 4, "second.sdt"));
+    manager.setMaxSnapshots(5);
+    ASSERT_TRUE(manager.takeSnapshot(true));
+    ASSERT_FALSE(manager.history().empty());
+    ASSERT_TRUE(manager.load(dir.wideFile("first.sdt")));
+    EXPECT_TRUE(manager.history().empty());
+    a.value = 50; // the game runs on without a snapshot
+    ASSERT_TRUE(manager.save(dir.wideFile("third.sdt")));
+    ASSERT_TRUE(manager.load(dir.wideFile("third.sdt")));
+    EXPECT_EQ(a.value, 1);
+    EXPECT_EQ(b.value, 2);
+}
+
+TEST_F(ContextManagerTest, AWriteFailingPartWayKeepsTheOldFile)
+{
+    manager.addSystemContextSource(dir.wideFile(""), u"TYR5 SYSTEM CONTEXT FILE::");
+    ASSERT_TRUE(saveValues(1, 2, "slot.sdt"));
+    std::string old = readWholeFile(dir.file("slot.sdt"));
+    // The process may write no more than 40 bytes to any file: the new version fails half-way.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool written = saveValues(3, 4, "slot.sdt");
+    bool systemWritten = manager.saveSystemContext();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(systemWritten);
+    EXPECT_EQ(readWholeFile(dir.file("slot.sdt")), old);
+    // No temporary file is left behind.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ContextManagerTest, FileNamesAndTheQuickSaveChooser)
+{
+    EXPECT_EQ(manager.getSlotFilePath(7), dir.wideFile("slot007.sdt"));
+    EXPECT_EQ(manager.getSlotFilePath(1234), dir.wideFile("slot1234.sdt"));
+    EXPECT_EQ(manager.getQuickFilePath(9), dir.wideFile("quick9.sdt"));
+    manager.setQuickSlotCount(1);
+    EXPECT_EQ(manager.getQuickFilePath(0), dir.wideFile("quick.sdt"));
+    EXPECT_EQ(manager.getQuickSavePathForSave(), dir.wideFile("quick.sdt"));
+    manager.setQuickSlotCount(10);
+
+    // quick0 and quick2 present: the first free one.
+    now = 50;
+    ASSERT_TRUE(saveValues(0, 0, "quick0.sdt"));
+    ASSERT_TRUE(saveValues(0, 2, "quick2.sdt"));
+    EXPECT_EQ(manager.getQuickSavePathForSave(), dir.wideFile("quick1.sdt"));
+    // A file without a readable date counts as free.
+    writeWholeFile(dir.file("quick1.sdt"), "broken");
+    EXPECT_EQ(manager.getQuickSavePathForSave(), dir.wideFile("quick1.sdt"));
+
+    // All ten present: the oldest, the lower index among equal dates.
+    const int64_t dates[] = { 50, 30, 50, 30, 90, 70, 60, 80, 40, 31 };
+    for (int i = 0; i < 10; ++i) {
+        now = dates[i];
+        ASSERT_TRUE(saveValues(i, 0, "quick" + std::to_string(i) + ".sdt"));
+    }
+    EXPECT_EQ(manager.getQuickSavePathForSave(), dir.wideFile("quick1.sdt"));
+
+    // The list: newest first, the higher index first among equal dates.
+    std::vector<ContextManager::QuickSave> list = manager.listQuickSaves();
+    std::vector<std::u16string> order;
+    for (const auto& save : list)
+        order.push_back(save.path);
+    auto q = [this](int i) { return dir.wideFile("quick" + std::to_string(i) + ".sdt"); };
+    EXPECT_EQ(order, (std::vector<std::u16string> { q(4), q(7), q(5), q(6), q(2), q(0), q(8), q(9), q(3), q(1) }));
+
+    // One item of a summary: null for an unreadable file, the fallback for a missing item.
+    auto fallback = std::make_shared<ContextSummaryString>(u"none");
+    EXPECT_EQ(manager.readSummaryItem(dir.wideFile("absent.sdt"), "date", fallback), nullptr);
+    EXPECT_EQ(manager.readSummaryItem(q(0), "textarea", fallback), fallback);
+    EXPECT_EQ(std::dynamic_pointer_cast<ContextSummaryDate>(manager.readSummaryItem(q(4), "date", fallback))->getTime(), 90);
+}
+
+TEST_F(ContextManagerTest, SystemContextSources)
+{
+    std::filesystem::create_directories(dir.file("own"));
+    std::filesystem::create_directories(dir.file("earlier"));
+    const std::u16string own = dir.wideFile("own");
+    const std::u16string earlier = dir.wideFile("earlier");
+    manager.addSystemContextSource(own, u"TYR5 SYSTEM CONTEXT FILE:New:1");
+    manager.addSystemContextSource(own, u"TYR5 SYSTEM CONTEXT FILE:Other:1");
+    manager.addSystemContextSource(earlier, u"TYR5 SYSTEM CONTEXT FILE:Old:3");
+    ASSERT_EQ(manager.systemContextSources().size(), 2u);
+
+    // No own file: the first import source that reads.
+    writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:3", "SSSS" + u32le(33)));
+    EXPECT_TRUE(manager.loadSystemContext());
+    EXPECT_EQ(s.value, 33);
+
+    // Saving writes the own folder only, with the own header text.
+    s.value = 44;
+    manager.setKey(9);
+    ASSERT_TRUE(manager.saveSystemContext());
+    EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg")),
+        test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:New:1", "SSSS" + u32le(44), 9));
+    s.value = 0;
+    EXPECT_TRUE(manager.loadSystemContext());
+    EXPECT_EQ(s.value, 44);
+
+    manager.setKey(0);
+    // A damaged own file is moved aside before anything can overwrite it; the import source still reads.
+    std::string damaged = readWholeFile(dir.file("own/persists.cfg")).substr(0, 70);
+    writeWholeFile(dir.file("own/persists.cfg"), damaged);
+    EXPECT_TRUE(manager.loadSystemContext());
+    EXPECT_EQ(s.value, 33);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("own/persists.cfg")));
+    EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad")), damaged);
+
+    // A file whose records do not load leaves the holders reset.
+    writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:3", "XXXX" + u32le(1)));
+    s.value = 5;
+    EXPECT_FALSE(manager.loadSystemContext());
+    EXPECT_EQ(s.value, 0);
+}
+
+TEST(ContextManagerVariables, ALoadOverAGameWithFramesKeepsOnlyTheSavedFrames)
+{
+    test::ScenarioBuilder builder;
+    uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
+    uint32_t frame = builder.type("Frame", test::TypeNode::record({ { "x", test::TypeNode::primitive(2) } }));
+    builder.variables(int32_t(game), int32_t(game));
+    builder.code().end();
+    std::vector<uint8_t> bytes = builder.bytes();
+    VyrReader reader;
+    ruvo::io::MemoryInputStream stream(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_TRUE(reader.readStream(stream));
+    VariableManager variables(reader);
+
+    ContextManager manager;
+    manager.addGameHolder(&variables.gameContextHolder());
+    ASSERT_TRUE(manager.reset(true));
+    variables.enterAutoVariableFrame(frame);
+    ASSERT_TRUE(manager.takeSnapshot(false));
+    variables.enterAutoVariableFrame(frame);
+    variables.enterAutoVariableFrame(frame);
+    ASSERT_EQ(variables.frames().size(), 3u);
+    ASSERT_TRUE(manager.restoreFromBlob(manager.currentSnapshot()));
+    EXPECT_EQ(variables.frames().size(), 1u);
+}

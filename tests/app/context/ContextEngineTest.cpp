@@ -1,0 +1,355 @@
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "app/context/ContextCmdExecutor.h"
+#include "app/context/ContextManager.h"
+#include "app/context/ContextSummarizer.h"
+#include "app/context/UserSaveLoadProxy.h"
+#include "core/AnimationTargetElement.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MessagePump.h"
+#include "image/DrawingPrimitives.h"
+#include "image/ImageBRGB.h"
+#include "layers/ScreenArea.h"
+#include "input/usercmd/UserCmd.h"
+#include "input/usercmd/UserCmdEnabled.h"
+#include "input/usercmd/UserCmdManager.h"
+#include "layers/LayerManager.h"
+#include "layers/kinds/ColorLayer.h"
+#include "message/TextAreaLayer.h"
+#include "scenario/Decoder.h"
+#include "scenario/Reference.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/image/PngWriter.h"
+#include "tests/support/scenario/CommandAssembler.h"
+#include "tests/support/scenario/ExpressionAssembler.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace tyr;
+using tyr::test::CommandAssembler;
+using tyr::test::ExpressionAssembler;
+using tyr::test::OptionNode;
+using Op = CommandAssembler;
+using E = ExpressionAssembler;
+
+namespace {
+
+// Game variables a and b, system variables s and t, all int32.
+enum : uint8_t { A = 0, B = 1 };
+enum : uint8_t { S = 0, T = 1 };
+
+Op::Operand setGame(uint8_t tag, uint8_t member, int32_t value)
+{
+    return Op::expression(tag, [member, value](E& e) { e.presetReference(0).member(member).pushInt(value).storeI32(); });
+}
+
+// system[member] += 1
+Op::Operand countSystem(uint8_t tag, uint8_t member)
+{
+    return Op::expression(tag, [member](E& e) {
+        e.presetReference(1).member(member).presetReference(1).member(member).loadI32().pushInt(1).addI32().storeI32();
+    });
+}
+
+Op::Operand text(uint8_t tag, const std::u16string& value, uint32_t stringType)
+{
+    return Op::expression(tag, [value, stringType](E& e) {
+        e.pushString8(stringType, std::string(value.begin(), value.end()));
+    });
+}
+
+class SpyCmd final : public UserCmd {
+public:
+    explicit SpyCmd(std::u16string name) : UserCmd(std::move(name)) {}
+    void execute() override { ++runs; }
+    int runs { 0 };
+};
+
+// The whole init chain over a scenario, without a window, on the fake clock.
+class Engine {
+public:
+    explicit Engine(const std::string& scenarioPath)
+    {
+        c.reader = std::make_shared<VyrReader>();
+        if (!c.reader->readFile(std::u16string(scenarioPath.begin(), scenarioPath.end())))
+            return;
+        contributeAllSteps(chain);
+        ok = c.initSystem(chain);
+    }
+    ~Engine()
+    {
+        if (ok)
+            c.runExitProcedure();
+    }
+
+    // Runs the scenario from its start until the decoder stops or waits.
+    void run()
+    {
+        ASSERT_TRUE(c.decoder->start(0));
+        settle();
+    }
+    void settle()
+    {
+        for (int n = 0; n < 10000 && c.decoder->isScheduled(); ++n) {
+            ruvo::core::GlobalTimerTaskManager::getInstance().process();
+            ruvo::core::MessagePump::getInstance().process();
+        }
+    }
+
+    int32_t game(uint8_t member) const { return valueAt(c.variables->gameVariables(), member); }
+    int32_t system(uint8_t member) const { return valueAt(c.variables->systemVariables(), member); }
+
+    SystemContainer c;
+    InitChain chain;
+    bool ok { false };
+
+private:
+    static int32_t valueAt(ketvm::Object* object, uint8_t member)
+    {
+        ketvm::Reference reference = ketvm::Reference::toObject(ketvm::ObjectRef(object));
+        reference.selectRecordMember(member);
+        return reference.asInt32().get();
+    }
+};
+
+class ContextEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ruvo::test::FakeClock::install(); }
+
+    // A scenario the engine accepts, saving into the sandbox's data folder, with the code by code.
+    std::string writeScenario(const std::string& name, const std::function<void(CommandAssembler&)>& code,
+        std::vector<std::pair<std::string, OptionNode>> options = {})
+    {
+        test::ScenarioBuilder builder;
+        uint32_t game = builder.type("Game",
+            test::TypeNode::record({ { "a", test::TypeNode::primitive(2) }, { "b", test::TypeNode::primitive(2) } }));
+        uint32_t system = builder.type("System",
+            test::TypeNode::record({ { "s", test::TypeNode::primitive(2) }, { "t", test::TypeNode::primitive(2) } }));
+        stringType = builder.type("int8", test::TypeNode::primitive(0));
+        builder.variables(int32_t(game), int32_t(system));
+        builder.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
+        builder.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
+        builder.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
+        builder.option("Registry", test::registryOption(u"Maker", u"Game"));
+        builder.option("Title", OptionNode::string(u"Engine Test"));
+        for (auto& [key, value] : options)
+            builder.option(key, value);
+        CommandAssembler c(builder.code());
+        code(c);
+        c.end();
+        std::vector<uint8_t> bytes = builder.bytes();
+        std::string path = sandbox.dir().file(name);
+        testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
+        return path;
+    }
+
+    std::string dataFile(const std::string& name) const { return sandbox.dataHome() + "/Maker/Game/" + name; }
+
+    test::XdgSandbox sandbox;
+    uint32_t stringType { 0 };
+};
+
+}
+
+TEST_F(ContextEngineTest, SaveContinuesAtItsAddressAndLoadingReturnsThereWithTheOldValues)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        auto there = c.newLabel();
+        auto done = c.newLabel();
+        c.command(0x10, { setGame(1, A, 1) });
+        c.command(0x40, { Op::intValue(0, 3), Op::codeAddress(3, there) });
+        c.command(0x10, { setGame(1, B, 99) }); // skipped: the save continues at its address
+        c.end();
+        c.bind(there);
+        // Arrivals are counted in a system variable, which loading leaves alone.
+        c.command(0x10, { countSystem(1, S) });
+        c.command(2, { Op::expression(0, [](E& e) { e.presetReference(1).member(S).loadI32().pushInt(2).geI32(); }),
+                         Op::codeAddress(1, done) });
+        c.command(0x10, { setGame(1, A, 2) });
+        c.command(0x42, { Op::intValue(0, 3) });
+        c.end();
+        c.bind(done);
+        c.command(0x10, { Op::expression(1, [](E& e) {
+            e.presetReference(1).member(T).presetReference(0).member(A).loadI32().pushInt(100).addI32().storeI32();
+        }) });
+    });
+    {
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        engine.run();
+        EXPECT_EQ(engine.c.decoder->state(), Decoder::Stopped);
+        EXPECT_TRUE(std::filesystem::exists(dataFile("slot003.sdt")));
+        EXPECT_EQ(engine.game(A), 1);
+        EXPECT_EQ(engine.game(B), 0);
+        EXPECT_EQ(engine.system(S), 2);
+        EXPECT_EQ(engine.system(T), 101);
+    }
+    // The exit wrote the system context; a second run starts with it.
+    ASSERT_TRUE(std::filesystem::exists(dataFile("persists.cfg")));
+    std::string second = writeScenario("second.vyr5", [](CommandAssembler&) {});
+    Engine engine(second);
+    ASSERT_TRUE(engine.ok);
+    EXPECT_EQ(engine.system(T), 101);
+    EXPECT_EQ(engine.system(S), 2);
+    EXPECT_EQ(engine.game(A), 0);
+}
+
+TEST_F(ContextEngineTest, LoadOfAMissingSlotRestartsTheGame)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        auto done = c.newLabel();
+        c.command(0x10, { countSystem(1, S) });
+        c.command(2, { Op::expression(0, [](E& e) { e.presetReference(1).member(S).loadI32().pushInt(2).geI32(); }),
+                         Op::codeAddress(1, done) });
+        c.command(0x10, { setGame(1, A, 5) });
+        c.command(0x42, { Op::intValue(0, 9) });
+        c.command(0x10, { setGame(1, B, 7) });
+        c.end();
+        c.bind(done);
+        c.command(0x10, { Op::expression(1, [](E& e) {
+            e.presetReference(1).member(T).presetReference(0).member(A).loadI32().storeI32();
+        }) });
+    });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    engine.run();
+    EXPECT_EQ(engine.system(S), 2);
+    EXPECT_EQ(engine.system(T), 0);
+    EXPECT_EQ(engine.game(B), 0);
+}
+
+TEST_F(ContextEngineTest, LayersAndTheMessageWindowComeBackInAFreshContainer)
+{
+    std::string path = writeScenario("layers.vyr5", [this](CommandAssembler& c) {
+        c.command(0x190, { Op::intValue(0, 5), Op::intValue(2, 0x336699), Op::doubleValue(16 + 1, 40),
+                             Op::doubleValue(16 + 24, 100), Op::doubleValue(16 + 25, 50) });
+        c.command(0x44, { text(0, u"Chapter 9", stringType) });
+        c.command(0x40, { Op::intValue(0, 1), text(2, u"before the storm", stringType) });
+    });
+    {
+        Engine first(path);
+        ASSERT_TRUE(first.ok);
+        textarealayer::TextAreaLayer& window = *first.c.messageWindowLayer;
+        window.setTextArea(10, 20, 300, 100);
+        window.setVertical(true);
+        window.setValue(1, 64);
+        window.applyValues();
+        // Without a window the screen has no size; give the screen area the game's.
+        first.c.screenArea->setRectXYWH(0, 0, 640, 480);
+        first.run();
+        ASSERT_TRUE(std::filesystem::exists(dataFile("slot001.sdt")));
+    }
+
+    Engine fresh(path);
+    ASSERT_TRUE(fresh.ok);
+    ASSERT_FALSE(fresh.c.layerManager->findLayer(5));
+    ASSERT_TRUE(fresh.c.contextManager->load(fresh.c.contextManager->getSlotFilePath(1)));
+    std::shared_ptr<ManagedLayer> layer = fresh.c.layerManager->findLayer(5);
+    ASSERT_TRUE(layer);
+    EXPECT_STREQ(layer->getTypeName(), "ColorLayer");
+    EXPECT_EQ(layer->getAnimationTarget()->get(1), 40);
+    EXPECT_EQ(layer->getAnimationTarget()->get(24), 100);
+    textarealayer::TextAreaLayer& window = *fresh.c.messageWindowLayer;
+    EXPECT_EQ(window.getValue(1), 64);
+    EXPECT_EQ(window.areaWidth(), 300);
+    EXPECT_TRUE(window.isVertical());
+    EXPECT_EQ(fresh.c.chapterSummarizer->getChapter(), u"Chapter 9");
+
+    // The summary of the slot, in the order of the summarizers.
+    ContextSummaryPtr summary = fresh.c.contextManager->readSlotSummary(1);
+    ASSERT_TRUE(summary);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < summary->size(); ++i)
+        names.push_back(summary->getEntryName(i));
+    EXPECT_EQ(names, (std::vector<std::string> { "date", "chapter", "comment", "thumbnail", "textarea" }));
+    EXPECT_EQ(summary->getString("comment")->getText(), u"before the storm");
+    auto thumbnail = std::dynamic_pointer_cast<ContextSummaryImage>(summary->findItem("thumbnail"));
+    ASSERT_TRUE(thumbnail && thumbnail->getImage());
+    const ruvo::image::ImageBRGB& picture = *thumbnail->getImage();
+    ruvo::test::savePictureIfAsked(picture, "context_thumbnail");
+    EXPECT_EQ(picture.width(), 240);
+    EXPECT_EQ(picture.height(), 180);
+    // The colour layer (40, 0, 100 x 50) at 240/640 of its size; black elsewhere.
+    EXPECT_EQ(ruvo::image::getPixel(&picture, 30, 5) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(ruvo::image::getPixel(&picture, 200, 150) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ContextEngineTest, ContextCommands)
+{
+    // A file of another game in the context folder.
+    std::filesystem::create_directories(dataFile(""));
+    std::string path = writeScenario("game.vyr5", [this](CommandAssembler& c) {
+        auto skipped = c.newLabel();
+        auto exists = c.newLabel();
+        auto missing = c.newLabel();
+        auto tested = c.newLabel();
+        // Refused (saving is off and not forced): nothing written, execution goes on after it.
+        c.command(0x40, { Op::intValue(0, 4), Op::codeAddress(3, skipped), Op::boolValue(6, false) });
+        c.command(0x10, { setGame(1, B, 1) });
+        c.bind(skipped);
+        // Four saves spread over three files; the fourth replaces the oldest.
+        for (int i = 0; i < 4; ++i)
+            c.command(0x40, { text(1, u"auto.sdt", stringType), Op::intValue(7, 3),
+                                text(2, u"save " + std::u16string(1, char16_t(u'0' + i)), stringType) });
+        // No target: the save window, even while saving is off.
+        c.command(0x40, {});
+        c.command(0x41, { Op::boolValue(0, true), Op::boolValue(1, true) });
+        c.command(0x43, { Op::boolValue(0, true) });
+        c.command(0x46, { Op::codeAddress(0, exists), Op::codeAddress(1, missing), text(3, u"foreign.sdt", stringType) });
+        c.bind(exists);
+        c.command(0x10, { setGame(1, A, 1) });
+        c.command(2, { Op::codeAddress(1, tested) });
+        c.bind(missing);
+        c.command(0x10, { setGame(1, A, 2) });
+        c.bind(tested);
+        c.command(0x46, { Op::codeAddress(0, exists), Op::intValue(2, 4) }); // slot 4 was refused: no jump
+        c.command(0x45, {});
+    });
+    testsupport::writeWholeFile(dataFile("foreign.sdt"), "RGMH not ours");
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    auto save = std::make_shared<SpyCmd>(u"Save");
+    engine.c.userCmdManager->add(save);
+    engine.run();
+    EXPECT_EQ(engine.c.decoder->state(), Decoder::Stopped);
+
+    EXPECT_FALSE(std::filesystem::exists(dataFile("slot004.sdt")));
+    EXPECT_EQ(engine.game(B), 1);
+    ContextManager& manager = *engine.c.contextManager;
+    auto commentOf = [&manager](const char* name) {
+        ContextSummaryPtr summary = manager.readFileSummary(manager.getContextFilePath(std::u16string(name, name + std::strlen(name))));
+        return summary ? summary->getString("comment")->getText() : u"(none)";
+    };
+    EXPECT_EQ(commentOf("auto0.sdt"), u"save 3");
+    EXPECT_EQ(commentOf("auto1.sdt"), u"save 1");
+    EXPECT_EQ(commentOf("auto2.sdt"), u"save 2");
+    EXPECT_EQ(save->runs, 1);
+    EXPECT_EQ(engine.game(A), 2);
+    EXPECT_TRUE(std::filesystem::exists(dataFile("persists.cfg")));
+
+    UserSaveLoadProxy& proxy = *engine.c.userSaveLoadProxy;
+    EXPECT_TRUE(proxy.saveSwitch().isEnabled());
+    EXPECT_TRUE(proxy.loadSwitch().isEnabled());
+    EXPECT_TRUE(proxy.snapshotBeforeSave());
+    // The proxy saves the live state now (snapshot flag), with its comment, and loads it back.
+    ASSERT_TRUE(proxy.save(manager.getContextFilePath(u"user.sdt"), u"by the player"));
+    EXPECT_EQ(commentOf("user.sdt"), u"by the player");
+    ASSERT_TRUE(proxy.load(manager.getContextFilePath(u"user.sdt")));
+    EXPECT_TRUE(proxy.saveSwitch().isEnabled());
+    // A failed load through the proxy starts a new game, which switches saving and loading off.
+    EXPECT_FALSE(proxy.load(manager.getContextFilePath(u"foreign.sdt")));
+    EXPECT_EQ(engine.game(A), 0);
+    EXPECT_FALSE(proxy.saveSwitch().isEnabled());
+    EXPECT_FALSE(proxy.loadSwitch().isEnabled());
+    EXPECT_FALSE(proxy.snapshotBeforeSave());
+    EXPECT_FALSE(proxy.save(manager.getContextFilePath(u"user.sdt"), u""));
+    EXPECT_FALSE(proxy.load(manager.getContextFilePath(u"user.sdt")));
+}

@@ -517,3 +517,54 @@ TEST(AnimationSteps, ControllerFollowsTheLayerManagerAndHearsItsDeletions)
     c.layerManager->eraseLayer(3);
     EXPECT_FALSE(c.dynamicLayerController->findAnimation(1));
 }
+
+TEST_F(DynamicLayerControllerTest, EachNativeReachesItsOperation)
+{
+    NativeFunctionManager natives;
+    initDynamicLayerControllerFunctions(natives, controller);
+    auto call = [&](const char (&hex)[33], std::vector<int32_t> args) {
+        ketvm::ExecutionContext context(nullptr, nullptr);
+        for (int32_t a : args)
+            context.pushInt32(a);
+        context.pushInt32(0); // the top cell
+        auto imports = std::make_shared<VyrOptionTuple>();
+        NativeFunctionId id = nativeIdFromHex(hex);
+        imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
+        ketvm::ObjectRef table = natives.createFunctionTable(imports);
+        ASSERT_NE(table.get(), nullptr);
+        ketvm::Reference entry = ketvm::Reference::toObject(table);
+        entry.selectArrayElement(0);
+        ketvm::Reference fun = entry;
+        fun.selectRecordMember(0);
+        ketvm::Reference data = entry;
+        data.selectRecordMember(1);
+        natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
+    };
+    auto other = std::make_shared<RecordingLayer>();
+    layers.addLayer(7, other);
+    for (int32_t id : { 1, 2, 3 })
+        controller.addAnimation(id, linearX(5, { 0, 10.0 * id }, 1000));
+    controller.addAnimation(4, linearX(7, { 0, 1 }, 1000));
+    auto state = [&](int32_t id) { return controller.findAnimation(id)->getState(); };
+
+    call("a12b384b617c744ea513735d61241ea1", { 1 }); // restart
+    EXPECT_EQ(state(1), AnimationTask::Waiting);
+    EXPECT_EQ(state(2), AnimationTask::Stopped);
+    call("7c741f4439946247808c16bf75fea618", { 2, 3 }); // restart range
+    EXPECT_EQ(state(2), AnimationTask::Waiting);
+    EXPECT_EQ(state(3), AnimationTask::Waiting);
+    call("f6f8376cd75a8846814b27804c91ae5b", { 1, 4 }); // chain
+    EXPECT_EQ(controller.findAnimation(1)->getNextTasks().size(), 1u);
+    call("fdb1cd68308ed049b0f984c63dd45f51", { 1, 4 }); // unchain
+    EXPECT_TRUE(controller.findAnimation(1)->getNextTasks().empty());
+    call("a60684a92b0c34498277e54c1c0ca0d5", { 1, 1, 0 }); // stop, jumping to the end
+    EXPECT_EQ(state(1), AnimationTask::Stopped);
+    EXPECT_EQ(layer->value(LayerAttr::X), 10);
+    call("f513729c337d41408f713a8892bc4eea", { 7 }); // remove the layer's
+    EXPECT_FALSE(controller.findAnimation(4));
+    call("7ec5d782caafc844ae42c64e5428c943", { 2, 3 }); // remove range
+    EXPECT_FALSE(controller.findAnimation(2));
+    EXPECT_FALSE(controller.findAnimation(3));
+    call("0607084dedb6ff4c8d5027246f50681e", { 1 }); // remove
+    EXPECT_TRUE(controller.animationManager().getTasks().empty());
+}

@@ -353,3 +353,58 @@ TEST_F(ContextEngineTest, ContextCommands)
     EXPECT_FALSE(proxy.save(manager.getContextFilePath(u"user.sdt"), u""));
     EXPECT_FALSE(proxy.load(manager.getContextFilePath(u"user.sdt")));
 }
+
+TEST_F(ContextEngineTest, OptionsNameTheFilesAndTheImportSources)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {},
+        { { "ContextTitle", OptionNode::string(u"Saga") }, { "ContextVersion", OptionNode::string(u"2") },
+            { "GameContextVersion", OptionNode::string(u"2.1") }, { "ContextFileDotExtension", OptionNode::string(u".sav") },
+            { "ContextFileNamePrefixSlot", OptionNode::string(u"s") }, { "SystemContextFileName", OptionNode::string(u"sys.dat") },
+            { "InitialSystemContextSources",
+                OptionNode::tuple({ OptionNode::map({ { "Manufacturer", OptionNode::string(u"Old") },
+                                        { "SystemContextVersion", OptionNode::string(u"1") } }),
+                    // The game's own folder again: not a second source.
+                    OptionNode::map({ { "ContextTitle", OptionNode::string(u"Other") } }) }) } });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    ContextManager& manager = *engine.c.contextManager;
+    auto wide = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+    EXPECT_EQ(manager.getGameHeaderText(), u"TYR5 GAME CONTEXT FILE:Saga:2.1");
+    EXPECT_EQ(manager.getSlotFilePath(12), wide(dataFile("s012.sav")));
+    EXPECT_EQ(manager.systemContextFileName(), u"sys.dat");
+    const auto& sources = manager.systemContextSources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].directory, wide(sandbox.dataHome() + "/Maker/Game"));
+    EXPECT_EQ(sources[0].headerText, u"TYR5 SYSTEM CONTEXT FILE:Saga:2");
+    EXPECT_EQ(sources[1].directory, wide(sandbox.dataHome() + "/Old/Game"));
+    EXPECT_EQ(sources[1].headerText, u"TYR5 SYSTEM CONTEXT FILE:Saga:1");
+    // No game id: files start with the header text.
+    ASSERT_TRUE(manager.save(manager.getSlotFilePath(1)));
+    EXPECT_EQ(testsupport::readWholeFile(dataFile("s001.sav")).substr(0, 4), std::string("T\0Y\0", 4));
+}
+
+TEST_F(ContextEngineTest, GameIdOptionInstallsTheHeaderBlock)
+{
+    struct Case {
+        const char* guid;
+        bool block;
+    };
+    const Case cases[] = {
+        { "{12345678-9ABC-DEF0-0123-456789ABCDEF}", true },
+        { "12345678-9ABC-DEF0-0123-456789ABCDE", false }, // 31 digits
+        { "00000000-0000-0000-0000-000000000000", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        std::string guid = c.guid;
+        std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {},
+            { { "ContextFileGameGuid", OptionNode::string(std::u16string(guid.begin(), guid.end())) } });
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        ContextManager& manager = *engine.c.contextManager;
+        ASSERT_TRUE(manager.save(manager.getSlotFilePath(2)));
+        std::string file = testsupport::readWholeFile(dataFile("slot002.sdt"));
+        EXPECT_EQ(file.substr(0, 4) == "RGMH", c.block);
+        EXPECT_TRUE(manager.readSlotSummary(2));
+    }
+}

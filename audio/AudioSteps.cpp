@@ -2,6 +2,7 @@
 
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "audio/AudioCmdExecutor.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioPlayerSdl.h"
 #include "platform/SoundDevice.h"
@@ -44,6 +45,18 @@ void contributeAudioSteps(InitChain& chain)
         c.audioManager->setAudioPlayer(c.audioPlayer);
         c.addGameHolder(c.audioManager.get());
         c.audioManager->readClassOptions();
+        return true;
+    });
+    chain.add(31, [](SystemContainer& c) {
+        if (!c.audioManager)
+            return true;
+        c.audioCmdExecutor = std::make_shared<AudioCmdExecutor>(c.audioManager, c.execSpeed);
+        registerExecutor(c, *c.audioCmdExecutor);
+        return true;
+    });
+    chain.add(33, [](SystemContainer& c) {
+        if (c.natives && c.audioManager)
+            initAudioFunctions(*c.natives, c.audioManager);
         return true;
     });
 }

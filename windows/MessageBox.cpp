@@ -1,0 +1,206 @@
+#include "windows/MessageBox.h"
+
+#include "core/MessageCatalog.h"
+#include "core/MessagePump.h"
+#include "ui/Panel.h"
+#include "ui/PushButton.h"
+#include "ui/TextLabel.h"
+#include "ui/UIComponent.h"
+
+#include <new>
+
+namespace tyr {
+
+using ruvo::imagecompo::makeComponent;
+using ruvo::qiv::PushButton;
+
+MessageBoxQivImpl::MessageBoxQivImpl(ruvo::imagecompo::Component* parent, const std::u16string& text, int32_t flags)
+    : Frame(parent, "", "tyr-msgbox")
+{
+    setFocusable(true);
+    addKeyListener(static_cast<ruvo::imagecompo::KeyListener*>(this));
+    addRoutedListener(RightPressList, this);
+
+    m_text = makeComponent<ruvo::qiv::TextLabel>(this, "", "tyr-msgbox-text");
+    m_text->setText(text);
+    m_text->setVisible(true);
+    m_text->invalidateAll();
+    m_buttonPanel = makeComponent<ruvo::qiv::Panel>(this, "", "tyr-msgbox-button-panel");
+    m_buttonPanel->setVisible(true);
+    m_buttonPanel->invalidateAll();
+
+    if (flags & MessageBoxOk) {
+        m_ok = makeButton("ok-button", "OK", MessageBoxResultOk);
+        m_default = m_ok.get();
+        m_cancel = m_ok.get();
+    } else if (flags & MessageBoxYesNo) {
+        m_yes = makeButton("yes-button", "Yes", MessageBoxResultYes);
+        m_no = makeButton("no-button", "No", MessageBoxResultNo);
+        m_default = m_yes.get();
+        m_cancel = m_no.get();
+    }
+    pack();
+    centerInParent();
+}
+
+MessageBoxQivImpl::~MessageBoxQivImpl()
+{
+    removeKeyListener(static_cast<ruvo::imagecompo::KeyListener*>(this));
+    removeRoutedListener(RightPressList, this);
+}
+
+ruvo::imagecompo::ComponentPtr<PushButton> MessageBoxQivImpl::makeButton(const char* id, const char* caption,
+    int32_t value)
+{
+    auto button = makeComponent<PushButton>(m_buttonPanel.get(), id, "tyr-msgbox-button");
+    button->setText(ruvo::core::translate(caption));
+    button->invalidateAll();
+    button->setActionCommand(value, 0, 0);
+    button->addActionListener(this);
+    button->setVisible(true);
+    return button;
+}
+
+PushButton* MessageBoxQivImpl::getButton(int32_t value) const
+{
+    switch (value) {
+    case MessageBoxResultOk: return m_ok.get();
+    case MessageBoxResultYes: return m_yes.get();
+    case MessageBoxResultNo: return m_no.get();
+    default: return nullptr;
+    }
+}
+
+void MessageBoxQivImpl::captureModal(ruvo::qiv::Frame& frame)
+{
+    frame.captureMouse(false);
+}
+
+void MessageBoxQivImpl::closeModal(ruvo::qiv::Frame& frame)
+{
+    frame.releaseMouse();
+    frame.Frame::close();
+}
+
+void MessageBoxQivImpl::activate(bool takeFocus)
+{
+    captureModal(*this);
+    if (!isVisible())
+        setVisible(true);
+    invalidateAll();
+    if (takeFocus)
+        requestFocus();
+}
+
+void MessageBoxQivImpl::close()
+{
+    closeModal(*this);
+}
+
+void MessageBoxQivImpl::choose(PushButton* button)
+{
+    if (!button || !isOpen())
+        return;
+    m_result = getButton(MessageBoxResultOk) == button ? MessageBoxResultOk
+        : getButton(MessageBoxResultYes) == button     ? MessageBoxResultYes
+                                                       : MessageBoxResultNo;
+    close();
+}
+
+void MessageBoxQivImpl::actionPerformed(const ruvo::core::ActionEvent& event)
+{
+    if (!isOpen())
+        return;
+    m_result = event.command[0];
+    close();
+}
+
+void MessageBoxQivImpl::keyPressed(const ruvo::imagecompo::KeyEvent& event)
+{
+    if (!isOpen())
+        return;
+    if (ruvo::qiv::matchesKeyCommand(u"Basic.Enter", event))
+        choose(m_default);
+    else if (ruvo::qiv::matchesKeyCommand(u"Basic.Escape", event))
+        choose(m_cancel);
+}
+
+bool MessageBoxQivImpl::handleKey(const ruvo::imagecompo::KeyEvent&)
+{
+    // One function answers for the frame and for its key listener: every key stops here.
+    return true;
+}
+
+void MessageBoxQivImpl::rightPressed(ruvo::imagecompo::RoutedEventArgs& args)
+{
+    if (!isOpen())
+        return;
+    choose(m_cancel);
+    args.handled = true;
+}
+
+MessageBoxQiv::MessageBoxQiv(ruvo::imagecompo::Component* parent, const std::u16string& text, int32_t flags)
+    : m_frame(makeComponent<MessageBoxQivImpl>(parent, text, flags))
+{
+    m_frame->addFrameEventListener(frameListener(this, &MessageBoxQiv::onFrameEvent));
+}
+
+MessageBoxQiv::~MessageBoxQiv()
+{
+    // A box deleted while shown leaves the screen with it.
+    if (m_frame->isOpen()) {
+        m_frame->releaseMouse();
+        if (auto* parent = m_frame->getParent())
+            parent->removeChild(m_frame.get());
+    }
+}
+
+void MessageBoxQiv::show()
+{
+    m_frame->activate(true);
+}
+
+void MessageBoxQiv::addResultListener(const MessageBoxListener& listener)
+{
+    if (!listener.hasObject())
+        return;
+    for (const auto& held : m_listeners) {
+        if (held->equals(listener))
+            return;
+    }
+    m_listeners.push_back(listener.clone());
+}
+
+int32_t MessageBoxQiv::getResult() const
+{
+    return m_frame->getResult();
+}
+
+void MessageBoxQiv::onFrameEvent(const ruvo::qiv::FrameEvent& event)
+{
+    if (event.frame != m_frame.get())
+        return;
+    MessageBoxEvent result { 0, m_frame->getResult() };
+    for (const auto& listener : m_listeners) {
+        if (listener->hasObject())
+            ruvo::core::MessagePump::postMessage(
+                new ruvo::core::TemplateMemFunEventMessage<MessageBoxEvent>(*listener, result));
+    }
+}
+
+std::unique_ptr<MessageBoxBase> MessageBoxFactoryQiv::create(ruvo::imagecompo::Component* parent,
+    const std::u16string& text, int32_t flags)
+{
+    try {
+        return std::make_unique<MessageBoxQiv>(parent, text, flags);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<MessageBoxBase> MessageBoxFactoryQiv::create(const std::u16string& text, int32_t flags)
+{
+    return create(m_defaultParent, text, flags);
+}
+
+}

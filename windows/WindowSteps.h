@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tyr {
+
+class InitChain;
+
+// The init-chain steps of the system windows: the text-input executor (57), the message-box
+// factory (70), "Save" and "Load" (79), "QuickSave" and "QuickLoad" (80) and the latest slot id
+// (100, written back by the exit procedure).
+void contributeWindowSteps(InitChain& chain);
+
+}

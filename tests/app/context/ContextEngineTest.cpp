@@ -408,3 +408,63 @@ TEST_F(ContextEngineTest, GameIdOptionInstallsTheHeaderBlock)
         EXPECT_TRUE(manager.readSlotSummary(2));
     }
 }
+
+TEST_F(ContextEngineTest, ResumeAndSaveOnExitGoThroughTheProxy)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {}, { { "SaveOnExitEnabled", OptionNode::integer(1) } });
+    struct Case {
+        const char* what;
+        bool savingOn;
+        bool resumeSetting;
+        bool resumeWritten;
+        bool exitWritten;
+    };
+    const Case cases[] = {
+        { "saving switched off", false, true, false, false },
+        { "saving on", true, true, true, true },
+        { "resume setting off", true, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeWholeFile(dataFile("resume.cfg"), "an older resume file");
+        std::filesystem::remove(dataFile("onexit.sdt"));
+        {
+            Engine engine(path);
+            ASSERT_TRUE(engine.ok);
+            ASSERT_TRUE(engine.c.startupCompleted);
+            engine.c.resumeArmed = true;
+            engine.c.userSaveLoadProxy->saveSwitch().setEnabled(c.savingOn);
+            bool setting = c.resumeSetting;
+            engine.c.hooks.resumeOnStartupEnabled = [setting] { return setting; };
+        }
+        ContextManager reader;
+        reader.setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Engine Test:");
+        ContextSummarizerComment registersStringItems;
+        auto commentOf = [&reader](const std::string& file) {
+            ContextSummaryPtr summary = reader.readFileSummary(std::u16string(file.begin(), file.end()));
+            return summary && summary->getString("comment") ? summary->getString("comment")->getText() : u"(none)";
+        };
+        EXPECT_EQ(std::filesystem::exists(dataFile("resume.cfg")), c.resumeWritten);
+        if (c.resumeWritten) {
+            EXPECT_EQ(commentOf(dataFile("resume.cfg")), u"for Resume On Startup");
+        }
+        EXPECT_EQ(std::filesystem::exists(dataFile("onexit.sdt")), c.exitWritten);
+        if (c.exitWritten) {
+            EXPECT_EQ(commentOf(dataFile("onexit.sdt")), u"Auto Saved On Exit");
+        }
+    }
+
+    // A folder in the resume file's place goes only when it is empty.
+    std::filesystem::remove(dataFile("resume.cfg"));
+    std::filesystem::create_directories(dataFile("resume.cfg/kept"));
+    for (bool empty : { false, true }) {
+        if (empty)
+            std::filesystem::remove(dataFile("resume.cfg/kept"));
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        engine.c.resumeArmed = true;
+        engine.c.runExitProcedure();
+        engine.ok = false;
+        EXPECT_EQ(std::filesystem::exists(dataFile("resume.cfg")), !empty);
+    }
+}

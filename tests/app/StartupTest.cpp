@@ -201,17 +201,17 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
             c.hooks.saveUserSettings = record("user settings");
             c.hooks.saveKeyBindings = record("key bindings");
             c.hooks.saveSystemContext = record("system context");
-            c.hooks.saveAlbumSettings = record("album settings");
-            c.hooks.closeAlbumWindows = record("album windows");
             return true;
         });
         app.initChain().add(16, [](SystemContainer& c) {
             c.userSettingManager = fake<UserSettingManager>();
             return true;
         });
-        app.initChain().add(91, [](SystemContainer& c) {
-            c.albumWindowCmdExecutor = fake<tyr5album::AlbumWindowCmdExecutor>();
+        // After the album's own step 91, which makes the album executors and their hooks.
+        app.initChain().add(91, [record](SystemContainer& c) {
             c.albumOtherWindowManager = fake<tyr5album::AlbumOtherWindowManager>();
+            c.hooks.saveAlbumSettings = record("album settings");
+            c.hooks.closeAlbumWindows = record("album windows");
             return true;
         });
         app.saveWindowGeometry = [&written](ruvo::core::Window&) { written.push_back("window geometry"); };

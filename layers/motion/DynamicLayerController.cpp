@@ -61,6 +61,8 @@ void DynamicLayerController::removeAnimation(int32_t id)
 {
     m_manager.removeTask(id);
     dropResourceReferences(id);
+    if (m_removalObserver)
+        m_removalObserver();
 }
 
 void DynamicLayerController::removeAnimationRange(int32_t first, int32_t last)
@@ -98,6 +100,8 @@ void DynamicLayerController::removeAllAnimations()
 {
     m_manager.clear();
     m_references.clear();
+    if (m_removalObserver)
+        m_removalObserver();
 }
 
 void DynamicLayerController::chainAnimations(int32_t a, int32_t b)

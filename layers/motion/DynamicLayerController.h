@@ -6,6 +6,7 @@
 #include "scenario/ContextHolder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // Stops a running or waiting task at the timer queue's current pass time, see AnimationTask::stop.
     void stopAnimation(int32_t id, bool jumpToEnd, bool startFollowUps);
 
+    // Called after any removal of tasks (explicit, by a layer's deletion, by reset or by load), so that
+    // whoever waits for a task learns that it may be gone. One observer; null clears it.
+    void setRemovalObserver(std::function<void()> observer) { m_removalObserver = std::move(observer); }
+
     void addAnimationListener(ruvo::animation::AnimationListener* listener);
     void removeAnimationListener(ruvo::animation::AnimationListener* listener);
 
@@ -105,6 +110,7 @@ private:
     LayerManager& m_layers;
     VyrReader& m_reader;
     std::vector<ResourceReference> m_references;
+    std::function<void()> m_removalObserver;
 };
 
 }

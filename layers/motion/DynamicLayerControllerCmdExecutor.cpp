@@ -90,10 +90,17 @@ DynamicLayerControllerCmdExecutor::DynamicLayerControllerCmdExecutor(DynamicLaye
     , m_execSpeed(std::move(execSpeed))
     , m_reader(reader)
 {
+    // A wait for a task that goes away (a script handler removed it or deleted its layer) would
+    // never end: it ends with the task, as a wait for a missing task ends at once.
+    m_controller.setRemovalObserver([this] {
+        if (m_waiting && !m_controller.findAnimation(m_awaitedId))
+            endWait();
+    });
 }
 
 DynamicLayerControllerCmdExecutor::~DynamicLayerControllerCmdExecutor()
 {
+    m_controller.setRemovalObserver(nullptr);
     if (m_waiting)
         m_controller.removeAnimationListener(this);
 }

@@ -249,6 +249,32 @@ TEST_F(AnimationCommands, WaitCountsRunsAbsoluteOrRelative)
     EXPECT_EQ(value(5, LayerAttr::X), 10);
 }
 
+TEST_F(AnimationCommands, WaitEndsWhenItsTaskGoes)
+{
+    FakeClock::install();
+    createPicture(5);
+    for (int32_t id : { 1, 2 })
+        c.command(0xe0, { Op::intValue(0, id), Op::intValue(1, 5), Op::intValue(7, LayerAttr::X), Op::intValue(3, 1000),
+                            Op::doubleValue(8, 0), Op::doubleValue(8, 10) });
+    c.command(0xe4, { Op::intValue(0, 1) });
+    c.command(0xe4, { Op::intValue(0, 2) });
+    start();
+    pump(50);
+    ASSERT_TRUE(commands->isWaiting());
+    // Another task's removal leaves the wait; its own task's ends it.
+    controller->removeAnimation(7);
+    EXPECT_TRUE(commands->isWaiting());
+    controller->removeAnimation(1);
+    EXPECT_FALSE(commands->isWaiting());
+    pump(50);
+    ASSERT_TRUE(commands->isWaiting());
+    // So does the deletion of the task's layer.
+    layers.eraseLayer(5);
+    EXPECT_FALSE(commands->isWaiting());
+    pump(50);
+    EXPECT_EQ(decoder->state(), Decoder::Stopped);
+}
+
 TEST_F(AnimationCommands, SkippableWaitsUnderFastForwardAndTheSkipCommand)
 {
     FakeClock::install();

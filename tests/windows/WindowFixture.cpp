@@ -83,7 +83,11 @@ void WindowFixture::click(Component* widget)
     screenOrigin(widget, x, y);
     x += widget->getRect().x + widget->getRect().width / 2;
     y += widget->getRect().y + widget->getRect().height / 2;
+    // From outside, so the widget sees the pointer enter.
+    m_root->mouseMove(-1, -1, 0);
+    pump();
     m_root->mouseMove(x, y, 0);
+    pump();
     m_root->leftDown(x, y, 1, false);
     pump();
     m_root->leftUp(x, y, 0);

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <filesystem>
 
@@ -76,12 +78,15 @@ public:
 // The whole init chain over a scenario, without a window, on the fake clock.
 class Engine {
 public:
-    explicit Engine(const std::string& scenarioPath)
+    // adjust may change the chain before it runs (steps replaced by stand-ins).
+    explicit Engine(const std::string& scenarioPath, const std::function<void(InitChain&)>& adjust = {})
     {
         c.reader = std::make_shared<VyrReader>();
         if (!c.reader->readFile(std::u16string(scenarioPath.begin(), scenarioPath.end())))
             return;
         contributeAllSteps(chain);
+        if (adjust)
+            adjust(chain);
         ok = c.initSystem(chain);
     }
     ~Engine()
@@ -314,7 +319,8 @@ TEST_F(ContextEngineTest, ContextCommands)
         c.command(0x45, {});
     });
     testsupport::writeWholeFile(dataFile("foreign.sdt"), "RGMH not ours");
-    Engine engine(path);
+    // The spy stands in for the save window's "Save".
+    Engine engine(path, [](InitChain& chain) { chain.replace(79, [](SystemContainer&) { return true; }); });
     ASSERT_TRUE(engine.ok);
     auto save = std::make_shared<SpyCmd>(u"Save");
     engine.c.userCmdManager->add(save);

@@ -1,0 +1,294 @@
+// The save/load window over a context manager in a temporary folder: slots and pages, the
+// confirmation and failure flow, the latest slot id, and the "Save" and "Load" commands.
+#include "app/settings/AppSettingsBase.h"
+#include "scenario/PauseState.h"
+#include "tests/support/app/AppFixtures.h"
+#include "tests/windows/ContextFixture.h"
+#include "tests/windows/WindowFixture.h"
+#include "ui/EditBox.h"
+#include "ui/ImageLabel.h"
+#include "ui/Panel.h"
+#include "ui/PushButton.h"
+#include "ui/RadioButton.h"
+#include "ui/TextLabel.h"
+#include "windows/MessageBox.h"
+#include "windows/SaveConfirmWindow.h"
+#include "windows/SaveWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace tyr;
+using tyr::test::ContextFixture;
+using tyr::test::WindowFixture;
+using ruvo::qiv::PushButton;
+using ruvo::qiv::TextLabel;
+
+namespace {
+
+class SaveWindows : public ::testing::Test {
+protected:
+    void SetUp() override { setLatestSlotId(-1); }
+    void TearDown() override
+    {
+        setLatestSlotId(-1);
+        saveFileChooser() = nullptr;
+    }
+
+    std::shared_ptr<UserCmdSaveLoadQiv> command(bool save, std::u16string onExit = u"")
+    {
+        return std::make_shared<UserCmdSaveLoadQiv>(save, ctx.manager, ctx.proxy.get(), w.root(), pause, &factory,
+            std::move(onExit));
+    }
+
+    std::u16string text(ruvo::imagecompo::Component* from, const std::string& id)
+    {
+        auto* label = w.findAs<TextLabel>(from, id);
+        return label ? label->getText() : u"<none>";
+    }
+
+    WindowFixture w;
+    ContextFixture ctx;
+    std::shared_ptr<PauseState> pause = std::make_shared<PauseState>();
+    MessageBoxFactoryQiv factory { w.root() };
+};
+
+}
+
+TEST_F(SaveWindows, SaveIntoSlotTwelveKeepsTheWindowOnItsPage)
+{
+    ASSERT_TRUE(ctx.saveSlot(9, 90, u"Prologue", u"before the gate"));
+    ctx.holder.value = 1234;
+    ctx.chapter.setChapter(u"Chapter 2");
+    ctx.textArea.item = std::make_shared<ContextSummaryString>(u"The rain had stopped.");
+    ctx.manager->takeSnapshot(false);
+    setLatestSlotId(10);
+    pause->pause();
+
+    auto save = command(true);
+    ASSERT_TRUE(save->start(nullptr));
+    w.pump();
+    SaveWindowQiv* window = save->getWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getId(), "save-window");
+    EXPECT_EQ(pause->count(), 2);
+    EXPECT_TRUE(save->isRunning());
+    EXPECT_EQ(window->getCurrentPage(), 1);
+    // The save window's footer: any file and close only.
+    EXPECT_EQ(w.find(window, "quick-button"), nullptr);
+    EXPECT_EQ(w.find(window, "save-on-exit-button"), nullptr);
+    EXPECT_NE(w.find(window, "any-button"), nullptr);
+    // Slot 9 stands at position 1 with its summary; empty slots stay enabled in save mode.
+    SaveSlotButton* nine = window->getSlotButton(1);
+    EXPECT_EQ(nine->getChapter()->getText(), u"Prologue");
+    EXPECT_EQ(nine->getComment()->getText(), u"before the gate");
+    EXPECT_NE(nine->getThumbnail()->getImage(), nullptr);
+    EXPECT_TRUE(nine->getBody()->isVisible());
+    EXPECT_TRUE(window->getSlotButton(4)->getModel().isEnabled());
+    EXPECT_EQ(window->getSlotButton(4)->getText(), u"NO DATA");
+    w.savePicture("save-window");
+
+    w.click(window->getSlotButton(4));
+    SaveConfirmWindowQiv* confirm = window->getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Confirming);
+    EXPECT_EQ(confirm->getCaptionLabel()->getText(), u"Save : 12");
+    EXPECT_EQ(text(confirm, "chapter"), u"Chapter 2");
+    EXPECT_EQ(text(confirm, "message"), u"The rain had stopped.");
+    // While the confirmation is open the save window ignores Escape and its page buttons.
+    w.key(27); // to the confirmation window, which has the focus
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Idle);
+
+    w.click(window->getSlotButton(4));
+    confirm = window->getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(confirm->getCommentEdit()->hasFocus());
+    w.type(u"at the gate");
+    w.savePicture("save-confirm");
+    w.click(w.find(confirm, "save-button"));
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Idle);
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(window->getCurrentPage(), 1);
+    EXPECT_EQ(getLatestSlotId(), 12);
+    ContextSummaryPtr written = ctx.manager->readSlotSummary(12);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getString("comment")->getText(), u"at the gate");
+    EXPECT_EQ(window->getSlotButton(4)->getChapter()->getText(), u"Chapter 2");
+    EXPECT_EQ(window->getSlotButton(4)->getComment()->getText(), u"at the gate");
+
+    w.key(27);
+    EXPECT_FALSE(save->isRunning());
+    EXPECT_EQ(save->getWindow(), nullptr);
+    EXPECT_EQ(pause->count(), 1);
+}
+
+TEST_F(SaveWindows, LoadWindowSlotsAndFooter)
+{
+    ASSERT_TRUE(ctx.saveSlot(1, 11, u"One", u""));
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getContextFilePath(u"onexit.sdt"), 5, u"Exit", u"", u"", 1700000100));
+    auto load = command(false, u"onexit.sdt");
+    ASSERT_TRUE(load->start(nullptr));
+    w.pump();
+    SaveWindowQiv* window = load->getWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getId(), "load-window");
+    EXPECT_EQ(window->getCurrentPage(), 0);
+    // An empty comment shows the message; an empty slot is disabled and shows "NO DATA" alone.
+    EXPECT_EQ(window->getSlotButton(1)->getComment()->getText(), u"Message of slot 1");
+    SaveSlotButton* empty = window->getSlotButton(0);
+    EXPECT_FALSE(empty->getModel().isEnabled());
+    EXPECT_EQ(empty->getText(), u"NO DATA");
+    EXPECT_FALSE(empty->getBody()->isVisible());
+    auto* quick = w.findAs<PushButton>(window, "quick-button");
+    ASSERT_NE(quick, nullptr);
+    EXPECT_FALSE(quick->getModel().isEnabled());
+    auto* onExit = w.findAs<PushButton>(window, "save-on-exit-button");
+    ASSERT_NE(onExit, nullptr);
+    EXPECT_TRUE(onExit->getModel().isEnabled());
+    w.savePicture("load-window");
+
+    // Page 2 is empty; back on page 1 slot 1 loads and the window closes.
+    w.click(w.find(window, "page01"));
+    EXPECT_EQ(window->getCurrentPage(), 1);
+    EXPECT_FALSE(window->getSlotButton(1)->getModel().isEnabled());
+    w.click(w.find(window, "page00"));
+    EXPECT_EQ(window->getCurrentPage(), 0);
+    ctx.holder.value = 77;
+    w.click(window->getSlotButton(1));
+    ASSERT_NE(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(window->getConfirmWindow()->getCommentEdit(), nullptr);
+    EXPECT_EQ(text(window->getConfirmWindow(), "chapter"), u"One");
+    w.key(13);
+    EXPECT_EQ(ctx.holder.value, 11);
+    EXPECT_FALSE(load->isRunning());
+    EXPECT_EQ(load->getWindow(), nullptr);
+    EXPECT_EQ(pause->count(), 0);
+    EXPECT_EQ(getLatestSlotId(), -1);
+}
+
+TEST_F(SaveWindows, FailureBoxesAndTheRightButton)
+{
+    ctx.proxy->saveSwitch().setEnabled(false);
+    auto save = command(true);
+    save->start(nullptr);
+    w.pump();
+    SaveWindowQiv* window = save->getWindow();
+    w.click(window->getSlotButton(0));
+    w.key(13);
+    EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
+    auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game.");
+    w.savePicture("save-failed");
+    // The box has the focus; the save window ignores its buttons meanwhile.
+    window->actionPerformed({ nullptr, 0, { SaveWindowQiv::CodeClose, 0, 0 } });
+    EXPECT_TRUE(window->isOpen());
+    w.key(13);
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Idle);
+    EXPECT_EQ(window->getFailureBox(), nullptr);
+    EXPECT_EQ(getLatestSlotId(), -1);
+    // A right-button press anywhere closes the window.
+    w.rightClick(3, 3);
+    EXPECT_FALSE(save->isRunning());
+
+    // A failed load restarts the game (the holder is reset) and says so.
+    ctx.proxy->saveSwitch().setEnabled(true);
+    ASSERT_TRUE(ctx.saveSlot(3, 33, u"Three"));
+    ctx.holder.refuseLoad = true;
+    ctx.holder.value = 5;
+    auto load = command(false);
+    load->start(nullptr);
+    w.pump();
+    w.click(load->getWindow()->getSlotButton(3));
+    w.key(13);
+    ASSERT_EQ(load->getWindow()->getState(), SaveWindowQiv::FailureShown);
+    EXPECT_EQ(dynamic_cast<MessageBoxQiv*>(load->getWindow()->getFailureBox())->frame().getTextLabel()->getText(),
+        u"Failed to load game.\nThe program will restart.");
+    EXPECT_EQ(ctx.holder.value, 0);
+}
+
+TEST_F(SaveWindows, FirstPageFromTheLatestSlot)
+{
+    const std::pair<int32_t, int32_t> cases[] = { { -1, 0 }, { 7, 0 }, { 8, 1 }, { 63, 7 } };
+    for (auto [slot, page] : cases) {
+        setLatestSlotId(slot);
+        auto window = ruvo::imagecompo::makeComponent<SaveWindowQiv>(w.root(), true, u"", ctx.manager,
+            ctx.proxy.get(), &factory);
+        EXPECT_EQ(window->getCurrentPage(), page) << slot;
+        w.pump();
+        auto* radio = w.findAs<ruvo::qiv::RadioButton>(window.get(), "page0" + std::to_string(page));
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->getModel().isSelected()) << slot;
+        w.root()->removeChild(window.get());
+    }
+    for (int32_t bad : { 64, -2, 1000 }) {
+        setLatestSlotId(bad);
+        EXPECT_EQ(getLatestSlotId(), -1);
+    }
+}
+
+TEST_F(SaveWindows, SlotTitlesAndAnyFile)
+{
+    setLatestSlotId(5);
+    int asked = 0;
+    std::u16string lastTitle;
+    std::u16string lastFilter;
+    std::u16string answer;
+    saveFileChooser() = [&](bool, const std::u16string&, const std::u16string& title, const std::u16string& filter,
+                            const std::u16string& extension) {
+        ++asked;
+        lastTitle = title;
+        lastFilter = filter + u"|" + extension;
+        return answer;
+    };
+    auto save = command(true);
+    save->start(nullptr);
+    w.pump();
+    SaveWindowQiv* window = save->getWindow();
+    w.click(window->getSlotButton(5));
+    EXPECT_EQ(window->getConfirmWindow()->getCaptionLabel()->getText(), u"Save : 05");
+    w.key(27);
+    // Any file: a cancelled dialog does nothing; a chosen path is confirmed and written.
+    w.click(w.find(window, "any-button"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(lastTitle, u"Save Game Data");
+    EXPECT_EQ(lastFilter, u"Saved game data file(*.sdt)|sdt");
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    answer = ctx.manager->getContextFilePath(u"mine.sdt");
+    w.click(w.find(window, "any-button"));
+    ASSERT_NE(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(window->getConfirmWindow()->getCaptionLabel()->getText(), u"Save : File user selected");
+    w.key(13);
+    EXPECT_NE(ctx.manager->readFileSummary(answer), nullptr);
+    EXPECT_EQ(getLatestSlotId(), 5);
+    // An extension shorter than 2 characters opens no dialog.
+    ctx.manager->setExtension(u".");
+    w.click(w.find(window, "any-button"));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(SaveWindows, LatestSlotIdInTheSettings)
+{
+    tyr::test::XdgSandbox sandbox;
+    auto reader = tyr::test::makeScenarioReader({ { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
+    auto stored = [&](std::optional<int32_t> value) {
+        if (value) {
+            AppSettingsWriter writer(reader.get(), u"");
+            writer.writeInt("LatestSlotId", *value);
+        }
+        setLatestSlotId(-1);
+        readLatestSlotId(reader.get());
+        return getLatestSlotId();
+    };
+    EXPECT_EQ(stored(std::nullopt), -1);
+    EXPECT_EQ(stored(12), 12);
+    EXPECT_EQ(stored(64), -1);
+    EXPECT_EQ(stored(-5), -1);
+    EXPECT_EQ(stored(63), 63);
+    setLatestSlotId(40);
+    writeLatestSlotId(reader.get());
+    setLatestSlotId(-1);
+    readLatestSlotId(reader.get());
+    EXPECT_EQ(getLatestSlotId(), 40);
+}

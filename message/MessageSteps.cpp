@@ -6,10 +6,15 @@
 #include "layers/LayerManager.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/MessageHistoryCmdExecutor.h"
+#include "message/ClickCmdExecutor.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerFunctions.h"
 #include "message/TextAreaLayerSelector.h"
+#include "message/TextWaitMark.h"
+#include "scenario/Decoder.h"
+#include "scenario/ImageResource.h"
+#include "ui/ScreenInputComponent.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/VyrReader.h"
@@ -62,11 +67,23 @@ void contributeMessageSteps(InitChain& chain)
         c.addGameHolder(c.textAreaLayerSelector.get());
         c.textAreaLayerSelector->reset();
 
+        VyrReader* reader = c.reader.get();
+        c.textWaitMarkManager = std::make_shared<TextWaitMarkManager>(*c.layerManager, *c.textAreaLayerSelector,
+            [reader](int32_t id) { return getImageResource(reader, id); });
+
         c.textAreaLayerCmdExecutor = std::make_shared<TextAreaLayerCmdExecutor>(c.reader.get(), *c.layerManager,
             *c.textAreaLayerSelector, c.execSpeed.get(), nullptr);
         registerExecutor(c, *c.textAreaLayerCmdExecutor);
         if (c.natives)
             initTextAreaLayerFunctions(*c.natives, *c.layerManager, c.reader.get(), c.execSpeed.get());
+        return true;
+    });
+
+    chain.add(55, [](SystemContainer& c) {
+        c.clickCmdExecutor = std::make_shared<ClickCmdExecutor>(c.screenInput.get(), c.execSpeed.get(),
+            c.textWaitMarkManager.get(), c.reader.get());
+        registerExecutor(c, *c.clickCmdExecutor);
+        c.addGameHolder(c.clickCmdExecutor.get());
         return true;
     });
 }

@@ -5,8 +5,8 @@ namespace tyr {
 class InitChain;
 
 // Fills the start-up steps of the message display: the message history (13), the fast-forward
-// state when nobody made it (24), and the message window layer with its selector and the
-// text-area executor (47).
+// state when nobody made it (24), the message window layer with its selector, the wait-mark
+// manager, the text-area executor and natives (47), and the click wait (55).
 void contributeMessageSteps(InitChain& chain);
 
 }

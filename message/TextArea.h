@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruvo::io {
@@ -31,6 +32,7 @@ struct RubyText;
 
 namespace tyr {
 class MessageHistoryBuffer;
+struct TextWaitMarkSettings;
 }
 
 namespace tyr::textarealayer {
@@ -163,6 +165,9 @@ public:
     // The point the layout's coordinates start from: the top left, or the top right in vertical writing.
     int anchorX() const { return m_vertical ? m_textRect.x + m_textRect.width : m_textRect.x; }
     int anchorY() const { return m_textRect.y; }
+    // Where a click-wait mark of that size goes by the settings' line and align modes, in layer
+    // coordinates.
+    std::pair<int32_t, int32_t> computeMarkPosition(const TextWaitMarkSettings& settings, int32_t markW, int32_t markH) const;
     // The canvas position of an inline's pen.
     void penOf(const Inline& item, int& x, int& y) const;
 

@@ -2,12 +2,14 @@
 #include "app/SystemContainer.h"
 #include "layers/LayerManager.h"
 #include "layers/ManagedLayer.h"
+#include "message/ClickCmdExecutor.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/MessageSteps.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerSelector.h"
+#include "message/TextWaitMark.h"
 #include "scenario/Decoder.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/NativeFunctionManager.h"
@@ -59,10 +61,13 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.decoder->executorFor(-1), c.textAreaLayerCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x21A), c.textAreaLayerCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x1F2), nullptr);
+    ASSERT_TRUE(c.textWaitMarkManager);
+    ASSERT_TRUE(c.clickCmdExecutor);
+    EXPECT_EQ(c.decoder->executorFor(0x60), c.clickCmdExecutor.get());
     EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x99B8F473, 0x1955, 0x49B8,
         { 0x94, 0xA6, 0x56, 0x6C, 0xB9, 0x2E, 0xAC, 0xC6 })));
     EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
-                                   c.textAreaLayerSelector.get() }));
+                                   c.textAreaLayerSelector.get(), c.clickCmdExecutor.get() }));
 
     // The window writes what it shows into the history.
     c.messageWindowLayer->addText(u"abc");

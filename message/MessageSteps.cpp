@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/MessageHistoryCmdExecutor.h"
+#include "message/SelectCmdExecutor.h"
 #include "message/ClickCmdExecutor.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
@@ -74,6 +75,10 @@ void contributeMessageSteps(InitChain& chain)
         c.textAreaLayerCmdExecutor = std::make_shared<TextAreaLayerCmdExecutor>(c.reader.get(), *c.layerManager,
             *c.textAreaLayerSelector, c.execSpeed.get(), nullptr);
         registerExecutor(c, *c.textAreaLayerCmdExecutor);
+        c.selectCmdExecutor = std::make_shared<SelectCmdExecutor>(*c.textAreaLayerSelector, *c.layerManager,
+            c.screenInput.get(), c.execSpeed.get(), c.textWaitMarkManager.get(), c.reader.get(), c.variables.get());
+        registerExecutor(c, *c.selectCmdExecutor);
+        c.addGameHolder(c.selectCmdExecutor.get());
         if (c.natives)
             initTextAreaLayerFunctions(*c.natives, *c.layerManager, c.reader.get(), c.execSpeed.get());
         return true;

@@ -5,6 +5,7 @@
 #include "message/ClickCmdExecutor.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/MessageHistoryCmdExecutor.h"
+#include "message/SelectCmdExecutor.h"
 #include "message/MessageSteps.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
@@ -63,11 +64,13 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.decoder->executorFor(0x1F2), nullptr);
     ASSERT_TRUE(c.textWaitMarkManager);
     ASSERT_TRUE(c.clickCmdExecutor);
+    ASSERT_TRUE(c.selectCmdExecutor);
+    EXPECT_EQ(c.decoder->executorFor(0x71), c.selectCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x60), c.clickCmdExecutor.get());
     EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x99B8F473, 0x1955, 0x49B8,
         { 0x94, 0xA6, 0x56, 0x6C, 0xB9, 0x2E, 0xAC, 0xC6 })));
     EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
-                                   c.textAreaLayerSelector.get(), c.clickCmdExecutor.get() }));
+                                   c.textAreaLayerSelector.get(), c.selectCmdExecutor.get(), c.clickCmdExecutor.get() }));
 
     // The window writes what it shows into the history.
     c.messageWindowLayer->addText(u"abc");

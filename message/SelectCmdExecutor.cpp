@@ -1,0 +1,496 @@
+#include "message/SelectCmdExecutor.h"
+
+#include "core/IOException.h"
+#include "core/InputStream.h"
+#include "core/OutputStream.h"
+#include "layers/LayerManager.h"
+#include "message/CharAtr.h"
+#include "message/TextAreaInline.h"
+#include "message/TextAreaLayer.h"
+#include "message/TextAreaLayerSelector.h"
+#include "scenario/CodePosition.h"
+#include "scenario/CodeReader.h"
+#include "scenario/ExecSpeed.h"
+#include "scenario/VariableManager.h"
+#include "scenario/VyrReader.h"
+#include "ui/InputableComponent.h"
+#include "ui/KeyCommandMap.h"
+
+#include <algorithm>
+
+namespace tyr {
+
+using textarealayer::TextAreaLayer;
+using ruvo::imagecompo::InputableComponent;
+
+namespace {
+
+constexpr uint8_t kEndOfOperands = 0xFF;
+constexpr InputableComponent::RoutedList kMouseLists[] = { InputableComponent::LeaveList,
+    InputableComponent::MoveList, InputableComponent::LeftPressList };
+
+template<typename Handle>
+void forEachOperand(CodeReader& r, Handle handle)
+{
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (!handle(tag))
+            r.evaluate();
+    }
+}
+
+bool matches(const char16_t* command, const ruvo::imagecompo::KeyEvent& event)
+{
+    return ruvo::qiv::KeyCommandMap::getCurrent().matches(command, event);
+}
+
+void writePosition(ruvo::io::OutputStream& out, const VyrReader* reader, uint32_t position)
+{
+    if (reader)
+        writeCodePosition(out, *reader, static_cast<int32_t>(position));
+    else
+        throw ruvo::io::IOException("code positions need the scenario");
+}
+
+uint32_t readPosition(ruvo::io::InputStream& in, const VyrReader* reader)
+{
+    if (!reader)
+        throw ruvo::io::IOException("code positions need the scenario");
+    return static_cast<uint32_t>(readCodePosition(in, *reader));
+}
+
+}
+
+SelectCmdExecutor::SelectCmdExecutor(TextAreaLayerSelector& selector, LayerManager& layers,
+    InputableComponent* inputRoot, ExecSpeed* execSpeed, TextWaitMarkManager* marks, VyrReader* reader,
+    VariableManager* variables)
+    : m_selector(selector)
+    , m_layers(layers)
+    , m_inputRoot(inputRoot)
+    , m_execSpeed(execSpeed)
+    , m_marks(marks)
+    , m_reader(reader)
+    , m_variables(variables)
+{
+    reset();
+}
+
+SelectCmdExecutor::~SelectCmdExecutor()
+{
+    if (m_inputRoot)
+        m_inputRoot->removeKeyListener(this);
+    for (const auto& window : m_choiceWindows)
+        for (auto list : kMouseLists)
+            window->removeRoutedListener(list, this);
+}
+
+const CodeCmdTableRow<SelectCmdExecutor>* SelectCmdExecutor::commandTable()
+{
+    static const CodeCmdTableRow<SelectCmdExecutor> rows[] = {
+        { Select, 0, &SelectCmdExecutor::selectCommand },
+        { AddChoice, 0, &SelectCmdExecutor::addChoiceCommand },
+        { SetFrames, 0, &SelectCmdExecutor::setFrames },
+        { SetPlacement, 0, &SelectCmdExecutor::setPlacement },
+        { 0, 0, nullptr },
+    };
+    return rows;
+}
+
+// ---- commands ----
+
+void SelectCmdExecutor::selectCommand()
+{
+    CodeReader& r = *reader();
+    bool push = false;
+    bool call = false;
+    forEachOperand(r, [&](uint8_t tag) {
+        if (tag == 1)
+            push = r.readBool();
+        else if (tag == 2)
+            call = r.readBool();
+        else
+            return false;
+        return true;
+    });
+    if (m_choices.empty()) {
+        finishCommand();
+        return;
+    }
+    startSelection(call ? Call : push ? Push : Jump);
+}
+
+void SelectCmdExecutor::addChoiceCommand()
+{
+    CodeReader& r = *reader();
+    bool enabled = true;
+    std::u16string text;
+    uint32_t target = NoPosition;
+    uint32_t expression = NoPosition;
+    forEachOperand(r, [&](uint8_t tag) {
+        switch (tag) {
+        case 0:
+            enabled = r.readBool();
+            return true;
+        case 1:
+            text = r.readWString();
+            return true;
+        case 2:
+            target = r.readCodeAddress();
+            return true;
+        case 3: {
+            // Not evaluated now: remembered and skipped.
+            uint32_t at = static_cast<uint32_t>(r.position());
+            uint16_t length = 0;
+            if (r.readUInt16(length)) {
+                expression = at;
+                r.setPosition(int64_t(at) + 2 + length);
+            }
+            return true;
+        }
+        case 4: {
+            uint32_t value = static_cast<uint32_t>(r.readInt());
+            m_colourEnabled = value <= 0xFFFFFF;
+            if (m_colourEnabled)
+                m_colour = value;
+            return true;
+        }
+        default:
+            return false;
+        }
+    });
+    if (!text.empty())
+        m_lastText = text;
+    else
+        text = m_lastText;
+    std::shared_ptr<TextAreaLayer> window = m_selector.getCurrent();
+    if ((target != NoPosition || expression != NoPosition) && enabled && !text.empty() && window) {
+        std::shared_ptr<const textarealayer::CharAtr> kept;
+        if (m_colourEnabled) {
+            textarealayer::CharAtr coloured = window->charAtr();
+            kept = std::make_shared<const textarealayer::CharAtr>(coloured);
+            coloured.bodyColor = 0xFF000000u | m_colour;
+            window->setCharAtr(coloured);
+        }
+        size_t from = window->inlines().size();
+        window->addText(text);
+        size_t to = window->inlines().size();
+        if (window->autoDisplay() == 1) {
+            window->applyPendingValues();
+            window->showAll();
+        }
+        if (kept)
+            window->setCharAtr(*kept);
+        int32_t key1 = 0;
+        int32_t key2 = 0;
+        if (const AutoVariableFrame* frame = m_variables ? m_variables->currentFrame() : nullptr) {
+            key1 = static_cast<int32_t>(frame->id & 0xFFFFFFFFu);
+            key2 = static_cast<int32_t>(frame->id >> 32);
+        }
+        addChoice(window, int64_t(from), int64_t(to), expression, key1, key2, target);
+    }
+    finishCommand();
+}
+
+void SelectCmdExecutor::setFrames()
+{
+    CodeReader& r = *reader();
+    m_settings.frames.clear();
+    int32_t duration = 500;
+    forEachOperand(r, [&](uint8_t tag) {
+        if (tag == 0)
+            duration = r.readInt();
+        else if (tag == 1)
+            m_settings.frames.push_back({ r.readInt(), duration });
+        else
+            return false;
+        return true;
+    });
+    finishCommand();
+}
+
+void SelectCmdExecutor::setPlacement()
+{
+    CodeReader& r = *reader();
+    int32_t placement = -1;
+    int32_t values[6] = { 0, 0, 2, 0, 0, 0 };
+    forEachOperand(r, [&](uint8_t tag) {
+        if (tag == 0) {
+            placement = r.readInt();
+        } else if (tag >= 1 && tag <= 6) {
+            int32_t v = r.readInt();
+            if ((tag == 3 && (v < 0 || v > 4)) || (tag == 4 && (v < 0 || v > 3)))
+                return true;
+            values[tag - 1] = v;
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (placement == 0 || placement == 1) {
+        m_settings.absolute = placement == 0;
+        m_settings.x = values[0];
+        m_settings.y = values[1];
+        m_settings.lineMode = values[2];
+        m_settings.alignMode = values[3];
+        m_settings.offsetAcross = values[4];
+        m_settings.offsetAlong = values[5];
+    }
+    finishCommand();
+}
+
+// ---- selection ----
+
+void SelectCmdExecutor::addChoice(const std::shared_ptr<TextAreaLayer>& window, int64_t from, int64_t to,
+    uint32_t expression, int32_t key1, int32_t key2, uint32_t target)
+{
+    Choice choice;
+    choice.window = window;
+    choice.range = window->createRange(from, to);
+    choice.expression = expression;
+    choice.key1 = key1;
+    choice.key2 = key2;
+    choice.target = target;
+    m_choices.push_back(std::move(choice));
+    if (std::find(m_choiceWindows.begin(), m_choiceWindows.end(), window) == m_choiceWindows.end())
+        m_choiceWindows.push_back(window);
+}
+
+void SelectCmdExecutor::startSelection(int mode)
+{
+    if (m_execSpeed && m_execSpeed->isFastForward())
+        m_execSpeed->setFastForwardMode(0);
+    if (m_inputRoot)
+        m_inputRoot->addKeyListener(this);
+    for (const auto& window : m_choiceWindows)
+        for (auto list : kMouseLists)
+            window->addRoutedListener(list, this);
+    m_mode = mode;
+    m_highlighted = -1;
+    m_state = Selecting;
+    if (m_marks)
+        m_marks->show(m_settings);
+}
+
+void SelectCmdExecutor::endSelection()
+{
+    if (m_state == Idle)
+        return;
+    if (m_marks)
+        m_marks->hide();
+    if (m_inputRoot)
+        m_inputRoot->removeKeyListener(this);
+    for (const auto& window : m_choiceWindows)
+        for (auto list : kMouseLists)
+            window->removeRoutedListener(list, this);
+    m_choices.clear();
+    m_choiceWindows.clear();
+    m_state = Idle;
+    finishCommand();
+}
+
+void SelectCmdExecutor::setHighlight(int index)
+{
+    auto valid = [this](int i) { return i >= 0 && size_t(i) < m_choices.size(); };
+    if (valid(m_highlighted)) {
+        const Choice& old = m_choices[size_t(m_highlighted)];
+        old.window->removeHighlight(old.range);
+        old.window->applyPendingValues();
+    }
+    m_highlighted = index;
+    if (valid(index)) {
+        const Choice& choice = m_choices[size_t(index)];
+        if (choice.range->owner == static_cast<textarealayer::TextArea*>(choice.window.get())) {
+            choice.window->addHighlight(choice.range);
+            choice.window->invalidateRange(*choice.range);
+        }
+        choice.window->applyPendingValues();
+    }
+}
+
+int SelectCmdExecutor::hitTest(const ruvo::imagecompo::RoutedMouseEvent& event) const
+{
+    if (m_state != Selecting || !event.source)
+        return -1;
+    for (size_t i = 0; i < m_choices.size(); ++i) {
+        const Choice& choice = m_choices[i];
+        InputableComponent* component = choice.window.get();
+        int32_t x = event.x;
+        int32_t y = event.y;
+        if (!component->convertPointFrom(event.source, x, y))
+            continue;
+        if (choice.window->rangeContains(*choice.range, x, y))
+            return int(i);
+    }
+    return -1;
+}
+
+void SelectCmdExecutor::confirm(int index)
+{
+    if (index < 0 || size_t(index) >= m_choices.size())
+        return;
+    const Choice choice = m_choices[size_t(index)];
+    CodeReader* r = reader();
+    if (choice.expression != NoPosition && r) {
+        if (m_variables)
+            m_variables->selectAutoVariableFrame(uint32_t(choice.key1), uint32_t(choice.key2));
+        uint32_t at = choice.expression;
+        r->evaluateAt(at);
+        if (m_variables) {
+            const auto& frames = m_variables->frames();
+            uint64_t newest = frames.empty() ? 0 : frames.back().id;
+            m_variables->selectAutoVariableFrame(uint32_t(newest), uint32_t(newest >> 32));
+        }
+    }
+    if (choice.target != NoPosition && r) {
+        if (m_mode == Jump)
+            r->setPosition(choice.target);
+        else if (m_mode == Call)
+            r->call(static_cast<int32_t>(choice.target));
+        else
+            r->pushReturnAddress(static_cast<int32_t>(choice.target));
+    }
+    endSelection();
+}
+
+// ---- input ----
+
+void SelectCmdExecutor::mouseExited(ruvo::imagecompo::RoutedEventArgs&)
+{
+    if (m_state == Selecting)
+        setHighlight(-1);
+}
+
+void SelectCmdExecutor::mouseMoved(ruvo::imagecompo::RoutedEventArgs& args)
+{
+    if (m_state != Selecting)
+        return;
+    setHighlight(hitTest(args.event));
+    args.handled = true;
+}
+
+void SelectCmdExecutor::leftPressed(ruvo::imagecompo::RoutedEventArgs& args)
+{
+    if (m_state != Selecting)
+        return;
+    int index = hitTest(args.event);
+    setHighlight(index);
+    confirm(index);
+    args.handled = true;
+}
+
+bool SelectCmdExecutor::handleKey(const ruvo::imagecompo::KeyEvent&)
+{
+    return m_state == Selecting;
+}
+
+void SelectCmdExecutor::keyPressed(const ruvo::imagecompo::KeyEvent& event)
+{
+    if (m_state != Selecting || m_choices.empty())
+        return;
+    int last = int(m_choices.size()) - 1;
+    if (matches(u"Basic.DirLeft", event) || matches(u"Basic.DirUp", event))
+        setHighlight(m_highlighted <= 0 ? last : m_highlighted - 1);
+    else if (matches(u"Basic.DirRight", event) || matches(u"Basic.DirDown", event))
+        setHighlight(m_highlighted < 0 || m_highlighted >= last ? 0 : m_highlighted + 1);
+    else if (matches(u"Basic.Enter", event))
+        confirm(m_highlighted);
+}
+
+void SelectCmdExecutor::pause()
+{
+    if (m_state == Selecting)
+        m_state = Paused;
+}
+
+void SelectCmdExecutor::resume()
+{
+    if (m_state == Paused)
+        m_state = Selecting;
+}
+
+void SelectCmdExecutor::abort()
+{
+    endSelection();
+}
+
+// ---- saving ----
+
+void SelectCmdExecutor::saveState(ruvo::io::OutputStream& stream)
+{
+    if (m_state == Idle)
+        throw ruvo::io::IOException("No choice is being made.");
+    ruvo::io::writeUInt32(stream, static_cast<uint32_t>(m_mode));
+}
+
+void SelectCmdExecutor::restoreState(ruvo::io::InputStream& stream, int, CodeReader* reader, Decoder* decoder,
+    bool paused)
+{
+    if (m_state != Idle || m_choices.empty())
+        throw ruvo::io::IOException("No choices to select from.");
+    uint32_t mode = ruvo::io::readUInt32(stream);
+    if (mode > 2)
+        throw ruvo::io::IOException("Unknown choice mode.");
+    begin(reader, decoder);
+    startSelection(int(mode));
+    if (paused)
+        pause();
+}
+
+bool SelectCmdExecutor::reset()
+{
+    endSelection();
+    m_choices.clear();
+    m_choiceWindows.clear();
+    m_lastText.clear();
+    m_colourEnabled = false;
+    m_colour = 0;
+    m_settings = TextWaitMarkSettings();
+    return true;
+}
+
+void SelectCmdExecutor::save(ruvo::io::OutputStream& out)
+{
+    ruvo::io::writeUInt32(out, static_cast<uint32_t>(m_lastText.size()));
+    for (char16_t unit : m_lastText)
+        ruvo::io::writeUInt16(out, unit);
+    out.writeByte(m_colourEnabled ? 1 : 0);
+    ruvo::io::writeUInt32(out, m_colour);
+    writeTextWaitMarkSettings(out, m_settings, m_reader);
+    ruvo::io::writeUInt32(out, static_cast<uint32_t>(m_choices.size()));
+    for (const Choice& choice : m_choices) {
+        LayerManager::FoundId found = m_layers.findLayerIdByLayer(choice.window.get());
+        ruvo::io::writeInt32(out, found.found ? found.id : UnknownWindow);
+        ruvo::io::writeInt32(out, static_cast<int32_t>(choice.range->from));
+        ruvo::io::writeInt32(out, static_cast<int32_t>(choice.range->to));
+        writePosition(out, m_reader, choice.expression);
+        ruvo::io::writeInt32(out, choice.key1);
+        ruvo::io::writeInt32(out, choice.key2);
+        writePosition(out, m_reader, choice.target);
+    }
+}
+
+bool SelectCmdExecutor::load(ruvo::io::InputStream& in)
+{
+    endSelection();
+    m_choices.clear();
+    m_choiceWindows.clear();
+    m_lastText = ruvo::io::readWString(in, 0x100000);
+    m_colourEnabled = ruvo::io::readBool(in);
+    m_colour = ruvo::io::readUInt32(in);
+    m_settings = readTextWaitMarkSettings(in, m_reader);
+    uint32_t count = ruvo::io::readUInt32(in);
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t id = ruvo::io::readInt32(in);
+        int32_t from = ruvo::io::readInt32(in);
+        int32_t to = ruvo::io::readInt32(in);
+        uint32_t expression = readPosition(in, m_reader);
+        int32_t key1 = ruvo::io::readInt32(in);
+        int32_t key2 = ruvo::io::readInt32(in);
+        uint32_t target = readPosition(in, m_reader);
+        auto window = std::dynamic_pointer_cast<TextAreaLayer>(m_layers.findLayer(id));
+        if (window)
+            addChoice(window, from, to, expression, key1, key2, target);
+    }
+    return true;
+}
+
+}

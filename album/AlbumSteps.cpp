@@ -1,6 +1,7 @@
 #include "album/AlbumSteps.h"
 
 #include "album/AlbumModelCmdExecutor.h"
+#include "album/AlbumOtherWindow.h"
 #include "album/AlbumWindowCmdExecutor.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
@@ -10,6 +11,7 @@ namespace tyr {
 void contributeAlbumSteps(InitChain& chain)
 {
     chain.add(91, [](SystemContainer& c) {
+        c.albumOtherWindowManager = std::make_shared<tyr5album::AlbumOtherWindowManager>();
         auto model = std::make_shared<tyr5album::AlbumModelCmdExecutor>(c.reader.get());
         c.albumModelCmdExecutor = model;
         registerExecutor(c, *model);
@@ -23,6 +25,10 @@ void contributeAlbumSteps(InitChain& chain)
         c.hooks.saveAlbumSettings = [container] {
             if (container->albumWindowCmdExecutor)
                 container->albumWindowCmdExecutor->saveSettings(container->reader.get());
+        };
+        c.hooks.closeAlbumWindows = [container] {
+            if (container->albumOtherWindowManager)
+                container->albumOtherWindowManager->closeAll();
         };
         return true;
     });

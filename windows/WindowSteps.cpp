@@ -8,6 +8,7 @@
 #include "scenario/VyrReader.h"
 #include "ui/ScreenInputComponent.h"
 #include "windows/MessageBox.h"
+#include "windows/QuickSaveLoad.h"
 #include "windows/SaveWindow.h"
 
 namespace tyr {
@@ -34,6 +35,25 @@ void contributeWindowSteps(InitChain& chain)
             else
                 c.userSaveLoadProxy->addLoadCommand(command);
         }
+        return true;
+    });
+
+    chain.add(80, [](SystemContainer& c) {
+        if (!c.contextManager || !c.userSaveLoadProxy || !c.userCmdManager)
+            return true;
+        auto quickSave = std::make_shared<UserCmdQuickSaveQiv>(c.contextManager, c.userSaveLoadProxy.get(),
+            c.screenInput.get(), c.pauseState, c.messageBoxFactory.get());
+        // A scenario option replaces the default comment only when present (an empty one too).
+        const std::u16string absent(1, u'\xFFFF');
+        std::u16string comment = VyrReader::getOptionString(c.reader.get(), "UserCmdQuickSaveDefaultComment", absent);
+        if (comment != absent)
+            quickSave->setDefaultComment(comment);
+        auto quickLoad = std::make_shared<UserCmdQuickLoadQiv>(c.contextManager, c.userSaveLoadProxy.get(),
+            c.screenInput.get(), c.pauseState, c.messageBoxFactory.get());
+        c.userCmdManager->add(quickSave);
+        c.userCmdManager->add(quickLoad);
+        c.userSaveLoadProxy->addSaveCommand(quickSave);
+        c.userSaveLoadProxy->addLoadCommand(quickLoad);
         return true;
     });
 

@@ -471,6 +471,8 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
     bool loopRan = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
         closer.app = &app;
         timeout.app = &app;
+        // The spy stands in for the quick-load window's "QuickLoad".
+        app.initChain().replace(80, [](SystemContainer&) { return true; });
         app.initChain().add(87, [&](SystemContainer& c) {
             c.userCmdManager->add(std::make_shared<SpyCmd>(u"ReloadVyr", ran));
             c.userCmdManager->add(std::make_shared<SpyCmd>(u"QuickLoad", ran, [&closer] {

@@ -1,0 +1,212 @@
+// Quick save and quick load with the confirmation window: the default comment, the date list with
+// previews, the path argument used once, the boxes; and the confirmation window's clock and comment.
+#include "scenario/PauseState.h"
+#include "tests/windows/ContextFixture.h"
+#include "tests/windows/WindowFixture.h"
+#include "ui/DropDownList.h"
+#include "ui/EditBox.h"
+#include "ui/TextLabel.h"
+#include "windows/MessageBox.h"
+#include "windows/QuickSaveLoad.h"
+#include "windows/SaveConfirmWindow.h"
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+using namespace tyr;
+using tyr::test::ContextFixture;
+using tyr::test::WindowFixture;
+using ruvo::qiv::TextLabel;
+
+namespace {
+
+class QuickCommands : public ::testing::Test {
+protected:
+    std::u16string text(ruvo::imagecompo::Component* from, const std::string& id)
+    {
+        auto* label = w.findAs<TextLabel>(from, id);
+        return label ? label->getText() : u"<none>";
+    }
+
+    WindowFixture w;
+    ContextFixture ctx;
+    std::shared_ptr<PauseState> pause = std::make_shared<PauseState>();
+    MessageBoxFactoryQiv factory { w.root() };
+    UserCmdQuickSaveQiv quickSave { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+    UserCmdQuickLoadQiv quickLoad { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+};
+
+}
+
+TEST_F(QuickCommands, QuickSaveWithTheDefaultCommentAndItsFailureBox)
+{
+    quickSave.setDefaultComment(u"Autumn");
+    ASSERT_TRUE(quickSave.start(nullptr));
+    w.pump();
+    EXPECT_EQ(pause->count(), 1);
+    SaveConfirmWindowQiv* confirm = quickSave.getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getCaptionLabel()->getText(), u"Quick Save Confirmation");
+    EXPECT_EQ(confirm->getComment(), u"Autumn");
+    // Running already: a second start does nothing.
+    EXPECT_FALSE(quickSave.start(nullptr));
+    quickSave.execute();
+    EXPECT_EQ(quickSave.getConfirmWindow(), confirm);
+    // Cancel writes nothing.
+    w.key(27);
+    EXPECT_FALSE(quickSave.isRunning());
+    EXPECT_EQ(pause->count(), 0);
+    EXPECT_TRUE(ctx.manager->listQuickSaves().empty());
+
+    quickSave.start(nullptr);
+    w.pump();
+    w.key(13);
+    auto saves = ctx.manager->listQuickSaves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].summary->getString("comment")->getText(), u"Autumn");
+    EXPECT_FALSE(quickSave.isRunning());
+
+    ctx.proxy->saveSwitch().setEnabled(false);
+    quickSave.start(nullptr);
+    w.pump();
+    w.key(13);
+    ASSERT_EQ(quickSave.getState(), UserCmdQuickSaveQiv::FailureShown);
+    auto* box = dynamic_cast<MessageBoxQiv*>(quickSave.getFailureBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game!");
+    EXPECT_TRUE(quickSave.isRunning());
+    EXPECT_EQ(pause->count(), 1);
+    w.key(13);
+    EXPECT_FALSE(quickSave.isRunning());
+    EXPECT_EQ(pause->count(), 0);
+}
+
+TEST_F(QuickCommands, QuickLoadOffersTheDatesNewestFirst)
+{
+    // No quick save: a box, and the command ends at once.
+    quickLoad.start(nullptr);
+    w.pump();
+    EXPECT_FALSE(quickLoad.isRunning());
+    EXPECT_EQ(pause->count(), 0);
+    auto* none = dynamic_cast<MessageBoxQiv*>(quickLoad.getMessageBox());
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->frame().getTextLabel()->getText(), u"There are no quick saved data.");
+    w.key(13);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickSavePathForSave(), 100 + i, u"Quick " + std::u16string(1, u'A' + i),
+            u"", u"", 1700000000 + 3600 * i));
+    ctx.holder.value = 0;
+    ASSERT_TRUE(quickLoad.start(nullptr));
+    w.pump();
+    SaveConfirmWindowQiv* confirm = quickLoad.getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(pause->count(), 1);
+    ruvo::qiv::DropDownList* dates = confirm->getDateList();
+    ASSERT_NE(dates, nullptr);
+    ASSERT_EQ(dates->getItemCount(), 3u);
+    ContextSummaryDate newest(1700000000 + 7200);
+    ContextSummaryDate oldest(1700000000);
+    EXPECT_EQ(dates->getItemText(0), formatSummaryDate(&newest));
+    EXPECT_EQ(dates->getItemText(2), formatSummaryDate(&oldest));
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick C");
+    EXPECT_EQ(confirm->getDateLabel(), nullptr);
+
+    // Highlighting previews, closing the list without a choice shows the selected one again.
+    confirm->stateChanged({ static_cast<ruvo::qiv::UIComponent*>(dates), 0, ruvo::qiv::DropDownList::HotChanged, 2 });
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick A");
+    EXPECT_EQ(confirm->getSelectedEntry(), 0);
+    confirm->stateChanged({ static_cast<ruvo::qiv::UIComponent*>(dates), 0, ruvo::qiv::DropDownList::DropBoxChanged, 0 });
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick C");
+    // Events from elsewhere are ignored.
+    confirm->stateChanged({ nullptr, 0, ruvo::qiv::DropDownList::HotChanged, 1 });
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick C");
+    dates->openDropBox();
+    w.pump();
+    w.savePicture("quick-load-dates");
+    dates->closeDropBox();
+    dates->setSelectedIndex(1);
+    w.pump();
+    EXPECT_EQ(confirm->getSelectedEntry(), 1);
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick B");
+    EXPECT_EQ(confirm->getSelectedPath(), ctx.manager->listQuickSaves()[1].path);
+    w.key(13);
+    EXPECT_EQ(ctx.holder.value, 101);
+    EXPECT_FALSE(quickLoad.isRunning());
+    EXPECT_EQ(pause->count(), 0);
+}
+
+TEST_F(QuickCommands, PathArgumentIsUsedOnce)
+{
+    std::u16string path = ctx.manager->getContextFilePath(u"chosen.sdt");
+    ASSERT_TRUE(ctx.saveAs(path, 42, u"Chosen", u"", u"picked", 1700000000));
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickSavePathForSave(), 7, u"Quick", u"", u"", 1700000500));
+    boost::any argument = path;
+    ASSERT_TRUE(quickLoad.start(&argument));
+    w.pump();
+    SaveConfirmWindowQiv* confirm = quickLoad.getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getDateList(), nullptr);
+    EXPECT_EQ(text(confirm, "chapter"), u"Chosen");
+    EXPECT_EQ(text(confirm, "comment"), u"picked");
+    EXPECT_FALSE(quickLoad.getPathArgument());
+    w.savePicture("quick-load-one");
+    w.key(13);
+    EXPECT_EQ(ctx.holder.value, 42);
+
+    // Next time the quick saves are offered again; another kind of argument changes nothing.
+    boost::any number = 5;
+    quickLoad.start(&number);
+    w.pump();
+    ASSERT_NE(quickLoad.getConfirmWindow(), nullptr);
+    EXPECT_EQ(text(quickLoad.getConfirmWindow(), "chapter"), u"Quick");
+    w.rightClick(2, 2);
+    EXPECT_FALSE(quickLoad.isRunning());
+    EXPECT_EQ(ctx.holder.value, 42);
+
+    // A failed load says the game restarts.
+    ctx.holder.refuseLoad = true;
+    quickLoad.start(nullptr);
+    w.pump();
+    w.key(13);
+    auto* box = dynamic_cast<MessageBoxQiv*>(quickLoad.getMessageBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to load game.\nThe program will restart.");
+    EXPECT_EQ(pause->count(), 0);
+}
+
+TEST_F(QuickCommands, ConfirmationClockAndComment)
+{
+    windowClock() = [this] { return ctx.now; };
+    auto save = ruvo::imagecompo::makeComponent<SaveConfirmWindowQiv>(w.root(), true);
+    ASSERT_TRUE(save->showCurrentState(*ctx.manager));
+    ContextSummaryDate start(ctx.now);
+    EXPECT_EQ(save->getDateLabel()->getText(), formatSummaryDate(&start));
+    save->activate(true);
+    w.pump();
+    ASSERT_TRUE(save->getCommentEdit()->hasFocus());
+    w.type(u"abcdefghijklmnopqrstuvwxyz0123");
+    EXPECT_EQ(save->getComment(), u"abcdefghijklmnopqrstuvwx");
+    ctx.now += 5;
+    w.advance(199);
+    EXPECT_EQ(save->getDateLabel()->getText(), formatSummaryDate(&start));
+    w.advance(1);
+    ContextSummaryDate later(ctx.now);
+    EXPECT_EQ(save->getDateLabel()->getText(), formatSummaryDate(&later));
+
+    // The load window shows the comment as a label and has no clock.
+    auto load = ruvo::imagecompo::makeComponent<SaveConfirmWindowQiv>(w.root(), false);
+    ContextSummary summary;
+    summary.add("comment", std::make_shared<ContextSummaryString>(u"kept"));
+    load->showSummary(summary);
+    EXPECT_EQ(load->getCommentEdit(), nullptr);
+    EXPECT_EQ(load->getComment(), u"kept");
+    EXPECT_EQ(text(load.get(), "message"), u"");
+    load->activate(false);
+    EXPECT_FALSE(load->isScheduled());
+    // Enter confirms, a right-button press does not.
+    w.rightClick(1, 1);
+    EXPECT_FALSE(load->isConfirmed());
+    EXPECT_FALSE(load->isOpen());
+    windowClock() = [] { return int64_t(0); };
+}

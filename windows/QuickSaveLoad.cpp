@@ -1,0 +1,181 @@
+#include "windows/QuickSaveLoad.h"
+
+#include "app/context/ContextManager.h"
+#include "app/context/UserSaveLoadProxy.h"
+#include "core/MessageCatalog.h"
+#include "scenario/PauseState.h"
+#include "windows/MessageBox.h"
+#include "windows/SaveConfirmWindow.h"
+#include "windows/SaveWindow.h"
+
+#include <boost/any.hpp>
+
+namespace tyr {
+
+using ruvo::imagecompo::makeComponent;
+
+UserCmdQuickSaveQiv::UserCmdQuickSaveQiv(std::shared_ptr<ContextManager> manager, UserSaveLoadProxy* proxy,
+    ruvo::imagecompo::Component* parent, std::shared_ptr<PauseState> pause, MessageBoxFactory* factory)
+    : UserCmd(u"QuickSave")
+    , m_manager(std::move(manager))
+    , m_proxy(proxy)
+    , m_parent(parent)
+    , m_pause(std::move(pause))
+    , m_factory(factory)
+    , m_defaultComment(ruvo::core::translate("Quick Save"))
+{
+}
+
+UserCmdQuickSaveQiv::~UserCmdQuickSaveQiv()
+{
+    m_failureBox.reset();
+    detachFrame(m_confirm.get());
+}
+
+void UserCmdQuickSaveQiv::execute()
+{
+    if (m_state != Idle)
+        return;
+    if (m_pause)
+        m_pause->pause();
+    detachFrame(m_confirm.get());
+    m_confirm = makeComponent<SaveConfirmWindowQiv>(m_parent, true);
+    m_confirm->setCaption(ruvo::core::translate("Quick Save Confirmation"));
+    if (m_manager)
+        m_confirm->showCurrentState(*m_manager);
+    m_confirm->setCommentText(m_defaultComment);
+    m_confirm->addFrameEventListener(frameListener(this, &UserCmdQuickSaveQiv::onConfirmClosed));
+    m_confirm->activate(true);
+    m_state = Confirming;
+}
+
+void UserCmdQuickSaveQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
+{
+    if (m_state != Confirming || !m_confirm || event.frame != m_confirm.get())
+        return;
+    if (m_confirm->isConfirmed()) {
+        std::u16string comment = m_confirm->getComment();
+        bool ok = m_proxy && m_manager && m_proxy->save(m_manager->getQuickSavePathForSave(), comment);
+        m_confirm = nullptr;
+        if (!ok && m_factory) {
+            m_failureBox = m_factory->create(m_parent, ruvo::core::translate("Failed to save game!"), MessageBoxOk);
+            if (m_failureBox) {
+                m_failureBox->addResultListener(boxListener(this, &UserCmdQuickSaveQiv::onFailureClosed));
+                m_failureBox->show();
+                m_state = FailureShown;
+                return;
+            }
+        }
+    }
+    end();
+}
+
+void UserCmdQuickSaveQiv::onFailureClosed(const MessageBoxEvent&)
+{
+    if (m_state == FailureShown)
+        end();
+}
+
+void UserCmdQuickSaveQiv::end()
+{
+    if (m_state == Idle)
+        return;
+    m_failureBox.reset();
+    detachFrame(m_confirm.get());
+    m_confirm = nullptr;
+    if (m_pause)
+        m_pause->resume();
+    finish(true);
+    m_state = Idle;
+}
+
+UserCmdQuickLoadQiv::UserCmdQuickLoadQiv(std::shared_ptr<ContextManager> manager, UserSaveLoadProxy* proxy,
+    ruvo::imagecompo::Component* parent, std::shared_ptr<PauseState> pause, MessageBoxFactory* factory)
+    : UserCmd(u"QuickLoad")
+    , m_manager(std::move(manager))
+    , m_proxy(proxy)
+    , m_parent(parent)
+    , m_pause(std::move(pause))
+    , m_factory(factory)
+{
+}
+
+UserCmdQuickLoadQiv::~UserCmdQuickLoadQiv()
+{
+    m_box.reset();
+    detachFrame(m_confirm.get());
+}
+
+void UserCmdQuickLoadQiv::setArgument(const boost::any* argument)
+{
+    if (argument) {
+        if (const auto* path = boost::any_cast<std::u16string>(argument))
+            m_pathArgument = *path;
+    }
+}
+
+void UserCmdQuickLoadQiv::showBox(const char* text)
+{
+    m_box.reset();
+    m_box = m_factory ? m_factory->create(m_parent, ruvo::core::translate(text), MessageBoxOk) : nullptr;
+    if (m_box)
+        m_box->show();
+}
+
+void UserCmdQuickLoadQiv::execute()
+{
+    if (m_pause)
+        m_pause->pause();
+    std::vector<SaveEntry> entries;
+    if (m_pathArgument) {
+        ContextSummaryPtr summary = m_manager ? m_manager->readFileSummary(*m_pathArgument) : nullptr;
+        if (summary)
+            entries.push_back({ *m_pathArgument, summary });
+        m_pathArgument.reset();
+    } else if (m_manager) {
+        for (auto& quick : m_manager->listQuickSaves())
+            entries.push_back({ quick.path, quick.summary });
+    }
+    auto stop = [this] {
+        finish(true);
+        if (m_pause)
+            m_pause->resume();
+    };
+    if (entries.empty()) {
+        showBox("There are no quick saved data.");
+        stop();
+        return;
+    }
+    detachFrame(m_confirm.get());
+    m_confirm = makeComponent<SaveConfirmWindowQiv>(m_parent, false);
+    m_confirm->setCaption(ruvo::core::translate("Quick Load Confirmation"));
+    m_confirm->setEntries(entries);
+    if (m_confirm->hasNothingToShow()) {
+        detachFrame(m_confirm.get());
+        m_confirm = nullptr;
+        stop();
+        return;
+    }
+    m_confirm->addFrameEventListener(frameListener(this, &UserCmdQuickLoadQiv::onConfirmClosed));
+    m_confirm->activate(true);
+    m_confirming = true;
+}
+
+void UserCmdQuickLoadQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
+{
+    if (!m_confirming || !m_confirm || event.frame != m_confirm.get())
+        return;
+    if (m_confirm->isConfirmed()) {
+        // The proxy refuses while loading is off, and starts a new game when the load fails.
+        bool ok = m_proxy && m_proxy->load(m_confirm->getSelectedPath());
+        if (!ok)
+            showBox("Failed to load game.\nThe program will restart.");
+    }
+    m_confirm = nullptr;
+    finish(true);
+    if (m_pause)
+        m_pause->resume();
+    m_confirming = false;
+}
+
+}

@@ -2,6 +2,7 @@
 
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "app/context/ContextManager.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerManager.h"
 #include "message/MessageHistoryBuffer.h"
@@ -73,7 +74,11 @@ void contributeMessageSteps(InitChain& chain)
             [reader](int32_t id) { return getImageResource(reader, id); });
 
         c.textAreaLayerCmdExecutor = std::make_shared<TextAreaLayerCmdExecutor>(c.reader.get(), *c.layerManager,
-            *c.textAreaLayerSelector, c.execSpeed.get(), nullptr);
+            *c.textAreaLayerSelector, c.execSpeed.get(), [contexts = c.contextManager.get()] {
+                // A rewind point after the new page, the previous one kept in the history.
+                if (contexts)
+                    contexts->takeSnapshot(true);
+            });
         registerExecutor(c, *c.textAreaLayerCmdExecutor);
         c.selectCmdExecutor = std::make_shared<SelectCmdExecutor>(*c.textAreaLayerSelector, *c.layerManager,
             c.screenInput.get(), c.execSpeed.get(), c.textWaitMarkManager.get(), c.reader.get(), c.variables.get());

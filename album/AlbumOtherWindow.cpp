@@ -77,8 +77,13 @@ bool AlbumOtherWindow::open(const ruvo::image::Image* picture, const std::u16str
     events.paint = [this] { paint(); };
     events.resized = [this] { resized(); };
     events.contextMenu = [this](int32_t x, int32_t y) {
-        m_menuX = x;
-        m_menuY = y;
+        // The menu opens at the pointer, moved left and up as far as needed to fit the client area.
+        int32_t width = 0;
+        int32_t height = 0;
+        m_port->getClientSize(width, height);
+        int32_t menuHeight = kMenuItemHeight * int32_t(std::size(kMenuItems)) + 2;
+        m_menuX = std::max(0, std::min(x, width - kMenuWidth));
+        m_menuY = std::max(0, std::min(y, height - menuHeight));
         paint();
     };
     events.leftClick = [this](int32_t x, int32_t y) { menuClick(x, y); };

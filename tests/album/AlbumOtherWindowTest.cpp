@@ -185,6 +185,11 @@ TEST(AlbumOtherWindow, WithoutAPictureNoAspectIsKept)
     EXPECT_EQ(state.width, 300);
     EXPECT_EQ(state.height, 100);
     EXPECT_EQ(rgbAt(*state.lastFrame, 150, 50), 0u);
+    // A menu opened near the right edge moves left to fit (to x = 300 - 280): its first item is at (25, 20).
+    state.events.contextMenu(290, 10);
+    EXPECT_EQ(rgbAt(*state.lastFrame, 25, 15), 0xF0F0F0u);
+    state.events.leftClick(25, 20);
+    EXPECT_FALSE(state.alive);
 }
 
 TEST(AlbumOtherWindow, AtMostFiveAndCloseAll)

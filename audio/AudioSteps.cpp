@@ -3,8 +3,10 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "audio/AudioCmdExecutor.h"
+#include "audio/AudioLayer.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioPlayerSdl.h"
+#include "layers/LayerManager.h"
 #include "platform/SoundDevice.h"
 #include "scenario/VyrReader.h"
 
@@ -57,6 +59,14 @@ void contributeAudioSteps(InitChain& chain)
     chain.add(33, [](SystemContainer& c) {
         if (c.natives && c.audioManager)
             initAudioFunctions(*c.natives, c.audioManager);
+        return true;
+    });
+    chain.add(52, [](SystemContainer& c) {
+        if (!c.layerManager || !c.audioManager)
+            return true;
+        c.layerManager->addLayerType(std::make_shared<AudioLayerType>(c.audioManager));
+        c.audioLayerCmdExecutor = std::make_shared<AudioLayerCmdExecutor>(*c.layerManager);
+        registerExecutor(c, *c.audioLayerCmdExecutor);
         return true;
     });
 }

@@ -291,8 +291,15 @@ void stretchBlitSubpixel(Image* dst, const Image* src, double dx, double dy, dou
     SubpixelStretchParams p { dst, src, dx, dy, dw, dh, sx, sy, sw, sh, 0, 0, 0, 0, opacity };
     if (!clipSubpixelRects(*dst, *src, p.dx, p.dy, dw, dh, p.sx, p.sy, sw, sh, p.x0, p.y0, p.x1, p.y1))
         return;
-    if (PairFunction draw = pairFunction(dst->format(), src->format()))
-        draw(p);
+    drawSubpixelStretch(p);
+}
+
+void drawSubpixelStretch(const SubpixelStretchParams& params)
+{
+    if (params.opacity <= 0 || !params.dst || !params.src || params.x0 >= params.x1 || params.y0 >= params.y1)
+        return;
+    if (PairFunction draw = pairFunction(params.dst->format(), params.src->format()))
+        draw(params);
 }
 
 }

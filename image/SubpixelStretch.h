@@ -42,4 +42,10 @@ void stretchBlitSubpixel(Image* dst, const Image* src, double dx, double dy, dou
 bool clipSubpixelRects(const Image& dst, const Image& src, double& dx, double& dy, double dw, double dh, double& sx,
     double& sy, double sw, double sh, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
 
+// Draws clipped arguments (as clipSubpixelRects gives them). Every destination row depends only on
+// its own index, so the rows may be split into bands (ranges of y0 to y1) drawn one by one or at
+// once on several threads, giving the same bytes as one call over all of them. Reads the
+// destination's clip rectangle nowhere.
+void drawSubpixelStretch(const SubpixelStretchParams& params);
+
 }

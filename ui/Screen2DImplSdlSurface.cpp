@@ -3,10 +3,10 @@
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "image/Image.h"
-#include "image/ImageClipScope.h"
-#include "image/SubpixelStretch.h"
 #include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
+#include "ui/BandWorkers.h"
+#include "ui/PresentationStretch.h"
 #include "ui/Surface.h"
 
 #include <algorithm>
@@ -110,11 +110,8 @@ void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
     image::Image* scaled = m_scaleSurface->getImage().get();
     if (!scaled)
         return;
-    {
-        image::ImageClipScope clip(*scaled, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
-        image::stretchBlitSubpixel(scaled, &back, 0, 0, double(vw), double(vh), 0, 0, double(m_width),
-            double(m_height), 255);
-    }
+    const Rect area { int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) };
+    stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared());
     copyImage(*m_framebuffer, *scaled, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0),
         view.x + int32_t(x0), view.y + int32_t(y0));
 }

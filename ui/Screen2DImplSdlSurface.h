@@ -14,8 +14,8 @@ namespace ruvo::screen2d::sdl {
 // The presentation over the window's frame buffer (the SDL window surface). Presented rectangles
 // are grown by 50 pixels and clipped to the screen; when the view rectangle differs from the
 // screen size, the back buffer is scaled in software (bilinear) into a scale surface of the view's
-// size, limited by the clip to the affected part, and copied from there. The pixels are never
-// scaled by the GPU. Synchronous: never lost, never presenting.
+// size, limited by the clip to the affected part, in horizontal bands on the shared worker pool,
+// and copied from there. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
 class Screen2DImplSdlSurface final : public Screen2DImpl {
 public:
     static constexpr int32_t Margin = 50;

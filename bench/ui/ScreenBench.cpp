@@ -1,13 +1,16 @@
 // Frame costs of the screen: a full repaint through the component tree, and presentation into an
-// SDL window (dummy video driver), unscaled and scaled to 1920 x 1080. A full repaint plus its
-// presentation must fit well inside one 60 Hz frame (16.7 ms) on one core.
+// SDL window (dummy video driver), unscaled and scaled to 1920 x 1080 and 3840 x 2160. A full
+// repaint plus its 1080p presentation must fit well inside one 60 Hz frame (16.7 ms); the scaling
+// runs in bands on the worker pool.
 #include "core/Window.h"
 #include "image/Blit.h"
 #include "image/ImageFactories.h"
 #include "platform/WindowSdlRaw.h"
 #include "raster3d/Canvas.h"
 #include "tests/support/ui/ScreenFakes.h"
+#include "ui/BandWorkers.h"
 #include "ui/ComponentHandle.h"
+#include "ui/PresentationStretch.h"
 #include "ui/Screen2DByWindow.h"
 #include "ui/Screen2DByWindowSdl.h"
 #include "ui/ScreenComponentFliper.h"
@@ -109,7 +112,7 @@ void BM_PresentWholeScreen(benchmark::State& state)
     }
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
-BENCHMARK(BM_PresentWholeScreen)->Args({ 800, 600 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentWholeScreen)->Args({ 800, 600 })->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
 
 // One whole frame as the flipper runs it: full repaint of the five pictures, scaled presentation
 // to 1920 x 1080 and the end of the frame.
@@ -127,5 +130,47 @@ void BM_FullFrameScaledTo1080p(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullFrameScaledTo1080p)->Unit(benchmark::kMillisecond);
+
+// The scaled presentation alone, the whole 800 x 600 back buffer to a state.range(0) x range(1)
+// window: split into bands on the worker pool (range(2) = 1) or in one pass on this thread (0).
+void BM_ScaledPresentation(benchmark::State& state)
+{
+    auto back = image::createImageBRGB(800, 600);
+    for (int32_t y = 0; y < 600; ++y) {
+        uint8_t* row = back->pixelAddress(0, y);
+        for (int32_t x = 0; x < 800 * 3; ++x)
+            row[x] = static_cast<uint8_t>(x * 5 + y * 3);
+    }
+    const int32_t vw = int32_t(state.range(0));
+    const int32_t vh = int32_t(state.range(1));
+    auto view = image::createImageBRGB(vw, vh);
+    screen2d::BandWorkers* workers = state.range(2) ? &screen2d::BandWorkers::shared() : nullptr;
+    for (auto _ : state)
+        screen2d::stretchPresentationArea(*view, *back, 800, 600, { 0, 0, vw, vh }, workers);
+    state.SetItemsProcessed(state.iterations() * vw * vh);
+    state.SetLabel(std::to_string(vw) + "x" + std::to_string(vh) + (workers ? " bands" : " one pass"));
+}
+BENCHMARK(BM_ScaledPresentation)
+    ->Args({ 1920, 1080, 0 })
+    ->Args({ 1920, 1080, 1 })
+    ->Args({ 3840, 2160, 0 })
+    ->Args({ 3840, 2160, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+// One whole frame scaled to 3840 x 2160, as BM_FullFrameScaledTo1080p.
+void BM_FullFrameScaledTo2160p(benchmark::State& state)
+{
+    SdlScreen sdl(3840, 2160);
+    if (!sdl.screen || !sdl.screen->getImpl()) {
+        state.SkipWithError("no SDL window");
+        return;
+    }
+    imagecompo::ScreenComponentFliper fliper(sdl.root.get());
+    for (auto _ : state) {
+        sdl.root->markAllDirty();
+        fliper.process();
+    }
+}
+BENCHMARK(BM_FullFrameScaledTo2160p)->Unit(benchmark::kMillisecond);
 
 }

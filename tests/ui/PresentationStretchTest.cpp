@@ -1,0 +1,100 @@
+// The band-split presentation stretch against the single-threaded one, byte for byte, and the
+// worker pool that runs the bands.
+#include "image/CpuFeatures.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "ui/BandWorkers.h"
+#include "ui/PresentationStretch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace ruvo;
+using screen2d::BandWorkers;
+
+namespace {
+
+void fillRandom(image::Image& image, std::mt19937& random)
+{
+    for (int32_t y = 0; y < image.height(); ++y) {
+        uint8_t* row = image.pixelAddress(0, y);
+        for (int32_t x = 0; x < image.width() * 3; ++x)
+            row[x] = static_cast<uint8_t>(random());
+    }
+}
+
+bool sameRows(const image::Image& a, const image::Image& b)
+{
+    for (int32_t y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), static_cast<size_t>(a.width()) * 3) != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST(PresentationStretch, BandsGiveTheBytesOfOnePassForRandomSizesAndAreas)
+{
+    BandWorkers three(3);
+    BandWorkers five(5);
+    BandWorkers* pools[] = { &three, &five, &BandWorkers::shared() };
+    std::mt19937 random(52);
+    auto between = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    const uint8_t savedMmx = image::useMmxKernels;
+    for (int round = 0; round < 120; ++round) {
+        // Up- and downscales, row alignments that pad the rows, the source drawn whole or in part.
+        int32_t sw = between(1, 260);
+        int32_t sh = between(1, 260);
+        auto src = image::createImageBRGB(sw, sh, round % 2 ? 4 : 1);
+        fillRandom(*src, random);
+        int32_t usedWidth = between(1, sw);
+        int32_t usedHeight = between(1, sh);
+        int32_t vw = between(1, 520);
+        int32_t vh = between(1, 520);
+        auto single = image::createImageBRGB(vw, vh, round % 3 ? 1 : 4);
+        fillRandom(*single, random);
+        auto banded = image::createImageBRGB(vw, vh, round % 3 ? 1 : 4);
+        for (int32_t y = 0; y < vh; ++y)
+            std::memcpy(banded->pixelAddress(0, y), single->pixelAddress(0, y), static_cast<size_t>(vw) * 3);
+        // Areas inside the view, across its edges or wholly outside it.
+        imagecompo::Rect area { between(-40, vw), between(-40, vh), between(0, vw + 40), between(0, vh + 40) };
+        if (round % 7 == 0)
+            area = { 0, 0, vw, vh };
+        image::useMmxKernels = round % 4 == 3 ? 0 : savedMmx;
+        screen2d::stretchPresentationArea(*single, *src, usedWidth, usedHeight, area, nullptr);
+        screen2d::stretchPresentationArea(*banded, *src, usedWidth, usedHeight, area, pools[round % 3]);
+        image::useMmxKernels = savedMmx;
+        ASSERT_TRUE(sameRows(*single, *banded))
+            << "source " << sw << "x" << sh << " using " << usedWidth << "x" << usedHeight << ", view " << vw << "x"
+            << vh << ", area " << area.x << "," << area.y << " " << area.width << "x" << area.height;
+    }
+}
+
+TEST(BandWorkers, EveryBandRunsOnceAndRunsFromSeveralThreadsTakeTurns)
+{
+    BandWorkers pool(4);
+    EXPECT_EQ(pool.threads(), 4);
+    EXPECT_EQ(BandWorkers(0).threads(), 1);
+    auto check = [&pool] {
+        for (int32_t count : { 1, 2, 3, 7, 8, 33 }) {
+            std::vector<std::atomic<int>> hits(static_cast<size_t>(count));
+            pool.run(count, [&](int32_t i) { hits[static_cast<size_t>(i)].fetch_add(1); });
+            for (auto& h : hits)
+                ASSERT_EQ(h.load(), 1);
+        }
+    };
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i)
+            check();
+    });
+    for (int i = 0; i < 50; ++i)
+        check();
+    other.join();
+    pool.run(0, [](int32_t) { FAIL() << "no band to run"; });
+}
+
+}

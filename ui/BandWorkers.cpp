@@ -1,0 +1,107 @@
+#include "ui/BandWorkers.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ruvo::screen2d {
+
+struct BandWorkers::State {
+    std::mutex runMutex; // one run at a time
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    const std::function<void(int32_t)>* band { nullptr };
+    int32_t count { 0 };
+    int32_t next { 0 };
+    int32_t pending { 0 };
+    uint64_t generation { 0 };
+    bool stop { false };
+    std::vector<std::thread> workers;
+
+    // Takes and runs bands of the current run until none is left; the lock is held on entry and
+    // on return.
+    void drain(std::unique_lock<std::mutex>& lock)
+    {
+        while (band && next < count) {
+            int32_t i = next++;
+            const auto* f = band;
+            lock.unlock();
+            (*f)(i);
+            lock.lock();
+            if (--pending == 0)
+                done.notify_all();
+        }
+    }
+};
+
+BandWorkers::BandWorkers(int32_t threads)
+    : m_threads(std::max<int32_t>(1, threads))
+    , m_state(std::make_unique<State>())
+{
+    m_state->workers.reserve(static_cast<size_t>(m_threads - 1));
+    for (int32_t i = 1; i < m_threads; ++i)
+        m_state->workers.emplace_back([this] { work(); });
+}
+
+BandWorkers::~BandWorkers()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stop = true;
+    }
+    m_state->wake.notify_all();
+    for (std::thread& t : m_state->workers)
+        t.join();
+}
+
+void BandWorkers::work()
+{
+    State& s = *m_state;
+    uint64_t seen = 0;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.wake.wait(lock, [&] { return s.stop || s.generation != seen; });
+        if (s.stop)
+            return;
+        seen = s.generation;
+        s.drain(lock);
+    }
+}
+
+void BandWorkers::run(int32_t count, const std::function<void(int32_t)>& band)
+{
+    if (count <= 0)
+        return;
+    if (m_threads == 1 || count == 1) {
+        for (int32_t i = 0; i < count; ++i)
+            band(i);
+        return;
+    }
+    State& s = *m_state;
+    std::lock_guard turn(s.runMutex);
+    std::unique_lock lock(s.mutex);
+    s.band = &band;
+    s.count = count;
+    s.next = 0;
+    s.pending = count;
+    ++s.generation;
+    s.wake.notify_all();
+    s.drain(lock);
+    s.done.wait(lock, [&] { return s.pending == 0; });
+    s.band = nullptr;
+    s.count = 0;
+}
+
+BandWorkers& BandWorkers::shared()
+{
+    static BandWorkers pool([] {
+        unsigned cpus = std::thread::hardware_concurrency();
+        return static_cast<int32_t>(std::clamp(cpus, 1u, 8u));
+    }());
+    return pool;
+}
+
+}

@@ -31,6 +31,7 @@ void declareResources(ScenarioBuilder& game)
     image("frame", "img\\frame.iar", 0);
     for (int32_t i = 0; i < MarkFrames; ++i)
         image("mark" + std::to_string(i), "img\\mark.iar", i);
+    game.resources().add("music", "audio", "file-war", { { "path", std::string("sound\\music.war") }, { "arc-index", 0 } });
 }
 
 void declareOptions(ScenarioBuilder& game)
@@ -89,9 +90,50 @@ void newPage(CommandAssembler& c)
     c.command(0x21A, { Op::boolValue(2, false) });
 }
 
-void wait(CommandAssembler& c, int32_t ms)
+// The click wait at the end of a message: the mark shows after the text until the player clicks
+// or presses Enter.
+void clickWait(CommandAssembler& c)
 {
-    c.command(0x3c, { Op::intValue(0, ms) });
+    c.command(0x60);
+}
+
+// The wait mark's frames, for click waits (0x61) and for choices (0x72): 80 ms each.
+void setUpWaitMarks(CommandAssembler& c)
+{
+    for (uint16_t code : { uint16_t(0x61), uint16_t(0x72) }) {
+        std::vector<Op::Operand> frames { Op::intValue(0, 80) };
+        for (int32_t i = 0; i < MarkFrames; ++i)
+            frames.push_back(Op::intValue(1, MarkFirst + i));
+        c.command(code, frames);
+    }
+}
+
+// The music: the tune loops until it is stopped.
+void playMusic(CommandAssembler& c)
+{
+    c.command(0x110, { Op::intValue(0, MusicSound), Op::intValue(2, Music) });
+}
+
+void stopMusic(CommandAssembler& c, int32_t fadeMs)
+{
+    c.command(0x111, { Op::intValue(0, MusicSound), Op::intValue(1, fadeMs) });
+}
+
+// One choice in the message window; choosing it jumps to the label.
+void choice(CommandAssembler& c, const std::u16string& text, CommandAssembler::Label target)
+{
+    c.command(0x71, { str(1, text), Op::codeAddress(2, target) });
+}
+
+// Lets the player choose among the choices added since the last selection.
+void choose(CommandAssembler& c)
+{
+    c.command(0x70);
+}
+
+void jump(CommandAssembler& c, CommandAssembler::Label target)
+{
+    c.command(2, { Op::codeAddress(1, target) });
 }
 
 void buildDemo(ScenarioBuilder& game)
@@ -99,33 +141,79 @@ void buildDemo(ScenarioBuilder& game)
     g_int16Type = game.type("int16", TypeNode::primitive(1));
     declareOptions(game);
     declareResources(game);
-    uint32_t variables = game.type("Game", TypeNode::record({ { "choice", TypeNode::primitive(2) } }));
+    uint32_t variables = game.type("Game", TypeNode::record({ { "unused", TypeNode::primitive(2) } }));
     game.variables(int32_t(variables), int32_t(variables));
 
     CommandAssembler c(game.code());
-    auto start = c.newLabel();
+    auto start = c.newLabel(), title = c.newLabel(), menu = c.newLabel(), withContinue = c.newLabel();
+    auto scene = c.newLabel(), flowers = c.newLabel(), sky = c.newLabel(), saved = c.newLabel();
+    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel();
     game.section("main", start);
     c.bind(start);
     c.command(0xa0, { Op::intValue(0, 0), Op::intValue(1, 0), Op::intValue(2, ScreenWidth), Op::intValue(3, ScreenHeight) });
+    setUpMessageWindow(c);
+    setUpWaitMarks(c);
 
-    // Title.
+    // The title: "continue" is offered only when slot 1 holds a save of this game.
+    c.bind(title);
+    newPage(c);
     showBackground(c, Title, CrossFade);
-    wait(c, 1500);
+    c.command(0x46, { Op::codeAddress(0, withContinue), Op::codeAddress(1, menu), Op::intValue(2, SaveSlot) });
+    c.bind(withContinue);
+    choice(c, u"はじめから　", scene);
+    choice(c, u"つづきから　", load);
+    choice(c, u"おわる", quit);
+    choose(c);
+    c.bind(menu);
+    choice(c, u"はじめから　", scene);
+    choice(c, u"おわる", quit);
+    choose(c);
 
     // The scene.
+    c.bind(scene);
+    newPage(c);
+    playMusic(c);
     showBackground(c, Day, CrossFade);
-    setUpMessageWindow(c);
     say(c, u"春の午後、");
     ruby(c, u"星の庭", u"ほしのにわ");
     say(c, u"には風がやわらかく吹いていた。");
-    wait(c, 1500);
+    clickWait(c);
     newPage(c);
     say(c, u"「また来たのね」と、花の向こうで誰かが笑った。");
-    wait(c, 1500);
+    clickWait(c);
+    newPage(c);
+    say(c, u"「今日は何を見に来たの？」");
+    c.command(0x1F8); // a new line
+    choice(c, u"花を見に　", flowers);
+    choice(c, u"空を見に", sky);
+    choose(c);
+
+    c.bind(flowers);
+    newPage(c);
+    say(c, u"足もとでは、小さな花がいっせいに揺れていた。");
+    clickWait(c);
+    jump(c, saved);
+
+    c.bind(sky);
     newPage(c);
     showBackground(c, Dusk, CrossFade, 200);
-    say(c, u"やがて日は傾き、庭は夕暮れの色に染まった。");
-    wait(c, 1500);
+    say(c, u"見上げるうちに日は傾き、空は夕暮れの色に染まった。");
+    clickWait(c);
+
+    // Saved to slot 1; the saved game goes on from here when it is loaded.
+    c.bind(saved);
+    c.command(0x40, { Op::intValue(0, SaveSlot), Op::codeAddress(3, resume) });
+    c.bind(resume);
+    newPage(c);
+    say(c, u"ここまでの記録を残しました。");
+    clickWait(c);
+    stopMusic(c, 1000);
+    jump(c, title);
+
+    // "continue" loads slot 1: the game goes on after its save.
+    c.bind(load);
+    c.command(0x42, { Op::intValue(0, SaveSlot) });
+    c.bind(quit);
     c.end();
 }
 

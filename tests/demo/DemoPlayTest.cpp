@@ -1,4 +1,7 @@
 #include "app/SystemContainer.h"
+#include "app/context/ContextManager.h"
+#include "app/context/ContextSummary.h"
+#include "audio/AudioManager.h"
 #include "demo/DemoIds.h"
 #include "layers/ImageLayerBase.h"
 #include "layers/LayerAttributes.h"
@@ -7,7 +10,10 @@
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
 
+#include <SDL_keycode.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace tyr;
 using tyr::test::DemoPlayer;
@@ -58,6 +64,13 @@ bool reads(DemoPlayer& player, const std::u16string& text)
     return false;
 }
 
+// Whether the music is on: its sound exists and its endless loop is playing.
+bool musicPlays(DemoPlayer& player)
+{
+    Sound* sound = player.system().audioManager->findSound(demo::MusicSound);
+    return sound && sound->resourceIndex() == demo::Music && sound->loopsForever() && sound->loopPlaying();
+}
+
 bool near(uint32_t a, uint32_t b, int tolerance = 8)
 {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -70,28 +83,96 @@ bool near(uint32_t a, uint32_t b, int tolerance = 8)
 
 }
 
-// The player's path through the demo, from the title to the end.
-TEST(DemoPlayTest, PlaysFromTheTitleToTheEnd)
+// The player's path through the demo: a new game from the title, the scene with its choice and its
+// save, back to the title, quit; then a second start that continues from the save.
+TEST(DemoPlayTest, NewGameSaveAndContinue)
 {
     tyr::test::XdgSandbox folders;
-    DemoPlayer player;
-    int exitCode = player.play(kDemo, [](DemoPlayer& p) {
-        // The title fades in over the black screen.
-        ASSERT_TRUE(p.waitUntil("the title picture", [&p] { return layerImage(p, demo::BackgroundLayer) == demo::Title; }));
-        ASSERT_TRUE(p.waitUntil("the title shown in full", [&p] { return near(p.pixel(20, 20), 0x0A0E30); }, 3000));
-        p.savePicture("demo-play-title");
+    const std::u16string answer = u"見上げるうちに日は傾き、空は夕暮れの色に染まった。";
+    const std::u16string savedLine = u"ここまでの記録を残しました。";
 
-        // The garden by day comes in.
-        ASSERT_TRUE(p.waitUntil("the garden", [&p] { return layerImage(p, demo::BackgroundLayer) == demo::Day; }));
-        ASSERT_TRUE(p.waitUntil("the garden shown in full", [&p] { return near(p.pixel(20, 20), 0x5AA0EB, 12); }, 3000));
+    DemoPlayer first;
+    int exitCode = first.play(kDemo, [&](DemoPlayer& p) {
+        // The title fades in; with no save yet there is no "continue".
+        ASSERT_TRUE(reads(p, u"はじめから　おわる"));
+        ASSERT_TRUE(p.waitIdle());
+        EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Title);
+        EXPECT_TRUE(near(p.pixel(20, 20), 0x0A0E30)) << std::hex << p.pixel(20, 20);
+        EXPECT_FALSE(musicPlays(p));
+        p.savePicture("demo-title");
+
+        // "start" with the arrow keys and Enter.
+        p.press(SDLK_DOWN);
+        p.press(SDLK_RETURN);
         ASSERT_TRUE(reads(p, u"春の午後、星の庭には風がやわらかく吹いていた。"));
-        p.savePicture("demo-play-day");
-        ASSERT_TRUE(reads(p, u"「また来たのね」と、花の向こうで誰かが笑った。"));
+        ASSERT_TRUE(p.waitIdle());
+        EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Day);
+        EXPECT_TRUE(musicPlays(p));
+        EXPECT_TRUE(near(p.pixel(20, 20), 0x5AA0EB, 12)) << std::hex << p.pixel(20, 20);
+        p.savePicture("demo-scene");
 
-        ASSERT_TRUE(p.waitUntil("dusk", [&p] { return layerImage(p, demo::BackgroundLayer) == demo::Dusk; }));
-        ASSERT_TRUE(p.waitUntil("dusk shown in full", [&p] { return near(p.pixel(20, 20), 0x463C8C, 12); }, 4000));
-        ASSERT_TRUE(reads(p, u"やがて日は傾き、庭は夕暮れの色に染まった。"));
-        p.savePicture("demo-play-dusk");
+        p.click();
+        ASSERT_TRUE(reads(p, u"「また来たのね」と、花の向こうで誰かが笑った。"));
+        ASSERT_TRUE(p.waitIdle());
+        p.press(SDLK_RETURN);
+
+        // The question and its two answers; the second one, "the sky".
+        ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
+        ASSERT_TRUE(p.waitIdle());
+        p.savePicture("demo-choice");
+        p.press(SDLK_DOWN);
+        p.press(SDLK_DOWN);
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(reads(p, answer));
+        ASSERT_TRUE(p.waitIdle());
+        EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
+        EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
+        p.click();
+
+        // Saved to slot 1 with the text on screen at that moment.
+        ASSERT_TRUE(reads(p, savedLine));
+        ContextManager& contexts = *p.system().contextManager;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(contexts.getSlotFilePath(demo::SaveSlot))));
+        ContextSummaryPtr summary = contexts.readSlotSummary(demo::SaveSlot);
+        ASSERT_NE(summary, nullptr);
+        const ContextSummaryString* text = summary->getString("textarea");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(utf8(text->getText()), utf8(answer));
+        ASSERT_TRUE(p.waitIdle());
+        p.click();
+
+        // Back at the title, now with "continue", after the music has faded out; "quit" is the last
+        // choice (Up wraps to it).
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(p.waitIdle());
+        EXPECT_TRUE(p.waitUntil("the music to stop", [&p] { return !musicPlays(p); }, 2000));
+        p.press(SDLK_UP);
+        p.press(SDLK_RETURN);
+        p.waitForEnd();
+    });
+    EXPECT_EQ(exitCode, 0);
+
+    DemoPlayer second;
+    exitCode = second.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(p.waitIdle());
+        p.press(SDLK_DOWN);
+        p.press(SDLK_DOWN);
+        p.press(SDLK_RETURN);
+
+        // The saved game goes on after its save: the dusk picture and the same line.
+        ASSERT_TRUE(reads(p, savedLine));
+        ASSERT_TRUE(p.waitIdle());
+        EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
+        EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
+        EXPECT_TRUE(musicPlays(p));
+        p.savePicture("demo-continued");
+        p.click();
+
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(p.waitIdle());
+        p.press(SDLK_UP);
+        p.press(SDLK_RETURN);
         p.waitForEnd();
     });
     EXPECT_EQ(exitCode, 0);

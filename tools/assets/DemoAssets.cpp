@@ -3,7 +3,7 @@
 //   img/scene.iar   0: the garden by day, 1: the garden at dusk (800 x 600)
 //   img/mark.iar    0-7: the click-wait mark's frames (24 x 24)
 //   img/frame.iar   0: the message window's frame (720 x 150)
-//   sound/tune.ogg  a short tune that loops without a seam
+//   sound/music.war 0: a short tune (Ogg Vorbis) that loops endlessly without a seam
 // Usage: demo_assets <output folder>
 
 #include "image/DrawingPrimitives.h"
@@ -248,8 +248,15 @@ int main(int argc, char** argv)
         for (auto& frame : frames)
             markImages.push_back(frame.get());
         writeIar(out / "img" / "mark.iar", markImages);
-        std::string ogg = tyr::testsupport::encodeOggVorbis(tune(22050), 1, 22050, 0.2f);
-        writeFile(out / "sound" / "tune.ogg", ogg.data(), ogg.size());
+        std::vector<int16_t> samples = tune(22050);
+        tyr::testsupport::WarWriterEntry music;
+        music.codec = 2; // Ogg Vorbis
+        music.loopStart = 0;
+        music.loopEnd = uint32_t(samples.size());
+        music.loopCount = -1;
+        music.payload = tyr::testsupport::encodeOggVorbis(samples, 1, 22050, 0.2f);
+        std::string war = tyr::testsupport::makeWar({ music });
+        writeFile(out / "sound" / "music.war", war.data(), war.size());
 
         ruvo::test::savePictureIfAsked(*title, "demo-title");
         ruvo::test::savePictureIfAsked(*day, "demo-day");

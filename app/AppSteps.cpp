@@ -101,6 +101,8 @@ void contributeAppSteps(InitChain& chain)
         auto* input = new ruvo::imagecompo::ScreenInputComponent(c.screen);
         c.screenInput = std::shared_ptr<ruvo::imagecompo::ScreenInputComponent>(input,
             [](ruvo::imagecompo::ScreenInputComponent* component) { component->release(); });
+        // The input root takes the keys (they reach its key listeners, the waits and choices, through it).
+        input->setFocusable(true);
         c.screenFlipper = std::make_shared<ruvo::imagecompo::ScreenComponentFliper>(input);
         if (c.app)
             c.app->getMainLoop().addWaitObject(c.screenFlipper.get());

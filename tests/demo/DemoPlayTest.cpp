@@ -6,6 +6,8 @@
 #include "layers/ImageLayerBase.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerManager.h"
+#include "message/ClickCmdExecutor.h"
+#include "message/SelectCmdExecutor.h"
 #include "message/TextAreaLayer.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
@@ -64,6 +66,18 @@ bool reads(DemoPlayer& player, const std::u16string& text)
     return false;
 }
 
+// Waits until the game waits for a click (the mark shows; the engine still runs its animation).
+bool waitsForClick(DemoPlayer& player)
+{
+    return player.waitUntil("a click wait", [&player] { return player.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait; });
+}
+
+// Waits until the player may choose.
+bool waitsForChoice(DemoPlayer& player)
+{
+    return player.waitUntil("a choice", [&player] { return player.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting; });
+}
+
 // Whether the music is on: its sound exists and its endless loop is playing.
 bool musicPlays(DemoPlayer& player)
 {
@@ -95,7 +109,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     int exitCode = first.play(kDemo, [&](DemoPlayer& p) {
         // The title fades in; with no save yet there is no "continue".
         ASSERT_TRUE(reads(p, u"はじめから　おわる"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForChoice(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Title);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x0A0E30)) << std::hex << p.pixel(20, 20);
         EXPECT_FALSE(musicPlays(p));
@@ -105,7 +119,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         p.press(SDLK_DOWN);
         p.press(SDLK_RETURN);
         ASSERT_TRUE(reads(p, u"春の午後、星の庭には風がやわらかく吹いていた。"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Day);
         EXPECT_TRUE(musicPlays(p));
         EXPECT_TRUE(near(p.pixel(20, 20), 0x5AA0EB, 12)) << std::hex << p.pixel(20, 20);
@@ -113,18 +127,18 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
         p.click();
         ASSERT_TRUE(reads(p, u"「また来たのね」と、花の向こうで誰かが笑った。"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForClick(p));
         p.press(SDLK_RETURN);
 
         // The question and its two answers; the second one, "the sky".
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForChoice(p));
         p.savePicture("demo-choice");
         p.press(SDLK_DOWN);
         p.press(SDLK_DOWN);
         p.press(SDLK_RETURN);
         ASSERT_TRUE(reads(p, answer));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
         p.click();
@@ -138,13 +152,13 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         const ContextSummaryString* text = summary->getString("textarea");
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(utf8(text->getText()), utf8(answer));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForClick(p));
         p.click();
 
         // Back at the title, now with "continue", after the music has faded out; "quit" is the last
         // choice (Up wraps to it).
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForChoice(p));
         EXPECT_TRUE(p.waitUntil("the music to stop", [&p] { return !musicPlays(p); }, 2000));
         p.press(SDLK_UP);
         p.press(SDLK_RETURN);
@@ -155,14 +169,14 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     DemoPlayer second;
     exitCode = second.play(kDemo, [&](DemoPlayer& p) {
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForChoice(p));
         p.press(SDLK_DOWN);
         p.press(SDLK_DOWN);
         p.press(SDLK_RETURN);
 
         // The saved game goes on after its save: the dusk picture and the same line.
         ASSERT_TRUE(reads(p, savedLine));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
         EXPECT_TRUE(musicPlays(p));
@@ -170,7 +184,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         p.click();
 
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
-        ASSERT_TRUE(p.waitIdle());
+        ASSERT_TRUE(waitsForChoice(p));
         p.press(SDLK_UP);
         p.press(SDLK_RETURN);
         p.waitForEnd();

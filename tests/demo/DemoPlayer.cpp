@@ -42,7 +42,7 @@ DemoPlayer::~DemoPlayer() = default;
 int DemoPlayer::play(const std::string& scenarioPath, const std::function<void(DemoPlayer&)>& script)
 {
     ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(scenarioPath) });
-    m_scriptTurn = m_engineDone = m_scriptDone = m_closing = m_lastWaitEndless = false;
+    m_scriptTurn = m_engineDone = m_scriptDone = m_closing = m_lastWaitEndless = m_focused = false;
     int exitCode = -1;
     {
         EngineApp app(u"Tyr5 demo player");
@@ -129,16 +129,6 @@ bool DemoPlayer::waitUntil(const std::string& what, const std::function<bool()>&
     return false;
 }
 
-bool DemoPlayer::waitIdle(uint32_t limitMs)
-{
-    // The loop may sleep without end for a pass while posted work is still queued: two endless sleeps in a row.
-    int endless = 0;
-    return waitUntil("the engine to wait for the player", [this, &endless] {
-        endless = m_lastWaitEndless ? endless + 1 : 0;
-        return endless >= 2;
-    }, limitMs);
-}
-
 bool DemoPlayer::waitForEnd(uint32_t limitMs)
 {
     uint32_t start = nowMs();
@@ -202,6 +192,15 @@ void DemoPlayer::press(SDL_Keycode key)
 {
     ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
     ASSERT_NE(raw, nullptr);
+    if (!m_focused) {
+        // Keys go to the window that has the keyboard focus; a headless window never gets it by itself.
+        m_focused = true;
+        SDL_Event focus {};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = SDL_GetWindowID(raw->nativeWindow());
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        pushEvent(&focus);
+    }
     SDL_Event down {};
     down.type = SDL_KEYDOWN;
     down.key.windowID = SDL_GetWindowID(raw->nativeWindow());

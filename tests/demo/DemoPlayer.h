@@ -46,8 +46,6 @@ public:
     // loop); false, with a test failure naming what, when fake time passes the limit first or the
     // engine stops.
     bool waitUntil(const std::string& what, const std::function<bool()>& predicate, uint32_t limitMs = 60000);
-    // Lets the engine run until it sleeps without end (nothing moves until the player acts).
-    bool waitIdle(uint32_t limitMs = 60000);
     // Lets the engine run until the scenario ends and the program stops.
     bool waitForEnd(uint32_t limitMs = 60000);
     // Lets the engine run for this much fake time.
@@ -79,6 +77,7 @@ private:
     bool m_scriptDone { false };
     bool m_lastWaitEndless { false };
     bool m_closing { false };
+    bool m_focused { false };
 };
 
 }

@@ -248,6 +248,12 @@ void LayerManager::addDeleteListener(ManagedLayerDeleteListener* listener)
         m_deleteListeners.push_back(listener);
 }
 
+void LayerManager::removeDeleteListener(ManagedLayerDeleteListener* listener)
+{
+    m_deleteListeners.erase(std::remove(m_deleteListeners.begin(), m_deleteListeners.end(), listener),
+        m_deleteListeners.end());
+}
+
 size_t LayerManager::countLocalLayers() const
 {
     size_t count = 0;

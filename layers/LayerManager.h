@@ -93,6 +93,8 @@ public:
 
     // Listeners are not owned and must live as long as the manager; a second add is ignored.
     void addDeleteListener(ManagedLayerDeleteListener* listener);
+    // Forgets a listener, for one that goes before the manager.
+    void removeDeleteListener(ManagedLayerDeleteListener* listener);
 
     size_t countLocalLayers() const;
     const LayerTable& getLayers() const { return m_layers; }

@@ -4,6 +4,7 @@
 #include "core/MemoryInputStream.h"
 #include "input/InputSteps.h"
 #include "input/events/EventManager.h"
+#include "input/events/LayerEventSources.h"
 #include "layers/LayerCoreSteps.h"
 #include "layers/LayerManager.h"
 #include "scenario/Decoder.h"
@@ -37,6 +38,11 @@ TEST(InputSteps, EventManagerIsBuiltRegisteredAndSavedAfterTheLayers)
     ASSERT_TRUE(c.eventManager && c.eventManagerCmdExecutor);
     for (int code : { 0x1b0, 0x1b1, 0x1b2, 0x1b3 })
         EXPECT_EQ(c.decoder->executorFor(code), c.eventManagerCmdExecutor.get()) << code;
+    ASSERT_TRUE(c.layerMouseEventSource && c.layerKeyEventSource && c.layerEventCmdExecutor);
+    for (int code : { 0x1c0, 0x1c1, 0x1c2 })
+        EXPECT_EQ(c.decoder->executorFor(code), c.layerEventCmdExecutor.get()) << code;
+    EXPECT_EQ(c.eventManager->findEventType("MOUSE_ON_LAYER_EVENT"), c.layerMouseEventSource.get());
+    EXPECT_EQ(c.eventManager->findEventType("KEY_ON_LAYER_EVENT"), c.layerKeyEventSource.get());
     const std::vector<ContextHolder*>& holders = c.gameHolders();
     auto layers = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.layerManager.get()));
     auto events = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.eventManager.get()));

@@ -20,6 +20,13 @@ EventScenario::EventScenario()
     uint32_t game = m_builder.type("Game", TypeNode::record(members));
     uint32_t system = m_builder.type("System", TypeNode::record({ { "s", TypeNode::primitive(2) } }));
     m_builder.variables(int32_t(game), int32_t(system));
+    m_int8Type = m_builder.type("int8", TypeNode::primitive(0));
+}
+
+CommandAssembler::Operand EventScenario::text(uint8_t tag, const std::string& bytes) const
+{
+    const uint32_t type = m_int8Type;
+    return Op::expression(tag, [type, bytes](E& e) { e.pushString8(type, bytes); });
 }
 
 EventScenario::~EventScenario()

@@ -55,6 +55,10 @@ public:
     EventScenario& wait() { return command(0x1b0); }
     EventScenario& bindArguments(int first, int count);
 
+    // A string object of the text (one byte per unit, the scenario's code page 932).
+    Op::Operand text(uint8_t tag, const std::string& bytes) const;
+    uint32_t int8Type() const { return m_int8Type; }
+
     // A reference to game variable v<index>, as an operand or inside an expression.
     static Op::Operand variable(uint8_t tag, int index);
     static void pushVariable(E& e, int index) { e.presetReference(0).member(index); }
@@ -95,6 +99,7 @@ private:
     ScenarioBuilder m_builder;
     Op m_code;
     std::vector<std::string> m_imports;
+    uint32_t m_int8Type { 0 };
 };
 
 // The 16 bytes of a native id written as 32 hexadecimal digits.

@@ -4,7 +4,10 @@
 #include "core/MemoryInputStream.h"
 #include "input/InputSteps.h"
 #include "input/events/EventManager.h"
+#include "input/events/FunctionalEventHandlers.h"
 #include "input/events/LayerEventSources.h"
+#include "input/timers/TimerEvents.h"
+#include "input/timers/TimerManager.h"
 #include "layers/LayerCoreSteps.h"
 #include "layers/LayerManager.h"
 #include "scenario/Decoder.h"
@@ -17,7 +20,7 @@
 
 using namespace tyr;
 
-TEST(InputSteps, EventManagerIsBuiltRegisteredAndSavedAfterTheLayers)
+TEST(InputSteps, ManagersSourcesAndExecutorsAreBuiltAndRegisteredInOrder)
 {
     test::ScenarioBuilder builder;
     uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
@@ -43,9 +46,27 @@ TEST(InputSteps, EventManagerIsBuiltRegisteredAndSavedAfterTheLayers)
         EXPECT_EQ(c.decoder->executorFor(code), c.layerEventCmdExecutor.get()) << code;
     EXPECT_EQ(c.eventManager->findEventType("MOUSE_ON_LAYER_EVENT"), c.layerMouseEventSource.get());
     EXPECT_EQ(c.eventManager->findEventType("KEY_ON_LAYER_EVENT"), c.layerKeyEventSource.get());
+    ASSERT_TRUE(c.timerManager && c.timerEventSource && c.timerEventCmdExecutor);
+    for (int code : { 0x1d0, 0x1d1, 0x1d2, 0x1d3, 0x1d4 })
+        EXPECT_EQ(c.decoder->executorFor(code), c.timerEventCmdExecutor.get()) << code;
+    EXPECT_EQ(c.eventManager->findEventType("TIMER_EVENT"), c.timerEventSource.get());
     const std::vector<ContextHolder*>& holders = c.gameHolders();
     auto layers = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.layerManager.get()));
     auto events = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.eventManager.get()));
     ASSERT_NE(events, holders.end());
     EXPECT_LT(layers, events);
+    // The timers and their pending firings load before the handlers that need them.
+    auto timers = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.timerManager.get()));
+    auto timerEvents = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.timerEventSource.get()));
+    EXPECT_EQ(timerEvents, timers + 1);
+    EXPECT_LT(timerEvents, events);
+    // The functional handlers come after the layers and the timers they attach to.
+    ASSERT_TRUE(c.functionalEventHandlerManager);
+    auto functional = std::find(holders.begin(), holders.end(),
+        static_cast<ContextHolder*>(c.functionalEventHandlerManager.get()));
+    ASSERT_NE(functional, holders.end());
+    EXPECT_LT(timers, functional);
+    EXPECT_LT(layers, functional);
+    for (const char* type : { "LayerMouse", "LayerKey", "LayerCmdKey", "Timer" })
+        EXPECT_NE(c.functionalEventHandlerManager->findType(type), nullptr) << type;
 }

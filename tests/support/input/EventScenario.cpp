@@ -11,6 +11,15 @@
 
 namespace tyr::test {
 
+const CodeCmdTableRow<EventScenario::BlockingCommand>* EventScenario::BlockingCommand::commandTable()
+{
+    static const CodeCmdTableRow<BlockingCommand> rows[] = {
+        { kBlock, 1, &BlockingCommand::block },
+        { 0, 0, nullptr },
+    };
+    return rows;
+}
+
 EventScenario::EventScenario()
     : m_code(m_builder.code())
 {
@@ -139,6 +148,7 @@ void EventScenario::load(std::function<void()> before)
     natives = std::make_unique<NativeFunctionManager>();
     decoder = std::make_unique<Decoder>(variables.get(), natives.get(), reader);
     decoder->registerExecutor(&decoderCommands);
+    decoder->registerExecutor(&blocker);
     decoder->addListener(&stops);
     events = std::make_unique<EventManager>(*variables, reader, *decoder);
     eventCommands = std::make_unique<EventManagerCmdExecutor>(*events);

@@ -35,6 +35,25 @@ public:
         std::vector<int32_t> reasons;
     };
 
+    // Command 0x3f0 blocks until the test releases it (a handler that is still running).
+    static constexpr uint16_t kBlock = 0x3f0;
+    class BlockingCommand final : public CodeCmdExecutorImpl<BlockingCommand> {
+    public:
+        static const CodeCmdTableRow<BlockingCommand>* commandTable();
+        bool isBlocking() const { return isRunning(); }
+        void release() { finishCommand(); }
+        // Saved while blocking, it goes on at once after the load.
+        void saveState(ruvo::io::OutputStream&) override {}
+        void restoreState(ruvo::io::InputStream&, int, CodeReader* reader, Decoder* decoder, bool) override
+        {
+            begin(reader, decoder);
+            finishCommand();
+        }
+
+    private:
+        void block() {}
+    };
+
     EventScenario();
     ~EventScenario();
 
@@ -53,6 +72,7 @@ public:
     EventScenario& command(uint16_t code, const std::vector<Op::Operand>& operands = {});
     // 0x1b0 and 0x1b3 binding v0 .. v(count-1) to the argument variables.
     EventScenario& wait() { return command(0x1b0); }
+    EventScenario& block() { return command(kBlock); }
     EventScenario& bindArguments(int first, int count);
 
     // A string object of the text (one byte per unit, the scenario's code page 932).
@@ -91,6 +111,7 @@ public:
     std::unique_ptr<NativeFunctionManager> natives;
     std::unique_ptr<Decoder> decoder;
     DecoderCmdExecutor decoderCommands;
+    BlockingCommand blocker;
     std::unique_ptr<EventManager> events;
     std::unique_ptr<EventManagerCmdExecutor> eventCommands;
     StopRecorder stops;

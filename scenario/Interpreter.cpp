@@ -9,11 +9,13 @@
 #include "scenario/CompositionWalk.h"
 #include "scenario/ExecutionContext.h"
 #include "scenario/NativeDispatcher.h"
+#include "scenario/Opcodes.h"
 #include "scenario/PrimitiveType.h"
 #include "scenario/Reference.h"
 #include "scenario/TypeManager.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -357,13 +359,13 @@ struct Interpreter {
         if (c.m_size < 2)
             failShortStack();
         Value* cells = c.m_cells + c.m_size - 2;
-        ValueTag right = op == 0x73 ? ValueTag::Int32 : ValueTag::CodeAddress;
+        ValueTag right = op == opcodeByte(Opcode::addCodeAddress) ? ValueTag::Int32 : ValueTag::CodeAddress;
         if (cells[1].tag != right || cells[0].tag != ValueTag::CodeAddress)
             failTypeMismatch();
-        if (op == 0x73)
+        if (op == opcodeByte(Opcode::addCodeAddress))
             cells[0].code += static_cast<uint32_t>(cells[1].i32);
         else
-            cells[0].setInt32((cells[0].code == cells[1].code) == (op == 0x74));
+            cells[0].setInt32((cells[0].code == cells[1].code) == (op == opcodeByte(Opcode::codeAddressEqual)));
         --c.m_size;
     }
 
@@ -490,16 +492,16 @@ struct Interpreter {
     static void load(C& c, uint8_t op)
     {
         switch (op) {
-        case 0x30: replaceTop(c, Value::makeInt32(loadPlace<int8_t, PrimitiveKind::Int8>(c))); return;
-        case 0x31: replaceTop(c, Value::makeInt32(loadPlace<int16_t, PrimitiveKind::Int16>(c))); return;
-        case 0x32: replaceTop(c, Value::makeInt32(loadPlace<int32_t, PrimitiveKind::Int32>(c))); return;
-        case 0x33: replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); return;
-        case 0x34: replaceTop(c, Value::makeInt32(loadPlace<uint8_t, PrimitiveKind::Int8>(c))); return;
-        case 0x35: replaceTop(c, Value::makeInt32(loadPlace<uint16_t, PrimitiveKind::Int16>(c))); return;
-        case 0x38: replaceTop(c, Value::makeFloat(loadPlace<float, PrimitiveKind::Float>(c))); return;
-        case 0x39: replaceTop(c, Value::makeDouble(loadPlace<double, PrimitiveKind::Double>(c))); return;
-        case 0x71: replaceTop(c, Value::makeCodeAddress(loadPlace<uint32_t, PrimitiveKind::CodeAddress>(c))); return;
-        case 0x3a: {
+        case opcodeByte(Opcode::loadI8): replaceTop(c, Value::makeInt32(loadPlace<int8_t, PrimitiveKind::Int8>(c))); return;
+        case opcodeByte(Opcode::loadI16): replaceTop(c, Value::makeInt32(loadPlace<int16_t, PrimitiveKind::Int16>(c))); return;
+        case opcodeByte(Opcode::loadI32): replaceTop(c, Value::makeInt32(loadPlace<int32_t, PrimitiveKind::Int32>(c))); return;
+        case opcodeByte(Opcode::loadI64): replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); return;
+        case opcodeByte(Opcode::loadU8): replaceTop(c, Value::makeInt32(loadPlace<uint8_t, PrimitiveKind::Int8>(c))); return;
+        case opcodeByte(Opcode::loadU16): replaceTop(c, Value::makeInt32(loadPlace<uint16_t, PrimitiveKind::Int16>(c))); return;
+        case opcodeByte(Opcode::loadF32): replaceTop(c, Value::makeFloat(loadPlace<float, PrimitiveKind::Float>(c))); return;
+        case opcodeByte(Opcode::loadF64): replaceTop(c, Value::makeDouble(loadPlace<double, PrimitiveKind::Double>(c))); return;
+        case opcodeByte(Opcode::loadCodeAddress): replaceTop(c, Value::makeCodeAddress(loadPlace<uint32_t, PrimitiveKind::CodeAddress>(c))); return;
+        case opcodeByte(Opcode::loadObject): {
             Value& cell = unary(c, ValueTag::Reference);
             Object* object = ObjectSlot(placeOf(cell, PrimitiveKind::ObjectRef)).get();
             if (object)
@@ -507,7 +509,7 @@ struct Interpreter {
             replaceTop(c, Value::adoptObject(object));
             return;
         }
-        case 0x3b: {
+        case opcodeByte(Opcode::loadReference): {
             Value& cell = unary(c, ValueTag::Reference);
             Reference stored = ReferenceSlot(placeOf(cell, PrimitiveKind::StorageRef)).get();
             Value value;
@@ -528,17 +530,17 @@ struct Interpreter {
     static void store(C& c, uint8_t op)
     {
         switch (op) {
-        case 0x3c: Slot<int8_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int8)).set(static_cast<int8_t>(top(c).i32)); break;
-        case 0x3d: Slot<int16_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int16)).set(static_cast<int16_t>(top(c).i32)); break;
-        case 0x3e: Slot<int32_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int32)).set(top(c).i32); break;
-        case 0x3f: Slot<int64_t>(storePlace(c, ValueTag::Int64, PrimitiveKind::Int64)).set(top(c).i64); break;
-        case 0x40: Slot<float>(storePlace(c, ValueTag::Float, PrimitiveKind::Float)).set(top(c).f32); break;
-        case 0x41: Slot<double>(storePlace(c, ValueTag::Double, PrimitiveKind::Double)).set(top(c).f64); break;
-        case 0x72: Slot<uint32_t>(storePlace(c, ValueTag::CodeAddress, PrimitiveKind::CodeAddress)).set(top(c).code); break;
+        case opcodeByte(Opcode::storeI8): Slot<int8_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int8)).set(static_cast<int8_t>(top(c).i32)); break;
+        case opcodeByte(Opcode::storeI16): Slot<int16_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int16)).set(static_cast<int16_t>(top(c).i32)); break;
+        case opcodeByte(Opcode::storeI32): Slot<int32_t>(storePlace(c, ValueTag::Int32, PrimitiveKind::Int32)).set(top(c).i32); break;
+        case opcodeByte(Opcode::storeI64): Slot<int64_t>(storePlace(c, ValueTag::Int64, PrimitiveKind::Int64)).set(top(c).i64); break;
+        case opcodeByte(Opcode::storeF32): Slot<float>(storePlace(c, ValueTag::Float, PrimitiveKind::Float)).set(top(c).f32); break;
+        case opcodeByte(Opcode::storeF64): Slot<double>(storePlace(c, ValueTag::Double, PrimitiveKind::Double)).set(top(c).f64); break;
+        case opcodeByte(Opcode::storeCodeAddress): Slot<uint32_t>(storePlace(c, ValueTag::CodeAddress, PrimitiveKind::CodeAddress)).set(top(c).code); break;
         // The value cell keeps its own count while the place changes, so storing the object a
         // place already holds never frees it in between.
-        case 0x42: ObjectSlot(storePlace(c, ValueTag::Object, PrimitiveKind::ObjectRef)).set(top(c).object); break;
-        case 0x43: ReferenceSlot(storePlace(c, ValueTag::Reference, PrimitiveKind::StorageRef)).set(top(c).toReference()); break;
+        case opcodeByte(Opcode::storeObject): ObjectSlot(storePlace(c, ValueTag::Object, PrimitiveKind::ObjectRef)).set(top(c).object); break;
+        case opcodeByte(Opcode::storeReference): ReferenceSlot(storePlace(c, ValueTag::Reference, PrimitiveKind::StorageRef)).set(top(c).toReference()); break;
         }
         c.popN(2);
     }
@@ -668,7 +670,7 @@ struct Interpreter {
     [[noreturn, gnu::cold]] static void failDivisionByZero() { fail("Division by zero."); }
     [[noreturn, gnu::cold]] static void failDivisionOverflow() { fail("Integer overflow in division."); }
 
-    // The integer divisions and remainders 0x8c, 0x8d and 0x90 to 0x9d. No division that traps is
+    // The integer divisions and remainders divI32, divI64 and divU32 to remOrZeroU64. No division that traps is
     // ever executed: a zero divisor of the checked forms, and the most negative int32 divided by -1,
     // end the run; the most negative int64 divided by -1 gives itself; x % -1 gives 0.
     template<typename T>
@@ -678,28 +680,28 @@ struct Interpreter {
         constexpr bool is64 = sizeof(T) == 8;
         // The opcode pairs differ only in their low bit (int32 even, int64 odd).
         uint8_t family = static_cast<uint8_t>(op & ~1u);
-        bool zeroGivesZero = family >= 0x96;
+        bool zeroGivesZero = family >= opcodeByte(Opcode::divOrZeroI32);
         if (r == 0) {
             if (zeroGivesZero)
                 return 0;
             failDivisionByZero();
         }
         switch (family) {
-        case 0x8c:
-        case 0x96:
+        case opcodeByte(Opcode::divI32):
+        case opcodeByte(Opcode::divOrZeroI32):
             if (r == -1) {
                 if (l == std::numeric_limits<T>::min() && !is64)
                     failDivisionOverflow();
                 return wrapSub<T>(0, l);
             }
             return l / r;
-        case 0x90:
-        case 0x98:
+        case opcodeByte(Opcode::divU32):
+        case opcodeByte(Opcode::divOrZeroU32):
             return static_cast<T>(static_cast<U>(l) / static_cast<U>(r));
-        case 0x92:
-        case 0x9a:
+        case opcodeByte(Opcode::remI32):
+        case opcodeByte(Opcode::remOrZeroI32):
             return r == -1 ? 0 : l % r;
-        default: // 0x94, 0x9c
+        default: // remU32, remOrZeroU32
             return static_cast<T>(static_cast<U>(l) % static_cast<U>(r));
         }
     }
@@ -723,10 +725,10 @@ struct Interpreter {
         int64_t value = cells[0].i64;
         int64_t result;
         if (count >= 64)
-            result = op == 0xa7 && value < 0 ? -1 : 0;
-        else if (op == 0xa5)
+            result = op == opcodeByte(Opcode::sarI64) && value < 0 ? -1 : 0;
+        else if (op == opcodeByte(Opcode::shlI64))
             result = static_cast<int64_t>(static_cast<uint64_t>(value) << count);
-        else if (op == 0xa7)
+        else if (op == opcodeByte(Opcode::sarI64))
             result = value >> count;
         else
             result = static_cast<int64_t>(static_cast<uint64_t>(value) >> count);
@@ -734,7 +736,7 @@ struct Interpreter {
         --c.m_size;
     }
 
-    // Equality of object cells (0xae, 0xb4) and of reference cells (0xaf, 0xb5).
+    // Equality of object cells (eqObject, neObject) and of reference cells (eqReference, neReference).
     static void equality(C& c, uint8_t op)
     {
         bool references = op & 1;
@@ -746,17 +748,18 @@ struct Interpreter {
         if (equal && references && a.object)
             equal = a.referenceOffset == b.referenceOffset && a.referenceType && b.referenceType
                 && a.referenceType->equals(b.referenceType);
-        bool result = op < 0xb0 ? equal : !equal;
+        bool result = op <= opcodeByte(Opcode::eqReference) ? equal : !equal;
         popTop(c);
         replaceByInt(top(c), result);
     }
 
-    // Logical not (0xd2, 0xd3) and truth value (0xd8, 0xd9) of object and reference cells.
+    // Logical not (logicalNotObject, logicalNotReference) and truth value (truthObject,
+    // truthReference) of object and reference cells.
     static void objectTest(C& c, uint8_t op)
     {
         Value& cell = unary(c, op & 1 ? ValueTag::Reference : ValueTag::Object);
         bool notNull = cell.object != nullptr;
-        replaceByInt(cell, op >= 0xd8 ? notNull : !notNull);
+        replaceByInt(cell, op >= opcodeByte(Opcode::truthObject) ? notNull : !notNull);
     }
 };
 
@@ -772,7 +775,7 @@ void ExecutionContext::run()
 #else
 #define VM_LABEL(x)
 #endif
-#define VM_CASE(x) case x: VM_LABEL(x)
+#define VM_CASE(name) case opcodeByte(Opcode::name): VM_LABEL(name)
 // The end of an instruction: the next one's opcode is fetched and dispatched in place.
 #ifdef VM_THREADED
 #define VM_NEXT do { VM_NEED(1); VM_COUNT; op = *pc++; goto *dispatch[op]; } while (0)
@@ -831,42 +834,14 @@ void Interpreter::run(C& c)
 #ifdef VM_THREADED
     // One jump target per opcode byte; the jump to it replaces the switch's range checks and is
     // repeated at the end of every instruction by the compiler.
-#define VM_OP(x) &&op_##x
-    static const void* const dispatch[256] = {
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x08), VM_OP(0x09), VM_OP(0x0a), VM_OP(0x0b), VM_OP(0x0c), VM_OP(0x0d), VM_OP(0x0e), VM_OP(0x0f),
-        VM_OP(0x10), VM_OP(0x11), VM_OP(0x12), VM_OP(0x13), VM_OP(0x14), VM_OP(0x15), VM_OP(0x16), VM_OP(0x17),
-        VM_OP(0x18), VM_OP(0x19), VM_OP(0x1a), VM_OP(0x1b), VM_OP(0x1c), VM_OP(0x1d), VM_OP(0x1e), VM_OP(invalid),
-        VM_OP(0x20), VM_OP(0x21), VM_OP(invalid), VM_OP(0x23), VM_OP(0x24), VM_OP(0x25), VM_OP(0x26), VM_OP(invalid),
-        VM_OP(0x28), VM_OP(0x29), VM_OP(0x2a), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x30), VM_OP(0x31), VM_OP(0x32), VM_OP(0x33), VM_OP(0x34), VM_OP(0x35), VM_OP(0x36), VM_OP(0x37),
-        VM_OP(0x38), VM_OP(0x39), VM_OP(0x3a), VM_OP(0x3b), VM_OP(0x3c), VM_OP(0x3d), VM_OP(0x3e), VM_OP(0x3f),
-        VM_OP(0x40), VM_OP(0x41), VM_OP(0x42), VM_OP(0x43), VM_OP(0x44), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x50), VM_OP(0x51), VM_OP(0x52), VM_OP(0x53), VM_OP(0x54), VM_OP(0x55), VM_OP(0x56), VM_OP(0x57),
-        VM_OP(0x58), VM_OP(0x59), VM_OP(0x5a), VM_OP(0x5b), VM_OP(0x5c), VM_OP(0x5d), VM_OP(0x5e), VM_OP(invalid),
-        VM_OP(0x60), VM_OP(0x61), VM_OP(0x62), VM_OP(0x63), VM_OP(0x64), VM_OP(0x65), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x70), VM_OP(0x71), VM_OP(0x72), VM_OP(0x73), VM_OP(0x74), VM_OP(0x75), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x78), VM_OP(0x79), VM_OP(0x7a), VM_OP(0x7b), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0x80), VM_OP(0x81), VM_OP(0x82), VM_OP(0x83), VM_OP(0x84), VM_OP(0x85), VM_OP(0x86), VM_OP(0x87),
-        VM_OP(0x88), VM_OP(0x89), VM_OP(0x8a), VM_OP(0x8b), VM_OP(0x8c), VM_OP(0x8d), VM_OP(0x8e), VM_OP(0x8f),
-        VM_OP(0x90), VM_OP(0x91), VM_OP(0x92), VM_OP(0x93), VM_OP(0x94), VM_OP(0x95), VM_OP(0x96), VM_OP(0x97),
-        VM_OP(0x98), VM_OP(0x99), VM_OP(0x9a), VM_OP(0x9b), VM_OP(0x9c), VM_OP(0x9d), VM_OP(0x9e), VM_OP(0x9f),
-        VM_OP(0xa0), VM_OP(0xa1), VM_OP(0xa2), VM_OP(0xa3), VM_OP(0xa4), VM_OP(0xa5), VM_OP(0xa6), VM_OP(0xa7),
-        VM_OP(0xa8), VM_OP(0xa9), VM_OP(0xaa), VM_OP(0xab), VM_OP(0xac), VM_OP(0xad), VM_OP(0xae), VM_OP(0xaf),
-        VM_OP(0xb0), VM_OP(0xb1), VM_OP(0xb2), VM_OP(0xb3), VM_OP(0xb4), VM_OP(0xb5), VM_OP(0xb6), VM_OP(0xb7),
-        VM_OP(0xb8), VM_OP(0xb9), VM_OP(0xba), VM_OP(0xbb), VM_OP(0xbc), VM_OP(0xbd), VM_OP(0xbe), VM_OP(0xbf),
-        VM_OP(0xc0), VM_OP(0xc1), VM_OP(0xc2), VM_OP(0xc3), VM_OP(0xc4), VM_OP(0xc5), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(0xc8), VM_OP(0xc9), VM_OP(0xca), VM_OP(0xcb), VM_OP(0xcc), VM_OP(0xcd), VM_OP(0xce), VM_OP(0xcf),
-        VM_OP(0xd0), VM_OP(0xd1), VM_OP(0xd2), VM_OP(0xd3), VM_OP(0xd4), VM_OP(0xd5), VM_OP(0xd6), VM_OP(0xd7),
-        VM_OP(0xd8), VM_OP(0xd9), VM_OP(0xda), VM_OP(0xdb), VM_OP(0xdc), VM_OP(0xdd), VM_OP(0xde), VM_OP(0xdf),
-        VM_OP(0xe0), VM_OP(0xe1), VM_OP(0xe2), VM_OP(0xe3), VM_OP(0xe4), VM_OP(0xe5), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid),
-        VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(invalid), VM_OP(0xfe), VM_OP(0xff),
-    };
+    static const std::array<const void*, 256> dispatch = ({
+        std::array<const void*, 256> table;
+        table.fill(&&op_invalid);
+#define VM_OP(name, value, form) table[value] = &&op_##name;
+        KETVM_OPCODES(VM_OP)
 #undef VM_OP
+        table;
+    });
 #endif
     try {
     for (;;) {
@@ -878,18 +853,18 @@ void Interpreter::run(C& c)
 #endif
         switch (op) {
         // Control flow.
-        VM_CASE(0x08) {
+        VM_CASE(jump) {
             VM_OPERAND(uint32_t, target);
             VM_JUMP(target);
             VM_NEXT;
         }
-        VM_CASE(0x09) {
+        VM_CASE(jumpRelative) {
             VM_OPERAND(uint32_t, r);
             VM_JUMP(VM_POSITION() + r);
             VM_NEXT;
         }
-        VM_CASE(0x0a)
-        VM_CASE(0x11) {
+        VM_CASE(jumpIndirect)
+        VM_CASE(ret) {
             if (depth == 0)
                 failShortStack();
             const Value& cell = stack[depth - 1];
@@ -899,7 +874,7 @@ void Interpreter::run(C& c)
             VM_JUMP(cell.code);
             VM_NEXT;
         }
-        VM_CASE(0x0b) {
+        VM_CASE(jumpIf) {
             VM_OPERAND(uint32_t, target);
             if (depth == 0)
                 failShortStack();
@@ -911,27 +886,27 @@ void Interpreter::run(C& c)
                 VM_JUMP(target);
             VM_NEXT;
         }
-        VM_CASE(0x0c) {
+        VM_CASE(jumpIfRelative) {
             VM_SPILL;
             VM_OPERAND(uint32_t, r);
             if (c.popInt())
                 VM_JUMP(VM_POSITION() + r);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x0d) {
+        VM_CASE(jumpIfIndirect) {
             VM_SPILL;
             uint32_t target = c.popCodeAddress();
             if (c.popInt())
                 VM_JUMP(target);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x0e) {
+        VM_CASE(call) {
             VM_OPERAND(uint32_t, target);
             VM_PUSH()->setCodeAddress(VM_POSITION());
             VM_JUMP(target);
             VM_NEXT;
         }
-        VM_CASE(0x0f) {
+        VM_CASE(callRelative) {
             VM_SPILL;
             VM_OPERAND(uint32_t, r);
             uint32_t p = VM_POSITION();
@@ -939,99 +914,99 @@ void Interpreter::run(C& c)
             VM_JUMP(p + r);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x10) {
+        VM_CASE(callIndirect) {
             VM_SPILL;
             uint32_t target = c.popCodeAddress();
             c.pushCodeAddress(VM_POSITION());
             VM_JUMP(target);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x12) {
+        VM_CASE(pushCodeAddressRelative) {
             VM_SPILL;
             VM_OPERAND(uint32_t, r);
             c.pushCodeAddress(VM_POSITION() + r);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x70) {
+        VM_CASE(pushCodeAddress) {
             VM_SPILL;
             VM_OPERAND(uint32_t, address);
             c.pushCodeAddress(address);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x73)
-        VM_CASE(0x74)
-        VM_CASE(0x75) VM_SPILL; codeAddressOperation(c, op); VM_NEXT_COLD;
-        VM_CASE(0xfe) VM_SPILL; VM_WITH_READER(callNative(c)); VM_NEXT_COLD;
-        VM_CASE(0xff)
+        VM_CASE(addCodeAddress)
+        VM_CASE(codeAddressEqual)
+        VM_CASE(codeAddressNotEqual) VM_SPILL; codeAddressOperation(c, op); VM_NEXT_COLD;
+        VM_CASE(callNative) VM_SPILL; VM_WITH_READER(callNative(c)); VM_NEXT_COLD;
+        VM_CASE(halt)
             VM_SPILL;
             c.m_halted = true;
             save();
             return;
 
         // Constants.
-        VM_CASE(0x13) {
+        VM_CASE(pushI8) {
             VM_OPERAND(int8_t, v);
             VM_PUSH()->setInt32(v);
             VM_NEXT;
         }
-        VM_CASE(0x14) {
+        VM_CASE(pushI16) {
             VM_OPERAND(int16_t, v);
             VM_PUSH()->setInt32(v);
             VM_NEXT;
         }
-        VM_CASE(0x15)
-        VM_CASE(0x19) {
+        VM_CASE(pushI32)
+        VM_CASE(pushU32) {
             VM_OPERAND(int32_t, v);
             VM_PUSH()->setInt32(v);
             VM_NEXT;
         }
-        VM_CASE(0x16)
-        VM_CASE(0x1a) {
+        VM_CASE(pushI64)
+        VM_CASE(pushU64) {
             VM_SPILL;
             VM_OPERAND(int64_t, v);
             c.pushInt64(v);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x17) {
+        VM_CASE(pushU8) {
             VM_OPERAND(uint8_t, v);
             VM_PUSH()->setInt32(v);
             VM_NEXT;
         }
-        VM_CASE(0x18) {
+        VM_CASE(pushU16) {
             VM_OPERAND(uint16_t, v);
             VM_PUSH()->setInt32(v);
             VM_NEXT;
         }
-        VM_CASE(0x1b) {
+        VM_CASE(pushF32) {
             VM_SPILL;
             VM_OPERAND(float, v);
             c.pushFloat(v);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x1c) {
+        VM_CASE(pushF64) {
             VM_SPILL;
             VM_OPERAND(double, v);
             c.pushDouble(v);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x1d) VM_SPILL; VM_WITH_READER(constantObject(c)); VM_NEXT_COLD;
-        VM_CASE(0x1e) {
+        VM_CASE(pushConstant) VM_SPILL; VM_WITH_READER(constantObject(c)); VM_NEXT_COLD;
+        VM_CASE(pushConstantArray) {
             VM_SPILL;
             VM_OPERAND(uint32_t, element);
             VM_OPERAND(uint32_t, count);
             VM_WITH_READER(constantArray(c, element, count));
             VM_NEXT_COLD;
         }
-        VM_CASE(0x7a) {
+        VM_CASE(pushShortConstantArray) {
             VM_SPILL;
             VM_OPERAND(uint8_t, element);
             VM_OPERAND(uint8_t, count);
             VM_WITH_READER(constantArray(c, element, count));
             VM_NEXT_COLD;
         }
-        VM_CASE(0x28) VM_SPILL; c.pushAdoptedObject(nullptr); VM_NEXT_COLD;
-        VM_CASE(0x54) VM_PUSH()->setInt32(0); VM_NEXT;
-        VM_CASE(0x55) {
+        VM_CASE(pushNull) VM_SPILL; c.pushAdoptedObject(nullptr); VM_NEXT_COLD;
+        VM_CASE(pushZero) VM_PUSH()->setInt32(0); VM_NEXT;
+        VM_CASE(pushZeros) {
             VM_SPILL;
             VM_OPERAND(uint8_t, n);
             for (uint32_t i = 0; i < n; ++i)
@@ -1040,25 +1015,25 @@ void Interpreter::run(C& c)
         }
 
         // Objects, references, loads and stores.
-        VM_CASE(0x20) VM_SPILL; VM_WITH_READER(newObject(c, false)); VM_NEXT_COLD;
-        VM_CASE(0x78) VM_SPILL; VM_WITH_READER(newObject(c, true)); VM_NEXT_COLD;
-        VM_CASE(0x21) VM_SPILL; cloneObject(c); VM_NEXT_COLD;
-        VM_CASE(0x23) {
+        VM_CASE(newObject) VM_SPILL; VM_WITH_READER(newObject(c, false)); VM_NEXT_COLD;
+        VM_CASE(newObjectWithReference) VM_SPILL; VM_WITH_READER(newObject(c, true)); VM_NEXT_COLD;
+        VM_CASE(clone) VM_SPILL; cloneObject(c); VM_NEXT_COLD;
+        VM_CASE(toReference) {
             objectToReference(unaryOf(stack, depth, ValueTag::Object));
             VM_NEXT;
         }
-        VM_CASE(0x24) VM_SPILL; narrowByIndex(c, TypeForm::Record); VM_NEXT_COLD;
-        VM_CASE(0x25) VM_SPILL; narrowByIndex(c, TypeForm::Tuple); VM_NEXT_COLD;
-        VM_CASE(0x26) {
+        VM_CASE(recordMember) VM_SPILL; narrowByIndex(c, TypeForm::Record); VM_NEXT_COLD;
+        VM_CASE(tupleMember) VM_SPILL; narrowByIndex(c, TypeForm::Tuple); VM_NEXT_COLD;
+        VM_CASE(arrayElement) {
             Value* cells = binaryOf(stack, depth, ValueTag::Reference, ValueTag::Int32);
             narrow(cells[0], TypeForm::Array, static_cast<uint32_t>(cells[1].i32));
             --depth;
             VM_NEXT;
         }
-        VM_CASE(0x29) VM_SPILL; VM_WITH_READER(pushPreset(c, false)); VM_NEXT_COLD;
-        VM_CASE(0x2a) VM_SPILL; VM_WITH_READER(pushPreset(c, true)); VM_NEXT_COLD;
-        VM_CASE(0x32)
-        VM_CASE(0x36) {
+        VM_CASE(pushPreset) VM_SPILL; VM_WITH_READER(pushPreset(c, false)); VM_NEXT_COLD;
+        VM_CASE(presetReference) VM_SPILL; VM_WITH_READER(pushPreset(c, true)); VM_NEXT_COLD;
+        VM_CASE(loadI32)
+        VM_CASE(loadU32) {
             Value& cell = unaryOf(stack, depth, ValueTag::Reference);
             int32_t value = Slot<int32_t>(placeOf(cell, PrimitiveKind::Int32)).get();
             Object* held = cell.object;
@@ -1066,9 +1041,9 @@ void Interpreter::run(C& c)
             held->release();
             VM_NEXT;
         }
-        VM_CASE(0x33)
-        VM_CASE(0x37) VM_SPILL; replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT_COLD;
-        VM_CASE(0x3e) {
+        VM_CASE(loadI64)
+        VM_CASE(loadU64) VM_SPILL; replaceTop(c, Value::makeInt64(loadPlace<int64_t, PrimitiveKind::Int64>(c))); VM_NEXT_COLD;
+        VM_CASE(storeI32) {
             Value* cells = binaryOf(stack, depth, ValueTag::Reference, ValueTag::Int32);
             Slot<int32_t>(placeOf(cells[0], PrimitiveKind::Int32)).set(cells[1].i32);
             // The int32 cell holds nothing; the reference's object is not null (checked above).
@@ -1077,183 +1052,183 @@ void Interpreter::run(C& c)
             held->release();
             VM_NEXT;
         }
-        VM_CASE(0x30)
-        VM_CASE(0x31)
-        VM_CASE(0x34)
-        VM_CASE(0x35)
-        VM_CASE(0x38)
-        VM_CASE(0x39)
-        VM_CASE(0x3a)
-        VM_CASE(0x3b)
-        VM_CASE(0x71) VM_SPILL; load(c, op); VM_NEXT_COLD;
-        VM_CASE(0x3c)
-        VM_CASE(0x3d)
-        VM_CASE(0x3f)
-        VM_CASE(0x40)
-        VM_CASE(0x41)
-        VM_CASE(0x42)
-        VM_CASE(0x43)
-        VM_CASE(0x72) VM_SPILL; store(c, op); VM_NEXT_COLD;
-        VM_CASE(0x44) VM_SPILL; blockCopy(c); VM_NEXT_COLD;
-        VM_CASE(0x79) VM_SPILL; VM_WITH_READER(pushMemberReference(c)); VM_NEXT_COLD;
-        VM_CASE(0x7b) VM_SPILL; VM_WITH_READER(setMemberFlag(c)); VM_NEXT_COLD;
+        VM_CASE(loadI8)
+        VM_CASE(loadI16)
+        VM_CASE(loadU8)
+        VM_CASE(loadU16)
+        VM_CASE(loadF32)
+        VM_CASE(loadF64)
+        VM_CASE(loadObject)
+        VM_CASE(loadReference)
+        VM_CASE(loadCodeAddress) VM_SPILL; load(c, op); VM_NEXT_COLD;
+        VM_CASE(storeI8)
+        VM_CASE(storeI16)
+        VM_CASE(storeI64)
+        VM_CASE(storeF32)
+        VM_CASE(storeF64)
+        VM_CASE(storeObject)
+        VM_CASE(storeReference)
+        VM_CASE(storeCodeAddress) VM_SPILL; store(c, op); VM_NEXT_COLD;
+        VM_CASE(copyBlock) VM_SPILL; blockCopy(c); VM_NEXT_COLD;
+        VM_CASE(memberReference) VM_SPILL; VM_WITH_READER(pushMemberReference(c)); VM_NEXT_COLD;
+        VM_CASE(setMemberFlag) VM_SPILL; VM_WITH_READER(setMemberFlag(c)); VM_NEXT_COLD;
 
         // Stack, locals and frames.
-        VM_CASE(0x50) {
+        VM_CASE(dup) {
             if (depth == 0)
                 failShortStack();
             pushCopyOf(c, stack, depth, depth - 1);
             VM_NEXT;
         }
-        VM_CASE(0x51) VM_SPILL; c.swapTop(); VM_NEXT_COLD;
-        VM_CASE(0x52) {
+        VM_CASE(swap) VM_SPILL; c.swapTop(); VM_NEXT_COLD;
+        VM_CASE(pop) {
             if (depth == 0)
                 fail("Stack empty.");
             popOne(stack, depth);
             VM_NEXT;
         }
-        VM_CASE(0x53) {
+        VM_CASE(popN) {
             VM_SPILL;
             VM_OPERAND(uint8_t, n);
             c.popN(n);
             VM_NEXT_COLD;
         }
-        VM_CASE(0x56) {
+        VM_CASE(enterFrame) {
             int32_t index = static_cast<int32_t>(depth);
             VM_PUSH()->setInt32(c.m_frameBase);
             c.m_frameBase = index;
             VM_NEXT;
         }
-        VM_CASE(0x57) leaveFrameOf(c, stack, depth); VM_NEXT;
-        VM_CASE(0x58) {
+        VM_CASE(leaveFrame) leaveFrameOf(c, stack, depth); VM_NEXT;
+        VM_CASE(loadLocal) {
             VM_OPERAND(int8_t, k);
             pushCopyOf(c, stack, depth, localIndex(c, k));
             VM_NEXT;
         }
-        VM_CASE(0x59) {
+        VM_CASE(storeLocal) {
             VM_OPERAND(int8_t, k);
             storeAndPopOf(stack, depth, localIndex(c, k));
             VM_NEXT;
         }
-        VM_CASE(0x60) {
+        VM_CASE(pick) {
             VM_OPERAND(uint8_t, d);
             pushCopyOf(c, stack, depth, depth - 1 - d);
             VM_NEXT;
         }
-        VM_CASE(0x61) {
+        VM_CASE(poke) {
             VM_OPERAND(uint8_t, d);
             storeAndPopOf(stack, depth, depth - 2 - d);
             VM_NEXT;
         }
-        VM_CASE(0x62) VM_SPILL; loadByIndex(c); VM_NEXT_COLD;
-        VM_CASE(0x63) VM_SPILL; storeByIndex(c); VM_NEXT_COLD;
-        VM_CASE(0x64) VM_SPILL; c.pushInt32(c.m_frameBase); VM_NEXT_COLD;
-        VM_CASE(0x65) VM_SPILL; c.pushInt32(static_cast<int32_t>(c.m_size)); VM_NEXT_COLD;
+        VM_CASE(loadAt) VM_SPILL; loadByIndex(c); VM_NEXT_COLD;
+        VM_CASE(storeAt) VM_SPILL; storeByIndex(c); VM_NEXT_COLD;
+        VM_CASE(pushFrameBase) VM_SPILL; c.pushInt32(c.m_frameBase); VM_NEXT_COLD;
+        VM_CASE(pushStackSize) VM_SPILL; c.pushInt32(static_cast<int32_t>(c.m_size)); VM_NEXT_COLD;
 
         // Arrays and strings.
-        VM_CASE(0x5a) VM_SPILL; VM_WITH_READER(newArray(c)); VM_NEXT_COLD;
-        VM_CASE(0x5b) VM_SPILL; concatenate(c); VM_NEXT_COLD;
-        VM_CASE(0x5c) VM_SPILL; resize(c); VM_NEXT_COLD;
-        VM_CASE(0x5d) VM_SPILL; compare(c); VM_NEXT_COLD;
-        VM_CASE(0x5e) VM_SPILL; length(c); VM_NEXT_COLD;
+        VM_CASE(newArray) VM_SPILL; VM_WITH_READER(newArray(c)); VM_NEXT_COLD;
+        VM_CASE(concat) VM_SPILL; concatenate(c); VM_NEXT_COLD;
+        VM_CASE(resize) VM_SPILL; resize(c); VM_NEXT_COLD;
+        VM_CASE(compareArrays) VM_SPILL; compare(c); VM_NEXT_COLD;
+        VM_CASE(arrayLength) VM_SPILL; length(c); VM_NEXT_COLD;
 
         // Binary arithmetic.
-        VM_CASE(0x80) VM_INT32_OP(wrapAdd(l, r))
-        VM_CASE(0x81) VM_INT64_OP(wrapAdd(l, r))
-        VM_CASE(0x82) VM_FLOAT_OP(l + r)
-        VM_CASE(0x83) VM_DOUBLE_OP(l + r)
-        VM_CASE(0x84) VM_INT32_OP(wrapSub(l, r))
-        VM_CASE(0x85) VM_INT64_OP(wrapSub(l, r))
-        VM_CASE(0x86) VM_FLOAT_OP(l - r)
-        VM_CASE(0x87) VM_DOUBLE_OP(l - r)
-        VM_CASE(0x88) VM_INT32_OP(wrapMul(l, r))
-        VM_CASE(0x89) VM_INT64_OP(wrapMul(l, r))
-        VM_CASE(0x8a) VM_FLOAT_OP(l * r)
-        VM_CASE(0x8b) VM_DOUBLE_OP(l * r)
-        VM_CASE(0x8c)
-        VM_CASE(0x8d) VM_SPILL; integerDivision(c, op); VM_NEXT_COLD;
-        VM_CASE(0x8e) VM_FLOAT_OP(l / r)
-        VM_CASE(0x8f) VM_DOUBLE_OP(l / r)
-        VM_CASE(0x90) VM_CASE(0x91) VM_CASE(0x92) VM_CASE(0x93) VM_CASE(0x94) VM_CASE(0x95)
-        VM_CASE(0x96) VM_CASE(0x97) VM_CASE(0x98) VM_CASE(0x99) VM_CASE(0x9a) VM_CASE(0x9b) VM_CASE(0x9c) VM_CASE(0x9d)
+        VM_CASE(addI32) VM_INT32_OP(wrapAdd(l, r))
+        VM_CASE(addI64) VM_INT64_OP(wrapAdd(l, r))
+        VM_CASE(addF32) VM_FLOAT_OP(l + r)
+        VM_CASE(addF64) VM_DOUBLE_OP(l + r)
+        VM_CASE(subI32) VM_INT32_OP(wrapSub(l, r))
+        VM_CASE(subI64) VM_INT64_OP(wrapSub(l, r))
+        VM_CASE(subF32) VM_FLOAT_OP(l - r)
+        VM_CASE(subF64) VM_DOUBLE_OP(l - r)
+        VM_CASE(mulI32) VM_INT32_OP(wrapMul(l, r))
+        VM_CASE(mulI64) VM_INT64_OP(wrapMul(l, r))
+        VM_CASE(mulF32) VM_FLOAT_OP(l * r)
+        VM_CASE(mulF64) VM_DOUBLE_OP(l * r)
+        VM_CASE(divI32)
+        VM_CASE(divI64) VM_SPILL; integerDivision(c, op); VM_NEXT_COLD;
+        VM_CASE(divF32) VM_FLOAT_OP(l / r)
+        VM_CASE(divF64) VM_DOUBLE_OP(l / r)
+        VM_CASE(divU32) VM_CASE(divU64) VM_CASE(remI32) VM_CASE(remI64) VM_CASE(remU32) VM_CASE(remU64)
+        VM_CASE(divOrZeroI32) VM_CASE(divOrZeroI64) VM_CASE(divOrZeroU32) VM_CASE(divOrZeroU64) VM_CASE(remOrZeroI32) VM_CASE(remOrZeroI64) VM_CASE(remOrZeroU32) VM_CASE(remOrZeroU64)
             VM_SPILL; integerDivision(c, op);
             VM_NEXT_COLD;
-        VM_CASE(0x9e) VM_INT32_OP(l & r)
-        VM_CASE(0x9f) VM_INT64_OP(l & r)
-        VM_CASE(0xa0) VM_INT32_OP(l | r)
-        VM_CASE(0xa1) VM_INT64_OP(l | r)
-        VM_CASE(0xa2) VM_INT32_OP(l ^ r)
-        VM_CASE(0xa3) VM_INT64_OP(l ^ r)
-        VM_CASE(0xa4) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) << (r & 31)))
-        VM_CASE(0xa6) VM_INT32_OP(l >> (r & 31))
-        VM_CASE(0xa8) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
-        VM_CASE(0xa5)
-        VM_CASE(0xa7)
-        VM_CASE(0xa9) VM_SPILL; shift64(c, op); VM_NEXT_COLD;
+        VM_CASE(andI32) VM_INT32_OP(l & r)
+        VM_CASE(andI64) VM_INT64_OP(l & r)
+        VM_CASE(orI32) VM_INT32_OP(l | r)
+        VM_CASE(orI64) VM_INT64_OP(l | r)
+        VM_CASE(xorI32) VM_INT32_OP(l ^ r)
+        VM_CASE(xorI64) VM_INT64_OP(l ^ r)
+        VM_CASE(shlI32) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) << (r & 31)))
+        VM_CASE(sarI32) VM_INT32_OP(l >> (r & 31))
+        VM_CASE(shrI32) VM_INT32_OP(static_cast<int32_t>(static_cast<uint32_t>(l) >> (r & 31)))
+        VM_CASE(shlI64)
+        VM_CASE(sarI64)
+        VM_CASE(shrI64) VM_SPILL; shift64(c, op); VM_NEXT_COLD;
 
         // Comparisons.
-        VM_CASE(0xaa) VM_COMPARE(Int32, i32, ==)
-        VM_CASE(0xab) VM_COMPARE(Int64, i64, ==)
-        VM_CASE(0xac) VM_COMPARE(Float, f32, ==)
-        VM_CASE(0xad) VM_COMPARE(Double, f64, ==)
-        VM_CASE(0xb0) VM_COMPARE(Int32, i32, !=)
-        VM_CASE(0xb1) VM_COMPARE(Int64, i64, !=)
-        VM_CASE(0xb2) VM_COMPARE(Float, f32, !=)
-        VM_CASE(0xb3) VM_COMPARE(Double, f64, !=)
-        VM_CASE(0xb6) VM_COMPARE(Int32, i32, <)
-        VM_CASE(0xb7) VM_COMPARE(Int64, i64, <)
-        VM_CASE(0xb8) VM_COMPARE(Float, f32, <)
-        VM_CASE(0xb9) VM_COMPARE(Double, f64, <)
-        VM_CASE(0xba) VM_COMPARE(Int32, i32, >)
-        VM_CASE(0xbb) VM_COMPARE(Int64, i64, >)
-        VM_CASE(0xbc) VM_COMPARE(Float, f32, >)
-        VM_CASE(0xbd) VM_COMPARE(Double, f64, >)
-        VM_CASE(0xbe) VM_COMPARE(Int32, i32, <=)
-        VM_CASE(0xbf) VM_COMPARE(Int64, i64, <=)
-        VM_CASE(0xc0) VM_COMPARE(Float, f32, <=)
-        VM_CASE(0xc1) VM_COMPARE(Double, f64, <=)
-        VM_CASE(0xc2) VM_COMPARE(Int32, i32, >=)
-        VM_CASE(0xc3) VM_COMPARE(Int64, i64, >=)
-        VM_CASE(0xc4) VM_COMPARE(Float, f32, >=)
-        VM_CASE(0xc5) VM_COMPARE(Double, f64, >=)
-        VM_CASE(0xae)
-        VM_CASE(0xaf)
-        VM_CASE(0xb4)
-        VM_CASE(0xb5) VM_SPILL; equality(c, op); VM_NEXT_COLD;
+        VM_CASE(eqI32) VM_COMPARE(Int32, i32, ==)
+        VM_CASE(eqI64) VM_COMPARE(Int64, i64, ==)
+        VM_CASE(eqF32) VM_COMPARE(Float, f32, ==)
+        VM_CASE(eqF64) VM_COMPARE(Double, f64, ==)
+        VM_CASE(neI32) VM_COMPARE(Int32, i32, !=)
+        VM_CASE(neI64) VM_COMPARE(Int64, i64, !=)
+        VM_CASE(neF32) VM_COMPARE(Float, f32, !=)
+        VM_CASE(neF64) VM_COMPARE(Double, f64, !=)
+        VM_CASE(ltI32) VM_COMPARE(Int32, i32, <)
+        VM_CASE(ltI64) VM_COMPARE(Int64, i64, <)
+        VM_CASE(ltF32) VM_COMPARE(Float, f32, <)
+        VM_CASE(ltF64) VM_COMPARE(Double, f64, <)
+        VM_CASE(gtI32) VM_COMPARE(Int32, i32, >)
+        VM_CASE(gtI64) VM_COMPARE(Int64, i64, >)
+        VM_CASE(gtF32) VM_COMPARE(Float, f32, >)
+        VM_CASE(gtF64) VM_COMPARE(Double, f64, >)
+        VM_CASE(leI32) VM_COMPARE(Int32, i32, <=)
+        VM_CASE(leI64) VM_COMPARE(Int64, i64, <=)
+        VM_CASE(leF32) VM_COMPARE(Float, f32, <=)
+        VM_CASE(leF64) VM_COMPARE(Double, f64, <=)
+        VM_CASE(geI32) VM_COMPARE(Int32, i32, >=)
+        VM_CASE(geI64) VM_COMPARE(Int64, i64, >=)
+        VM_CASE(geF32) VM_COMPARE(Float, f32, >=)
+        VM_CASE(geF64) VM_COMPARE(Double, f64, >=)
+        VM_CASE(eqObject)
+        VM_CASE(eqReference)
+        VM_CASE(neObject)
+        VM_CASE(neReference) VM_SPILL; equality(c, op); VM_NEXT_COLD;
 
         // Unary operations.
-        VM_CASE(0xc8) VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
-        VM_CASE(0xc9) VM_UNARY(Int64, i64, wrapSub<int64_t>(0, v))
-        VM_CASE(0xca) VM_UNARY(Float, f32, -v)
-        VM_CASE(0xcb) VM_UNARY(Double, f64, -v)
-        VM_CASE(0xcc) VM_UNARY(Int32, i32, ~v)
-        VM_CASE(0xcd) VM_UNARY(Int64, i64, ~v)
-        VM_CASE(0xce) VM_TEST(Int32, i32, v == 0)
-        VM_CASE(0xcf) VM_TEST(Int64, i64, v == 0)
-        VM_CASE(0xd0) VM_TEST(Float, f32, v == 0.0f)
-        VM_CASE(0xd1) VM_TEST(Double, f64, v == 0.0)
-        VM_CASE(0xd4) VM_TEST(Int32, i32, v != 0)
-        VM_CASE(0xd5) VM_TEST(Int64, i64, v != 0)
-        VM_CASE(0xd6) VM_TEST(Float, f32, !(v == 0.0f))
-        VM_CASE(0xd7) VM_TEST(Double, f64, !(v == 0.0))
-        VM_CASE(0xd2)
-        VM_CASE(0xd3)
-        VM_CASE(0xd8)
-        VM_CASE(0xd9) VM_SPILL; objectTest(c, op); VM_NEXT_COLD;
+        VM_CASE(negI32) VM_UNARY(Int32, i32, wrapSub<int32_t>(0, v))
+        VM_CASE(negI64) VM_UNARY(Int64, i64, wrapSub<int64_t>(0, v))
+        VM_CASE(negF32) VM_UNARY(Float, f32, -v)
+        VM_CASE(negF64) VM_UNARY(Double, f64, -v)
+        VM_CASE(notI32) VM_UNARY(Int32, i32, ~v)
+        VM_CASE(notI64) VM_UNARY(Int64, i64, ~v)
+        VM_CASE(logicalNotI32) VM_TEST(Int32, i32, v == 0)
+        VM_CASE(logicalNotI64) VM_TEST(Int64, i64, v == 0)
+        VM_CASE(logicalNotF32) VM_TEST(Float, f32, v == 0.0f)
+        VM_CASE(logicalNotF64) VM_TEST(Double, f64, v == 0.0)
+        VM_CASE(truthI32) VM_TEST(Int32, i32, v != 0)
+        VM_CASE(truthI64) VM_TEST(Int64, i64, v != 0)
+        VM_CASE(truthF32) VM_TEST(Float, f32, !(v == 0.0f))
+        VM_CASE(truthF64) VM_TEST(Double, f64, !(v == 0.0))
+        VM_CASE(logicalNotObject)
+        VM_CASE(logicalNotReference)
+        VM_CASE(truthObject)
+        VM_CASE(truthReference) VM_SPILL; objectTest(c, op); VM_NEXT_COLD;
 
         // Conversions.
-        VM_CASE(0xda) VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
-        VM_CASE(0xdb) VM_TO(Float, f32, setInt32(truncateToInt32(v)))
-        VM_CASE(0xdc) VM_TO(Double, f64, setInt32(truncateToInt32(v)))
-        VM_CASE(0xdd) VM_TO(Int32, i32, setInt64(v))
-        VM_CASE(0xde) VM_TO(Float, f32, setInt64(truncateToInt64(v)))
-        VM_CASE(0xdf) VM_TO(Double, f64, setInt64(truncateToInt64(v)))
-        VM_CASE(0xe0) VM_TO(Int32, i32, setFloat(static_cast<float>(v)))
-        VM_CASE(0xe1) VM_TO(Int64, i64, setFloat(static_cast<float>(v)))
-        VM_CASE(0xe2) VM_TO(Double, f64, setFloat(static_cast<float>(v)))
-        VM_CASE(0xe3) VM_TO(Int32, i32, setDouble(v))
-        VM_CASE(0xe4) VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
-        VM_CASE(0xe5) VM_TO(Float, f32, setDouble(v))
+        VM_CASE(i64ToI32) VM_TO(Int64, i64, setInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)))))
+        VM_CASE(f32ToI32) VM_TO(Float, f32, setInt32(truncateToInt32(v)))
+        VM_CASE(f64ToI32) VM_TO(Double, f64, setInt32(truncateToInt32(v)))
+        VM_CASE(i32ToI64) VM_TO(Int32, i32, setInt64(v))
+        VM_CASE(f32ToI64) VM_TO(Float, f32, setInt64(truncateToInt64(v)))
+        VM_CASE(f64ToI64) VM_TO(Double, f64, setInt64(truncateToInt64(v)))
+        VM_CASE(i32ToF32) VM_TO(Int32, i32, setFloat(static_cast<float>(v)))
+        VM_CASE(i64ToF32) VM_TO(Int64, i64, setFloat(static_cast<float>(v)))
+        VM_CASE(f64ToF32) VM_TO(Double, f64, setFloat(static_cast<float>(v)))
+        VM_CASE(i32ToF64) VM_TO(Int32, i32, setDouble(v))
+        VM_CASE(i64ToF64) VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
+        VM_CASE(f32ToF64) VM_TO(Float, f32, setDouble(v))
 
         default: VM_LABEL(invalid) fail("Invalid opecode.");
         }

@@ -1,6 +1,7 @@
 #include "scenario/ArrayType.h"
 #include "scenario/ExecutionContext.h"
 #include "scenario/NativeDispatcher.h"
+#include "scenario/Opcodes.h"
 #include "scenario/PrimitiveType.h"
 #include "scenario/RecordType.h"
 #include "scenario/Reference.h"
@@ -37,10 +38,13 @@ TEST(VmCoreTest, UnassignedOpcodesAreInvalid)
             invalid.insert(op);
     }
     ASSERT_EQ(invalid.size(), 70u);
+    EXPECT_EQ(kOpcodeCount, 256 - 70);
     for (int op = 0; op < 256; ++op) {
         VmRunner vm;
         std::string error = vm.run({ static_cast<uint8_t>(op) });
         EXPECT_EQ(error == "Invalid opecode.", invalid.count(op) == 1) << "opcode " << op << ": " << error;
+        // The opcode list that the interpreter and the assembler are generated from.
+        EXPECT_EQ(isValidOpcode(static_cast<uint8_t>(op)), invalid.count(op) == 0) << "opcode " << op;
     }
 }
 

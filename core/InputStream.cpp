@@ -1,6 +1,7 @@
 #include "core/InputStream.h"
 
 #include "core/IOException.h"
+#include "core/ReadInChunks.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,10 +10,6 @@
 namespace ruvo::io {
 
 namespace {
-
-// Strings longer than this arrive in pieces, so that a count read from damaged data never
-// allocates much more than the bytes the stream really holds.
-constexpr size_t ReadChunk = 64 * 1024;
 
 template<typename T>
 T readLittleEndian(InputStream& in)
@@ -26,18 +23,17 @@ T readLittleEndian(InputStream& in)
     return T(value);
 }
 
-// Reads exactly `count` bytes into `out`, growing it one chunk at a time.
+// Reads exactly `count` units into `out`, growing it one piece at a time, so that a count read
+// from damaged data never allocates much more than the bytes the stream really holds.
 template<typename String>
 void readInto(InputStream& in, String& out, size_t count)
 {
     using Unit = typename String::value_type;
-    size_t done = 0;
-    while (done < count) {
-        size_t step = std::min(count - done, ReadChunk / sizeof(Unit));
-        out.resize(done + step);
-        readFully(in, out.data() + done, step * sizeof(Unit));
-        done += step;
-    }
+    static_assert(ReadChunkSize % sizeof(Unit) == 0);
+    readFullyInChunks(in, count * sizeof(Unit), [&out](size_t done, size_t size) {
+        out.resize((done + size) / sizeof(Unit));
+        return reinterpret_cast<uint8_t*>(out.data()) + done;
+    });
 }
 
 }

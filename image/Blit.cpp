@@ -9,6 +9,7 @@
 #include "image/RampTable.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ruvo::image {
 
@@ -25,32 +26,6 @@ void runKernel(const BlitParams& p, RowKernel plain, RowKernel simd = nullptr)
         p.height, static_cast<uint8_t>(p.opacity));
 }
 
-// Pairs of formats as one number, for flat switches.
-constexpr int pair(PixelFormat dst, PixelFormat src)
-{
-    return static_cast<int>(dst) * 8 + static_cast<int>(src);
-}
-
-constexpr int BrgbBrgb = pair(PixelFormat::BRGB, PixelFormat::BRGB);
-constexpr int BrgbBargb = pair(PixelFormat::BRGB, PixelFormat::BARGB);
-constexpr int BrgbBi = pair(PixelFormat::BRGB, PixelFormat::BI);
-constexpr int BrgbBs = pair(PixelFormat::BRGB, PixelFormat::BS);
-constexpr int BrgbCrgb = pair(PixelFormat::BRGB, PixelFormat::CRGB);
-constexpr int BrgbCargb = pair(PixelFormat::BRGB, PixelFormat::CARGB);
-constexpr int BargbBrgb = pair(PixelFormat::BARGB, PixelFormat::BRGB);
-constexpr int BargbBargb = pair(PixelFormat::BARGB, PixelFormat::BARGB);
-constexpr int BargbBs = pair(PixelFormat::BARGB, PixelFormat::BS);
-constexpr int BsBs = pair(PixelFormat::BS, PixelFormat::BS);
-
-int formatPair(const BlitParams& p)
-{
-    PixelFormat dst = p.dst->format();
-    PixelFormat src = p.src->format();
-    if (dst == PixelFormat::None || src == PixelFormat::None)
-        return -1;
-    return pair(dst, src);
-}
-
 // The clip step shared by the blits: false when nothing is left.
 bool clip(BlitParams& p)
 {
@@ -62,77 +37,150 @@ uint8_t* dstAddress(const BlitParams& p)
     return p.dst->pixelAddress(p.dx, p.dy);
 }
 
-void dispatchBlit(const BlitParams& p)
+const uint8_t* srcAddress(const BlitParams& p)
 {
-    bool opaque = p.opacity >= 255;
-    switch (formatPair(p)) {
-    case BrgbBrgb:
-        opaque ? runKernel(p, kernels::copyBrgbBrgb) : runKernel(p, kernels::blendBrgbBrgb, kernels::blendBrgbBrgbMmx);
-        break;
-    case BrgbBargb:
-        opaque ? runKernel(p, kernels::blitBrgbBargb, kernels::blitBrgbBargbMmx)
-               : runKernel(p, kernels::blendBrgbBargb, kernels::blendBrgbBargbMmx);
-        break;
-    case BrgbBi:
-        if (opaque)
-            kernels::blitBrgbBi(dstAddress(p), p.dst->stride(), p.src->pixelAddress(p.sx, p.sy), p.src->stride(), p.width,
-                p.height, static_cast<const ImageBI*>(p.src)->palette());
-        break;
-    case BrgbBs:
-        runKernel(p, opaque ? kernels::blitBrgbBs : kernels::blendBrgbBs);
-        break;
-    case BrgbCrgb:
-        if (opaque)
-            kernels::blitBrgbCrgb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height);
-        break;
-    case BrgbCargb:
-        if (opaque)
-            kernels::blitBrgbCargb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height);
-        else
-            kernels::blendBrgbCargb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height,
-                static_cast<uint8_t>(p.opacity));
-        break;
-    case BargbBrgb:
-        opaque ? runKernel(p, kernels::blitBargbBrgb)
-               : runKernel(p, kernels::blendBargbBrgb, kernels::blendBargbBrgbMmxRule);
-        break;
-    case BargbBargb:
-        opaque ? runKernel(p, kernels::blitBargbBargb, kernels::blitBargbBargbMmx)
-               : runKernel(p, kernels::blendBargbBargb, kernels::blendBargbBargbMmx);
-        break;
-    case BargbBs:
-        runKernel(p, opaque ? kernels::blitBargbBs : kernels::blendBargbBs);
-        break;
-    default:
-        break;
-    }
+    return p.src->pixelAddress(p.sx, p.sy);
 }
 
-void dispatchBlitAdd(const BlitParams& p)
+using PairFunction = void (*)(const BlitParams&);
+
+// What each entry point draws for one pair of formats (destination, source), on the clipped
+// rectangle with the opacity in p; a missing function draws nothing.
+struct PairKernels {
+    PairFunction blend {};     // blitAlpha, opacity 1 to 255
+    PairFunction add {};       // blitAddAlpha, opacity 1 to 255
+    PairFunction copy {};      // copyRect
+    PairFunction copyColor {}; // copyRectColor
+    PairFunction replace {};   // blitReplaceAlpha, opacity 0 to 255
+    void (*tint)(const BlitParams&, uint32_t color) {}; // blitTinted
+};
+
+constexpr int kFormats = 6;
+
+constexpr int pairIndex(PixelFormat dst, PixelFormat src)
 {
-    bool opaque = p.opacity >= 255;
-    switch (formatPair(p)) {
-    case BrgbBrgb:
-        runKernel(p, opaque ? kernels::addBrgbBrgb : kernels::addAlphaBrgbBrgb);
-        break;
-    case BrgbBargb:
-        runKernel(p, opaque ? kernels::addBrgbBargb : kernels::addAlphaBrgbBargb);
-        break;
-    case BrgbBs:
-        runKernel(p, opaque ? kernels::addBrgbBs : kernels::addAlphaBrgbBs);
-        break;
-    case BargbBrgb:
-        runKernel(p, opaque ? kernels::addBargbBrgb : kernels::addAlphaBargbBrgb);
-        break;
-    case BargbBargb:
-        runKernel(p, opaque ? kernels::addBargbBargb : kernels::addAlphaBargbBargb);
-        break;
-    case BargbBs:
-        runKernel(p, opaque ? kernels::addBargbBs : kernels::addAlphaBargbBs);
-        break;
-    default:
-        break;
-    }
+    return static_cast<int>(dst) * kFormats + static_cast<int>(src);
+}
+
+bool opaque(const BlitParams& p)
+{
+    return p.opacity >= 255;
+}
+
+// The pairs, indexed by pairIndex.
+constexpr auto kPairs = [] {
+    using F = PixelFormat;
+    std::array<PairKernels, kFormats * kFormats> t {};
+    t[pairIndex(F::BRGB, F::BRGB)] = {
+        .blend = [](const BlitParams& p) {
+            opaque(p) ? runKernel(p, kernels::copyBrgbBrgb) : runKernel(p, kernels::blendBrgbBrgb, kernels::blendBrgbBrgbMmx);
+        },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBrgbBrgb : kernels::addAlphaBrgbBrgb); },
+        .copy = [](const BlitParams& p) { runKernel(p, kernels::copyBrgbBrgb); },
+        .copyColor = [](const BlitParams& p) { runKernel(p, kernels::copyBrgbBrgb); },
+        .replace = [](const BlitParams& p) { runKernel(p, kernels::copyBrgbBrgb); },
+        .tint = [](const BlitParams& p, uint32_t color) {
+            kernels::tintBrgbBrgb(dstAddress(p), p.dst->stride(), srcAddress(p), p.src->stride(), p.width, p.height, color);
+        },
+    };
+    t[pairIndex(F::BRGB, F::BARGB)] = {
+        .blend = [](const BlitParams& p) {
+            opaque(p) ? runKernel(p, kernels::blitBrgbBargb, kernels::blitBrgbBargbMmx)
+                      : runKernel(p, kernels::blendBrgbBargb, kernels::blendBrgbBargbMmx);
+        },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBrgbBargb : kernels::addAlphaBrgbBargb); },
+        .copy = [](const BlitParams& p) { runKernel(p, kernels::copyColorBrgbBargb); },
+        .copyColor = [](const BlitParams& p) { runKernel(p, kernels::copyColorBrgbBargb); },
+        .replace = [](const BlitParams& p) { runKernel(p, kernels::copyColorBrgbBargb); },
+        .tint = [](const BlitParams& p, uint32_t color) {
+            kernels::tintBrgbBargb(dstAddress(p), p.dst->stride(), srcAddress(p), p.src->stride(), p.width, p.height, color,
+                mmxKernelsEnabled());
+        },
+    };
+    t[pairIndex(F::BRGB, F::BI)] = {
+        .blend = [](const BlitParams& p) {
+            if (opaque(p))
+                kernels::blitBrgbBi(dstAddress(p), p.dst->stride(), srcAddress(p), p.src->stride(), p.width, p.height,
+                    static_cast<const ImageBI*>(p.src)->palette());
+        },
+    };
+    t[pairIndex(F::BRGB, F::BS)] = {
+        .blend = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::blitBrgbBs : kernels::blendBrgbBs); },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBrgbBs : kernels::addAlphaBrgbBs); },
+        .replace = [](const BlitParams& p) {
+            if (p.opacity > 0)
+                runKernel(p, kernels::blitBrgbBs);
+        },
+    };
+    t[pairIndex(F::BRGB, F::CRGB)] = {
+        .blend = [](const BlitParams& p) {
+            if (opaque(p))
+                kernels::blitBrgbCrgb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height);
+        },
+    };
+    t[pairIndex(F::BRGB, F::CARGB)] = {
+        .blend = [](const BlitParams& p) {
+            if (opaque(p))
+                kernels::blitBrgbCargb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height);
+            else
+                kernels::blendBrgbCargb(dstAddress(p), p.dst->stride(), p.src->firstRow(), p.sx, p.sy, p.width, p.height,
+                    static_cast<uint8_t>(p.opacity));
+        },
+    };
+    t[pairIndex(F::BARGB, F::BRGB)] = {
+        .blend = [](const BlitParams& p) {
+            opaque(p) ? runKernel(p, kernels::blitBargbBrgb)
+                      : runKernel(p, kernels::blendBargbBrgb, kernels::blendBargbBrgbMmxRule);
+        },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBargbBrgb : kernels::addAlphaBargbBrgb); },
+        .copy = [](const BlitParams& p) { runKernel(p, kernels::copyColorBargbBrgb); },
+        .copyColor = [](const BlitParams& p) { runKernel(p, kernels::copyColorBargbBrgb); },
+        .replace = [](const BlitParams& p) { runKernel(p, kernels::replaceBargbBrgb); },
+    };
+    t[pairIndex(F::BARGB, F::BARGB)] = {
+        .blend = [](const BlitParams& p) {
+            opaque(p) ? runKernel(p, kernels::blitBargbBargb, kernels::blitBargbBargbMmx)
+                      : runKernel(p, kernels::blendBargbBargb, kernels::blendBargbBargbMmx);
+        },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBargbBargb : kernels::addAlphaBargbBargb); },
+        .copy = [](const BlitParams& p) { runKernel(p, kernels::copyBargbBargb); },
+        .copyColor = [](const BlitParams& p) { runKernel(p, kernels::copyColorBargbBargb); },
+        .replace = [](const BlitParams& p) {
+            runKernel(p, opaque(p) ? kernels::replaceBargbBargb : kernels::replaceAlphaBargbBargb);
+        },
+    };
+    t[pairIndex(F::BARGB, F::BS)] = {
+        .blend = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::blitBargbBs : kernels::blendBargbBs); },
+        .add = [](const BlitParams& p) { runKernel(p, opaque(p) ? kernels::addBargbBs : kernels::addAlphaBargbBs); },
+        .replace = [](const BlitParams& p) { runKernel(p, kernels::replaceBargbBs); },
+    };
+    t[pairIndex(F::BS, F::BS)] = {
+        .copy = [](const BlitParams& p) { runKernel(p, kernels::copyBsBs); },
+        .replace = [](const BlitParams& p) {
+            if (p.opacity > 0)
+                runKernel(p, kernels::copyBsBs);
+        },
+    };
+    return t;
+}();
+
+// The functions of the pair of p's formats; none for an image that is never drawn.
+const PairKernels* pairOf(const BlitParams& p)
+{
+    PixelFormat dst = p.dst->format();
+    PixelFormat src = p.src->format();
+    if (dst == PixelFormat::None || src == PixelFormat::None)
+        return nullptr;
+    return &kPairs[pairIndex(dst, src)];
+}
+
+// Clips p and runs the pair's function that `which` selects, when the pair has one.
+void clipAndRun(BlitParams p, PairFunction PairKernels::*which)
+{
+    if (!clip(p))
+        return;
+    if (const PairKernels* pair = pairOf(p); pair && pair->*which)
+        (pair->*which)(p);
 }
 
 // Saturating int32 of a 64-bit position, so that coordinate arithmetic never wraps.
@@ -153,9 +201,7 @@ void blitAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx,
 {
     if (!dst || !src || opacity <= 0)
         return;
-    BlitParams p { dst, src, dx, dy, sx, sy, width, height, std::min(opacity, 255) };
-    if (clip(p))
-        dispatchBlit(p);
+    clipAndRun({ dst, src, dx, dy, sx, sy, width, height, std::min(opacity, 255) }, &PairKernels::blend);
 }
 
 void blitAdd(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width, int32_t height)
@@ -168,37 +214,14 @@ void blitAddAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t 
 {
     if (!dst || !src || opacity <= 0)
         return;
-    BlitParams p { dst, src, dx, dy, sx, sy, width, height, std::min(opacity, 255) };
-    if (clip(p))
-        dispatchBlitAdd(p);
+    clipAndRun({ dst, src, dx, dy, sx, sy, width, height, std::min(opacity, 255) }, &PairKernels::add);
 }
 
 void copyRect(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width, int32_t height)
 {
     if (!dst || !src)
         return;
-    BlitParams p { dst, src, dx, dy, sx, sy, width, height, 255 };
-    if (!clip(p))
-        return;
-    switch (formatPair(p)) {
-    case BrgbBrgb:
-        runKernel(p, kernels::copyBrgbBrgb);
-        break;
-    case BrgbBargb:
-        runKernel(p, kernels::copyColorBrgbBargb);
-        break;
-    case BargbBrgb:
-        runKernel(p, kernels::copyColorBargbBrgb);
-        break;
-    case BargbBargb:
-        runKernel(p, kernels::copyBargbBargb);
-        break;
-    case BsBs:
-        runKernel(p, kernels::copyBsBs);
-        break;
-    default:
-        break;
-    }
+    clipAndRun({ dst, src, dx, dy, sx, sy, width, height, 255 }, &PairKernels::copy);
 }
 
 void copyRectColor(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
@@ -206,25 +229,7 @@ void copyRectColor(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t
 {
     if (!dst || !src)
         return;
-    BlitParams p { dst, src, dx, dy, sx, sy, width, height, 255 };
-    if (!clip(p))
-        return;
-    switch (formatPair(p)) {
-    case BrgbBrgb:
-        runKernel(p, kernels::copyBrgbBrgb);
-        break;
-    case BrgbBargb:
-        runKernel(p, kernels::copyColorBrgbBargb);
-        break;
-    case BargbBrgb:
-        runKernel(p, kernels::copyColorBargbBrgb);
-        break;
-    case BargbBargb:
-        runKernel(p, kernels::copyColorBargbBargb);
-        break;
-    default:
-        break;
-    }
+    clipAndRun({ dst, src, dx, dy, sx, sy, width, height, 255 }, &PairKernels::copyColor);
 }
 
 void blitReplace(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
@@ -242,37 +247,7 @@ void blitReplaceAlpha(Image* dst, const Image* src, int32_t dx, int32_t dy, int3
         setRect(dst, dx, dy, width, height, 0);
         return;
     }
-    BlitParams p { dst, src, dx, dy, sx, sy, width, height, std::clamp(opacity, 0, 255) };
-    if (!clip(p))
-        return;
-    bool visible = opacity > 0;
-    switch (formatPair(p)) {
-    case BargbBargb:
-        runKernel(p, p.opacity == 255 ? kernels::replaceBargbBargb : kernels::replaceAlphaBargbBargb);
-        break;
-    case BargbBrgb:
-        runKernel(p, kernels::replaceBargbBrgb);
-        break;
-    case BargbBs:
-        runKernel(p, kernels::replaceBargbBs);
-        break;
-    case BrgbBrgb:
-        runKernel(p, kernels::copyBrgbBrgb);
-        break;
-    case BrgbBargb:
-        runKernel(p, kernels::copyColorBrgbBargb);
-        break;
-    case BrgbBs:
-        if (visible)
-            runKernel(p, kernels::blitBrgbBs);
-        break;
-    case BsBs:
-        if (visible)
-            runKernel(p, kernels::copyBsBs);
-        break;
-    default:
-        break;
-    }
+    clipAndRun({ dst, src, dx, dy, sx, sy, width, height, std::clamp(opacity, 0, 255) }, &PairKernels::replace);
 }
 
 void blitTinted(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
@@ -287,18 +262,8 @@ void blitTinted(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx
     BlitParams p { dst, src, dx, dy, sx, sy, width, height, 255 };
     if (!clip(p))
         return;
-    switch (formatPair(p)) {
-    case BrgbBrgb:
-        kernels::tintBrgbBrgb(dstAddress(p), dst->stride(), src->pixelAddress(p.sx, p.sy), src->stride(), p.width, p.height,
-            color);
-        break;
-    case BrgbBargb:
-        kernels::tintBrgbBargb(dstAddress(p), dst->stride(), src->pixelAddress(p.sx, p.sy), src->stride(), p.width,
-            p.height, color, mmxKernelsEnabled());
-        break;
-    default:
-        break;
-    }
+    if (const PairKernels* pair = pairOf(p); pair && pair->tint)
+        pair->tint(p, color);
 }
 
 void blitTilePattern(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
@@ -307,9 +272,9 @@ void blitTilePattern(Image* dst, const Image* src, int32_t dx, int32_t dy, int32
     if (!dst || !src || pattern == 0)
         return;
     BlitParams p { dst, src, dx, dy, sx, sy, width, height, 255 };
-    if (!clip(p) || formatPair(p) != BrgbBrgb)
+    if (dst->format() != PixelFormat::BRGB || src->format() != PixelFormat::BRGB || !clip(p))
         return;
-    kernels::tilePatternBrgbBrgb(dstAddress(p), dst->stride(), src->pixelAddress(p.sx, p.sy), src->stride(), p.width,
+    kernels::tilePatternBrgbBrgb(dstAddress(p), dst->stride(), srcAddress(p), src->stride(), p.width,
         p.height, pattern, p.dx, p.dy);
 }
 
@@ -319,11 +284,11 @@ void mapThroughRamp(Image* dst, const Image* src, int32_t dx, int32_t dy, int32_
     if (!dst || !src)
         return;
     BlitParams p { dst, src, dx, dy, sx, sy, width, height, 255 };
-    if (!clip(p) || formatPair(p) != BsBs)
+    if (dst->format() != PixelFormat::BS || src->format() != PixelFormat::BS || !clip(p))
         return;
     uint8_t table[256];
     tyr::imagefilter::buildRampTable(table, 256, low, high, start, end);
-    kernels::mapBsBs(dstAddress(p), dst->stride(), src->pixelAddress(p.sx, p.sy), src->stride(), p.width, p.height, table);
+    kernels::mapBsBs(dstAddress(p), dst->stride(), srcAddress(p), src->stride(), p.width, p.height, table);
 }
 
 void drawImage(Image* dst, const Image* src, int32_t x, int32_t y)

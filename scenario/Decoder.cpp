@@ -6,6 +6,7 @@
 #include "core/InputStream.h"
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
+#include "core/ReadInChunks.h"
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/CodeExecution.h"
 #include "scenario/CodePosition.h"
@@ -32,14 +33,11 @@ uint32_t clockMilliseconds()
 // allocate more than the stream holds.
 std::vector<uint8_t> readStateBytes(ruvo::io::InputStream& stream, uint32_t n)
 {
-    constexpr uint32_t kPiece = 64 * 1024;
     std::vector<uint8_t> bytes;
-    while (bytes.size() < n) {
-        size_t piece = std::min<size_t>(kPiece, n - bytes.size());
-        size_t at = bytes.size();
-        bytes.resize(at + piece);
-        ruvo::io::readFully(stream, bytes.data() + at, piece);
-    }
+    ruvo::io::readFullyInChunks(stream, n, [&bytes](size_t done, size_t size) {
+        bytes.resize(done + size);
+        return bytes.data() + done;
+    });
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "scenario/ObjectReader.h"
 
 #include "core/InputStream.h"
+#include "core/ReadInChunks.h"
 #include "scenario/ArrayType.h"
 #include "scenario/CompositionWalk.h"
 #include "scenario/ObjectReaderTYR5Stream.h"
@@ -24,9 +25,6 @@ constexpr uint8_t kStepTuple = 2;
 constexpr uint8_t kStepRecord = 3;
 constexpr uint8_t kPathEnd = 255;
 constexpr uint32_t kNullObjectIndex = 0xFFFFFFFF;
-// Large arrays of numbers are read in pieces of this size, so memory grows only with the bytes
-// that actually arrive.
-constexpr size_t kReadChunk = 64 * 1024;
 
 [[noreturn]] void fail(const char* message)
 {
@@ -396,13 +394,11 @@ void ObjectReader<Binding>::readArray(ValueBuffer& buffer, const ArrayType& save
         return;
     int savedKind = primitiveKindOf(&savedElement);
     if (savedKind >= 0 && savedKind == primitiveKindOf(&currentElement) && isPlainKind(static_cast<uint32_t>(savedKind))) {
-        // Numbers of one kind: the saved bytes are the bytes in memory.
-        size_t total = saved.size();
-        for (size_t done = 0; done < total;) {
-            size_t step = std::min(total - done, kReadChunk);
-            ruvo::io::readFully(m_binding.stream(), buffer.at(offset + static_cast<uint32_t>(done), step), step);
-            done += step;
-        }
+        // Numbers of one kind: the saved bytes are the bytes in memory, read in pieces so that
+        // memory grows only with the bytes that actually arrive.
+        ruvo::io::readFullyInChunks(m_binding.stream(), saved.size(), [&](size_t done, size_t size) {
+            return buffer.at(offset + static_cast<uint32_t>(done), size);
+        });
         return;
     }
     for (uint32_t k = 0; k < saved.count(); ++k)

@@ -14,6 +14,26 @@ namespace {
 int64_t rightOf(const Rect& r) { return int64_t { r.x } + r.width; }
 int64_t bottomOf(const Rect& r) { return int64_t { r.y } + r.height; }
 
+// Asks the component to repaint r, unless r is empty.
+void invalidateIfNotEmpty(Component& component, const Rect& r)
+{
+    if (!r.isEmpty())
+        component.invalidate(r);
+}
+
+// Hands `invalidate` the area that a change of extent from `old` to `now` touches: their union
+// when they overlap, otherwise the old and then the new one.
+template<typename Invalidate>
+void invalidateChange(const Rect& old, const Rect& now, Invalidate invalidate)
+{
+    if (rectOverlaps(old, now)) {
+        invalidate(unionOf(old, now));
+    } else {
+        invalidate(old);
+        invalidate(now);
+    }
+}
+
 }
 
 // The far edges are compared in 64 bits: rectangles may reach the ends of the 32-bit range.
@@ -200,25 +220,10 @@ bool Component::applyDeferredChanges()
     Rect now = getExtent();
     bool result = false;
     if (!rectChanged && !childrenChanged) {
-        if (dx || dy || visibleChanged) {
-            if (rectOverlaps(old, now)) {
-                invalidateInParent(unionOf(old, now));
-            } else {
-                invalidateInParent(old);
-                invalidateInParent(now);
-            }
-        }
+        if (dx || dy || visibleChanged)
+            invalidateChange(old, now, [this](const Rect& r) { invalidateInParent(r); });
     } else {
-        if (rectOverlaps(old, now)) {
-            Rect u = unionOf(old, now);
-            if (!u.isEmpty())
-                invalidate(u);
-        } else {
-            if (!old.isEmpty())
-                invalidate(old);
-            if (!now.isEmpty())
-                invalidate(now);
-        }
+        invalidateChange(old, now, [this](const Rect& r) { invalidateIfNotEmpty(*this, r); });
         result = true;
     }
     if (toggleVisibleLater)
@@ -262,15 +267,11 @@ void Component::setChildrenVisible(bool visible)
     if (visible == m_childrenVisible)
         return;
     if (!visible) {
-        Rect e = getExtent();
-        if (!e.isEmpty())
-            invalidate(e);
+        invalidateIfNotEmpty(*this, getExtent());
         m_childrenVisible = false;
     } else {
         m_childrenVisible = true;
-        Rect e = getExtent();
-        if (!e.isEmpty())
-            invalidate(e);
+        invalidateIfNotEmpty(*this, getExtent());
     }
 }
 
@@ -278,17 +279,7 @@ void Component::setRect(const Rect& rect)
 {
     Rect old = getExtent();
     m_rect = rect;
-    Rect now = getExtent();
-    if (rectOverlaps(old, now)) {
-        Rect u = unionOf(old, now);
-        if (!u.isEmpty())
-            invalidate(u);
-    } else {
-        if (!old.isEmpty())
-            invalidate(old);
-        if (!now.isEmpty())
-            invalidate(now);
-    }
+    invalidateChange(old, getExtent(), [this](const Rect& r) { invalidateIfNotEmpty(*this, r); });
 }
 
 void Component::setPosition(int32_t x, int32_t y)

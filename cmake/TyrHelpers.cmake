@@ -37,7 +37,7 @@ function(tyr_test name)
   cmake_parse_arguments(A "XVFB" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(test_${name} ${A_SOURCES})
-  target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gtest_main)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   set(env
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr

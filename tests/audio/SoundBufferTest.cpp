@@ -189,8 +189,9 @@ TEST(StreamSoundBufferTest, WarOggEntriesFollowTheirLoops)
         const std::vector<uint8_t> played = buffer.deviceBuffer()->takeCaptured();
         ASSERT_GE(played.size(), expected.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
-        if (!endless)
+        if (!endless) {
             EXPECT_TRUE(std::all_of(played.begin() + expected.size(), played.end(), [](uint8_t b) { return b == 0; }));
+        }
     }
 }
 

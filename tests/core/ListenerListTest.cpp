@@ -19,7 +19,7 @@ struct Event {
 struct Listener {
     std::string name;
     bool consume { false };
-    std::function<void()> action;
+    std::function<void()> action {};
 
     void handle(Event& event)
     {

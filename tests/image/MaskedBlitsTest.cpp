@@ -63,8 +63,9 @@ TEST(MaskedBlits, MaskScalesAlphaAndOutsideValueFillsTheRest)
                 if (x < 4)
                     alpha = source == src.get() ? s[3] * 128u / 255 : 128;
                 ASSERT_EQ(got >> 24, alpha) << x << "," << y;
-                if (x < 4)
+                if (x < 4) {
                     ASSERT_EQ(got & 0xFFFFFF, colour);
+                }
             }
         }
     }

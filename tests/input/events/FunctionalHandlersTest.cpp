@@ -436,8 +436,9 @@ TEST_F(FunctionalHandlersTest, DispatchNativeRoutesARecordAsInputToTheLayer)
         });
         h.s.start();
         EXPECT_EQ(h.s.var(8), c.expectedCalls) << c.name;
-        if (c.expectedCalls)
+        if (c.expectedCalls) {
             EXPECT_EQ(h.arguments(6), (std::vector<int32_t> { 10, 2, 5, 6, 0, kLeftButton })) << c.name;
+        }
     }
 }
 

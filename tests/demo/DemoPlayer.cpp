@@ -220,30 +220,43 @@ SystemContainer& DemoPlayer::system()
     return *m_app->system();
 }
 
-uint32_t DemoPlayer::pixel(int32_t x, int32_t y)
+namespace {
+
+SDL_Surface* windowSurface()
 {
     ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    SDL_Surface* surface = raw ? SDL_GetWindowSurface(raw->nativeWindow()) : nullptr;
+    return raw ? SDL_GetWindowSurface(raw->nativeWindow()) : nullptr;
+}
+
+uint32_t surfaceRgb(const SDL_Surface& surface, int32_t x, int32_t y)
+{
+    uint32_t value = 0;
+    const uint8_t* p = static_cast<const uint8_t*>(surface.pixels) + y * surface.pitch + x * surface.format->BytesPerPixel;
+    std::memcpy(&value, p, std::min<int>(4, surface.format->BytesPerPixel));
+    uint8_t r, g, b;
+    SDL_GetRGB(value, surface.format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+}
+
+uint32_t DemoPlayer::pixel(int32_t x, int32_t y)
+{
+    SDL_Surface* surface = windowSurface();
     if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
         return 0xFF000000; // no such pixel: a value no opaque picture has
-    uint32_t value = 0;
-    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
-    std::memcpy(&value, p, std::min<int>(4, surface->format->BytesPerPixel));
-    uint8_t r, g, b;
-    SDL_GetRGB(value, surface->format, &r, &g, &b);
-    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    return surfaceRgb(*surface, x, y);
 }
 
 void DemoPlayer::savePicture(const std::string& name)
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    SDL_Surface* surface = raw ? SDL_GetWindowSurface(raw->nativeWindow()) : nullptr;
+    SDL_Surface* surface = windowSurface();
     if (!surface)
         return;
     auto image = ruvo::image::createImageBARGB(surface->w, surface->h, false);
     for (int32_t y = 0; y < surface->h; ++y) {
         for (int32_t x = 0; x < surface->w; ++x) {
-            uint32_t color = 0xFF000000 | pixel(x, y);
+            uint32_t color = 0xFF000000 | surfaceRgb(*surface, x, y);
             std::memcpy(image->pixelAddress(x, y), &color, 4);
         }
     }

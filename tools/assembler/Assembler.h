@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 
 namespace tyr::test {
@@ -7,6 +9,10 @@ class ScenarioBuilder;
 }
 
 namespace tyr::tools {
+
+// Writes the bytes through a replacing file (the old file stays when writing fails), making the
+// folder first; throws on failure.
+void writeFileReplacing(const std::filesystem::path& path, const void* data, size_t size);
 
 // A game's source: fills the builder with its code, options, types and resources.
 using GameSource = std::function<void(tyr::test::ScenarioBuilder&)>;

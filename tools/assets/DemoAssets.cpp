@@ -13,13 +13,13 @@
 #include "tests/support/audio/AudioWriters.h"
 #include "tests/support/image/IarWriter.h"
 #include "tests/support/image/PngWriter.h"
+#include "tools/assembler/Assembler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -203,27 +203,13 @@ std::vector<int16_t> tune(uint32_t rate)
     return samples;
 }
 
-void writeFile(const std::filesystem::path& path, const void* data, size_t size)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::filesystem::path partial = path;
-    partial += ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), std::streamsize(size));
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + partial.string());
-    }
-    std::filesystem::rename(partial, path);
-}
-
 void writeIar(const std::filesystem::path& path, const std::vector<const ImageBARGB*>& images)
 {
     ruvo::test::IarArchive archive;
     for (const ImageBARGB* image : images)
         archive.entries.push_back(ruvo::test::makePlainEntry(*image, true));
     std::vector<uint8_t> bytes = ruvo::test::writeIar(archive);
-    writeFile(path, bytes.data(), bytes.size());
+    tyr::tools::writeFileReplacing(path, bytes.data(), bytes.size());
 }
 
 }
@@ -256,7 +242,7 @@ int main(int argc, char** argv)
         music.loopCount = -1;
         music.payload = tyr::testsupport::encodeOggVorbis(samples, 1, 22050, 0.2f);
         std::string war = tyr::testsupport::makeWar({ music });
-        writeFile(out / "sound" / "music.war", war.data(), war.size());
+        tyr::tools::writeFileReplacing(out / "sound" / "music.war", war.data(), war.size());
 
         ruvo::test::savePictureIfAsked(*title, "demo-title");
         ruvo::test::savePictureIfAsked(*day, "demo-day");

@@ -7,6 +7,9 @@
 #include "input/events/LayerEventSources.h"
 #include "input/timers/TimerEvents.h"
 #include "input/timers/TimerManager.h"
+#include "input/UserCmdLayer.h"
+#include "input/UserCmdLayerCmdExecutor.h"
+#include "layers/LayerManager.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/PauseState.h"
 
@@ -16,6 +19,15 @@ namespace tyr {
 
 void contributeInputSteps(InitChain& chain)
 {
+    chain.add(49, [](SystemContainer& c) {
+        if (!c.layerManager || !c.userCmdManager)
+            return true;
+        c.layerManager->addLayerType(
+            std::make_shared<UserCmdLayerType>(c.reader.get(), c.cameraManager.get(), *c.userCmdManager));
+        c.userCmdLayerCmdExecutor = std::make_shared<UserCmdLayerCmdExecutor>(*c.layerManager);
+        registerExecutor(c, *c.userCmdLayerCmdExecutor);
+        return true;
+    });
     chain.add(59, [](SystemContainer& c) {
         c.timerManager = std::make_shared<TimerManager>();
         if (c.pauseState)

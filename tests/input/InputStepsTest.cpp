@@ -3,6 +3,7 @@
 #include "app/SystemContainer.h"
 #include "core/MemoryInputStream.h"
 #include "input/InputSteps.h"
+#include "input/UserCmdLayerCmdExecutor.h"
 #include "input/events/EventManager.h"
 #include "input/events/FunctionalEventHandlers.h"
 #include "input/events/LayerEventSources.h"
@@ -38,6 +39,10 @@ TEST(InputSteps, ManagersSourcesAndExecutorsAreBuiltAndRegisteredInOrder)
     contributeInputSteps(chain);
     ASSERT_TRUE(chain.run(c));
 
+    ASSERT_TRUE(c.userCmdLayerCmdExecutor);
+    for (int code : { 0x140, 0x141 })
+        EXPECT_EQ(c.decoder->executorFor(code), c.userCmdLayerCmdExecutor.get()) << code;
+    EXPECT_NE(c.layerManager->findLayerType("UserCmdLayer"), nullptr);
     ASSERT_TRUE(c.eventManager && c.eventManagerCmdExecutor);
     for (int code : { 0x1b0, 0x1b1, 0x1b2, 0x1b3 })
         EXPECT_EQ(c.decoder->executorFor(code), c.eventManagerCmdExecutor.get()) << code;

@@ -5,6 +5,8 @@
 #include "album/AlbumWindowCmdExecutor.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "layers/LayerManager.h"
+#include "ui/ScreenInputComponent.h"
 
 namespace tyr {
 
@@ -15,7 +17,8 @@ void contributeAlbumSteps(InitChain& chain)
         auto model = std::make_shared<tyr5album::AlbumModelCmdExecutor>(c.reader.get());
         c.albumModelCmdExecutor = model;
         registerExecutor(c, *model);
-        auto window = std::make_shared<tyr5album::AlbumWindowCmdExecutor>(model->root(), c.readCheckList.get());
+        auto window = std::make_shared<tyr5album::AlbumWindowCmdExecutor>(model->root(), c.readCheckList.get(),
+            c.reader.get(), c.screenInput.get(), c.albumOtherWindowManager.get(), c.layerManager.get());
         c.albumWindowCmdExecutor = window;
         registerExecutor(c, *window);
         c.addSystemHolder(window->getCheckStateHolder());

@@ -1,8 +1,15 @@
 #include "album/AlbumWindowCmdExecutor.h"
 
+#include "album/AlbumImageVyr.h"
 #include "album/AlbumModel.h"
 #include "album/AlbumState.h"
+#include "album/AlbumWindow.h"
 #include "app/settings/AppSettingsBase.h"
+#include "core/AnimationTargetElement.h"
+#include "layers/LayerManager.h"
+#include "layers/ManagedLayer.h"
+#include "scenario/CodeReader.h"
+#include "scenario/VyrReader.h"
 
 namespace tyr5album {
 
@@ -13,24 +20,186 @@ constexpr const char* kRepeat = "AlbumRepeatMode";
 constexpr const char* kBarExtended = "AlbumBarExtended";
 constexpr const char* kBarVisible = "AlbumBarVisible";
 
+constexpr uint8_t kEndOfOperands = 0xFF;
+// The type name of the image layers whose shown resource 0x312 compares.
+constexpr const char* kImageLayerType = "ImageLayer";
+// The image layer's property that holds its image resource index.
+constexpr int kImageProperty = 0;
+
 }
 
 AlbumWindowCmdExecutor::AlbumWindowCmdExecutor(std::shared_ptr<album::AlbumDirectory> root,
-    const tyr::ResourceReadCheckList* readCheckList)
+    const tyr::ResourceReadCheckList* readCheckList, const tyr::VyrReader* reader, ruvo::imagecompo::Component* parent,
+    AlbumOtherWindowManager* otherWindows, const tyr::LayerManager* layerManager)
     : m_root(root)
+    , m_reader(reader)
+    , m_parent(parent)
+    , m_otherWindows(otherWindows)
+    , m_layerManager(layerManager)
     , m_checkState(std::make_shared<AlbumCheckStateVyr>())
     , m_seenState(std::make_shared<AlbumSeenStateVyr>(root, readCheckList))
 {
 }
 
-AlbumWindowCmdExecutor::~AlbumWindowCmdExecutor() = default;
+AlbumWindowCmdExecutor::~AlbumWindowCmdExecutor()
+{
+    if (m_window) {
+        m_window->close();
+        m_window = nullptr;
+    }
+}
 
 const tyr::CodeCmdTableRow<AlbumWindowCmdExecutor>* AlbumWindowCmdExecutor::commandTable()
 {
     static const tyr::CodeCmdTableRow<AlbumWindowCmdExecutor> rows[] = {
+        { OpenAlbum, 0, &AlbumWindowCmdExecutor::openAlbum },
+        { MarkSeen, 0, &AlbumWindowCmdExecutor::markSeen },
+        { MarkReadPicturesSeen, 1, &AlbumWindowCmdExecutor::markReadPicturesSeen },
         { 0, 0, nullptr },
     };
     return rows;
+}
+
+void AlbumWindowCmdExecutor::abort()
+{
+    closeAlbum();
+}
+
+void AlbumWindowCmdExecutor::saveState(ruvo::io::OutputStream&)
+{
+}
+
+void AlbumWindowCmdExecutor::restoreState(ruvo::io::InputStream&, int, tyr::CodeReader* reader, tyr::Decoder* decoder,
+    bool)
+{
+    begin(reader, decoder);
+    finishCommand();
+}
+
+void AlbumWindowCmdExecutor::openAlbum()
+{
+    tyr::CodeReader& r = *reader();
+    std::u16string path = u"/";
+    bool fit = true;
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (tag == 0)
+            path = r.readWString();
+        else if (tag == 1)
+            fit = r.readBool();
+        else
+            r.evaluate();
+    }
+    if (!openAlbumWindow(path, fit))
+        finishCommand();
+}
+
+bool AlbumWindowCmdExecutor::openAlbumWindow(const std::u16string& path, bool fitToView)
+{
+    if (m_windowOpen || !m_parent)
+        return false;
+    auto window = ruvo::imagecompo::makeComponent<AlbumWindow>(m_parent, m_otherWindows);
+    m_window = window;
+    if (!window->setupInterface(m_reader ? m_reader->directory() : std::u16string())) {
+        if (auto* parent = window->getParent())
+            parent->removeChild(window.get());
+        m_window = nullptr;
+        return false;
+    }
+    window->setFitToView(fitToView);
+    window->setSlideTime(m_settings.slideTime);
+    window->setRepeat(m_settings.repeat);
+    window->setBarExtended(m_settings.barExtended);
+    window->setBarVisible(m_settings.barVisible);
+    window->setRoot(m_root);
+    window->setCheckState(m_checkState);
+    window->setSeenState(m_seenState);
+    window->openPath(path);
+    window->addFrameEventListener(ruvo::core::MemFun1InvokerImpl<AlbumWindowCmdExecutor, ruvo::qiv::FrameEvent>(this,
+        &AlbumWindowCmdExecutor::onWindowClosed, static_cast<ruvo::core::MemFunEventListener*>(this)));
+    window->activate(true);
+    m_windowOpen = true;
+    return true;
+}
+
+void AlbumWindowCmdExecutor::onWindowClosed(const ruvo::qiv::FrameEvent& event)
+{
+    if (m_window && event.frame == m_window.get())
+        closeAlbum();
+}
+
+void AlbumWindowCmdExecutor::closeAlbum()
+{
+    if (!m_windowOpen)
+        return;
+    m_settings.slideTime = m_window->getSlideTime();
+    m_settings.repeat = m_window->getRepeat();
+    m_settings.barExtended = m_window->getBarExtended();
+    m_settings.barVisible = m_window->getBarVisible();
+    m_window->close();
+    m_window = nullptr;
+    finishCommand();
+    m_windowOpen = false;
+}
+
+void AlbumWindowCmdExecutor::markSeen()
+{
+    tyr::CodeReader& r = *reader();
+    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
+        if (tag == 0) {
+            m_seenState->markSeen(r.readWString());
+        } else if (tag == 1) {
+            if (r.readBool())
+                m_seenState->markAllSeen();
+        } else {
+            r.evaluate();
+        }
+    }
+    finishCommand();
+}
+
+void AlbumWindowCmdExecutor::markReadPicturesSeen()
+{
+    if (m_root)
+        markReadPicturesSeenIn(*m_root, u"/");
+    finishCommand();
+}
+
+void AlbumWindowCmdExecutor::markReadPicturesSeenIn(const album::AlbumDirectory& directory, const std::u16string& path)
+{
+    for (const auto& child : directory.children()) {
+        std::u16string childPath = album::joinPath(path, child->name());
+        if (auto* sub = dynamic_cast<const album::AlbumDirectory*>(child.get()))
+            markReadPicturesSeenIn(*sub, childPath);
+        else if (auto* picture = dynamic_cast<const album::AlbumPicture*>(child.get()); picture && matchesScreen(*picture))
+            m_seenState->markSeen(childPath);
+    }
+}
+
+bool AlbumWindowCmdExecutor::matchesScreen(const album::AlbumPicture& picture) const
+{
+    auto* layered = dynamic_cast<const AlbumMultipleImageVyr*>(picture.getImage().get());
+    if (!layered)
+        return false;
+    for (const AlbumMultipleImageVyr::Entry& entry : layered->entries()) {
+        if (entry.mode == 0 && isImageShown(entry.index))
+            return false;
+        if (entry.mode == 1 && !isImageShown(entry.index))
+            return false;
+    }
+    return true;
+}
+
+bool AlbumWindowCmdExecutor::isImageShown(int32_t index) const
+{
+    if (!m_layerManager)
+        return false;
+    for (int32_t id : m_layerManager->findLayersByType(kImageLayerType)) {
+        std::shared_ptr<tyr::ManagedLayer> layer = m_layerManager->findLayer(id);
+        ruvo::animation::AnimationTargetElement* target = layer ? layer->getAnimationTarget() : nullptr;
+        if (target && target->get(kImageProperty) == static_cast<double>(index))
+            return true;
+    }
+    return false;
 }
 
 tyr::ContextHolder* AlbumWindowCmdExecutor::getCheckStateHolder() const

@@ -1,12 +1,21 @@
 #pragma once
 
+#include "core/MemFunEventListener.h"
 #include "scenario/CodeCmdExecutorImpl.h"
+#include "ui/ComponentHandle.h"
 
 #include <cstdint>
 #include <memory>
 
+namespace ruvo::imagecompo {
+class Component;
+}
+namespace ruvo::qiv {
+struct FrameEvent;
+}
 namespace tyr {
 class ContextHolder;
+class LayerManager;
 class ResourceReadCheckList;
 class VyrReader;
 }
@@ -15,7 +24,10 @@ namespace tyr5album {
 
 namespace album {
 class AlbumDirectory;
+class AlbumPicture;
 }
+class AlbumOtherWindowManager;
+class AlbumWindow;
 class AlbumCheckStateVyr;
 class AlbumSeenStateVyr;
 
@@ -29,15 +41,35 @@ struct AlbumSettings {
     bool operator==(const AlbumSettings&) const = default;
 };
 
-// The script side of the album window. It owns the seen and check states (system context
-// holders, registered by the init chain check state first) and holds the album settings between
-// start-up, which reads them, and shutdown, which writes them back.
-class AlbumWindowCmdExecutor final : public tyr::CodeCmdExecutorImpl<AlbumWindowCmdExecutor> {
+// The script side of the album window: 0x310 opens the window on a directory and keeps the script
+// waiting until the player closes it (the game itself runs on); 0x311 marks paths seen, or
+// everything; 0x312 marks the pictures whose layer condition matches the image layers on screen.
+// It owns the seen and check states (system context holders, registered by the init chain check
+// state first) and holds the album settings between start-up, which reads them, and shutdown, which
+// writes them back; an open window's settings are copied back when it closes.
+class AlbumWindowCmdExecutor final : public tyr::CodeCmdExecutorImpl<AlbumWindowCmdExecutor>,
+                                     public ruvo::core::MemFunEventListener {
 public:
-    // The read-check list is not owned and must outlive the executor (null: single-image pictures
-    // count as seen only when marked).
-    AlbumWindowCmdExecutor(std::shared_ptr<album::AlbumDirectory> root, const tyr::ResourceReadCheckList* readCheckList);
+    enum Code : uint32_t {
+        OpenAlbum = 0x310,
+        MarkSeen = 0x311,
+        MarkReadPicturesSeen = 0x312,
+    };
+
+    // None of the pointers is owned; each must outlive the executor. The read-check list may be
+    // null (single-image pictures then count as seen only when marked); without a parent component
+    // no window opens, without a layer manager no layer condition holds.
+    AlbumWindowCmdExecutor(std::shared_ptr<album::AlbumDirectory> root, const tyr::ResourceReadCheckList* readCheckList,
+        const tyr::VyrReader* reader = nullptr, ruvo::imagecompo::Component* parent = nullptr,
+        AlbumOtherWindowManager* otherWindows = nullptr, const tyr::LayerManager* layerManager = nullptr);
     ~AlbumWindowCmdExecutor() override;
+
+    // Closes an open window (the command in progress finishes).
+    void abort() override;
+    // Nothing is kept: a game saved while the album is open comes back with it closed.
+    void saveState(ruvo::io::OutputStream& stream) override;
+    void restoreState(ruvo::io::InputStream& stream, int code, tyr::CodeReader* reader, tyr::Decoder* decoder,
+        bool paused) override;
 
     static const tyr::CodeCmdTableRow<AlbumWindowCmdExecutor>* commandTable();
 
@@ -54,8 +86,33 @@ public:
     const AlbumSettings& settings() const { return m_settings; }
     void setSettings(const AlbumSettings& settings) { m_settings = settings; }
 
+    // Builds and opens the window on the path; false when one is open already or its interface
+    // images cannot be read.
+    bool openAlbumWindow(const std::u16string& path, bool fitToView);
+    // Copies the open window's settings back, closes and drops it, and finishes the command.
+    void closeAlbum();
+    bool isAlbumOpen() const { return m_windowOpen; }
+    AlbumWindow* window() const { return m_window.get(); }
+
+    // Whether the picture's layer condition holds for the image layers now shown.
+    bool matchesScreen(const album::AlbumPicture& picture) const;
+    // Whether an image layer shows the image resource.
+    bool isImageShown(int32_t index) const;
+
 private:
+    void openAlbum();
+    void markSeen();
+    void markReadPicturesSeen();
+    void markReadPicturesSeenIn(const album::AlbumDirectory& directory, const std::u16string& path);
+    void onWindowClosed(const ruvo::qiv::FrameEvent& event);
+
     std::shared_ptr<album::AlbumDirectory> m_root;
+    const tyr::VyrReader* m_reader;
+    ruvo::imagecompo::Component* m_parent;
+    AlbumOtherWindowManager* m_otherWindows;
+    const tyr::LayerManager* m_layerManager;
+    bool m_windowOpen { false };
+    ruvo::imagecompo::ComponentPtr<AlbumWindow> m_window;
     std::shared_ptr<AlbumCheckStateVyr> m_checkState;
     std::shared_ptr<AlbumSeenStateVyr> m_seenState;
     AlbumSettings m_settings;

@@ -131,10 +131,7 @@ void AlbumWindowCmdExecutor::closeAlbum()
 {
     if (!m_windowOpen)
         return;
-    m_settings.slideTime = m_window->getSlideTime();
-    m_settings.repeat = m_window->getRepeat();
-    m_settings.barExtended = m_window->getBarExtended();
-    m_settings.barVisible = m_window->getBarVisible();
+    m_settings = currentSettings();
     m_window->close();
     m_window = nullptr;
     finishCommand();
@@ -228,10 +225,18 @@ void AlbumWindowCmdExecutor::saveSettings(const tyr::VyrReader* reader) const
     tyr::AppSettingsWriter store(reader);
     if (!store.isOpen())
         return;
-    store.writeInt(kSlideTime, m_settings.slideTime);
-    store.writeBool(kRepeat, m_settings.repeat);
-    store.writeBool(kBarExtended, m_settings.barExtended);
-    store.writeBool(kBarVisible, m_settings.barVisible);
+    AlbumSettings values = currentSettings();
+    store.writeInt(kSlideTime, values.slideTime);
+    store.writeBool(kRepeat, values.repeat);
+    store.writeBool(kBarExtended, values.barExtended);
+    store.writeBool(kBarVisible, values.barVisible);
+}
+
+AlbumSettings AlbumWindowCmdExecutor::currentSettings() const
+{
+    if (!m_windowOpen || !m_window)
+        return m_settings;
+    return { m_window->getSlideTime(), m_window->getRepeat(), m_window->getBarExtended(), m_window->getBarVisible() };
 }
 
 }

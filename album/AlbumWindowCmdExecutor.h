@@ -81,9 +81,13 @@ public:
     // Replaces each held setting by its stored value when the settings key opens; a missing value
     // keeps the held one.
     void loadSettings(const tyr::VyrReader* reader);
-    // Writes the four values, in the order of AlbumSettings, when the key opens.
+    // Writes the four values, in the order of AlbumSettings, when the key opens: those of the open
+    // window when there is one, else the held ones.
     void saveSettings(const tyr::VyrReader* reader) const;
+    // The held settings.
     const AlbumSettings& settings() const { return m_settings; }
+    // The open window's settings, else the held ones.
+    AlbumSettings currentSettings() const;
     void setSettings(const AlbumSettings& settings) { m_settings = settings; }
 
     // Builds and opens the window on the path; false when one is open already or its interface

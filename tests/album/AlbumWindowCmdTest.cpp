@@ -9,7 +9,7 @@
 #include "layers/LayerManager.h"
 #include "layers/ManagedLayer.h"
 #include "platform/MessageBox.h"
-#include "tests/album/AlbumInterface.h"
+#include "tests/support/album/AlbumInterface.h"
 #include "tests/album/AlbumTestScene.h"
 #include "tests/windows/WindowFixture.h"
 
@@ -132,6 +132,9 @@ TEST_F(AlbumWindowCmdTest, OpenWaitsUntilTheWindowClosesAndKeepsItsSettings)
 
     w->setRepeat(true);
     w->setSlideTime(5000);
+    // Shutdown writes the open window's settings.
+    EXPECT_EQ(executor->currentSettings(), (AlbumSettings { 5000, true, false, true }));
+    EXPECT_FALSE(executor->settings().repeat);
     screen.key(27);
     run();
     // The next command opened a new window with the kept settings.

@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Utf.h"
 #include "raster3d/Canvas.h"
-#include "tests/album/AlbumInterface.h"
+#include "tests/support/album/AlbumInterface.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/windows/WindowFixture.h"

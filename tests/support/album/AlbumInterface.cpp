@@ -1,4 +1,4 @@
-#include "tests/album/AlbumInterface.h"
+#include "tests/support/album/AlbumInterface.h"
 
 #include "image/Image.h"
 #include "image/ImageBARGB.h"

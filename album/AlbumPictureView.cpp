@@ -259,10 +259,12 @@ void AlbumPictureBar::stateChanged(const ruvo::core::ChangeEvent& event)
 {
     if (event.source != static_cast<void*>(m_slider.get()) || event.what != ChangeEnabledOrValue)
         return;
-    // The milliseconds stay the value of record: a position that shows the current interval
-    // (the one setSlideTime put there) leaves it as it is.
-    if (event.value != sliderValueForSlideTime(m_slideTime))
-        m_slideTime = slideTimeForSliderValue(event.value);
+    // The milliseconds stay the value of record: while the slider stands where the current
+    // interval puts it (setSlideTime moved it there; events may still be queued from before), the
+    // interval is left as it is. The slider's present value counts, not the event's.
+    int32_t value = m_slider->value();
+    if (value != std::clamp(sliderValueForSlideTime(m_slideTime), 0, kSliderMaximum))
+        m_slideTime = slideTimeForSliderValue(value);
     invalidateRect(&kDigitRect);
 }
 

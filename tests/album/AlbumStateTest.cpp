@@ -276,6 +276,7 @@ TEST(AlbumSteps, ModelStateHoldersAndSettings)
     ASSERT_TRUE(c.albumWindowCmdExecutor);
     EXPECT_EQ(c.decoder->executorFor(0x300), c.albumModelCmdExecutor.get());
     EXPECT_EQ(c.decoder->executorFor(0x303), c.albumModelCmdExecutor.get());
+    EXPECT_EQ(c.decoder->executorFor(0x310), c.albumWindowCmdExecutor.get());
     EXPECT_EQ(c.systemHolders(), (std::vector<tyr::ContextHolder*> { c.albumWindowCmdExecutor->getCheckStateHolder(),
                                      c.albumWindowCmdExecutor->getSeenStateHolder() }));
     EXPECT_TRUE(c.albumSettingsLoaded);

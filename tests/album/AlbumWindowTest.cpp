@@ -552,6 +552,13 @@ TEST_F(AlbumPictureViewTest, IntervalKeepsItsMillisecondsUntilTheSliderMoves)
     screen.key(27);
     EXPECT_EQ(w.pictureView(), nullptr);
     EXPECT_EQ(w.getSlideTime(), 2000); // an untouched open and close keeps it
+    // Also an interval whose slider position lies below the track's start.
+    w.openEntry(0);
+    w.setSlideTime(120);
+    screen.pump();
+    EXPECT_EQ(bar().slider()->value(), 0);
+    screen.key(27);
+    EXPECT_EQ(w.getSlideTime(), 120);
 
     w.openEntry(0);
     view().startSlideShow();

@@ -308,10 +308,12 @@ void AlbumPictureView::showEntry(const std::u16string& directoryPath, const Albu
     m_directoryPath = directoryPath;
     if (&children != &m_children)
         m_children = children;
-    m_index = index;
+    // The tree may have changed since the album window listed it: an index beyond the children
+    // shows no picture.
+    m_index = index >= 0 && static_cast<size_t>(index) < m_children.size() ? index : -1;
     m_picture = nullptr;
     m_title.clear();
-    if (index >= 0 && static_cast<size_t>(index) < m_children.size()) {
+    if (m_index >= 0) {
         if (auto* picture = dynamic_cast<album::AlbumPicture*>(m_children[index].get())) {
             if (picture->getImage())
                 m_picture = picture->getImage()->loadImage();

@@ -11,6 +11,8 @@
 #include "scenario/CodeReader.h"
 #include "scenario/VyrReader.h"
 
+#include <vector>
+
 namespace tyr5album {
 
 namespace {
@@ -163,10 +165,23 @@ void AlbumWindowCmdExecutor::markReadPicturesSeen()
 
 void AlbumWindowCmdExecutor::markReadPicturesSeenIn(const album::AlbumDirectory& directory, const std::u16string& path)
 {
-    for (const auto& child : directory.children()) {
-        std::u16string childPath = album::joinPath(path, child->name());
+    // Depth first in child order, with a stack of its own: the scenario decides how deep the tree is.
+    struct Level {
+        const album::AlbumDirectory* directory;
+        std::u16string path;
+        size_t next;
+    };
+    std::vector<Level> stack { { &directory, path, 0 } };
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.directory->childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& child = level.directory->children()[level.next++];
+        std::u16string childPath = album::joinPath(level.path, child->name());
         if (auto* sub = dynamic_cast<const album::AlbumDirectory*>(child.get()))
-            markReadPicturesSeenIn(*sub, childPath);
+            stack.push_back({ sub, std::move(childPath), 0 });
         else if (auto* picture = dynamic_cast<const album::AlbumPicture*>(child.get()); picture && matchesScreen(*picture))
             m_seenState->markSeen(childPath);
     }

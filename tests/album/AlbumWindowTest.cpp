@@ -664,3 +664,19 @@ TEST_F(AlbumPictureViewTest, FitsOrCentresThePicture)
     const ruvo::image::Image& plate = *w.interfaceImages()[33];
     EXPECT_EQ(pixelAt(*image, 205, 255), pixelAt(plate, 5, 5));
 }
+
+TEST_F(AlbumPictureViewTest, TheTreeChangingUnderTheWindowIsHarmless)
+{
+    addPictures(3);
+    AlbumWindow& w = open();
+    d->removeAllChildren(); // the scenario empties the directory while the grid still lists it
+    w.openEntry(2);
+    ASSERT_NE(w.pictureView(), nullptr);
+    EXPECT_EQ(view().currentIndex(), -1);
+    EXPECT_EQ(view().currentPicture(), nullptr);
+    screen.key(13);
+    screen.key(39);
+    EXPECT_EQ(navigation(), "0000");
+    screen.key(27);
+    EXPECT_EQ(w.pictureView(), nullptr);
+}

@@ -7,6 +7,7 @@
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/VyrReader.h"
 #include "ui/ScreenInputComponent.h"
+#include "windows/InputStringWindow.h"
 #include "windows/MessageBox.h"
 #include "windows/QuickSaveLoad.h"
 #include "windows/SaveWindow.h"
@@ -15,6 +16,14 @@ namespace tyr {
 
 void contributeWindowSteps(InitChain& chain)
 {
+    chain.add(57, [](SystemContainer& c) {
+        if (!c.variables)
+            return true;
+        c.inputStringCmdExecutor = std::make_shared<InputStringCmdExecutorQiv>(*c.variables, c.screenInput.get());
+        registerExecutor(c, *c.inputStringCmdExecutor);
+        return true;
+    });
+
     chain.add(70, [](SystemContainer& c) {
         c.messageBoxFactory = std::make_shared<MessageBoxFactoryQiv>(c.screenInput.get());
         return true;

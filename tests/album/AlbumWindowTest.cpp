@@ -680,3 +680,37 @@ TEST_F(AlbumPictureViewTest, TheTreeChangingUnderTheWindowIsHarmless)
     screen.key(27);
     EXPECT_EQ(w.pictureView(), nullptr);
 }
+
+TEST_F(AlbumPictureViewTest, DraggingTheIntervalSliderRestartsARunningSlideShow)
+{
+    addPictures(3);
+    AlbumWindow& w = open();
+    w.setBarExtended(true);
+    w.openEntry(0);
+    view().startSlideShow();
+    screen.pump();
+    ImageSlider* slider = bar().slider();
+    ASSERT_EQ(slider->thumbPosition(), 11869 * 149 / 100000);
+    // The thumb's middle on the screen: the bar lies at (160, 560) in the view.
+    const Rect& thumb = slider->getRect();
+    int32_t x = 160 + thumb.x + thumb.width / 2;
+    int32_t y = 560 + thumb.y + thumb.height / 2;
+    screen.root()->mouseMove(x, y, 0);
+    screen.pump();
+    screen.root()->leftDown(x, y, 1, false);
+    screen.pump();
+    screen.root()->mouseMove(x + 40, y + 30, 1); // off the bar: the slider holds the mouse
+    screen.pump();
+    screen.root()->leftUp(x + 40, y + 30, 0);
+    screen.pump();
+    int32_t value = 100000 * (11869 * 149 / 100000 + 40) / 149;
+    EXPECT_EQ(slider->value(), value);
+    int32_t interval = slideTimeForSliderValue(value);
+    EXPECT_EQ(w.getSlideTime(), interval);
+    EXPECT_TRUE(bar().isVisible()); // the press did not reach the view
+    // The release restarted the slide show with the new interval.
+    screen.advance(interval - 1);
+    EXPECT_EQ(view().currentIndex(), 0);
+    screen.advance(1);
+    EXPECT_EQ(view().currentIndex(), 1);
+}

@@ -175,7 +175,7 @@ void ClickCmdExecutor::keyPressed(const ruvo::imagecompo::KeyEvent& event)
         endWait(true);
 }
 
-void ClickCmdExecutor::onExecSpeedModeChanged()
+void ClickCmdExecutor::onExecSpeedModeChanged(const ExecSpeedEvent&)
 {
     switchToClickWait();
 }

@@ -71,7 +71,7 @@ public:
     void leftPressed(ruvo::imagecompo::RoutedEventArgs& args) override;
     void keyPressed(const ruvo::imagecompo::KeyEvent& event) override;
     bool handleKey(const ruvo::imagecompo::KeyEvent& event) override;
-    void onExecSpeedModeChanged() override;
+    void onExecSpeedModeChanged(const ExecSpeedEvent& event) override;
     void run() override;
 
     // True when a wait began (false: already waiting, or fast forward with an interval below 1).

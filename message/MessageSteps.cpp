@@ -35,13 +35,6 @@ void contributeMessageSteps(InitChain& chain)
         return true;
     });
 
-    // The fast-forward state that the message commands read; the full one may be made earlier.
-    chain.add(24, [](SystemContainer& c) {
-        if (!c.execSpeed)
-            c.execSpeed = std::make_shared<ExecSpeed>();
-        return true;
-    });
-
     chain.add(47, [](SystemContainer& c) {
         textarealayer::TextAreaServices services;
         services.resources = textarealayer::scenarioResources(c.reader.get());

@@ -256,8 +256,8 @@ void SelectCmdExecutor::addChoice(const std::shared_ptr<TextAreaLayer>& window, 
 
 void SelectCmdExecutor::startSelection(int mode)
 {
-    if (m_execSpeed && m_execSpeed->isFastForward())
-        m_execSpeed->setFastForwardMode(0);
+    if (m_execSpeed)
+        m_execSpeed->stopFastForward();
     if (m_inputRoot)
         m_inputRoot->addKeyListener(this);
     for (const auto& window : m_choiceWindows)

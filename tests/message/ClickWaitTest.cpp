@@ -143,6 +143,8 @@ TEST_F(ClickWait, FastForwardWaitsTheInterval)
     advance(10);
     ASSERT_EQ(click.state(), ClickCmdExecutor::TimedWait);
     execSpeed.setFastForwardMode(0);
+    EXPECT_EQ(click.state(), ClickCmdExecutor::TimedWait); // the change is posted
+    deliver();
     EXPECT_EQ(click.state(), ClickCmdExecutor::ClickWait);
     EXPECT_EQ(marks.marks().size(), 1u);
     advance(100);

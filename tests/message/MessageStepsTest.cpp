@@ -7,6 +7,10 @@
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/SelectCmdExecutor.h"
 #include "message/MessageSteps.h"
+#include "message/CpmCheckList.h"
+#include "message/ExecSpeedCmdExecutor.h"
+#include "message/ReadingSteps.h"
+#include "input/usercmd/UserCmdManager.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerSelector.h"
@@ -28,6 +32,7 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     ruvo::test::FakeClock::install();
     InitChain chain;
     contributeMessageSteps(chain);
+    contributeReadingSteps(chain);
     EXPECT_TRUE(chain.isFilled(13));
     EXPECT_TRUE(chain.isFilled(24));
     EXPECT_TRUE(chain.isFilled(47));
@@ -40,8 +45,23 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     c.layerManager->addGlobalLayer(-1, std::make_shared<ManagedGlobalLayer>(screen.get()));
     c.messageSpeedValue = std::make_shared<int32_t>(100);
     c.decoder = std::make_shared<Decoder>(nullptr, c.natives.get(), *c.reader);
+    c.userCmdManager = std::make_shared<UserCmdManager>();
     ASSERT_TRUE(chain.run(c));
+
+    // The read marks and the fast-forward state with its executor, native and user commands.
+    ASSERT_TRUE(c.cpmCheckList);
+    EXPECT_EQ(c.systemHolders(), (std::vector<ContextHolder*> { c.cpmCheckList.get() }));
     ASSERT_TRUE(c.execSpeed);
+    ASSERT_TRUE(c.execSpeedCmdExecutor);
+    EXPECT_EQ(c.decoder->executorFor(0x38), c.execSpeedCmdExecutor.get());
+    EXPECT_EQ(c.decoder->executorFor(0x3B), c.execSpeedCmdExecutor.get());
+    EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0xB25A1C84, 0x8602, 0x4244,
+        { 0xB8, 0x84, 0x79, 0x61, 0x12, 0x6A, 0x32, 0xA5 })));
+    std::vector<std::u16string> names;
+    for (const UserCmdPtr& command : c.userCmdManager->commands())
+        names.push_back(command->getName());
+    EXPECT_EQ(names, (std::vector<std::u16string> { u"FastForwardOn", u"FastForwardOnForced", u"FastForwardOnFastest",
+                         u"FastForwardOff", u"FastForwardOffExclusive", u"FastForwardToggle" }));
 
     ASSERT_TRUE(c.messageHistory);
     EXPECT_EQ(c.messageHistory->capacity(), 32768u);
@@ -69,7 +89,7 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.decoder->executorFor(0x60), c.clickCmdExecutor.get());
     EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x99B8F473, 0x1955, 0x49B8,
         { 0x94, 0xA6, 0x56, 0x6C, 0xB9, 0x2E, 0xAC, 0xC6 })));
-    EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.messageWindowLayer.get(),
+    EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.execSpeed.get(), c.messageWindowLayer.get(),
                                    c.textAreaLayerSelector.get(), c.selectCmdExecutor.get(), c.clickCmdExecutor.get() }));
 
     // The window writes what it shows into the history.

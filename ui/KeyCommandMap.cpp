@@ -58,6 +58,11 @@ bool KeyCommandMap::addStroke(const std::u16string& name, const KeyStroke& strok
     return true;
 }
 
+bool KeyCommandMap::addCommand(const std::u16string& name)
+{
+    return m_strokes.try_emplace(name).second;
+}
+
 bool KeyCommandMap::removeStroke(const std::u16string& name, const KeyStroke& stroke)
 {
     auto entry = m_strokes.find(name);

@@ -25,6 +25,8 @@ public:
 
     // Appends stroke to name's list (creating the entry); false when name already has an equal stroke.
     bool addStroke(const std::u16string& name, const KeyStroke& stroke);
+    // Creates name's entry with no strokes; false, changing nothing, when the entry exists.
+    bool addCommand(const std::u16string& name);
     // Erases the equal stroke from name's list; false when there is none.
     bool removeStroke(const std::u16string& name, const KeyStroke& stroke);
     // name's strokes in the order they were added, or null when name has no entry.

@@ -262,6 +262,17 @@ void AppSettings::writeString(const std::string& name, const std::u16string& val
     m_impl->write(name, std::move(stored));
 }
 
+bool AppSettings::deleteValue(const std::string& name)
+{
+    Impl& impl = *m_impl;
+    if (!impl.open || !impl.writable || !impl.values.erase(toWideName(name))) {
+        impl.error = true;
+        return false;
+    }
+    impl.dirty = true;
+    return true;
+}
+
 bool AppSettings::hasError() const
 {
     return m_impl->error;

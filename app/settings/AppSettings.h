@@ -43,6 +43,9 @@ public:
     void writeInt(const std::string& name, int32_t value);
     void writeBool(const std::string& name, bool value);
     void writeString(const std::string& name, const std::u16string& value);
+    // Removes the value from a key opened for writing; false (and the error flag) otherwise or when
+    // there is no such value.
+    bool deleteValue(const std::string& name);
 
     // Set by any failed read or write; never cleared.
     bool hasError() const;

@@ -257,6 +257,11 @@ void SettingsValueTable::set(std::u16string_view name, SettingsValue value)
     it->second.value = std::move(value);
 }
 
+bool SettingsValueTable::erase(std::u16string_view name)
+{
+    return m_values.erase(foldName(name)) != 0;
+}
+
 bool SettingsValueTable::operator==(const SettingsValueTable& other) const
 {
     if (m_values.size() != other.m_values.size())

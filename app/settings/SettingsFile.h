@@ -35,6 +35,8 @@ public:
     // The value under the name, or null.
     const SettingsValue* find(std::u16string_view name) const;
     void set(std::u16string_view name, SettingsValue value);
+    // Removes the value under the name; false when there is none.
+    bool erase(std::u16string_view name);
     size_t size() const { return m_values.size(); }
     bool empty() const { return m_values.empty(); }
 

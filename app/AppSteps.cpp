@@ -3,6 +3,8 @@
 #include "app/AppExternalCommandReceiver.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "app/context/SourceFileOpener.h"
+#include "app/settings/KeyBindingStorage.h"
 #include "core/App.h"
 #include "core/Window.h"
 #include "input/usercmd/UserCmdCmdExecutor.h"
@@ -19,6 +21,7 @@
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "scenario/WaitCmdExecutor.h"
+#include "ui/KeyCommandMap.h"
 #include "ui/Screen2DByWindow.h"
 #include "ui/ScreenComponentFliper.h"
 #include "ui/ScreenInputComponent.h"
@@ -113,6 +116,14 @@ void contributeAppSteps(InitChain& chain)
         registerExecutor(c, *c.waitCmdExecutor);
         return true;
     });
+    chain.add(88, [](SystemContainer& c) {
+        if (!c.userCmdManager || !c.reader || !c.decoder)
+            return true;
+        auto opener = std::make_shared<SourceFileOpener>(c.reader, c.decoder);
+        for (int32_t choice = -1; choice <= 3; ++choice)
+            c.userCmdManager->add(std::make_shared<UserCmdOpenSourceFile>(opener, choice));
+        return true;
+    });
     chain.add(89, [](SystemContainer& c) {
         c.externalCommandReceiver = std::make_shared<AppExternalCommandReceiver>(c.mainWindow(), c.userCmdManager);
         return true;
@@ -124,6 +135,16 @@ void contributeAppSteps(InitChain& chain)
     });
     chain.add(92, [](SystemContainer& c) {
         return c.natives->bindScenarioFunctions(c.reader->getOptionTuple("IMPORT_FUNS"));
+    });
+    // The key-binding half of the stored settings: the stored map replaces the one in force; with
+    // nothing stored the defaults, which now hold the scenario's "InitialKeyMap" too, are in force.
+    chain.add(95, [](SystemContainer& c) {
+        using ruvo::qiv::KeyCommandMap;
+        KeyCommandMap stored = loadKeyBindings(c.reader.get(), KeyCommandMap::getDefault());
+        KeyCommandMap::setCurrent(stored.getCommandNames().empty() ? KeyCommandMap::getDefault() : stored);
+        if (!c.hooks.saveKeyBindings)
+            c.hooks.saveKeyBindings = [&c] { saveKeyBindings(c.reader.get(), KeyCommandMap::getCurrent()); };
+        return true;
     });
 }
 

@@ -1,0 +1,268 @@
+#include "input/SimpleUserCmds.h"
+
+#include "app/context/ContextManager.h"
+#include "core/MessageCatalog.h"
+#include "core/Window.h"
+#include "input/usercmd/UserCmdManager.h"
+#include "scenario/CodeCmdExecutor.h"
+#include "scenario/Decoder.h"
+#include "scenario/PauseState.h"
+#include "scenario/VyrReader.h"
+
+namespace tyr {
+
+namespace {
+
+// A box with the translated text, or null when there is no factory or it made none.
+std::unique_ptr<MessageBoxBase> createBox(MessageBoxFactory* factory, const char* text, int32_t flags)
+{
+    return factory ? factory->create(ruvo::core::translate(text), flags) : nullptr;
+}
+
+// Starts the command of the method: 0 normal, 1 quick.
+void startByMethod(UserCmdManager& manager, int32_t method, const char16_t* normal, const char16_t* quick)
+{
+    if (method == 0)
+        manager.execute(normal);
+    else if (method == 1)
+        manager.execute(quick);
+}
+
+}
+
+UserCmdSkipCommand::UserCmdSkipCommand(Decoder* decoder)
+    : UserCmd(u"SkipCommand")
+    , m_decoder(decoder)
+{
+}
+
+void UserCmdSkipCommand::execute()
+{
+    if (m_decoder) {
+        Decoder::State state = m_decoder->state();
+        CodeCmdExecutor* executor = m_decoder->currentExecutor();
+        if ((state == Decoder::Executing || state == Decoder::PausedExecuting) && executor)
+            executor->finishNow();
+    }
+    finish(true);
+}
+
+UserCmdSkipFeed::UserCmdSkipFeed(Decoder* decoder)
+    : UserCmd(u"SkipFeed")
+    , m_decoder(decoder)
+{
+}
+
+void UserCmdSkipFeed::execute()
+{
+    if (m_decoder)
+        m_decoder->skipFeed();
+    finish(true);
+}
+
+UserCmdExit::UserCmdExit(std::shared_ptr<ruvo::core::Window> mainWindow, MessageBoxFactory* factory)
+    : UserCmd(u"Exit")
+    , m_mainWindow(std::move(mainWindow))
+    , m_factory(factory)
+{
+}
+
+UserCmdExit::~UserCmdExit() = default;
+
+void UserCmdExit::execute()
+{
+    m_box = createBox(m_factory, "Do you really want to exit the program?", MessageBoxYesNo);
+    if (!m_box) {
+        finish(false);
+        return;
+    }
+    m_box->addResultListener(boxListener(this, &UserCmdExit::onAnswer));
+    m_box->show();
+}
+
+void UserCmdExit::onAnswer(const MessageBoxEvent& event)
+{
+    if (!m_box)
+        return;
+    bool yes = event.result == MessageBoxResultYes;
+    if (yes && m_mainWindow)
+        m_mainWindow->destroy();
+    finish(yes);
+    m_box.reset();
+}
+
+UserCmdRestart::UserCmdRestart(std::shared_ptr<ContextManager> contexts, MessageBoxFactory* factory)
+    : UserCmd(u"Restart")
+    , m_contexts(std::move(contexts))
+    , m_factory(factory)
+{
+}
+
+UserCmdRestart::~UserCmdRestart() = default;
+
+void UserCmdRestart::execute()
+{
+    m_box = createBox(m_factory, "Do you really want to restart the program?", MessageBoxYesNo);
+    if (!m_box) {
+        finish(false);
+        return;
+    }
+    m_box->addResultListener(boxListener(this, &UserCmdRestart::onAnswer));
+    m_box->show();
+}
+
+void UserCmdRestart::onAnswer(const MessageBoxEvent& event)
+{
+    if (!m_box)
+        return;
+    bool yes = event.result == MessageBoxResultYes;
+    if (yes && m_contexts)
+        m_contexts->reset(true);
+    finish(yes);
+    m_box.reset();
+}
+
+UserCmdToggleScreenMode::UserCmdToggleScreenMode(std::shared_ptr<ruvo::core::Window> mainWindow)
+    : UserCmd(u"ToggleScreenMode")
+    , m_mainWindow(std::move(mainWindow))
+{
+}
+
+void UserCmdToggleScreenMode::execute()
+{
+    if (m_mainWindow)
+        m_mainWindow->setFullscreen(!m_mainWindow->isFullscreen());
+    finish(true);
+}
+
+UserCmdDefaultSave::UserCmdDefaultSave(const int32_t& method, UserCmdManager& manager)
+    : UserCmd(u"DefaultSave")
+    , m_method(method)
+    , m_manager(manager)
+{
+}
+
+void UserCmdDefaultSave::execute()
+{
+    startByMethod(m_manager, m_method, u"Save", u"QuickSave");
+    finish(true);
+}
+
+UserCmdDefaultLoad::UserCmdDefaultLoad(const int32_t& method, UserCmdManager& manager)
+    : UserCmd(u"DefaultLoad")
+    , m_method(method)
+    , m_manager(manager)
+{
+}
+
+void UserCmdDefaultLoad::execute()
+{
+    startByMethod(m_manager, m_method, u"Load", u"QuickLoad");
+    finish(true);
+}
+
+UserCmdRewind::UserCmdRewind(std::shared_ptr<ContextManager> contexts, std::shared_ptr<PauseState> pause,
+    MessageBoxFactory* factory)
+    : UserCmd(u"Rewind")
+    , m_contexts(std::move(contexts))
+    , m_pause(std::move(pause))
+    , m_factory(factory)
+{
+}
+
+UserCmdRewind::~UserCmdRewind() = default;
+
+void UserCmdRewind::execute()
+{
+    if (m_pause)
+        m_pause->pause();
+    if (!m_contexts || m_contexts->history().empty()) {
+        showBox("Cannot rewind the game. No previous data.");
+    } else if (!m_contexts->restorePreviousSnapshot()) {
+        m_contexts->reset(true);
+        showBox("Failed to load previous auto saved game data. The program will restart.");
+    }
+    finish(true);
+    if (m_pause)
+        m_pause->resume();
+}
+
+void UserCmdRewind::showBox(const char* text)
+{
+    m_box.reset();
+    m_box = createBox(m_factory, text, MessageBoxOk);
+    if (m_box)
+        m_box->show();
+}
+
+UserCmdReloadVyr::UserCmdReloadVyr(std::shared_ptr<VyrReader> reader, std::shared_ptr<ContextManager> contexts,
+    MessageBoxFactory* factory)
+    : UserCmd(u"ReloadVyr")
+    , m_reader(std::move(reader))
+    , m_contexts(std::move(contexts))
+    , m_factory(factory)
+{
+}
+
+UserCmdReloadVyr::~UserCmdReloadVyr() = default;
+
+void UserCmdReloadVyr::execute()
+{
+    m_box = createBox(m_factory, "Do you really want to reload the scenario file?", MessageBoxYesNo);
+    if (!m_box) {
+        finish(false);
+        return;
+    }
+    m_box->addResultListener(boxListener(this, &UserCmdReloadVyr::onAnswer));
+    m_box->show();
+}
+
+void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
+{
+    if (!m_box)
+        return;
+    // The failure box has only OK, so its answer ends the command here too.
+    if (event.result != MessageBoxResultYes) {
+        finish(false);
+        m_box.reset();
+        return;
+    }
+    if (reload()) {
+        finish(true);
+        m_box.reset();
+        return;
+    }
+    m_box.reset();
+    m_box = createBox(m_factory, "Failed to reload the scenario file. Please finish this application program.",
+        MessageBoxOk);
+    if (!m_box) {
+        finish(false);
+        return;
+    }
+    m_box->addResultListener(boxListener(this, &UserCmdReloadVyr::onAnswer));
+    m_box->show();
+}
+
+bool UserCmdReloadVyr::reload()
+{
+    if (!m_reader || !m_contexts || !m_contexts->saveSystemContext())
+        return false;
+    ContextBlob kept = m_contexts->currentSnapshot();
+    if (!kept)
+        return false;
+    // From here on the game state is no longer the one saved before.
+    if (!m_contexts->reset(false) || !m_reader->load() || !m_contexts->loadSystemContext())
+        return lose();
+    if (m_contexts->restoreFromBlob(kept) || m_contexts->restorePreviousSnapshot())
+        return true;
+    return m_contexts->reset(true) || lose();
+}
+
+bool UserCmdReloadVyr::lose()
+{
+    if (m_stateLost)
+        m_stateLost();
+    return false;
+}
+
+}

@@ -185,7 +185,12 @@ TEST(AppSteps, BuildTheScenarioRuntimeAndRegisterHoldersInChainOrder)
     EXPECT_NE(c.decoder->executorFor(0x3c), nullptr);
     EXPECT_NE(c.decoder->executorFor(0x88), nullptr);
     EXPECT_TRUE(c.screenInput && c.screenFlipper && c.externalCommandReceiver);
-    EXPECT_EQ(c.userCmdManager->commands().size(), 0u);
+    // The app's own user commands are the source-file opener's.
+    std::vector<std::u16string> commands;
+    for (const auto& command : c.userCmdManager->commands())
+        commands.push_back(command->getName());
+    EXPECT_EQ(commands, (std::vector<std::u16string> { u"OpenSourceFile", u"OpenSourceFile0", u"OpenSourceFile1",
+                            u"OpenSourceFile2", u"OpenSourceFile3" }));
     // Members whose steps belong to later libraries stay empty.
     EXPECT_FALSE(c.contextManager);
     EXPECT_FALSE(c.layerManager);

@@ -471,9 +471,9 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
     bool loopRan = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
         closer.app = &app;
         timeout.app = &app;
-        // The spy stands in for the quick-load window's "QuickLoad".
+        // The spies stand in for the quick-load window's "QuickLoad" and the asking "ReloadVyr".
         app.initChain().replace(80, [](SystemContainer&) { return true; });
-        app.initChain().add(87, [&](SystemContainer& c) {
+        app.initChain().replace(87, [&](SystemContainer& c) {
             c.userCmdManager->add(std::make_shared<SpyCmd>(u"ReloadVyr", ran));
             c.userCmdManager->add(std::make_shared<SpyCmd>(u"QuickLoad", ran, [&closer] {
                 ruvo::core::TimerTask::scheduleAfter(&closer, 0);

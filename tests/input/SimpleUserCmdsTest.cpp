@@ -2,15 +2,22 @@
 
 #include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MemoryInputStream.h"
 #include "core/Window.h"
 #include "input/usercmd/UserCmdEnabled.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "scenario/CodeCmdExecutor.h"
+#include "scenario/CodeReader.h"
+#include "scenario/Decoder.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/ContextFiles.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
+#include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeWindowPlatform.h"
 #include "tests/support/core/TempDir.h"
+#include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 #include "tests/support/ui/ScreenFakes.h"
 
@@ -60,6 +67,39 @@ public:
     void onPause(const PauseEvent&) override { events.push_back("pause"); }
     void onResume(const PauseEvent&) override { events.push_back("resume"); }
     std::vector<std::string> events;
+};
+
+// Text (the default executor) and command 0x100 stay pending until they are skipped; finishNow is
+// counted per executor.
+class PendingExecutor final : public CodeCmdExecutor {
+public:
+    explicit PendingExecutor(int code) : m_code(code) {}
+    int commandCode(int index) override { return index == 0 ? m_code : 0; }
+    void execute(int code, CodeReader* reader, Decoder* decoder) override
+    {
+        if (code == -1)
+            reader->readText();
+        else
+            reader->skipArguments();
+        m_decoder = decoder;
+    }
+    void pause() override { }
+    void resume() override { }
+    void finishNow() override
+    {
+        ++skips;
+        if (Decoder* decoder = std::exchange(m_decoder, nullptr))
+            decoder->finishCommand(true);
+    }
+    void abort() override { m_decoder = nullptr; }
+    void saveState(ruvo::io::OutputStream&) override { }
+    void restoreState(ruvo::io::InputStream&, int, CodeReader*, Decoder*, bool) override { }
+
+    int skips { 0 };
+
+private:
+    int m_code;
+    Decoder* m_decoder { nullptr };
 };
 
 // A context manager over a game holder and a system holder, saving into a temporary folder.
@@ -150,6 +190,52 @@ TEST_F(SimpleUserCmdsTest, ExitAndRestartAskAndStayRunningUntilTheAnswer)
         EXPECT_EQ(results.last, false);
         EXPECT_FALSE(command->isRunning());
     }
+}
+
+TEST_F(SimpleUserCmdsTest, SkipCommandAndSkipFeedFinishWhatRuns)
+{
+    ruvo::test::FakeClock::install();
+    test::ScenarioBuilder builder;
+    test::CommandAssembler code(builder.code());
+    code.text(u"one").command(0x100).text(u"two").command(0x100);
+    code.end();
+    std::vector<uint8_t> bytes = builder.bytes();
+    VyrReader reader;
+    ruvo::io::MemoryInputStream stream(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_TRUE(reader.readStream(stream));
+    Decoder decoder(nullptr, nullptr, reader);
+    PendingExecutor text(-1);
+    PendingExecutor command(0x100);
+    decoder.registerExecutor(&text);
+    decoder.registerExecutor(&command);
+    UserCmdSkipCommand skipCommand(&decoder);
+    UserCmdSkipFeed skipFeed(&decoder);
+    auto pass = [] { ruvo::core::GlobalTimerTaskManager::getInstance().process(); };
+
+    // Nothing runs yet: nothing to finish.
+    ASSERT_TRUE(skipCommand.start(nullptr, &results));
+    EXPECT_EQ(results.last, true);
+    EXPECT_EQ(text.skips + command.skips, 0);
+
+    ASSERT_TRUE(decoder.start(0));
+    pass();
+    ASSERT_EQ(decoder.state(), Decoder::Executing);
+    ASSERT_EQ(decoder.currentCommandCode(), -1);
+    skipCommand.start(nullptr);
+    EXPECT_EQ(text.skips, 1);
+    pass();
+    ASSERT_EQ(decoder.currentCommandCode(), 0x100);
+    skipCommand.start(nullptr);
+    EXPECT_EQ(command.skips, 1);
+    pass();
+    ASSERT_EQ(decoder.currentCommandCode(), -1);
+
+    // Feeding skips the text and stops at the next command that stays pending.
+    ASSERT_TRUE(skipFeed.start(nullptr, &results));
+    EXPECT_EQ(results.last, true);
+    EXPECT_EQ(text.skips, 2);
+    EXPECT_EQ(decoder.currentCommandCode(), 0x100);
+    decoder.stop(0);
 }
 
 TEST_F(SimpleUserCmdsTest, ToggleScreenModeSwitchesTheWindow)

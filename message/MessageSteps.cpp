@@ -9,6 +9,7 @@
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/SelectCmdExecutor.h"
 #include "message/ClickCmdExecutor.h"
+#include "message/FrameHider.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
 #include "message/TextAreaLayerFunctions.h"
@@ -52,6 +53,9 @@ void contributeMessageSteps(InitChain& chain)
         layer->applyValues();
         c.addGameHolder(layer.get());
         c.messageWindowLayer = layer;
+        // The message window is one of the frames the player and the scenario hide.
+        if (c.frameHider)
+            c.frameHider->add(layer->getComponent());
         if (!c.layerManager)
             return true;
         c.layerManager->addLayerType(type);

@@ -3,8 +3,17 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "message/AutoClickCmdExecutor.h"
+#include "message/AutoClickManager.h"
 #include "message/CpmCheckList.h"
 #include "message/ExecSpeedCmdExecutor.h"
+#include "message/FrameHider.h"
+#include "message/FrameHiderCmdExecutor.h"
+#include "message/UserCmdHideFrames.h"
+#include "layers/LayerManager.h"
+#include "scenario/VyrReader.h"
+#include "ui/ScreenInputComponent.h"
+#include "message/UserCmdAutoClick.h"
 #include "message/UserCmdFastForward.h"
 #include "scenario/Decoder.h"
 #include "scenario/ExecSpeed.h"
@@ -45,6 +54,41 @@ void contributeReadingSteps(InitChain& chain)
         commands.add(createUserCmdFastForwardOff(c.execSpeed));
         commands.add(createUserCmdFastForwardOffExclusive(c.execSpeed));
         commands.add(std::make_shared<UserCmdFastForwardToggle>(c.execSpeed, decoder));
+        return true;
+    });
+    chain.add(41, [](SystemContainer& c) {
+        c.frameHider = std::make_shared<TyrFrameHider>();
+        bool showHint = VyrReader::getOptionInt(c.reader.get(), "FrameHiderMessageVisible", 1) != 0;
+        auto hideFrames = std::make_shared<UserCmdHideFrames>(*c.frameHider, c.screenInput.get(), c.pauseState.get(),
+            showHint);
+        if (c.userCmdManager)
+            c.userCmdManager->add(hideFrames);
+        if (!c.layerManager)
+            return true;
+        c.frameHiderCmdExecutor = std::make_shared<FrameHiderCmdExecutor>(*c.frameHider, hideFrames, c.execSpeed.get(),
+            *c.layerManager);
+        registerExecutor(c, *c.frameHiderCmdExecutor);
+        c.addGameHolder(c.frameHiderCmdExecutor.get());
+        if (c.natives)
+            initFrameHiderFunctions(*c.natives, c.frameHiderCmdExecutor);
+        return true;
+    });
+    chain.add(56, [](SystemContainer& c) {
+        auto manager = std::make_shared<AutoClickManager>(c.reader.get());
+        manager->setAudioManager(c.audioManager.get());
+        manager->setLayerManager(c.layerManager.get());
+        manager->setClickCmdExecutor(c.clickCmdExecutor.get());
+        manager->setTextWaitMarkManager(c.textWaitMarkManager.get());
+        c.autoClickManager = manager;
+        c.addGameHolder(manager.get());
+        c.autoClickCmdExecutor = std::make_shared<AutoClickCmdExecutor>(manager);
+        registerExecutor(c, *c.autoClickCmdExecutor);
+        if (c.userCmdManager) {
+            c.userCmdManager->add(std::make_shared<UserCmdAutoClickOn>(manager));
+            c.userCmdManager->add(createUserCmdAutoClickOff(manager));
+            c.userCmdManager->add(createUserCmdAutoClickOffExclusive(manager));
+            c.userCmdManager->add(std::make_shared<UserCmdAutoClickToggle>(manager));
+        }
         return true;
     });
 }

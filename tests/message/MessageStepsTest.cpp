@@ -7,7 +7,11 @@
 #include "message/MessageHistoryCmdExecutor.h"
 #include "message/SelectCmdExecutor.h"
 #include "message/MessageSteps.h"
+#include "message/AutoClickCmdExecutor.h"
+#include "message/AutoClickManager.h"
 #include "message/CpmCheckList.h"
+#include "message/FrameHider.h"
+#include "message/FrameHiderCmdExecutor.h"
 #include "message/ExecSpeedCmdExecutor.h"
 #include "message/ReadingSteps.h"
 #include "input/usercmd/UserCmdManager.h"
@@ -61,7 +65,8 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     for (const UserCmdPtr& command : c.userCmdManager->commands())
         names.push_back(command->getName());
     EXPECT_EQ(names, (std::vector<std::u16string> { u"FastForwardOn", u"FastForwardOnForced", u"FastForwardOnFastest",
-                         u"FastForwardOff", u"FastForwardOffExclusive", u"FastForwardToggle" }));
+                         u"FastForwardOff", u"FastForwardOffExclusive", u"FastForwardToggle", u"HideFrames", u"AutoClickOn",
+                         u"AutoClickOff", u"AutoClickOffExclusive", u"AutoClickToggle" }));
 
     ASSERT_TRUE(c.messageHistory);
     EXPECT_EQ(c.messageHistory->capacity(), 32768u);
@@ -89,8 +94,14 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.decoder->executorFor(0x60), c.clickCmdExecutor.get());
     EXPECT_TRUE(c.natives->isRegistered(NativeFunctionId::fromParts(0x99B8F473, 0x1955, 0x49B8,
         { 0x94, 0xA6, 0x56, 0x6C, 0xB9, 0x2E, 0xAC, 0xC6 })));
-    EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.execSpeed.get(), c.messageWindowLayer.get(),
-                                   c.textAreaLayerSelector.get(), c.selectCmdExecutor.get(), c.clickCmdExecutor.get() }));
+    EXPECT_EQ(c.gameHolders(), (std::vector<ContextHolder*> { c.messageHistory.get(), c.execSpeed.get(),
+                                   c.frameHiderCmdExecutor.get(), c.messageWindowLayer.get(), c.textAreaLayerSelector.get(),
+                                   c.selectCmdExecutor.get(), c.clickCmdExecutor.get(), c.autoClickManager.get() }));
+    // The message window is a frame; the frame hider's executor and auto mode take their commands.
+    ASSERT_TRUE(c.frameHider);
+    EXPECT_EQ(c.frameHider->frames(), (std::vector<ruvo::imagecompo::Component*> { c.messageWindowLayer.get() }));
+    EXPECT_EQ(c.decoder->executorFor(0x52), c.frameHiderCmdExecutor.get());
+    EXPECT_EQ(c.decoder->executorFor(0x6A), c.autoClickCmdExecutor.get());
 
     // The window writes what it shows into the history.
     c.messageWindowLayer->addText(u"abc");

@@ -10,9 +10,11 @@
 #include "scenario/PauseState.h"
 #include "scenario/VMException.h"
 #include "tests/message/TextAreaCommandFixture.h"
+#include "tests/support/image/PngWriter.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "ui/ScreenInputComponent.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,24 @@ TEST_F(FrameHiding, TheHintFadesInStaysAndFadesOut)
     for (int ms = 1; ms <= 3300; ++ms) {
         ruvo::test::FakeClock::advanceMs(1);
         pass();
+        if (ms == 230) {
+            // Fully faded in: the text is drawn inside its rectangle and nowhere else.
+            std::shared_ptr<ruvo::image::Image> picture = solidImage(800, 600, 0xFF203040);
+            hint.paint(picture.get());
+            ruvo::imagecompo::Rect text = hint.textRect();
+            int inside = 0;
+            int outside = 0;
+            for (int32_t y = 0; y < 600; ++y) {
+                for (int32_t x = 0; x < 800; ++x) {
+                    bool changed = std::memcmp(picture->pixelAddress(x, y), picture->pixelAddress(0, 0), 4) != 0;
+                    bool in = x >= text.x && x < text.x + text.width && y >= text.y && y < text.y + text.height;
+                    (in ? inside : outside) += changed ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inside, 100);
+            EXPECT_EQ(outside, 0);
+            ruvo::test::savePictureIfAsked(*picture, "hide-frames-hint");
+        }
         if (ms == 19 || ms == 20 || ms == 30 || ms == 229 || ms == 230 || ms == 1729 || ms == 1730 || ms == 3220 || ms == 3230)
             samples.emplace_back(ms, hint.alpha());
     }

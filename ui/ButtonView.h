@@ -46,6 +46,9 @@ public:
     void setTextRenderer(std::shared_ptr<TextRenderer> renderer) { m_textRenderer = std::move(renderer); }
     const std::shared_ptr<TextRenderer>& getTextRenderer() const { return m_textRenderer; }
     uint32_t getTextColor(int index) const { return m_textColor[static_cast<size_t>(index)]; }
+    // The caption's offset in a state (index 0..6).
+    int32_t getTextLeft(int index) const { return m_textLeft[static_cast<size_t>(index)]; }
+    int32_t getTextTop(int index) const { return m_textTop[static_cast<size_t>(index)]; }
 
     // Every shape of the view takes (gives back) one use of its images.
     void acquireImages();

@@ -27,7 +27,8 @@ bool ScreenInputComponent::isInTree(const Component* component) const
 
 void ScreenInputComponent::onDescendantRemoved(Component* descendant)
 {
-    if (descendant == m_hoverTarget)
+    // The hovered component may lie anywhere below the subtree that leaves; it may be freed with it.
+    if (m_hoverTarget && descendant->isAncestorOrSelfOf(m_hoverTarget))
         m_hoverTarget = nullptr;
 }
 

@@ -5,11 +5,14 @@
 #include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
 #include "ui/ScreenInputComponent.h"
 #include "windows/InputStringWindow.h"
 #include "windows/MessageBox.h"
+#include "windows/MessageHistoryWindow.h"
 #include "windows/QuickSaveLoad.h"
+#include "windows/ReplayLastVoice.h"
 #include "windows/SaveWindow.h"
 
 namespace tyr {
@@ -63,6 +66,29 @@ void contributeWindowSteps(InitChain& chain)
         c.userCmdManager->add(quickLoad);
         c.userSaveLoadProxy->addSaveCommand(quickSave);
         c.userSaveLoadProxy->addLoadCommand(quickLoad);
+        return true;
+    });
+
+    chain.add(82, [](SystemContainer& c) {
+        if (!c.userCmdManager)
+            return true;
+        VyrOptionMapPtr options = c.reader ? c.reader->getOptionMap("UserCmdMsgHist") : nullptr;
+        auto command = std::make_shared<UserCmdMsgHistQiv>(c.messageHistory, c.screenInput.get(), c.pauseState);
+        command->setCopyEnabled(getVyrOptionInt(options, "CopyEnabled", 0) != 0);
+        command->setVoiceSettings({ c.audioManager.get(), getVyrOptionInt(options, "AudioClassId", 0),
+            getVyrOptionInt(options, "AudioObjectId", 1), getVyrOptionInt(options, "AudioVolume", 10000) });
+        c.userCmdManager->add(command);
+        return true;
+    });
+
+    chain.add(83, [](SystemContainer& c) {
+        if (!c.userCmdManager)
+            return true;
+        VyrOptionMapPtr options = c.reader ? c.reader->getOptionMap("UserCmdMsgHist") : nullptr;
+        auto command = std::make_shared<UserCmdReplayLastVoice>(c.messageHistory, c.audioManager.get());
+        c.userCmdManager->add(command);
+        command->setPlaybackParameters(getVyrOptionInt(options, "AudioVolume", 10000),
+            getVyrOptionInt(options, "AudioObjectId", 1), getVyrOptionInt(options, "AudioClassId", 0));
         return true;
     });
 

@@ -9,6 +9,7 @@
 #include "scenario/VyrReader.h"
 #include "ui/ScreenInputComponent.h"
 #include "windows/InputStringWindow.h"
+#include "windows/MainMenu.h"
 #include "windows/MessageBox.h"
 #include "windows/MessageHistoryWindow.h"
 #include "windows/QuickSaveLoad.h"
@@ -29,6 +30,16 @@ void contributeWindowSteps(InitChain& chain)
 
     chain.add(70, [](SystemContainer& c) {
         c.messageBoxFactory = std::make_shared<MessageBoxFactoryQiv>(c.screenInput.get());
+        return true;
+    });
+
+    chain.add(72, [](SystemContainer& c) {
+        if (!c.userCmdManager)
+            return true;
+        auto command =
+            std::make_shared<UserCmdMainMenuQiv>(c.screenInput.get(), c.pauseState, c.userCmdManager.get(), c.reader.get());
+        c.userCmdManager->add(command);
+        c.mainMenuCmd = command;
         return true;
     });
 
@@ -89,6 +100,15 @@ void contributeWindowSteps(InitChain& chain)
         c.userCmdManager->add(command);
         command->setPlaybackParameters(getVyrOptionInt(options, "AudioVolume", 10000),
             getVyrOptionInt(options, "AudioObjectId", 1), getVyrOptionInt(options, "AudioClassId", 0));
+        return true;
+    });
+
+    chain.add(99, [](SystemContainer& c) {
+        if (!c.mainMenuCmd || !c.reader)
+            return true;
+        VyrOptionTuplePtr items = getVyrOptionTuple(c.reader->getOptionMap("MainMenu"), "Items");
+        if (items)
+            c.mainMenuCmd->setItems(readMainMenuItems(items, c.userCmdManager.get()));
         return true;
     });
 

@@ -72,6 +72,12 @@ bool UserCmd::start(const boost::any* argument, UserCmdSender* sender)
     return true;
 }
 
+void UserCmd::forgetSender(UserCmdSender* sender)
+{
+    if (m_sender == sender)
+        m_sender = nullptr;
+}
+
 void UserCmdDisabler::set(UserCmd* command)
 {
     if (command == m_command)

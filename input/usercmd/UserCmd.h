@@ -63,6 +63,9 @@ public:
     // completion listener (null clears it), the command runs and, when it is still running after
     // execute returned, the observers are told.
     bool start(const boost::any* argument, UserCmdSender* sender = nullptr);
+    // Drops the completion listener when it is this sender (a sender that goes away while the
+    // command runs).
+    void forgetSender(UserCmdSender* sender);
 
 private:
     std::u16string m_name;

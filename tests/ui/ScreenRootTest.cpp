@@ -272,3 +272,19 @@ TEST_F(ScreenInput, KeysReachTheFocusedComponentWithModifiers)
     a->setImePosition(3, 4);
     EXPECT_EQ(screen->input.imePositions, (std::vector<Point> { { 13, 14 } }));
 }
+
+TEST_F(ScreenInput, HoverTargetInsideARemovedSubtreeIsForgotten)
+{
+    auto panel = add("panel", { 0, 0, 100, 80 }, 10, 10);
+    auto inner = add("inner", { 0, 0, 40, 40 }, 10, 10, panel.get());
+    root->mouseMove(30, 30, 0);
+    drain();
+    ASSERT_EQ(root->getHoverTarget(), inner.get());
+    // The subtree leaves and is freed with the hovered child in it.
+    root->removeChild(panel.get());
+    EXPECT_EQ(root->getHoverTarget(), nullptr);
+    inner = nullptr;
+    panel = nullptr;
+    root->mouseMove(31, 30, 0);
+    EXPECT_EQ(root->getHoverTarget(), root.get());
+}

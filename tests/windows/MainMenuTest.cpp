@@ -1,6 +1,8 @@
 // The main menu: reading its items, button states, placement, hover, closing, and the commands it
 // runs (a one-shot "Save" with the real save window, toggles, external documents).
 #include "input/usercmd/UserCmdManager.h"
+#include "platform/Utf.h"
+#include "tests/support/core/TempDir.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrOption.h"
 #include "tests/windows/ContextFixture.h"
@@ -13,6 +15,11 @@
 #include "windows/SaveWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace tyr;
 using ruvo::imagecompo::Rect;
@@ -180,6 +187,7 @@ protected:
         manager.add(autoOff);
         manager.add(config);
         manager.add(quickLoad);
+        m_defaultOpener = externalOpener();
         externalOpener() = [this](const std::u16string& path, const std::u16string& directory) {
             opened.push_back(path + u"|" + directory);
         };
@@ -197,7 +205,7 @@ protected:
             }),
             &manager));
     }
-    void TearDown() override { externalOpener() = nullptr; }
+    void TearDown() override { externalOpener() = m_defaultOpener; }
 
     MainMenuWindowQiv* open(int32_t x = 100, int32_t y = 80)
     {
@@ -229,6 +237,7 @@ protected:
     std::shared_ptr<FakeCmd> quickLoad = std::make_shared<FakeCmd>(u"QuickLoad", true);
     std::shared_ptr<UserCmdMainMenuQiv> menu;
     std::vector<std::u16string> opened;
+    ExternalOpener m_defaultOpener;
 };
 
 }
@@ -412,4 +421,41 @@ TEST_F(MainMenu, OpenExternalHandsThePathToTheLauncherAndCloses)
     w.click(window->findButton("buttonweb"));
     EXPECT_EQ(opened, (std::vector<std::u16string> { u"-site\\index.html|" }));
     EXPECT_FALSE(menu->isRunning());
+}
+
+TEST(MainMenuExternal, XdgOpenGetsThePathAsOneArgumentInTheScenarioFolder)
+{
+    // A stand-in "xdg-open" first on the PATH writes its argument count, arguments and folder.
+    tyr::testsupport::TempDir bin;
+    tyr::testsupport::TempDir folder;
+    std::string out = folder.file("out.txt");
+    tyr::testsupport::writeWholeFile(bin.file("xdg-open"),
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$(pwd -P)\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out
+            + "\"\n");
+    ASSERT_EQ(chmod(bin.file("xdg-open").c_str(), 0700), 0);
+    const char* oldPath = std::getenv("PATH");
+    std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+
+    auto waitForOutput = [&out] {
+        std::string text;
+        for (int i = 0; i < 500 && text.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = tyr::testsupport::readWholeFile(out);
+        }
+        std::remove(out.c_str());
+        return text;
+    };
+    std::u16string directory = ruvo::platform::utf8ToUtf16(folder.path() + "/");
+    char* real = realpath(folder.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    std::string where = real;
+    free(real);
+    externalOpener()(u"a b;$(touch x)\\doc.txt", directory);
+    EXPECT_EQ(waitForOutput(), "1\na b;$(touch x)/doc.txt\n" + where + "\n");
+    externalOpener()(u"-v", directory);
+    EXPECT_EQ(waitForOutput(), "1\n./-v\n" + where + "\n");
+    externalOpener()(u"https://example.org/a\\b", directory);
+    EXPECT_EQ(waitForOutput(), "1\nhttps://example.org/a\\b\n" + where + "\n");
+    setenv("PATH", savedPath.c_str(), 1);
 }

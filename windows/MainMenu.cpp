@@ -3,6 +3,7 @@
 #include "core/MessageCatalog.h"
 #include "core/TextEncoding.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "platform/Process.h"
 #include "platform/Utf.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrOption.h"
@@ -19,14 +20,6 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tyr {
 
@@ -114,7 +107,7 @@ mainmenu::ItemPtr readMapItem(const VyrOptionMapPtr& map, const UserCmdManager* 
     return nullptr;
 }
 
-// Starts xdg-open on the path in the directory and reaps it on a thread of its own.
+// Starts xdg-open on the path in the directory; the result is not waited for.
 void openWithDesktop(const std::u16string& path, const std::u16string& directory)
 {
     std::string target = ruvo::platform::utf16ToUtf8(path);
@@ -124,23 +117,7 @@ void openWithDesktop(const std::u16string& path, const std::u16string& directory
     // A path starting with "-" would read as an option.
     if (!target.empty() && target.front() == '-')
         target = "./" + target;
-    std::string folder = ruvo::platform::utf16ToUtf8(directory);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::string program = "xdg-open";
-    char* argv[] = { program.data(), target.data(), nullptr };
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return;
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    ruvo::platform::startDetached({ "xdg-open", target }, ruvo::platform::utf16ToUtf8(directory));
 }
 
 }

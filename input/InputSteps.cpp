@@ -7,6 +7,8 @@
 #include "input/events/LayerEventSources.h"
 #include "input/timers/TimerEvents.h"
 #include "input/timers/TimerManager.h"
+#include "input/LayerCursorCmdExecutor.h"
+#include "input/LayerCursorManager.h"
 #include "input/UserCmdLayer.h"
 #include "input/UserCmdLayerCmdExecutor.h"
 #include "layers/LayerManager.h"
@@ -26,6 +28,18 @@ void contributeInputSteps(InitChain& chain)
             std::make_shared<UserCmdLayerType>(c.reader.get(), c.cameraManager.get(), *c.userCmdManager));
         c.userCmdLayerCmdExecutor = std::make_shared<UserCmdLayerCmdExecutor>(*c.layerManager);
         registerExecutor(c, *c.userCmdLayerCmdExecutor);
+        return true;
+    });
+    chain.add(54, [](SystemContainer& c) {
+        if (!c.layerManager)
+            return true;
+        c.layerCursorManager =
+            std::make_shared<LayerCursorManager>(c.mainWindow(), c.screenInput.get(), *c.layerManager);
+        c.addGameHolder(c.layerCursorManager.get());
+        c.layerCursorCmdExecutor = std::make_shared<LayerCursorCmdExecutor>(*c.layerCursorManager);
+        registerExecutor(c, *c.layerCursorCmdExecutor);
+        if (c.natives)
+            initLayerCursorFunctions(*c.natives, *c.layerCursorManager);
         return true;
     });
     chain.add(59, [](SystemContainer& c) {

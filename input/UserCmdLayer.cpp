@@ -317,7 +317,8 @@ void UserCmdLayer::load(ruvo::io::InputStream& stream)
     int32_t z = ruvo::io::readInt32(stream);
     setTooltipPlacement(x, y, z);
     loadValues(stream, UserCmdLayerAttr::Count);
-    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
+    std::shared_ptr<imagefilter::FilterSequence> sequence =
+        imagefilter::readFilterSequence(stream, getScenarioReader());
     if (!sequence)
         throw ruvo::io::IOFormatException("button layer record names an unknown filter");
     setFilterChain(sequence);

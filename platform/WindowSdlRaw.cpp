@@ -524,6 +524,13 @@ void WindowSdlRaw::showCursor(bool show)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void WindowSdlRaw::setCursor(const Cursor* cursor)
+{
+    // SDL has one cursor for all windows; it shows over ours while the pointer is inside.
+    if (cursor && platform::isSdlVideoStarted())
+        SDL_SetCursor(reinterpret_cast<SDL_Cursor*>(const_cast<Cursor*>(cursor)));
+}
+
 void WindowSdlRaw::updateScreenSaver()
 {
     if (!m_window)

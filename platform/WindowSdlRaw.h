@@ -12,6 +12,7 @@ struct SDL_Window;
 
 namespace ruvo::core {
 
+class Cursor;
 class WindowSdlRaw;
 class WindowSdlRawListener;
 
@@ -101,6 +102,9 @@ public:
     bool getCursorPos(int32_t& x, int32_t& y) const;
     void screenToClient(int32_t& x, int32_t& y) const;
     void showCursor(bool show);
+    // Shows the cursor (a handle of CursorBackendSdl) over the window; null and a window without
+    // SDL's video are ignored.
+    void setCursor(const Cursor* cursor);
 
     // Asks the listeners whether the screen saver may start (WM_SYSCOMMAND with SC_SCREENSAVE) and
     // lets SDL allow it only when the message reached the default handling.

@@ -3,6 +3,8 @@
 #include "app/SystemContainer.h"
 #include "core/MemoryInputStream.h"
 #include "input/InputSteps.h"
+#include "input/LayerCursorCmdExecutor.h"
+#include "input/LayerCursorManager.h"
 #include "input/UserCmdLayerCmdExecutor.h"
 #include "input/events/EventManager.h"
 #include "input/events/FunctionalEventHandlers.h"
@@ -43,6 +45,9 @@ TEST(InputSteps, ManagersSourcesAndExecutorsAreBuiltAndRegisteredInOrder)
     for (int code : { 0x140, 0x141 })
         EXPECT_EQ(c.decoder->executorFor(code), c.userCmdLayerCmdExecutor.get()) << code;
     EXPECT_NE(c.layerManager->findLayerType("UserCmdLayer"), nullptr);
+    ASSERT_TRUE(c.layerCursorManager && c.layerCursorCmdExecutor);
+    for (int code : { 0x1a0, 0x1a1 })
+        EXPECT_EQ(c.decoder->executorFor(code), c.layerCursorCmdExecutor.get()) << code;
     ASSERT_TRUE(c.eventManager && c.eventManagerCmdExecutor);
     for (int code : { 0x1b0, 0x1b1, 0x1b2, 0x1b3 })
         EXPECT_EQ(c.decoder->executorFor(code), c.eventManagerCmdExecutor.get()) << code;
@@ -60,6 +65,9 @@ TEST(InputSteps, ManagersSourcesAndExecutorsAreBuiltAndRegisteredInOrder)
     auto events = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.eventManager.get()));
     ASSERT_NE(events, holders.end());
     EXPECT_LT(layers, events);
+    auto cursors = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.layerCursorManager.get()));
+    EXPECT_LT(layers, cursors);
+    EXPECT_LT(cursors, events);
     // The timers and their pending firings load before the handlers that need them.
     auto timers = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.timerManager.get()));
     auto timerEvents = std::find(holders.begin(), holders.end(), static_cast<ContextHolder*>(c.timerEventSource.get()));

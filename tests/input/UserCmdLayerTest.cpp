@@ -134,8 +134,8 @@ protected:
     // 0x140 for a 40 x 30 button at (50, 40) with every state image and the tooltip.
     void createButton(int32_t id, std::vector<Op::Operand> more)
     {
-        std::vector<Op::Operand> operands { Op::intValue(0, id), Op::doubleValue(Attr(1), 50), Op::doubleValue(Attr(2), 40),
-            Op::intValue(5, Tip), Op::intValue(6, 3), Op::intValue(7, -2) };
+        std::vector<Op::Operand> operands { Op::intValue(0, id), Op::doubleValue(Attr(1), 50),
+            Op::doubleValue(Attr(2), 40), Op::intValue(5, Tip), Op::intValue(6, 3), Op::intValue(7, -2) };
         for (int s = 0; s < 5; ++s)
             operands.push_back(Op::doubleValue(Attr(72 + s), s));
         operands.insert(operands.end(), more.begin(), more.end());
@@ -464,7 +464,8 @@ TEST_F(UserCmdLayerTest, MalformedRecordsThrow)
         { "tag", [](std::vector<uint8_t>& b) { b[3] = 'Y'; } },
         { "version", [](std::vector<uint8_t>& b) { b[4] = 1; } },
         { "truncated names", [](std::vector<uint8_t>& b) { b.resize(20); } },
-        { "over-long name", [](std::vector<uint8_t>& b) { b[12] = 0x01; b[13] = 0; b[14] = 0x10; b[15] = 0; } }, // 1048577 units
+        // The press name's length becomes 1048577 units.
+        { "over-long name", [](std::vector<uint8_t>& b) { b[12] = 0x01; b[13] = 0; b[14] = 0x10; b[15] = 0; } },
         { "truncated values", [](std::vector<uint8_t>& b) { b.resize(b.size() - 6); } },
     };
     for (const Case& k : cases) {

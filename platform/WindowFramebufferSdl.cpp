@@ -137,10 +137,11 @@ public:
             return;
         SDL_Rect r { rect.x, rect.y, rect.width, rect.height };
         SDL_FillRect(m_surface, &r, SDL_MapRGB(m_surface->format, 0, 0, 0));
-        Rect clipped;
-        imagecompo::intersectRect(clipped, rect, { 0, 0, m_surface->w, m_surface->h });
-        if (!clipped.isEmpty())
-            m_pending.push_back(clipped);
+        // Clipped by SDL: the platform library stands below the one that holds the rectangle helpers.
+        SDL_Rect bounds { 0, 0, m_surface->w, m_surface->h };
+        SDL_Rect clipped;
+        if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE)
+            m_pending.push_back({ clipped.x, clipped.y, clipped.w, clipped.h });
     }
 
     void update() override

@@ -198,13 +198,13 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
             c.hooks.writeLatestSlotId = record("latest slot id");
             c.hooks.writeResumeFile = record("resume");
             c.hooks.saveOnExit = record("save on exit");
-            c.hooks.saveUserSettings = record("user settings");
             c.hooks.saveKeyBindings = record("key bindings");
             c.hooks.saveSystemContext = record("system context");
             return true;
         });
-        app.initChain().add(16, [](SystemContainer& c) {
-            c.userSettingManager = fake<UserSettingManager>();
+        // After the user-setting manager's own step, which sets the real hook.
+        app.initChain().add(16, [record](SystemContainer& c) {
+            c.hooks.saveUserSettings = record("user settings");
             return true;
         });
         // After the album's own step 91, which makes the album executors and their hooks.

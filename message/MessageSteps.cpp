@@ -3,6 +3,7 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "app/context/ContextManager.h"
+#include "app/settings/VirtualFontNameTable.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerManager.h"
 #include "message/MessageHistoryBuffer.h"
@@ -41,6 +42,12 @@ void contributeMessageSteps(InitChain& chain)
         services.resources = textarealayer::scenarioResources(c.reader.get());
         services.history = c.messageHistory;
         services.messageSpeed = [speed = c.messageSpeedValue] { return speed ? *speed : 100; };
+        if (c.virtualFontNameTable) {
+            services.virtualFonts = c.virtualFontNameTable;
+            services.fontName = [fonts = c.virtualFontNameTable](const std::u16string& name) {
+                return fonts->getFontName(name);
+            };
+        }
         auto type = std::make_shared<textarealayer::TextAreaLayerType>(c.reader.get(), c.cameraManager.get(), services);
 
         // The global message window: z 0, a child of the screen area, a game holder of its own and

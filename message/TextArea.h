@@ -32,6 +32,7 @@ struct RubyText;
 
 namespace tyr {
 class MessageHistoryBuffer;
+class VirtualFontNameTable;
 struct TextWaitMarkSettings;
 }
 
@@ -53,6 +54,9 @@ struct TextAreaServices {
     std::shared_ptr<MessageHistoryBuffer> history;
     // The real face of a possibly virtual font name; null uses the name itself.
     std::function<std::u16string(const std::u16string&)> fontName;
+    // The table of the virtual fonts, when the names go through one: a message window listens to it
+    // while it lives and makes its characters again when a face changes. May be null.
+    std::shared_ptr<VirtualFontNameTable> virtualFonts;
     // The glyph source and cache of the fonts; null for the system's fonts and the shared cache.
     ruvo::platform::GlyphSource* glyphSource { nullptr };
     ruvo::image::GlyphCache* glyphCache { nullptr };

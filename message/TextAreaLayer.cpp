@@ -1,5 +1,7 @@
 #include "message/TextAreaLayer.h"
 
+#include "app/settings/VirtualFontNameTable.h"
+
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
@@ -31,10 +33,14 @@ TextAreaLayer::TextAreaLayer(VyrReader* reader, Camera3DManager* cameras, TextAr
     , TextArea(std::move(services))
 {
     resetTextArea();
+    if (const auto& fonts = this->services().virtualFonts)
+        fonts->addListener(this);
 }
 
 TextAreaLayer::~TextAreaLayer()
 {
+    if (const auto& fonts = services().virtualFonts)
+        fonts->removeListener(this);
     stopDisplay();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/GlyphSource.h"
 
+#include "platform/FontConfig.h"
+
 #include "platform/Utf.h"
 #include "platform/VerticalForms.h"
 
@@ -67,19 +69,9 @@ bool standsUprightInVerticalText(uint32_t c)
         || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// Fontconfig's configuration, loaded on first use; its memory is handed back at exit so that leak
-// checks see none.
 FcConfig* fontConfig()
 {
-    static FcConfig* config = [] {
-        FcConfig* loaded = FcInitLoadConfigAndFonts();
-        std::atexit([] {
-            FcConfigDestroy(config);
-            FcFini();
-        });
-        return loaded;
-    }();
-    return config;
+    return sharedFontConfig();
 }
 
 int requestedWeight(const FontRequest& request)
@@ -353,6 +345,20 @@ GlyphSource& systemGlyphSource()
 {
     static FreeTypeGlyphSource source;
     return source;
+}
+
+// Its memory is handed back at exit so that leak checks see none.
+FcConfig* sharedFontConfig()
+{
+    static FcConfig* config = [] {
+        FcConfig* loaded = FcInitLoadConfigAndFonts();
+        std::atexit([] {
+            FcConfigDestroy(config);
+            FcFini();
+        });
+        return loaded;
+    }();
+    return config;
 }
 
 }

@@ -3,10 +3,15 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "app/settings/BuiltInSettingItems.h"
+#include "app/settings/QivVirtualFontMapper.h"
 #include "app/settings/ScenarioSettingItems.h"
+#include "app/settings/SettingItemVirtualFontName.h"
 #include "app/settings/UserSettingCmdExecutor.h"
 #include "app/settings/UserSettingManager.h"
+#include "app/settings/VirtualFontNameTable.h"
+#include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
+#include "ui/ScreenInputComponent.h"
 
 namespace tyr {
 
@@ -74,6 +79,27 @@ void contributeSettingSteps(InitChain& chain)
         c.messageSpeedValue = std::make_shared<int32_t>(kInitialMessageSpeed);
         addSetting(c, std::make_shared<SettingItemUserMessageSpeed>(c.messageSpeedValue, kMessageSpeedMaximum,
                           kMessageSpeedSteps));
+        return true;
+    });
+    chain.add(35, [](SystemContainer& c) {
+        c.virtualFontNameTable = std::make_shared<VirtualFontNameTable>();
+        VyrOptionTuplePtr mappings = c.reader ? c.reader->getOptionTuple("VirtualFontMappings") : nullptr;
+        if (!mappings)
+            return true;
+        for (const VyrOptionPtr& node : mappings->items) {
+            auto text = toVyrOptionString(node);
+            VirtualFontNameTable::Entry entry;
+            if (!text || !parseVirtualFontMapping(text->value, entry))
+                continue;
+            c.virtualFontNameTable->add(entry.id, entry.caption, entry.pitchFlags, entry.defaultFace);
+            addSetting(c, std::make_shared<SettingItemVirtualFontName>(entry.id, c.virtualFontNameTable));
+        }
+        return true;
+    });
+    chain.add(86, [](SystemContainer& c) {
+        c.virtualFontMapper = std::make_shared<QivVirtualFontMapper>(c.virtualFontNameTable, c.screenInput.get());
+        if (c.reader)
+            c.virtualFontMapper->readMappings(*c.reader);
         return true;
     });
     chain.add(95, [](SystemContainer& c) {

@@ -1,0 +1,98 @@
+#include "platform/FontFamilyList.h"
+
+#include "platform/FontConfig.h"
+#include "platform/Utf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+
+namespace ruvo::platform {
+
+namespace {
+
+bool isOutlineFormat(const FcChar8* format)
+{
+    const char* text = reinterpret_cast<const char*>(format);
+    return std::strcmp(text, "TrueType") == 0 || std::strcmp(text, "CFF") == 0;
+}
+
+bool meetsPitch(const FontFamilyQuery& query, FcPattern* font)
+{
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    bool fixed = spacing >= FC_MONO;
+    return !(query.fixedPitchOnly && !fixed) && !(query.variablePitchOnly && fixed);
+}
+
+std::vector<std::u16string> listWith(FcConfig* config, const FontFamilyQuery& query)
+{
+    std::vector<std::u16string> families;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return families;
+    if (!query.language.empty()) {
+        if (FcLangSet* languages = FcLangSetCreate()) {
+            FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(query.language.c_str()));
+            FcPatternAddLangSet(pattern, FC_LANG, languages);
+            FcLangSetDestroy(languages);
+        }
+    }
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_FONTFORMAT, nullptr);
+    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcChar8* format = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !isOutlineFormat(format))
+            continue;
+        // The first family name is the face's own; the others are localised or style-qualified.
+        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !meetsPitch(query, font))
+            continue;
+        std::u16string name = utf8ToUtf16(reinterpret_cast<const char*>(family));
+        if (!name.empty() && name[0] != u'@')
+            families.push_back(std::move(name));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    // Fontconfig's order depends on the machine: sort for a stable list.
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    return families;
+}
+
+}
+
+std::string fontLanguageForCodePage(int codePage)
+{
+    switch (codePage) {
+    case 936: return "zh-cn";
+    case 949: return "ko";
+    case 950: return "zh-tw";
+    case 1252: return "en";
+    default: return "ja";
+    }
+}
+
+std::vector<std::u16string> listFontFamilies(const FontFamilyQuery& query, const std::string& configFile)
+{
+    if (configFile.empty()) {
+        FcConfig* config = sharedFontConfig();
+        return config ? listWith(config, query) : std::vector<std::u16string>();
+    }
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return {};
+    std::vector<std::u16string> families;
+    if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue)
+        && FcConfigBuildFonts(config))
+        families = listWith(config, query);
+    FcConfigDestroy(config);
+    return families;
+}
+
+}

@@ -1,0 +1,331 @@
+#include "layers/kinds/AdjustmentLayer.h"
+
+#include "core/IOException.h"
+#include "core/InputStream.h"
+#include "core/OutputStream.h"
+#include "image/BlendNoise.h"
+#include "image/ColorAdjust.h"
+#include "layers/LayerManager.h"
+#include "layers/kinds/ImageFilter.h"
+#include "raster3d/Canvas.h"
+#include "scenario/CodeReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tyr {
+
+namespace {
+
+namespace A = LayerAttr;
+using L = AdjustmentLayer;
+
+constexpr char kTag[4] = { 'A', 'd', 'j', 'L' };
+constexpr uint32_t kVersion = 0;
+constexpr uint8_t kEndOfOperands = 0xFF;
+constexpr uint8_t kFirstAttributeTag = 16;
+constexpr int32_t kDefaultParent = -3;
+constexpr int32_t kDefaultSize = 100;
+
+const LayerAttributeDescriptor kOwnDescriptors[] = {
+    { "WIDTH", false, 0, 1 },
+    { "HEIGHT", false, 0, 1 },
+    { "MODE", true, 0, 1 },
+    { "HUE", false, 0, 1 },
+    { "SATURATION", false, 0, 1 },
+    { "LIGHTNESS", false, 0, 1 },
+    { "PHASE", false, 0, 1 },
+    { "COLOR_B", false, 0, 1 },
+    { "COLOR_G", false, 0, 1 },
+    { "COLOR_R", false, 0, 1 },
+    { "COLOR_A", false, 0, 1 },
+    { "NOISE_B", true, 0, 1 },
+    { "NOISE_G", true, 0, 1 },
+    { "NOISE_R", true, 0, 1 },
+    { "NOISE_A", true, 0, 1 },
+};
+static_assert(std::size(kOwnDescriptors) == L::AttributeCount - L::Width);
+
+uint32_t clampByte(int32_t value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
+
+}
+
+AdjustmentLayer::AdjustmentLayer()
+{
+    setInputEnabled(false);
+    setMouseTransparent(true);
+}
+
+AdjustmentLayer::~AdjustmentLayer() = default;
+
+double AdjustmentLayer::get(int id)
+{
+    if (id < 0 || id >= AttributeCount)
+        return 0;
+    if (m_pending.isSet(id))
+        return m_pending.get(id);
+    ComponentAttribute fromComponent = getComponentAttribute(id, this);
+    if (fromComponent.found)
+        return fromComponent.value;
+    if (id >= Mode)
+        return own(id);
+    switch (id) {
+    case A::Image:
+    case A::HitImage:
+        return -1;
+    case A::BlendMode:
+        return m_blendMode;
+    case A::Opacity:
+        return m_opacity / 255.0;
+    case A::SX:
+        return m_scaleX;
+    case A::SY:
+        return m_scaleY;
+    case A::SOX:
+        return m_scaleOriginX;
+    case A::SOY:
+        return m_scaleOriginY;
+    case Width:
+        return m_width;
+    case Height:
+        return m_height;
+    default:
+        return 0;
+    }
+}
+
+void AdjustmentLayer::set(int id, double value) { m_pending.set(id, value); }
+
+void AdjustmentLayer::apply()
+{
+    const AdjustmentLayerAttributeSet& p = m_pending;
+    auto pending = [&p](int id) { return p.isSet(id); };
+    auto value = [&p](int id) { return p.get(id); };
+
+    applyCommonAttributes(*this, pending, value);
+
+    bool repaint = false;
+    if (pending(A::BlendMode)) {
+        m_blendMode = floorValue(value(A::BlendMode));
+        repaint = true;
+    }
+    if (pending(A::Opacity)) {
+        m_opacity = fractionTo255(value(A::Opacity));
+        repaint = true;
+    }
+
+    bool geometry = false;
+    auto storeDouble = [&](int id, double& field) {
+        if (pending(id) && !(field == value(id))) {
+            field = value(id);
+            geometry = true;
+        }
+    };
+    auto storeInt = [&](int id, auto& field) {
+        if (!pending(id))
+            return;
+        auto v = static_cast<std::remove_reference_t<decltype(field)>>(floorValue(value(id)));
+        if (v != field) {
+            field = v;
+            geometry = true;
+        }
+    };
+    storeDouble(A::SX, m_scaleX);
+    storeDouble(A::SY, m_scaleY);
+    storeInt(A::SOX, m_scaleOriginX);
+    storeInt(A::SOY, m_scaleOriginY);
+    storeInt(Width, m_width);
+    storeInt(Height, m_height);
+
+    for (int id = Mode; id < AttributeCount; ++id) {
+        if (!pending(id))
+            continue;
+        int32_t v = floorValue(value(id));
+        if (id == Mode)
+            v = std::clamp(v, int32_t(ModeNone), int32_t(ModeMonochrome));
+        if (v != m_own[id - Mode]) {
+            m_own[id - Mode] = v;
+            repaint = true;
+        }
+    }
+
+    if (geometry) {
+        // The rectangle scaled about the scale origin; a negative size draws nothing.
+        int32_t x = m_scaleOriginX - truncateValue(m_scaleOriginX * m_scaleX);
+        int32_t y = m_scaleOriginY - truncateValue(m_scaleOriginY * m_scaleY);
+        int32_t w = truncateValue(double(m_width) * m_scaleX);
+        int32_t h = truncateValue(double(m_height) * m_scaleY);
+        setPendingRect({ x, y, w < 0 ? 0 : w, h < 0 ? 0 : h });
+    }
+
+    bool changed = applyDeferredChanges();
+    if (!changed && repaint)
+        invalidateRect(nullptr);
+    m_pending.clear();
+}
+
+uint32_t AdjustmentLayer::packedColor() const
+{
+    return clampByte(own(ColorA)) << 24 | clampByte(own(ColorR)) << 16 | clampByte(own(ColorG)) << 8
+        | clampByte(own(ColorB));
+}
+
+void AdjustmentLayer::paintContent(ruvo::screen2d::Canvas& canvas)
+{
+    if (m_opacity == 0)
+        return;
+    ruvo::image::Image* target = canvas.getImage().get();
+    if (!target)
+        return;
+    const ruvo::imagecompo::Rect& r = getRect();
+    switch (getMode()) {
+    case ModeColorize:
+        ruvo::image::colorizeHsl(target, target, r.x, r.y, r.x, r.y, r.width, r.height, own(Hue), own(Saturation),
+            own(Lightness));
+        break;
+    case ModeHsl:
+        ruvo::image::adjustHsl(target, target, r.x, r.y, r.x, r.y, r.width, r.height, own(Hue), own(Saturation),
+            own(Lightness));
+        break;
+    case ModeNoise:
+        ruvo::image::blendNoise(target, r.x, r.y, r.width, r.height, packedColor(), imagefilter::noiseChannelSelector(own(NoiseR)),
+            imagefilter::noiseChannelSelector(own(NoiseG)), imagefilter::noiseChannelSelector(own(NoiseB)), imagefilter::noiseChannelSelector(own(NoiseA)),
+            static_cast<uint32_t>(own(Phase)), m_blendMode);
+        break;
+    case ModeMonochrome:
+        ruvo::image::tintMonochrome(target, target, r.x, r.y, r.x, r.y, r.width, r.height, packedColor());
+        break;
+    default:
+        break;
+    }
+}
+
+const LayerAttributeDescriptor* AdjustmentLayer::getAttributeDescriptor(int id) const
+{
+    if (id >= Width && id < AttributeCount)
+        return &kOwnDescriptors[id - Width];
+    if (id >= 0 && id < A::CommonCount)
+        return ManagedLayer::getAttributeDescriptor(id);
+    return nullptr;
+}
+
+void AdjustmentLayer::save(ruvo::io::OutputStream& stream)
+{
+    stream.write(kTag, sizeof kTag);
+    ruvo::io::writeUInt32(stream, kVersion);
+    for (int id = 0; id < AttributeCount; ++id)
+        ruvo::io::writeDouble(stream, get(id));
+}
+
+bool AdjustmentLayer::loadRecord(ruvo::io::InputStream& stream)
+{
+    char tag[4];
+    ruvo::io::readFully(stream, tag, sizeof tag);
+    uint32_t version = ruvo::io::readUInt32(stream);
+    if (std::memcmp(tag, kTag, sizeof tag) != 0 || version != kVersion)
+        return false;
+    for (int id = 0; id < AttributeCount; ++id)
+        set(id, ruvo::io::readDouble(stream));
+    apply();
+    return true;
+}
+
+std::shared_ptr<ManagedLayer> AdjustmentLayerType::create() { return makeComponentLayer<AdjustmentLayer>(); }
+
+std::shared_ptr<ManagedLayer> AdjustmentLayerType::createFromStream(ruvo::io::InputStream& stream)
+{
+    std::shared_ptr<AdjustmentLayer> layer = makeComponentLayer<AdjustmentLayer>();
+    if (!layer->loadRecord(stream))
+        return nullptr;
+    return layer;
+}
+
+// Commands.
+
+struct AdjustmentLayerCmdExecutor::Operands {
+    bool hasId { false };
+    int32_t id { 0 };
+    int32_t parent { kDefaultParent };
+    AdjustmentLayerAttributeSet attributes;
+};
+
+AdjustmentLayerCmdExecutor::AdjustmentLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager)
+    : m_layerManager(std::move(layerManager))
+{
+}
+
+const CodeCmdTableRow<AdjustmentLayerCmdExecutor>* AdjustmentLayerCmdExecutor::commandTable()
+{
+    static const CodeCmdTableRow<AdjustmentLayerCmdExecutor> table[] = {
+        { kCreateCode, 0, &AdjustmentLayerCmdExecutor::create },
+        { kModifyCode, 0, &AdjustmentLayerCmdExecutor::modify },
+        { 0, 0, nullptr },
+    };
+    return table;
+}
+
+void AdjustmentLayerCmdExecutor::readOperands(Operands& operands)
+{
+    CodeReader* in = reader();
+    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
+        if (tag == 0) {
+            operands.id = in->readInt();
+            operands.hasId = true;
+        } else if (tag == 1) {
+            operands.parent = in->readInt();
+        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + AdjustmentLayer::AttributeCount) {
+            operands.attributes.set(tag - kFirstAttributeTag, in->readReal());
+        } else {
+            in->evaluate();
+        }
+    }
+}
+
+void AdjustmentLayerCmdExecutor::create()
+{
+    Operands operands;
+    readOperands(operands);
+    if (!operands.hasId || !m_layerManager)
+        return;
+    LayerManager& manager = *m_layerManager;
+    ruvo::imagecompo::Component* parent = manager.findLayerComponent(operands.parent);
+    int32_t width = parent ? parent->getRect().width : kDefaultSize;
+    int32_t height = parent ? parent->getRect().height : kDefaultSize;
+
+    std::shared_ptr<AdjustmentLayer> layer = makeComponentLayer<AdjustmentLayer>();
+    AdjustmentLayerAttributeSet& set = operands.attributes;
+    set.setDefaults(-double(operands.id));
+    if (!set.isSet(L::Width))
+        set.set(L::Width, width);
+    if (!set.isSet(L::Height))
+        set.set(L::Height, height);
+    for (int id : { L::Mode, L::Hue, L::Saturation, L::Lightness })
+        if (!set.isSet(id))
+            set.set(id, 0);
+    set.applyTo(*layer);
+    layer->apply();
+
+    std::shared_ptr<LayerManager::LayerInfo> existing = manager.findLayerInfo(operands.id);
+    if (existing && !existing->global)
+        manager.eraseLayer(operands.id);
+    if (manager.addLayer(operands.id, layer) && parent)
+        parent->addChild(layer.get());
+}
+
+void AdjustmentLayerCmdExecutor::modify()
+{
+    Operands operands;
+    readOperands(operands);
+    if (!operands.hasId || !m_layerManager)
+        return;
+    std::shared_ptr<AdjustmentLayer> layer
+        = std::dynamic_pointer_cast<AdjustmentLayer>(m_layerManager->findLayer(operands.id));
+    if (!layer)
+        return;
+    operands.attributes.applyTo(*layer);
+    layer->apply();
+    // Always re-attached: the parent of tag 1, else the graph area.
+    m_layerManager->attachToLayer(layer.get(), operands.parent);
+}
+
+}

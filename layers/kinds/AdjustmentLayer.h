@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/AnimationTargetElement.h"
+#include "layers/LayerAttributes.h"
+#include "layers/ManagedLayer.h"
+#include "scenario/CodeCmdExecutorImpl.h"
+#include "ui/InputableComponent.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tyr {
+
+class LayerManager;
+
+// The pending values of an adjustment layer (ids 0 to 38).
+class AdjustmentLayerAttributeSet : public BasicLayerAttributeSet<39> { };
+
+// A layer that draws nothing of its own: when painted it recolours, in place, what has already been
+// drawn beneath it inside its rectangle. MODE picks the operation: 0 nothing, 1 colourise (HUE,
+// SATURATION, LIGHTNESS), 2 hue/saturation/lightness adjustment (the same three), 3 noise blended by
+// BLEND_MODE (colour bytes COLOR_B/G/R/A, channel levels NOISE_B/G/R/A, PHASE), 4 monochrome tint
+// with the colour COLOR_A/R/G/B. An opacity of 0 paints nothing; any other opacity paints at full
+// strength. The rectangle is WIDTH x HEIGHT scaled by SX and SY about the scale origin (SOX, SOY).
+//
+// Saved as "AdjL", u32 version 0, then the 39 attribute values as f64 (getValue of ids 0 to 38).
+class AdjustmentLayer final : public ruvo::imagecompo::InputableComponent,
+                              public ruvo::animation::AnimationTargetElement,
+                              public ManagedLayer {
+public:
+    enum Attribute : int {
+        Width = 24,
+        Height = 25,
+        Mode = 26,
+        Hue = 27,
+        Saturation = 28,
+        Lightness = 29,
+        Phase = 30,
+        ColorB = 31,
+        ColorG = 32,
+        ColorR = 33,
+        ColorA = 34,
+        NoiseB = 35,
+        NoiseG = 36,
+        NoiseR = 37,
+        NoiseA = 38,
+        AttributeCount = 39,
+    };
+    enum AdjustMode : int32_t { ModeNone = 0, ModeColorize = 1, ModeHsl = 2, ModeNoise = 3, ModeMonochrome = 4 };
+    static constexpr const char* kTypeName = "AdjustmentLayer";
+
+    // Mouse input off and mouse-transparent; never opaque; hidden until VISIBLE is applied.
+    AdjustmentLayer();
+    ~AdjustmentLayer() override;
+
+    // Attributes: get sees pending values; set only records (ids 0 to 38); apply applies them all.
+    double get(int id) override;
+    void set(int id, double value) override;
+    void apply() override;
+
+    const char* getTypeName() const override { return kTypeName; }
+    ruvo::imagecompo::Component* getComponent() override { return this; }
+    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
+    void save(ruvo::io::OutputStream& stream) override;
+    const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
+
+    // Reads an "AdjL" record into the layer and applies it. False for another tag or version;
+    // ruvo::io::IOFormatException for a short record.
+    bool loadRecord(ruvo::io::InputStream& stream);
+
+    // Recolours the canvas image inside the layer's rectangle (the canvas clip already limits it).
+    void paintContent(ruvo::screen2d::Canvas& canvas) override;
+
+    int32_t getMode() const { return own(Mode); }
+    int32_t getBlendMode() const { return m_blendMode; }
+    int32_t getOpacity() const { return m_opacity; }
+
+private:
+    int32_t own(int id) const { return m_own[id - Mode]; }
+    // The colour bytes as A << 24 | R << 16 | G << 8 | B, each clamped to 0..255.
+    uint32_t packedColor() const;
+
+    AdjustmentLayerAttributeSet m_pending;
+    int32_t m_blendMode { 0 };
+    int32_t m_opacity { 255 };
+    double m_scaleX { 1.0 };
+    double m_scaleY { 1.0 };
+    int32_t m_scaleOriginX { 0 };
+    int32_t m_scaleOriginY { 0 };
+    uint32_t m_width { 0 };
+    uint32_t m_height { 0 };
+    // MODE to NOISE_A (ids 26 to 38).
+    int32_t m_own[AttributeCount - Mode] { 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 7 };
+};
+
+// The factory of adjustment layers, known to the layer manager as "AdjustmentLayer".
+class AdjustmentLayerType final : public ManagedLayerType {
+public:
+    std::shared_ptr<ManagedLayer> create() override;
+    // Null for a record with a foreign tag or version; ruvo::io::IOFormatException when it is short.
+    std::shared_ptr<ManagedLayer> createFromStream(ruvo::io::InputStream& stream) override;
+    const char* getTypeName() const override { return AdjustmentLayer::kTypeName; }
+};
+
+// Commands 0x1e0 (create) and 0x1e1 (modify) of adjustment layers. Operands: tag 0 layer id
+// (required), tag 1 parent layer id (default -3), tags 16 to 54 attributes 0 to 38 (reals). Unlike
+// the other layer kinds' modify commands, 0x1e1 always re-attaches the layer: under the tag 1 parent,
+// or under the graph area (-3) when tag 1 is absent. Both complete at once; a missing layer makes
+// 0x1e1 do nothing.
+class AdjustmentLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<AdjustmentLayerCmdExecutor> {
+public:
+    static constexpr int kCreateCode = 0x1e0;
+    static constexpr int kModifyCode = 0x1e1;
+
+    explicit AdjustmentLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager);
+
+    static const CodeCmdTableRow<AdjustmentLayerCmdExecutor>* commandTable();
+
+private:
+    struct Operands;
+    void readOperands(Operands& operands);
+    void create();
+    void modify();
+
+    std::shared_ptr<LayerManager> m_layerManager;
+};
+
+}

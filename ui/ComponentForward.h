@@ -28,6 +28,7 @@ class TextBoxImage;
 class TextDrawComponentImpl;
 class TextDrawComponent;
 class ComponentCompositor;
+class CompositeComponentImpl;
 struct PolygonEdge;
 }
 

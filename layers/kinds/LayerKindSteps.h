@@ -4,8 +4,8 @@ namespace tyr {
 
 class InitChain;
 
-// Fills the init chain's step of the adjustment layer (45): it registers the layer type with the layer
-// manager and the command executor with the decoder.
+// Fills the init chain's steps of the adjustment layer (45) and the composite layer (48): each
+// registers its layer type with the layer manager and its command executor with the decoder.
 void contributeLayerKindSteps(InitChain& chain);
 
 }

@@ -3,7 +3,9 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "app/context/UserSaveLoadProxy.h"
+#include "app/settings/UserSettingManager.h"
 #include "input/KeyCmdSender.h"
+#include "input/SimpleUserCmdSettingItems.h"
 #include "input/SimpleUserCmds.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/VyrReader.h"
@@ -13,8 +15,25 @@
 
 namespace tyr {
 
+namespace {
+
+void addSetting(SystemContainer& c, SettingItemPtr item)
+{
+    if (c.userSettingManager)
+        c.userSettingManager->addItem(std::move(item));
+}
+
+}
+
 void contributeUserCmdSteps(InitChain& chain)
 {
+    chain.add(69, [](SystemContainer& c) {
+        c.resumeOnStartupSetting = std::make_shared<SettingItemResumeOnStartup>();
+        addSetting(c, c.resumeOnStartupSetting);
+        if (!c.hooks.resumeOnStartupEnabled)
+            c.hooks.resumeOnStartupEnabled = [&c] { return c.resumeOnStartupSetting && c.resumeOnStartupSetting->getBool(); };
+        return true;
+    });
     chain.add(71, [](SystemContainer& c) {
         if (!c.userCmdManager)
             return true;
@@ -51,6 +70,11 @@ void contributeUserCmdSteps(InitChain& chain)
             c.userSaveLoadProxy->addSaveCommand(save);
             c.userSaveLoadProxy->addLoadCommand(load);
         }
+        addSetting(c, std::make_shared<SettingItemDefaultSaveLoadMethod>(c.defaultSaveLoadMethod));
+        return true;
+    });
+    chain.add(85, [](SystemContainer& c) {
+        addSetting(c, std::make_shared<SettingItemRightClickCommand>());
         return true;
     });
     chain.add(98, [](SystemContainer& c) {

@@ -1,10 +1,12 @@
 #include "app/AppSteps.h"
 #include "app/InitChain.h"
+#include "app/settings/UserSettingManager.h"
 #include "app/SystemContainer.h"
 #include "core/App.h"
 #include "core/MemoryInputStream.h"
 #include "core/Window.h"
 #include "input/KeyCmdSender.h"
+#include "input/SimpleUserCmdSettingItems.h"
 #include "input/UserCmdSteps.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/VyrReader.h"
@@ -22,6 +24,20 @@ using ruvo::qiv::KeyCommandMap;
 using ruvo::qiv::KeyStroke;
 
 namespace {
+
+// Logs its name when it runs.
+class LoggingCmd final : public UserCmd {
+public:
+    LoggingCmd(std::u16string name, std::vector<std::u16string>& log) : UserCmd(std::move(name)), m_log(log) {}
+    void execute() override
+    {
+        m_log.push_back(getName());
+        finish(true);
+    }
+
+private:
+    std::vector<std::u16string>& m_log;
+};
 
 class TestApp final : public ruvo::core::App {
 public:
@@ -63,6 +79,11 @@ protected:
         contributeAppSteps(chain);
         contributeUserCmdSteps(chain);
         chain.replace(8, [](SystemContainer&) { return true; });
+        chain.add(16, [](SystemContainer& c) {
+            if (!c.userSettingManager)
+                c.userSettingManager = std::make_shared<UserSettingManager>();
+            return true;
+        });
         chain.replace(38, [this](SystemContainer& c) {
             auto* input = new ruvo::imagecompo::ScreenInputComponent(screen);
             c.screenInput = std::shared_ptr<ruvo::imagecompo::ScreenInputComponent>(input,
@@ -132,4 +153,45 @@ TEST_F(UserCmdStepsTest, InitialKeyMapBindsCtrlTToTheScreenModeAndStoredBindings
     const KeyCommandMap::StrokeList* strokes = KeyCommandMap::getCurrent().findStrokes(u"Scenario.ToggleScreenMode");
     ASSERT_NE(strokes, nullptr);
     EXPECT_EQ(*strokes, (KeyCommandMap::StrokeList { { 'F', KeyStroke::Alt, true } }));
+}
+
+TEST_F(UserCmdStepsTest, TheRightClickSettingBindsTheButtonAndTheBindingComesBack)
+{
+    auto c = start({});
+    std::vector<std::u16string> log;
+    c->userCmdManager->add(std::make_shared<LoggingCmd>(u"HideFrames", log));
+    SettingItemPtr rightClick = c->userSettingManager->findItem(u"RightClickCommand");
+    ASSERT_TRUE(rightClick);
+    EXPECT_EQ(rightClick->getIndex(), 3);
+    rightClick->setIndex(1);
+
+    c->screenInput->setRectXYWH(0, 0, 64, 48);
+    c->screenInput->rightDown(10, 10, 2, false);
+    ruvo::test::pumpMessages();
+    c->screenInput->rightUp(10, 10, 0);
+    ruvo::test::pumpMessages();
+    EXPECT_EQ(log, std::vector<std::u16string> { u"HideFrames" });
+
+    c->hooks.saveKeyBindings();
+    c.reset();
+    clearKeyMaps();
+    c = start({});
+    EXPECT_EQ(c->userSettingManager->findItem(u"RightClickCommand")->getIndex(), 1);
+}
+
+TEST_F(UserCmdStepsTest, SettingItemsOfTheCommands)
+{
+    auto c = start({});
+    ASSERT_TRUE(c->resumeOnStartupSetting);
+    EXPECT_EQ(c->userSettingManager->findItem(u"ResumeOnStartup"), c->resumeOnStartupSetting);
+    ASSERT_TRUE(c->hooks.resumeOnStartupEnabled);
+    EXPECT_FALSE(c->hooks.resumeOnStartupEnabled());
+    c->resumeOnStartupSetting->setIndex(1);
+    EXPECT_TRUE(c->hooks.resumeOnStartupEnabled());
+
+    SettingItemPtr method = c->userSettingManager->findItem(u"DefaultSaveLoadMethod");
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->getIndex(), 1);
+    method->setIndex(0);
+    EXPECT_EQ(c->defaultSaveLoadMethod, 0);
 }

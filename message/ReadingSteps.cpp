@@ -5,6 +5,8 @@
 #include "input/usercmd/UserCmdManager.h"
 #include "message/AutoClickCmdExecutor.h"
 #include "message/AutoClickManager.h"
+#include "message/AutoClickSettingItems.h"
+#include "app/settings/UserSettingManager.h"
 #include "message/CpmCheckList.h"
 #include "message/ExecSpeedCmdExecutor.h"
 #include "message/FrameHider.h"
@@ -88,6 +90,18 @@ void contributeReadingSteps(InitChain& chain)
             c.userCmdManager->add(createUserCmdAutoClickOff(manager));
             c.userCmdManager->add(createUserCmdAutoClickOffExclusive(manager));
             c.userCmdManager->add(std::make_shared<UserCmdAutoClickToggle>(manager));
+        }
+        if (c.userSettingManager) {
+            // The slider's end is the scenario's "AutoClick" map value "MaxWaitTimePerChar".
+            int32_t maxWait = 400;
+            if (c.reader) {
+                if (VyrOptionMapPtr options = c.reader->getOptionMap("AutoClick")) {
+                    if (auto value = std::dynamic_pointer_cast<VyrOptionInteger>(options->find("MaxWaitTimePerChar")))
+                        maxWait = value->value;
+                }
+            }
+            c.userSettingManager->addItem(std::make_shared<SettingItemAutoClickWaitPerChar>(manager, maxWait));
+            c.userSettingManager->addItem(std::make_shared<SettingItemAutoClickVoiceEnabled>(manager));
         }
         return true;
     });

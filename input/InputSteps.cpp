@@ -1,5 +1,7 @@
 #include "input/InputSteps.h"
 
+#include "app/settings/UserSettingManager.h"
+#include "input/LayerCursorSettingItem.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "input/events/EventManager.h"
@@ -40,6 +42,8 @@ void contributeInputSteps(InitChain& chain)
         registerExecutor(c, *c.layerCursorCmdExecutor);
         if (c.natives)
             initLayerCursorFunctions(*c.natives, *c.layerCursorManager);
+        if (c.userSettingManager)
+            c.userSettingManager->addItem(std::make_shared<SettingItemLayerCursorEnabled>(c.layerCursorManager));
         return true;
     });
     chain.add(59, [](SystemContainer& c) {

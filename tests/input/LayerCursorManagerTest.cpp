@@ -4,6 +4,7 @@
 #include "core/MemoryInputStream.h"
 #include "input/LayerCursorCmdExecutor.h"
 #include "input/LayerCursorManager.h"
+#include "input/LayerCursorSettingItem.h"
 #include "platform/WindowMessage.h"
 #include "platform/WindowSdlRaw.h"
 #include "scenario/Decoder.h"
@@ -285,4 +286,21 @@ TEST_F(LayerCursorManagerTest, BadRecords)
         std::vector<uint8_t> cut(good.begin(), good.begin() + long(length));
         EXPECT_THROW(load(cut), ruvo::io::IOFormatException) << length;
     }
+}
+
+TEST(LayerCursorSetting, SwitchesTheManagerAndOutlivesIt)
+{
+    tyr::test::LayerWorld world;
+    auto backend = std::make_shared<tyr::test::RecordingCursorBackend>();
+    auto manager = std::make_shared<LayerCursorManager>(nullptr, world.root.get(), *world.layers, backend);
+    SettingItemLayerCursorEnabled item(manager);
+    EXPECT_EQ(item.getIndex(), 1);
+    item.setIndex(0);
+    EXPECT_FALSE(manager->isEnabled());
+    EXPECT_EQ(item.getIndex(), 0);
+    item.setIndex(1);
+    EXPECT_TRUE(manager->isEnabled());
+    manager.reset();
+    EXPECT_EQ(item.getIndex(), 0);
+    item.setIndex(1); // nothing to switch
 }

@@ -1,0 +1,174 @@
+// The sound page: rows in class-tree order, the controls writing the classes at once, Cancel and
+// reset, and the test sound muting its class until the page goes.
+#include "audio/AudioManager.h"
+#include "scenario/PauseState.h"
+#include "scenario/VyrReader.h"
+#include "tests/audio/AudioTestScenario.h"
+#include "tests/audio/RecordingAudioPlayer.h"
+#include "tests/windows/WindowFixture.h"
+#include "ui/PushButton.h"
+#include "ui/SliderBase.h"
+#include "ui/TextLabel.h"
+#include "ui/ToggleButton.h"
+#include "windows/AudioConfigPanel.h"
+#include "windows/ConfigWindow.h"
+#include "windows/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace tyr::test {
+namespace {
+
+OptionNode audioClass(int32_t id, int32_t parent, const char16_t* name, int32_t testResource = -1)
+{
+    std::vector<OptionNode::Entry> entries { { "Id", OptionNode::integer(id) } };
+    if (parent >= 0)
+        entries.emplace_back("Parent", OptionNode::integer(parent));
+    if (name)
+        entries.emplace_back("Name", OptionNode::string(name));
+    if (testResource >= 0) {
+        entries.emplace_back("TestResource", OptionNode::resource(static_cast<uint32_t>(testResource)));
+        entries.emplace_back("TestAudioId", OptionNode::integer(900));
+    }
+    return OptionNode::map(std::move(entries));
+}
+
+class AudioPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScenarioBuilder builder;
+        addAudioResource(builder, "voice", "file-ogg", "voice.ogg");
+        addAudioResource(builder, "sample", "file-ogg", "sample.ogg");
+        // Listed out of tree order; an entry without a name makes no row.
+        builder.option("ConfigWindow", OptionNode::map({ { "Tabs", OptionNode::tuple({
+            OptionNode::map({ { "Type", OptionNode::string(u"Audio") } }),
+            OptionNode::map({ { "Name", OptionNode::string(u"x") }, { "Type", OptionNode::string(u"audio") } }),
+            OptionNode::map({ { "Name", OptionNode::string(u"Sound") }, { "Type", OptionNode::string(u"Audio") } }) }) } }));
+        builder.option("AudioClasses", OptionNode::tuple({ audioClass(2, 0, u"Effects"), audioClass(3, 1, u"Heroine", 1),
+            audioClass(0, -1, u"All"), audioClass(1, 0, u"Voices"), audioClass(5, 0, nullptr) }));
+        ASSERT_TRUE(readScenario(builder, reader));
+        player = std::make_shared<RecordingAudioPlayer>();
+        audio = std::make_shared<AudioManager>(&reader);
+        audio->setAudioPlayer(player);
+        audio->readClassOptions();
+    }
+
+    ruvo::imagecompo::ComponentPtr<AudioConfigPanel> makePage()
+    {
+        auto page = ruvo::imagecompo::makeComponent<AudioConfigPanel>(w.root(), "", "tyr-config-audio-panel-content");
+        page->setup(audio, &reader);
+        page->pack();
+        w.pump();
+        return page;
+    }
+    template<typename T>
+    static T* find(AudioConfigPanel* page, const std::string& id)
+    {
+        return dynamic_cast<T*>(WindowFixture::find(page, id));
+    }
+
+    WindowFixture w;
+    VyrReader reader;
+    std::shared_ptr<RecordingAudioPlayer> player;
+    std::shared_ptr<AudioManager> audio;
+};
+
+}
+
+TEST_F(AudioPage, RowsFollowTheClassTree)
+{
+    auto page = makePage();
+    std::vector<int32_t> order;
+    for (const auto& row : page->rows())
+        order.push_back(row.audioClass);
+    EXPECT_EQ(order, (std::vector<int32_t> { 0, 1, 3, 2 }));
+    EXPECT_EQ(page->rows()[2].level, 2);
+    EXPECT_TRUE(find<ruvo::qiv::TextLabel>(page.get(), "sound-class3-text"));
+    EXPECT_FALSE(find<ruvo::qiv::PushButton>(page.get(), "sound-class0-test")->getModel().isEnabled());
+    EXPECT_TRUE(find<ruvo::qiv::PushButton>(page.get(), "sound-class3-test")->getModel().isEnabled());
+    w.root()->removeChild(page.get());
+}
+
+TEST_F(AudioPage, ControlsWriteTheClassesAndCancelAndResetRestore)
+{
+    audio->setClassVolume(1, 8000);
+    audio->audioClass(1)->storedVolume = 6000;
+    audio->audioClass(2)->storedEnabled = 0;
+    auto page = makePage();
+    auto* slider = find<ruvo::qiv::SliderBase>(page.get(), "sound-class1-volume");
+    EXPECT_EQ(slider->getValue(), 80);
+
+    slider->setValue(37, true);
+    w.pump();
+    EXPECT_EQ(audio->audioClass(1)->volume, 3700);
+    w.click(find<ruvo::qiv::PushButton>(page.get(), "sound-class1-up"));
+    EXPECT_EQ(audio->audioClass(1)->volume, 4100);
+    w.click(find<ruvo::qiv::PushButton>(page.get(), "sound-class1-max"));
+    EXPECT_EQ(audio->audioClass(1)->volume, 10000);
+    w.click(find<ruvo::qiv::PushButton>(page.get(), "sound-class1-min"));
+    EXPECT_EQ(audio->audioClass(1)->volume, 0);
+    w.click(find<ruvo::qiv::ToggleButton>(page.get(), "sound-class2-enabled"));
+    EXPECT_EQ(audio->audioClass(2)->enabled, 0);
+
+    page->revertChanges();
+    EXPECT_EQ(audio->audioClass(1)->volume, 8000);
+    EXPECT_EQ(audio->audioClass(2)->enabled, 1);
+
+    page->resetToDefaults();
+    page->updateFromSettings();
+    w.pump();
+    EXPECT_EQ(audio->audioClass(1)->volume, 6000);
+    EXPECT_EQ(audio->audioClass(2)->enabled, 0);
+    EXPECT_EQ(slider->getValue(), 60);
+    EXPECT_FALSE(find<ruvo::qiv::ToggleButton>(page.get(), "sound-class2-enabled")->getModel().isSelected());
+    w.root()->removeChild(page.get());
+}
+
+TEST_F(AudioPage, ATestSoundMutesItsClassUntilThePageGoes)
+{
+    audio->createSound(10, 3, 0, 10000, 0, 0);
+    ASSERT_TRUE(audio->findSound(10));
+    auto page = makePage();
+    w.click(find<ruvo::qiv::PushButton>(page.get(), "sound-class3-test"));
+    ASSERT_TRUE(audio->findSound(900));
+    EXPECT_EQ(audio->findSound(900)->audioClass(), 3);
+    EXPECT_TRUE(audio->findSound(900)->enabled());
+    EXPECT_FALSE(audio->findSound(10)->enabled());
+
+    w.root()->removeChild(page.get());
+    page = nullptr;
+    ASSERT_TRUE(audio->findSound(10));
+    EXPECT_TRUE(audio->findSound(10)->enabled());
+}
+
+TEST_F(AudioPage, TheWindowPausesTheGameAndCancelRestoresWhileOkKeeps)
+{
+    auto pause = std::make_shared<PauseState>();
+    auto command = std::make_shared<UserCmdConfigQiv>(nullptr, w.root(), pause, audio, nullptr,
+        std::shared_ptr<VyrReader>(&reader, [](VyrReader*) {}), std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    for (bool cancel : { true, false }) {
+        audio->setClassVolume(1, 8000);
+        ASSERT_TRUE(command->start(nullptr));
+        w.pump();
+        auto* window = command->getWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(pause->count(), 1);
+        EXPECT_TRUE(WindowFixture::find(window, "tab0"));
+        EXPECT_FALSE(WindowFixture::find(window, "tab1"));
+        EXPECT_TRUE(WindowFixture::find(window, "tab2-panel"));
+        EXPECT_EQ(window->getPages().size(), 1u);
+        auto* slider = dynamic_cast<ruvo::qiv::SliderBase*>(WindowFixture::find(window, "sound-class1-volume"));
+        ASSERT_TRUE(slider);
+        slider->setValue(37, true);
+        w.pump();
+        EXPECT_EQ(audio->audioClass(1)->volume, 3700);
+        w.savePicture("config-window-audio");
+        w.click(WindowFixture::find(window, cancel ? "cancel-button" : "ok-button"));
+        EXPECT_FALSE(command->getWindow());
+        EXPECT_EQ(pause->count(), 0);
+        EXPECT_EQ(audio->audioClass(1)->volume, cancel ? 8000 : 3700);
+    }
+}
+
+}

@@ -1,0 +1,284 @@
+#include "windows/AudioConfigPanel.h"
+
+#include "audio/AudioManager.h"
+#include "core/MessageCatalog.h"
+#include "scenario/VyrOption.h"
+#include "scenario/VyrReader.h"
+#include "ui/PushButton.h"
+#include "ui/SliderBase.h"
+#include "ui/StyleRuleStore.h"
+#include "ui/TextLabel.h"
+#include "ui/ToggleButton.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace tyr {
+
+using ruvo::imagecompo::ComponentPtr;
+using ruvo::imagecompo::makeComponent;
+using ruvo::qiv::Panel;
+
+namespace {
+
+constexpr int32_t kMaxLevel = 10;
+
+std::string classId(const char* format, int32_t audioClass)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(audioClass));
+    return buffer;
+}
+
+template<typename T>
+ComponentPtr<T> shown(ComponentPtr<T> component)
+{
+    component->setVisible(true);
+    component->invalidateAll();
+    return component;
+}
+
+int32_t resourceOf(const VyrOptionMapPtr& entry, const char* key)
+{
+    auto resource = entry ? toVyrOptionResource(entry->find(key)) : nullptr;
+    return resource ? static_cast<int32_t>(resource->index) : -1;
+}
+
+}
+
+AudioConfigPanel::AudioConfigPanel(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass)
+    : Panel(parent, std::move(id), std::move(styleClass))
+{
+    setVisible(true);
+    m_nested = ruvo::qiv::getStyleIntProperty(this, "nested-class-panel", 0) != 0;
+}
+
+AudioConfigPanel::~AudioConfigPanel()
+{
+    if (!m_audio)
+        return;
+    for (const Row& row : m_rows) {
+        if (row.testResource < 0)
+            continue;
+        m_audio->stopSound(row.testSoundId, 0);
+        m_audio->setClassSoundsEnabled(row.audioClass, true);
+    }
+}
+
+uint64_t AudioConfigPanel::treeKey(AudioManager* audio, int32_t audioClass)
+{
+    uint64_t key = 0;
+    int32_t current = audioClass;
+    for (int32_t steps = 0; steps < AudioClass::Count && AudioClass::isClass(current); ++steps) {
+        key = (key >> 8) | (static_cast<uint64_t>(current) << 56);
+        const AudioClass* c = audio ? audio->audioClass(current) : nullptr;
+        current = c ? c->parent : -1;
+    }
+    return key;
+}
+
+void AudioConfigPanel::setup(std::shared_ptr<AudioManager> audio, const VyrReader* reader)
+{
+    m_audio = std::move(audio);
+    auto list = reader ? reader->getOptionTuple("AudioClasses") : nullptr;
+    if (list) {
+        for (const auto& node : list->items) {
+            auto entry = toVyrOptionMap(node);
+            auto id = entry ? toVyrOptionInteger(entry->find("Id")) : nullptr;
+            auto name = entry ? toVyrOptionString(entry->find("Name")) : nullptr;
+            if (!id || !name)
+                continue;
+            Row row;
+            row.audioClass = id->value;
+            const AudioClass* c = m_audio ? m_audio->audioClass(row.audioClass) : nullptr;
+            row.parent = c ? c->parent : -1;
+            row.icon = resourceOf(entry, "Icon");
+            row.name = name->value;
+            row.testSoundId = getVyrOptionInt(entry, "TestAudioId", 0);
+            row.testResource = resourceOf(entry, "TestResource");
+            row.testVolume = getVyrOptionInt(entry, "TestVolume", 10000);
+            row.enabledAtBuild = classEnabled(row.audioClass) ? 1 : 0;
+            row.volumeAtBuild = classVolume(row.audioClass);
+            int32_t level = 0;
+            for (int32_t p = row.parent; AudioClass::isClass(p) && level < AudioClass::Count; ++level) {
+                const AudioClass* pc = m_audio->audioClass(p);
+                p = pc ? pc->parent : -1;
+            }
+            row.level = std::min(level, kMaxLevel);
+            m_rows.push_back(std::move(row));
+        }
+    }
+    std::sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) {
+        return treeKey(m_audio.get(), a.audioClass) < treeKey(m_audio.get(), b.audioClass);
+    });
+
+    std::map<int32_t, Panel*> childrenPanels;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (!m_nested) {
+            buildRow(row, this);
+            continue;
+        }
+        auto found = childrenPanels.find(row.parent);
+        ruvo::imagecompo::Component* container = found != childrenPanels.end() ? found->second : this;
+        auto classPanel = shown(makeComponent<Panel>(container, classId("sound-class%d-panel", row.audioClass),
+            "tyr-config-sound-class-panel"));
+        auto control = shown(makeComponent<Panel>(classPanel.get(), classId("sound-class%d-control", row.audioClass),
+            "tyr-config-sound-class-control-panel"));
+        m_parts.push_back(classPanel);
+        m_parts.push_back(control);
+        if (i + 1 < m_rows.size() && m_rows[i + 1].parent == row.audioClass) {
+            auto children = shown(makeComponent<Panel>(classPanel.get(),
+                classId("sound-class%d-children", row.audioClass), "tyr-config-sound-class-children-panel"));
+            m_parts.push_back(children);
+            childrenPanels[row.audioClass] = children.get();
+        }
+        buildRow(row, control.get());
+    }
+}
+
+void AudioConfigPanel::buildRow(Row& row, ruvo::imagecompo::Component* container)
+{
+    const int32_t n = row.audioClass;
+    auto name = shown(makeComponent<Panel>(container, classId("sound-class%d-name", n),
+        classId("tyr-config-sound-class-name-l%d", row.level)));
+    auto text = shown(makeComponent<ruvo::qiv::TextLabel>(name.get(), classId("sound-class%d-text", n),
+        "tyr-config-sound-class-text"));
+    text->setText(row.name);
+    auto check = shown(makeComponent<ruvo::qiv::ToggleButton>(container, classId("sound-class%d-enabled", n),
+        "tyr-config-sound-class-enabled"));
+    check->setSelected(classEnabled(n));
+    check->addChangeListener(this);
+
+    auto button = [&](const char* idFormat, const char* styleClass, const std::u16string& caption, int32_t action) {
+        auto b = shown(makeComponent<ruvo::qiv::PushButton>(container, classId(idFormat, n), styleClass));
+        b->setText(caption);
+        b->setActionCommand(action, n, 0);
+        b->addActionListener(this);
+        m_parts.push_back(b);
+        return b;
+    };
+    button("sound-class%d-down", "tyr-config-sound-class-down", u"-", Down);
+    button("sound-class%d-min", "tyr-config-sound-class-min", u"Min", Min);
+    auto slider = shown(makeComponent<ruvo::qiv::Slider>(container, classId("sound-class%d-volume", n),
+        "tyr-config-sound-class-volume"));
+    slider->setMinimum(0);
+    slider->setMaximum(100);
+    slider->setUnitIncrement(2);
+    slider->setBlockIncrement(4);
+    slider->setValue(classVolume(n) / 100, true);
+    slider->addChangeListener(this);
+    button("sound-class%d-max", "tyr-config-sound-class-max", u"Max", Max);
+    button("sound-class%d-up", "tyr-config-sound-class-up", u"+", Up);
+    auto test = button("sound-class%d-test", "tyr-config-sound-class-test", ruvo::core::translate("Sound"), Test);
+    if (row.testResource < 0)
+        test->setEnabled(false);
+
+    row.namePanel = name.get();
+    row.checkBox = check.get();
+    row.slider = slider.get();
+    m_parts.push_back(name);
+    m_parts.push_back(text);
+    m_parts.push_back(check);
+    m_parts.push_back(slider);
+}
+
+AudioConfigPanel::Row* AudioConfigPanel::findRow(int32_t audioClass)
+{
+    for (Row& row : m_rows) {
+        if (row.audioClass == audioClass)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool AudioConfigPanel::classEnabled(int32_t audioClass) const
+{
+    const AudioClass* c = m_audio ? m_audio->audioClass(audioClass) : nullptr;
+    return c ? c->enabled != 0 : true;
+}
+
+int32_t AudioConfigPanel::classVolume(int32_t audioClass) const
+{
+    const AudioClass* c = m_audio ? m_audio->audioClass(audioClass) : nullptr;
+    return c ? c->volume : 10000;
+}
+
+void AudioConfigPanel::setClassEnabled(int32_t audioClass, bool enabled)
+{
+    AudioClass* c = m_audio ? m_audio->audioClass(audioClass) : nullptr;
+    if (!c)
+        return;
+    c->enabled = enabled ? 1 : 0;
+    m_audio->updateAudibility();
+}
+
+void AudioConfigPanel::revertChanges()
+{
+    for (const Row& row : m_rows) {
+        setClassEnabled(row.audioClass, row.enabledAtBuild != 0);
+        if (m_audio)
+            m_audio->setClassVolume(row.audioClass, row.volumeAtBuild);
+    }
+}
+
+void AudioConfigPanel::resetToDefaults()
+{
+    for (const Row& row : m_rows) {
+        const AudioClass* c = m_audio ? m_audio->audioClass(row.audioClass) : nullptr;
+        setClassEnabled(row.audioClass, c ? c->storedEnabled != 0 : true);
+        if (m_audio)
+            m_audio->setClassVolume(row.audioClass, c ? c->storedVolume : 10000);
+    }
+}
+
+void AudioConfigPanel::updateFromSettings()
+{
+    for (const Row& row : m_rows) {
+        const bool enabled = classEnabled(row.audioClass);
+        if (row.checkBox->getModel().isSelected() != enabled)
+            row.checkBox->setSelected(enabled);
+        row.slider->setValue(classVolume(row.audioClass) / 100, true);
+    }
+}
+
+void AudioConfigPanel::stateChanged(const ruvo::core::ChangeEvent& event)
+{
+    for (const Row& row : m_rows) {
+        if (event.source == static_cast<ruvo::qiv::AbstractButton*>(row.checkBox) && (event.what & ruvo::qiv::ButtonModel::Selected)) {
+            setClassEnabled(row.audioClass, (event.value & ruvo::qiv::ButtonModel::Selected) != 0);
+            return;
+        }
+        if (event.source == static_cast<ruvo::qiv::SliderBase*>(row.slider) && event.what == ruvo::qiv::SliderBase::ValueChanged) {
+            if (m_audio)
+                m_audio->setClassVolume(row.audioClass, row.slider->getValue() * 100);
+            return;
+        }
+    }
+}
+
+void AudioConfigPanel::actionPerformed(const ruvo::core::ActionEvent& event)
+{
+    Row* row = findRow(event.command[1]);
+    if (!row)
+        return;
+    ruvo::qiv::Slider& slider = *row->slider;
+    switch (event.command[0]) {
+    case Test:
+        if (row->testResource < 0 || !m_audio)
+            return;
+        m_audio->removeSound(row->testSoundId);
+        m_audio->setClassSoundsEnabled(row->audioClass, false);
+        m_audio->createSound(row->testSoundId, row->audioClass, row->testResource, row->testVolume, 0, 0);
+        m_audio->playSoundChannel(row->testSoundId, true, true);
+        break;
+    case Down: slider.setValue(slider.getValue() - slider.getBlockIncrement(), true); break;
+    case Up: slider.setValue(slider.getValue() + slider.getBlockIncrement(), true); break;
+    case Min: slider.setValue(slider.getMinimum(), true); break;
+    case Max: slider.setValue(slider.getMaximum(), true); break;
+    default: break;
+    }
+}
+
+}

@@ -58,6 +58,8 @@ public:
     void setTextColor(uint32_t color);
     // Written directly by users; take effect at the next render.
     TextInsets& insets() { return m_insets; }
+    // For changes made directly to the rasterizer or the insets: the next render draws the text again.
+    void markContentDirty() { m_contentDirty = true; }
 
     // Resizes the output image to the union of the background's rectangle and the text area when the
     // geometry changed, then renders. True when the geometry was dirty.

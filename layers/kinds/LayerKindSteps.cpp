@@ -5,6 +5,8 @@
 #include "layers/LayerManager.h"
 #include "layers/kinds/AdjustmentLayer.h"
 #include "layers/kinds/CompositeLayer.h"
+#include "layers/kinds/TextLayer.h"
+#include "layers/kinds/TextLayerCmdExecutor.h"
 
 #include <memory>
 
@@ -18,6 +20,20 @@ bool createAdjustmentLayers(SystemContainer& c)
         c.layerManager->addLayerType(std::make_shared<AdjustmentLayerType>());
     c.adjustmentLayerCmdExecutor = std::make_shared<AdjustmentLayerCmdExecutor>(c.layerManager);
     registerExecutor(c, *c.adjustmentLayerCmdExecutor);
+    return true;
+}
+
+bool createTextLayers(SystemContainer& c)
+{
+    if (c.layerManager) {
+        TextLayerServices services;
+        services.virtualFonts = c.virtualFontNameTable;
+        c.layerManager->addLayerType(std::make_shared<TextLayerType>(c.reader.get(), c.cameraManager.get(), services));
+    }
+    c.textLayerCmdExecutor = std::make_shared<TextLayerCmdExecutor>(c.layerManager);
+    registerExecutor(c, *c.textLayerCmdExecutor);
+    if (c.natives && c.layerManager && c.reader)
+        initTextLayerFunctions(*c.natives, *c.layerManager, *c.reader);
     return true;
 }
 
@@ -35,6 +51,7 @@ bool createCompositeLayers(SystemContainer& c)
 void contributeLayerKindSteps(InitChain& chain)
 {
     chain.add(45, createAdjustmentLayers);
+    chain.add(46, createTextLayers);
     chain.add(48, createCompositeLayers);
 }
 

@@ -117,7 +117,7 @@ void BM_FilteredLayerFullUpdate(benchmark::State& state)
     layer.addFilter("BOX_BLUR_FILTER", 0, 0, sequence->nextParameterIndex());
     sequence->setFilterParameter(0, imagefilter::BoxBlurFilter::Width, 8);
     sequence->setFilterParameter(0, imagefilter::BoxBlurFilter::Height, 8);
-    sequence->setFilterParameter(0, imagefilter::BoxBlurFilter::Scale, 17 * 17);
+    sequence->setFilterParameter(0, imagefilter::BoxBlurFilter::Scale, 100); // the plain window average
     layer.addFilter("COLOR_OVERLAY_FILTER", 1, 1, sequence->nextParameterIndex());
     sequence->setFilterParameter(1, imagefilter::ColorOverlayFilter::Red, 255);
     sequence->setFilterParameter(1, imagefilter::ColorOverlayFilter::Opacity, 96);

@@ -66,12 +66,23 @@ function(tyr_bench name)
 endfunction()
 
 # tyr_fuzz(<name> SOURCES ... [LIBS ...])
+# Defines the libFuzzer program fuzz_<name>; every target starts with the log silenced (see
+# fuzz/support/QuietLog.cpp).
 function(tyr_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${A_SOURCES})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(fuzz_${name} PRIVATE tyr_options ${A_LIBS})
+  target_link_libraries(fuzz_${name} PRIVATE tyr_options tyr_fuzz_quiet_log ${A_LIBS})
+endfunction()
+
+# tyr_fuzz_seeds(<folder> SOURCES ... [LIBS ...])
+# Defines the program fuzz_<folder>_seeds, which writes the starting corpus of the folder's targets
+# (see fuzz/support/Seeds.h); fuzz/run runs it before the targets and never runs it as a target.
+function(tyr_fuzz_seeds folder)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${folder}_seeds ${A_SOURCES})
+  target_link_libraries(fuzz_${folder}_seeds PRIVATE tyr_options ${A_LIBS})
 endfunction()
 
 # tyr_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.

@@ -1,15 +1,12 @@
 // Reads arbitrary bytes as a WAR archive: the header, the table, each payload kind and the inner
 // readers must never crash, hang or over-allocate.
 #include "audio/WarFileReader.h"
-#include "core/Log.h"
 #include "fuzz/audio/FuzzFile.h"
 
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = ruvo::core::setLogOutputLevel(u"DebugString", 0);
-    (void)quiet;
     const std::u16string path = writeFuzzFile(data, size);
     std::vector<uint8_t> buffer(8192);
     for (int32_t index = 0; index < 3; ++index) {

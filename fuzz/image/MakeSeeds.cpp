@@ -1,5 +1,6 @@
-// Writes a starting corpus for the image fuzz targets: valid archives, sets and LZ blocks made by
-// the test writers. Usage: fuzz_image_seeds <iar folder> <set folder> <lz folder>
+// Writes the starting corpus of the image fuzz targets: valid archives, sets, LZ blocks and
+// run-length data made by the test writers. Usage: fuzz_image_seeds <corpus root>
+#include "fuzz/support/Seeds.h"
 #include "image/ImageFactories.h"
 #include "tests/support/image/IarWriter.h"
 #include "tests/support/image/ImageFixtures.h"
@@ -15,14 +16,6 @@ using namespace ruvo;
 
 namespace {
 
-void save(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
 template<typename ImageType>
 void randomize(ImageType& image, uint32_t seed)
 {
@@ -36,10 +29,10 @@ void randomize(ImageType& image, uint32_t seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <iar folder> <set folder> <lz folder>\n", argv[0]);
+    std::string root;
+    if (!tyr::fuzz::Seeds::fromArguments(argc, argv, root))
         return 2;
-    }
+    tyr::fuzz::Seeds seeds(root);
     auto rgb = image::createImageBRGB(6, 4);
     randomize(*rgb, 1);
     auto argb = image::createImageBARGB(5, 5, true);
@@ -72,12 +65,12 @@ int main(int argc, char** argv)
             archive.entries = { test::makePlainEntry(*rgb, true), test::makePlainEntry(*argb),
                 test::makePlainEntry(*indexed, true), test::makePlainEntry(*mask) };
         }
-        save(std::string(argv[1]) + "/v" + std::to_string(major) + ".iar", test::writeIar(archive));
+        seeds.save("image_iar_reader", "v" + std::to_string(major) + ".iar", test::writeIar(archive));
     }
 
     std::vector<test::ImageSetItem> items { test::makePlainItem(*rgb, true), test::makePlainItem(*argb),
         test::makeRunLengthItem(false, test::encodeRgbPixels(pixels.data(), 6, 4), 6, 4, true) };
-    save(std::string(argv[2]) + "/set.vgf", test::writeImageSet(items));
+    seeds.save("image_set_reader", "set.vgf", test::writeImageSet(items));
 
     std::vector<uint8_t> data;
     for (int i = 0; i < 3000; ++i)
@@ -85,6 +78,15 @@ int main(int argc, char** argv)
     std::vector<uint8_t> block { 0xB8, 0x0B }; // capacity 3000 * 4 bytes
     std::vector<uint8_t> packed = test::compressLz(data);
     block.insert(block.end(), packed.begin(), packed.end());
-    save(std::string(argv[3]) + "/block.lz", block);
-    return 0;
+    seeds.save("image_lz", "block.lz", block);
+
+    // Run-length data after the target's 8-byte header: width, height, kind (bit 0: alpha), source
+    // position, opacity, two unused bytes.
+    for (bool alpha : { false, true }) {
+        std::vector<uint8_t> input { 6, 4, static_cast<uint8_t>(alpha), 0xFE, 1, 200, 0, 0 };
+        std::vector<uint8_t> runs = alpha ? test::encodeArgbPixels(pixels.data(), 6, 4) : test::encodeRgbPixels(pixels.data(), 6, 4);
+        input.insert(input.end(), runs.begin(), runs.end());
+        seeds.save("image_run_length", alpha ? "argb" : "rgb", input);
+    }
+    return seeds.status();
 }

@@ -1,5 +1,6 @@
-// Writes a starting corpus for the scene3d fuzz targets with the test writers.
-// Usage: fuzz_scene3d_seeds <gar folder> <r3m folder>
+// Writes the starting corpus of the scene3d fuzz targets with the test writers.
+// Usage: fuzz_scene3d_seeds <corpus root>
+#include "fuzz/support/Seeds.h"
 #include "tests/support/scene3d/GarWriter.h"
 #include "tests/support/scene3d/R3MWriter.h"
 
@@ -8,24 +9,14 @@
 
 using namespace tyr::testsupport;
 
-namespace {
-
-void save(const std::string& path, const std::string& bytes)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-}
-
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return 1;
+    std::string root;
+    if (!tyr::fuzz::Seeds::fromArguments(argc, argv, root))
+        return 2;
+    tyr::fuzz::Seeds seeds(root);
     std::string cube = writeR3M(texturedCube("cube.png"));
-    save(std::string(argv[2]) + "/cube.r3m", cube);
+    seeds.save("scene3d_r3m", "cube.r3m", cube);
 
     GarWriter w;
     int32_t models = w.addCollection(w.root(), "models");
@@ -34,6 +25,6 @@ int main(int argc, char** argv)
     int32_t x = w.addCollection(w.root(), "x");
     int32_t y = w.addCollection(x, "y");
     w.addFile(y, "z", "zz");
-    save(std::string(argv[1]) + "/tree.gar", w.build().bytes);
-    return 0;
+    seeds.save("scene3d_gar", "tree.gar", w.build().bytes);
+    return seeds.status();
 }

@@ -17,7 +17,7 @@ namespace {
 using namespace demo;
 
 // Graph transitions.
-constexpr int32_t Cut = 0;
+[[maybe_unused]] constexpr int32_t Cut = 0;
 constexpr int32_t CrossFade = 4;
 
 void declareResources(ScenarioBuilder& game)

@@ -14,7 +14,7 @@ class TextRenderer;
 }
 namespace ruvo::textlayout {
 class Document;
-class RubyText;
+struct RubyText;
 }
 
 namespace tyr {

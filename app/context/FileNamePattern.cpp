@@ -1,7 +1,9 @@
 // libstdc++'s regular expressions copy std::function members in ways that GCC 12 reports as
 // "may be used uninitialized" at -O2 (a false positive inside the library); this file holds the
 // only use of them.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "app/context/FileNamePattern.h"
 

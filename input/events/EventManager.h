@@ -104,7 +104,7 @@ private:
     void setState(State state);
 
     VariableManager& m_variables;
-    VyrReader& m_reader;
+    [[maybe_unused]] VyrReader& m_reader;
     Decoder& m_decoder;
     State m_state { Stopped };
     bool m_stopRequested { false };

@@ -2,13 +2,10 @@
 // "Camr". Bad bytes must give false, null or ruvo::io::IOFormatException, never a crash; tasks that
 // load must step, stop and save again.
 
-#include "core/AnimationTargetElement.h"
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
 #include "core/MemoryInputStream.h"
-#include "layers/LayerManager.h"
-#include "layers/ManagedLayer.h"
-#include "layers/kinds/Camera3DLayer.h"
+#include "fuzz/layers/AnimationScene.h"
 #include "layers/motion/Camera3DManager.h"
 #include "layers/motion/DynamicLayerController.h"
 #include "scenario/VyrReader.h"
@@ -16,25 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-namespace {
-
-// A layer whose attributes take any value.
-class FuzzLayer final : public tyr::ManagedLayer, public ruvo::animation::AnimationTargetElement {
-public:
-    const char* getTypeName() const override { return "FuzzLayer"; }
-    ruvo::imagecompo::Component* getComponent() override { return nullptr; }
-    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
-    void save(ruvo::io::OutputStream&) override { }
-    double get(int) override { return m_value; }
-    void set(int, double value) override { m_value = value; }
-    void apply() override { }
-
-private:
-    double m_value { 0 };
-};
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else {
             tyr::VyrReader reader;
-            for (int32_t id = 0; id < 4; ++id)
-                layers.addLayer(id, std::make_shared<FuzzLayer>());
-            layers.addLayer(4, std::make_shared<tyr::Camera3DLayer>(cameras));
+            tyr::fuzz::addAnimationLayers(layers, cameras);
             tyr::DynamicLayerController controller(layers, reader);
             layers.addDeleteListener(&controller);
             if (controller.load(in)) {

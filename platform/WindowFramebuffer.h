@@ -26,6 +26,9 @@ public:
     // Copies width x height pixels of a B, G, R (3 bytes per pixel) image from (sx, sy) to (dx, dy).
     virtual void copyBgr24(const uint8_t* firstRow, int32_t stride, int32_t sx, int32_t sy, int32_t width,
         int32_t height, int32_t dx, int32_t dy) = 0;
+    // True when copyBgr24 may run on several threads at once for rectangles without a destination
+    // row in common (between acquire and update; nothing else runs meanwhile).
+    virtual bool copiesConcurrently() const { return false; }
     virtual void fillBlack(const imagecompo::Rect& rect) = 0;
     // Shows the rectangles drawn since the last update.
     virtual void update() = 0;

@@ -6,8 +6,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <tuple>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace ruvo::platform {
 
@@ -56,6 +62,58 @@ void copyRowsToXrgb(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
             std::memcpy(d + 4 * x, &v, 4);
         }
     }
+}
+
+#if defined(__x86_64__)
+// copyRowsToXrgb sixteen pixels per step with byte shuffles (processors with SSSE3): the 48 source
+// bytes are read as four 16-byte loads inside them, each spread to four pixels whose fourth byte
+// is then set to 0xFF. The rest of a row goes the plain way.
+[[gnu::target("ssse3")]] void copyRowsToXrgbSsse3(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+    int32_t dstStride, int32_t width, int32_t height)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spreadLast = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = src + static_cast<intptr_t>(y) * srcStride;
+        uint8_t* d = dst + static_cast<intptr_t>(y) * dstStride;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16, s += 48, d += 64) {
+            __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+            __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24));
+            __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(p0, spread), alpha));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), alpha));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), alpha));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spreadLast), alpha));
+        }
+        if (x < width)
+            copyRowsToXrgb(s, srcStride, d, dstStride, width - x, 1);
+    }
+}
+
+bool hasSsse3()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+// B, G, R bytes into the 0xXXRRGGBB pixels, the fastest way this processor offers.
+void copyRowsToXrgbFast(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+    int32_t height)
+{
+#if defined(__x86_64__)
+    if (hasSsse3()) {
+        copyRowsToXrgbSsse3(src, srcStride, dst, dstStride, width, height);
+        return;
+    }
+#endif
+    copyRowsToXrgb(src, srcStride, dst, dstStride, width, height);
 }
 
 // B, G, R bytes into a 32-bit pixel whose red, green and blue bytes sit at the given offsets.
@@ -115,7 +173,7 @@ public:
             + static_cast<intptr_t>(dx) * m_surface->format->BytesPerPixel;
         bool xrgb = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
         if (xrgb && std::endian::native == std::endian::little) {
-            copyRowsToXrgb(src, stride, dst, m_surface->pitch, width, height);
+            copyRowsToXrgbFast(src, stride, dst, m_surface->pitch, width, height);
         } else if (xrgb) {
             copyRowsTo32(src, stride, dst, m_surface->pitch, width, height, 2, 0);
         } else if (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888) {
@@ -128,7 +186,17 @@ public:
         }
         if (locked)
             SDL_UnlockSurface(m_surface);
+        std::lock_guard lock(m_pendingMutex);
         m_pending.push_back({ dx, dy, width, height });
+    }
+
+    bool copiesConcurrently() const override
+    {
+        if (!m_surface || SDL_MUSTLOCK(m_surface))
+            return false;
+        uint32_t format = m_surface->format->format;
+        return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888
+            || format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
     }
 
     void fillBlack(const Rect& rect) override
@@ -149,10 +217,19 @@ public:
         SDL_Window* window = m_raw.nativeWindow();
         if (!m_surface || !window || m_pending.empty())
             return;
+        // Bands copied one below the other (in any order) go out as one rectangle.
+        std::sort(m_pending.begin(), m_pending.end(), [](const Rect& a, const Rect& b) {
+            return std::tie(a.x, a.width, a.y, a.height) < std::tie(b.x, b.width, b.y, b.height);
+        });
         std::vector<SDL_Rect> rects;
         rects.reserve(m_pending.size());
-        for (const Rect& r : m_pending)
-            rects.push_back({ r.x, r.y, r.width, r.height });
+        for (const Rect& r : m_pending) {
+            SDL_Rect* last = rects.empty() ? nullptr : &rects.back();
+            if (last && last->x == r.x && last->w == r.width && last->y + last->h == r.y)
+                last->h += r.height;
+            else
+                rects.push_back({ r.x, r.y, r.width, r.height });
+        }
         SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
         m_pending.clear();
     }
@@ -188,6 +265,7 @@ private:
 
     core::WindowSdlRaw& m_raw;
     SDL_Surface* m_surface { nullptr };
+    std::mutex m_pendingMutex; // copies from several threads record their rectangles
     std::vector<Rect> m_pending;
 };
 

@@ -111,9 +111,17 @@ void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
     if (!scaled)
         return;
     const Rect area { int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) };
-    stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared());
-    copyImage(*m_framebuffer, *scaled, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0),
-        view.x + int32_t(x0), view.y + int32_t(y0));
+    if (!m_framebuffer->copiesConcurrently()) {
+        stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared());
+        copyImage(*m_framebuffer, *scaled, area.x, area.y, area.width, area.height, view.x + area.x, view.y + area.y);
+        return;
+    }
+    // Each band goes to the window as soon as it is scaled, on the thread that scaled it.
+    platform::WindowFramebuffer& framebuffer = *m_framebuffer;
+    stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared(),
+        [&](int32_t top, int32_t bottom) {
+            copyImage(framebuffer, *scaled, area.x, top, area.width, bottom - top, view.x + area.x, view.y + top);
+        });
 }
 
 void Screen2DImplSdlSurface::present(const Rect& view)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,11 +67,30 @@ TEST(PresentationStretch, BandsGiveTheBytesOfOnePassForRandomSizesAndAreas)
             area = { 0, 0, vw, vh };
         image::useMmxKernels = round % 4 == 3 ? 0 : savedMmx;
         screen2d::stretchPresentationArea(*single, *src, usedWidth, usedHeight, area, nullptr);
-        screen2d::stretchPresentationArea(*banded, *src, usedWidth, usedHeight, area, pools[round % 3]);
+        // Every row of the area inside the view is handed on once, already holding its final bytes.
+        std::vector<std::atomic<int>> finishedRows(static_cast<size_t>(vh));
+        std::atomic<int> unfinishedRows { 0 };
+        screen2d::stretchPresentationArea(*banded, *src, usedWidth, usedHeight, area, pools[round % 3],
+            [&](int32_t top, int32_t bottom) {
+                for (int32_t y = top; y < bottom; ++y) {
+                    finishedRows.at(static_cast<size_t>(y)).fetch_add(1);
+                    if (std::memcmp(single->pixelAddress(0, y), banded->pixelAddress(0, y), static_cast<size_t>(vw) * 3))
+                        unfinishedRows.fetch_add(1);
+                }
+            });
         image::useMmxKernels = savedMmx;
-        ASSERT_TRUE(sameRows(*single, *banded))
-            << "source " << sw << "x" << sh << " using " << usedWidth << "x" << usedHeight << ", view " << vw << "x"
-            << vh << ", area " << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        const auto where = [&] {
+            return "source " + std::to_string(sw) + "x" + std::to_string(sh) + " using " + std::to_string(usedWidth) + "x"
+                + std::to_string(usedHeight) + ", view " + std::to_string(vw) + "x" + std::to_string(vh) + ", area "
+                + std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x"
+                + std::to_string(area.height);
+        };
+        ASSERT_TRUE(sameRows(*single, *banded)) << where();
+        EXPECT_EQ(unfinishedRows.load(), 0) << where();
+        for (int32_t y = 0; y < vh; ++y) {
+            bool inArea = y >= area.y && y < area.y + area.height;
+            ASSERT_EQ(finishedRows[static_cast<size_t>(y)].load(), inArea ? 1 : 0) << "row " << y << ", " << where();
+        }
     }
 }
 

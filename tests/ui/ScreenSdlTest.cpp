@@ -21,6 +21,7 @@
 #include "ui/ScreenInputComponent.h"
 
 #include <SDL.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace ruvo;
@@ -161,6 +162,22 @@ TEST_F(SCREEN_SUITE, ATreeIsPresentedPixelForPixelBeforeAndAfterAResize)
     EXPECT_EQ(imagePixel(backBuffer, 25, 25), 0xF0F000u);
     image::stretchBlitSubpixel(stretched.get(), &backBuffer, 0, 0, 400, 300, 0, 0, 200, 150, 255);
     EXPECT_EQ(countMismatches(*raw, *stretched), 0);
+
+    // A size whose rows end in the middle of a 16-pixel group, scaled in bands that go to the
+    // window one by one; the view may leave black borders.
+    raw->setClientSize(1013, 611);
+    ASSERT_TRUE(waitForClientSize(1013, 611));
+    raw->sendMessage(core::WM_SIZE, core::SIZE_RESTORED, core::makeLParam(1013, 611));
+    Rect view = screen->getImpl()->computeViewRect();
+    ASSERT_FALSE(view.isEmpty());
+    screen->invalidateAll();
+    screen->present();
+    auto window1013 = image::createImageBRGB(1013, 611, 4);
+    auto scaled = image::createImageBRGB(view.width, view.height, 4);
+    image::stretchBlitSubpixel(scaled.get(), &backBuffer, 0, 0, view.width, view.height, 0, 0, 200, 150, 255);
+    for (int32_t y = 0; y < view.height; ++y)
+        std::memcpy(window1013->pixelAddress(view.x, view.y + y), scaled->pixelAddress(0, y), size_t(view.width) * 3);
+    EXPECT_EQ(countMismatches(*raw, *window1013), 0);
     root.reset();
 }
 

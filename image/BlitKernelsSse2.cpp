@@ -5,7 +5,10 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+#include "image/CpuFeatures.h"
+
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace ruvo::image::kernels {
@@ -132,6 +135,78 @@ void brgbFromBargb(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, int
     }
 }
 
+// brgbFromBargb with byte shuffles (processors with SSSE3): the same arithmetic on the same packed
+// bytes, the colours and weights packed by one shuffle per four pixels.
+template<bool Opaque>
+[[gnu::target("ssse3")]] void brgbFromBargbSsse3(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss,
+    int32_t width, int32_t height, uint8_t op)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opacity = _mm_set1_epi32(op);
+    const __m128i colourBytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The weight (alpha, or the low byte of each 32-bit lane) in its pixel's three colour bytes.
+    const __m128i alphaBytes = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m128i lowBytes = _mm_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+    for (int32_t y = 0; y < height; ++y, dst += ds, src += ss) {
+        uint8_t* d = dst;
+        const uint8_t* s = src;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16, d += 48, s += 64) {
+            __m128i source[4];
+            __m128i any = zero;
+            __m128i all = AlphaMask;
+            for (int i = 0; i < 4; ++i) {
+                source[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+                any = _mm_or_si128(any, source[i]);
+                all = _mm_and_si128(all, source[i]);
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, AlphaMask), zero)) == 0xFFFF)
+                continue;
+            __m128i colour[4];
+            for (int i = 0; i < 4; ++i)
+                colour[i] = _mm_shuffle_epi8(source[i], colourBytes);
+            __m128i packedColour[3];
+            joinGroups(colour, packedColour);
+            if (Opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(all, AlphaMask)) == 0xFFFF) {
+                for (int i = 0; i < 3; ++i)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), packedColour[i]);
+                continue;
+            }
+            __m128i weight[4];
+            for (int i = 0; i < 4; ++i) {
+                if (Opaque) {
+                    weight[i] = _mm_shuffle_epi8(source[i], alphaBytes);
+                } else {
+                    __m128i w = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(source[i], 24), opacity), 8);
+                    weight[i] = _mm_shuffle_epi8(w, lowBytes);
+                }
+            }
+            __m128i packedWeight[3];
+            joinGroups(weight, packedWeight);
+            for (int i = 0; i < 3; ++i) {
+                __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * i));
+                __m128i w = packedWeight[i];
+                __m128i mixed = mixBytes(target, packedColour[i], _mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero));
+                if (Opaque)
+                    mixed = select(_mm_cmpeq_epi8(w, _mm_set1_epi8(-1)), packedColour[i], mixed);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), mixed);
+            }
+        }
+        for (; x < width; ++x, d += 3, s += 4) {
+            uint32_t a = s[3];
+            if (a == 0)
+                continue;
+            if (Opaque && a == 255) {
+                std::memcpy(d, s, 3);
+                continue;
+            }
+            uint32_t w = Opaque ? a : a * op >> 8;
+            for (int c = 0; c < 3; ++c)
+                d[c] = mixFloor(d[c], s[c], w);
+        }
+    }
+}
+
 // ARGB from ARGB by the SIMD rules, four pixels per step, in this order of precedence: sA = 0
 // keeps the destination; at full opacity sA = 255 copies the source; dA = 0 takes the source colour
 // with alpha w; dA = 255 gives d + floor((s - d) * w / 256) with alpha 255; otherwise
@@ -226,12 +301,18 @@ void blendBrgbBrgbMmx(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, 
 
 void blitBrgbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t op)
 {
-    brgbFromBargb<true>(d, ds, s, ss, w, h, op);
+    if (wideKernelsUsable(CpuFeatures::Ssse3))
+        brgbFromBargbSsse3<true>(d, ds, s, ss, w, h, op);
+    else
+        brgbFromBargb<true>(d, ds, s, ss, w, h, op);
 }
 
 void blendBrgbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t op)
 {
-    brgbFromBargb<false>(d, ds, s, ss, w, h, op);
+    if (wideKernelsUsable(CpuFeatures::Ssse3))
+        brgbFromBargbSsse3<false>(d, ds, s, ss, w, h, op);
+    else
+        brgbFromBargb<false>(d, ds, s, ss, w, h, op);
 }
 
 void blitBargbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t op)

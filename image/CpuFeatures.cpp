@@ -11,20 +11,26 @@ namespace ruvo::image {
 
 uint8_t useMmxKernels = 1;
 uint8_t useSseKernels = 1;
+uint8_t useWideKernels = 1;
 
 namespace {
 
+enum class Register { Leaf1Edx, Leaf1Ecx, Leaf7Ebx };
+
 struct FeatureBit {
     uint32_t feature;
-    bool inEcx;
+    Register in;
     uint32_t bit;
 };
 
 constexpr FeatureBit FeatureBits[] = {
-    { CpuFeatures::Mmx, false, 1u << 23 },
-    { CpuFeatures::Sse, false, 1u << 25 },
-    { CpuFeatures::Sse2, false, 1u << 26 },
-    { CpuFeatures::Avx, true, 1u << 28 },
+    { CpuFeatures::Mmx, Register::Leaf1Edx, 1u << 23 },
+    { CpuFeatures::Sse, Register::Leaf1Edx, 1u << 25 },
+    { CpuFeatures::Sse2, Register::Leaf1Edx, 1u << 26 },
+    { CpuFeatures::Avx, Register::Leaf1Ecx, 1u << 28 },
+    { CpuFeatures::Ssse3, Register::Leaf1Ecx, 1u << 9 },
+    { CpuFeatures::Sse41, Register::Leaf1Ecx, 1u << 19 },
+    { CpuFeatures::Avx2, Register::Leaf7Ebx, 1u << 5 },
 };
 
 constexpr uint32_t OsXsaveBit = 1u << 27;
@@ -53,6 +59,7 @@ void readCpuId(CpuFeatures& features)
     features.vendor[12] = 0;
     if (eax == 0)
         return;
+    const unsigned highestLeaf = eax;
     __cpuid(1, eax, ebx, ecx, edx);
     features.leaf1Eax = eax;
     features.leaf1Ecx = ecx;
@@ -62,6 +69,10 @@ void readCpuId(CpuFeatures& features)
         features.family = static_cast<uint8_t>(family);
     if (ecx & OsXsaveBit)
         features.xcr0 = readXcr0();
+    if (highestLeaf >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        features.leaf7Ebx = ebx;
+    }
 #else
     // No CPUID: the plain kernels run.
     features.family = 4;
@@ -75,7 +86,9 @@ CpuFeatures CpuFeatures::detect()
     CpuFeatures features;
     readCpuId(features);
     for (const FeatureBit& f : FeatureBits) {
-        uint32_t leaf = f.inEcx ? features.leaf1Ecx : features.leaf1Edx;
+        uint32_t leaf = f.in == Register::Leaf1Ecx ? features.leaf1Ecx
+            : f.in == Register::Leaf1Edx           ? features.leaf1Edx
+                                                   : features.leaf7Ebx;
         if (features.hasCpuid && (leaf & f.bit)) {
             features.present |= f.feature;
             if (features.isOsSupported(f.feature))
@@ -87,10 +100,10 @@ CpuFeatures CpuFeatures::detect()
 }
 
 // The x86-64 system ABI guarantees that the operating system saves the MMX and SSE state, so only
-// AVX needs asking: the OS has enabled XSAVE and saves the XMM and YMM registers.
+// AVX and AVX2 need asking: the OS has enabled XSAVE and saves the XMM and YMM registers.
 bool CpuFeatures::isOsSupported(uint32_t feature) const
 {
-    if (feature == Avx)
+    if (feature == Avx || feature == Avx2)
         return (leaf1Ecx & OsXsaveBit) && (xcr0 & 6) == 6;
     return true;
 }
@@ -104,6 +117,16 @@ const CpuFeatures& cpuFeatures()
 namespace {
 // Detection runs during static initialisation, before any image operation.
 [[maybe_unused]] const CpuFeatures& g_detectedAtStart = cpuFeatures();
+}
+
+bool wideKernelsUsable(uint32_t feature)
+{
+#if defined(__SSE2__)
+    return useWideKernels != 0 && (cpuFeatures().usable & feature) == feature;
+#else
+    (void)feature;
+    return false;
+#endif
 }
 
 bool mmxKernelsEnabled()

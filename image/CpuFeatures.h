@@ -11,6 +11,9 @@ struct CpuFeatures {
     static constexpr uint32_t Sse = 2;
     static constexpr uint32_t Sse2 = 4;
     static constexpr uint32_t Avx = 8;
+    static constexpr uint32_t Ssse3 = 16;
+    static constexpr uint32_t Sse41 = 32;
+    static constexpr uint32_t Avx2 = 64;
 
     char vendor[13] {};
     uint8_t reserved { 0 };
@@ -19,6 +22,7 @@ struct CpuFeatures {
     uint32_t leaf1Eax { 0 };
     uint32_t leaf1Ecx { 0 };
     uint32_t leaf1Edx { 0 };
+    uint32_t leaf7Ebx { 0 };
     uint32_t xcr0 { 0 };
     uint32_t present { 0 };
     uint32_t osSupported { 0 };
@@ -34,6 +38,13 @@ const CpuFeatures& cpuFeatures();
 // changes them; tests clear them to run the plain kernels.
 extern uint8_t useMmxKernels;
 extern uint8_t useSseKernels;
+// The kernels on wider vectors (SSSE3, SSE4.1, AVX2) run in place of the SSE2 ones, with the same
+// results, only while this is non-zero and the processor has them; tests clear it to compare.
+extern uint8_t useWideKernels;
+
+// True when the wide kernels needing feature (CpuFeatures bits) may run: they are switched on and
+// the processor and system offer it. Callers check their own SIMD switch as well.
+bool wideKernelsUsable(uint32_t feature);
 
 // True when the per-pair functions take their SIMD ("MMX") kernels.
 bool mmxKernelsEnabled();

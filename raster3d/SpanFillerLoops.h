@@ -10,6 +10,7 @@
 // compositing. The single-row coordinates are carried in 64 bits and texel offsets in pointer width, so
 // neither the texture's size nor its stride is limited by the fixed-point formats.
 
+#include "image/CpuFeatures.h"
 #include "image/SpanContext.h"
 #include "raster3d/ClipVertex.h"
 #include "raster3d/FloatToInt.h"
@@ -17,6 +18,7 @@
 #include "raster3d/SpanSelection.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -405,6 +407,155 @@ inline __m128i clampTruncate(__m128 c, __m128 upper)
     return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(c, upper), _mm_setzero_ps()));
 }
 
+// The perspective and affine loops of the variants that draw ARGB textures onto RGB targets also run
+// eight pixels per step on processors with AVX2, with the same results: the coordinates are still
+// stepped one pixel after the other (the same additions in the same order), then the reciprocals, the
+// clamps, the texel reads (gathers; texels of weight 0 are not read), the 9-bit filter, the depth test
+// and the pixel operation take eight pixels at once in the same arithmetic as the SSE2 loops.
+template<int K>
+constexpr bool kWideVariant = Variant<K>::textureArgb && !Variant<K>::targetArgb;
+
+inline bool wideLoopsUsable()
+{
+    static const bool avx2 = (image::cpuFeatures().usable & image::CpuFeatures::Avx2) != 0;
+    return avx2 && image::useWideKernels != 0;
+}
+
+// a + floor((b - a) * f / 512) per 16-bit lane (f 0..511 in every lane of its pixel), as lerpLanes<9>.
+[[gnu::target("avx2")]] inline __m256i lerpLanes9x8(__m256i a, __m256i b, __m256i f)
+{
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), f));
+}
+
+// d + floor((s - d) * w / 256) per 16-bit lane of two pixels per half, w the alpha of s or, translucent,
+// floor(alpha * opacity / 256): mixLanes with doubledAlpha or doubledAlphaTimes.
+template<bool Translucent>
+[[gnu::target("avx2")]] inline __m256i mixByAlpha8(__m256i d, __m256i s, __m256i opacity)
+{
+    __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m256i w2 = Translucent ? _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(alpha, opacity), 8), 1)
+                             : _mm256_slli_epi16(alpha, 1);
+    return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), w2));
+}
+
+// Eight pixels of the loop from the current state; returns how many pixels it drew (a multiple of 8),
+// with values, target and the depth cursor advanced past them as the one-pixel loop would have left
+// them. Perspective: values hold (q / 512 or q, u * q, v * q) and every pixel takes its refined
+// reciprocal; otherwise they hold U and V already.
+template<int K, bool Depth, bool Perspective>
+[[gnu::target("avx2")]] int64_t wideLoop(const SpanContext& c, Span<K, Depth>& s, __m128& values, __m128 steps,
+    __m128 upper, uint8_t*& target)
+{
+    using V = Variant<K>;
+    static_assert(kWideVariant<K>);
+    // Texel offsets are 32-bit gather indices.
+    if (s.stride <= 0 || int64_t { s.height } * s.stride > int64_t { INT32_MAX } - 16)
+        return 0;
+    const int64_t groups = s.count / 8;
+    if (groups == 0)
+        return 0;
+    const int stride = static_cast<int>(s.stride);
+    const auto* texture = reinterpret_cast<const int*>(s.texture);
+    const __m256 upperU = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0x55)));
+    const __m256 upperV = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0xAA)));
+    const __m256 half = _mm256_set1_ps(256.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i depthSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.depth.step)));
+    const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(c.opacity & 0xFF));
+    // Three-byte pixels to four-byte lanes (the fourth byte 0) and back, per 128-bit half.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+        4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i gather3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    alignas(16) float at[8][4];
+    for (int64_t g = 0; g < groups; ++g, target += 24) {
+        for (int j = 0; j < 8; ++j) {
+            _mm_store_ps(at[j], values);
+            values = _mm_add_ps(values, steps);
+        }
+        __m256i pass = _mm256_set1_epi32(-1);
+        if constexpr (Depth) {
+            __m256i depth = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.depth.value)), depthSteps);
+            __m256i* cells = reinterpret_cast<__m256i*>(s.depth.cell);
+            __m256i stored = _mm256_loadu_si256(cells);
+            pass = _mm256_xor_si256(_mm256_cmpgt_epi32(depth, stored), pass);
+            _mm256_storeu_si256(cells, _mm256_blendv_epi8(stored, depth, pass));
+            s.depth.cell += 8;
+            s.depth.value += 8 * s.depth.step;
+            if (_mm256_testz_si256(pass, pass))
+                continue;
+        }
+        // (q, U, V) of pixels 0-3 and 4-7 in the two halves, transposed to one register per value.
+        __m256 a0 = _mm256_setr_m128(_mm_load_ps(at[0]), _mm_load_ps(at[4]));
+        __m256 a1 = _mm256_setr_m128(_mm_load_ps(at[1]), _mm_load_ps(at[5]));
+        __m256 a2 = _mm256_setr_m128(_mm_load_ps(at[2]), _mm_load_ps(at[6]));
+        __m256 a3 = _mm256_setr_m128(_mm_load_ps(at[3]), _mm_load_ps(at[7]));
+        __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpacklo_ps(a2, a3);
+        __m256 t2 = _mm256_unpackhi_ps(a0, a1), t3 = _mm256_unpackhi_ps(a2, a3);
+        __m256 u = _mm256_shuffle_ps(t0, t1, 0xEE);
+        __m256 v = _mm256_shuffle_ps(t2, t3, 0x44);
+        if constexpr (Perspective) {
+            __m256 q = _mm256_shuffle_ps(t0, t1, 0x44);
+            __m256 r0 = _mm256_rcp_ps(q);
+            __m256 r = _mm256_sub_ps(_mm256_add_ps(r0, r0), _mm256_mul_ps(_mm256_mul_ps(q, r0), r0));
+            u = _mm256_mul_ps(u, r);
+            v = _mm256_mul_ps(v, r);
+        }
+        if constexpr (V::bilinear) {
+            u = _mm256_sub_ps(u, half);
+            v = _mm256_sub_ps(v, half);
+        }
+        __m256i ui = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(u, upperU), _mm256_setzero_ps()));
+        __m256i vi = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(v, upperV), _mm256_setzero_ps()));
+
+        __m256i texelLow, texelHigh; // filtered texels as 16-bit lanes: pixels 0, 1, 4, 5 and 2, 3, 6, 7
+        if constexpr (V::bilinear) {
+            __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vi, 9), _mm256_set1_epi32(stride)),
+                _mm256_slli_epi32(_mm256_srli_epi32(ui, 9), 2));
+            __m256i fu = _mm256_and_si256(ui, _mm256_set1_epi32(511));
+            __m256i fv = _mm256_and_si256(vi, _mm256_set1_epi32(511));
+            __m256i right = _mm256_andnot_si256(_mm256_cmpeq_epi32(fu, zero), pass);
+            __m256i below = _mm256_andnot_si256(_mm256_cmpeq_epi32(fv, zero), pass);
+            __m256i p00 = _mm256_mask_i32gather_epi32(zero, texture, offset, pass, 1);
+            __m256i p10 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(4)), right, 1);
+            __m256i p01 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, 1);
+            __m256i p11 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride + 4)),
+                _mm256_and_si256(right, below), 1);
+            __m256i fu2 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+            __m256i fv2 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+            __m256i fuLow = _mm256_unpacklo_epi32(fu2, fu2), fuHigh = _mm256_unpackhi_epi32(fu2, fu2);
+            __m256i fvLow = _mm256_unpacklo_epi32(fv2, fv2), fvHigh = _mm256_unpackhi_epi32(fv2, fv2);
+            __m256i topLow = lerpLanes9x8(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLow);
+            __m256i topHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHigh);
+            __m256i bottomLow = lerpLanes9x8(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLow);
+            __m256i bottomHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHigh);
+            texelLow = lerpLanes9x8(topLow, bottomLow, fvLow);
+            texelHigh = lerpLanes9x8(topHigh, bottomHigh, fvHigh);
+        } else {
+            __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(vi, _mm256_set1_epi32(stride)), _mm256_slli_epi32(ui, 2));
+            __m256i texel = _mm256_mask_i32gather_epi32(zero, texture, offset, pass, 1);
+            texelLow = _mm256_unpacklo_epi8(texel, zero);
+            texelHigh = _mm256_unpackhi_epi8(texel, zero);
+        }
+
+        // The target's 24 bytes as eight four-byte lanes, mixed with weight w: alpha, or alpha x opacity.
+        __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
+        __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + 8));
+        __m256i old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
+        __m256i mixed = _mm256_packus_epi16(mixByAlpha8<V::translucent>(_mm256_unpacklo_epi8(old, zero), texelLow, opacity),
+            mixByAlpha8<V::translucent>(_mm256_unpackhi_epi8(old, zero), texelHigh, opacity));
+        __m256i out = _mm256_shuffle_epi8(_mm256_blendv_epi8(old, mixed, pass), gather3);
+        __m128i out0to3 = _mm256_castsi256_si128(out);
+        __m128i out4to7 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out0to3);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), out4to7);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
+        std::memcpy(target + 20, &last, 4);
+    }
+    return groups * 8;
+}
+
 // One refined reciprocal per pixel.
 template<int K, bool Depth>
 void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
@@ -417,7 +568,12 @@ void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 steps = _mm_setr_ps(s.dq / scale, s.duq, s.dvq, 0.0f);
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
-    for (int64_t i = 0; i < s.count; ++i) {
+    int64_t i = 0;
+    if constexpr (kWideVariant<K>) {
+        if (wideLoopsUsable())
+            i = wideLoop<K, Depth, true>(c, s, values, steps, upper, target);
+    }
+    for (; i < s.count; ++i) {
         if (s.depth.pass()) {
             float r = refinedReciprocal(_mm_cvtss_f32(values));
             __m128 uv = Span<K, Depth>::shifted(_mm_mul_ps(values, _mm_set1_ps(r)));
@@ -440,7 +596,12 @@ void affineLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 steps = _mm_mul_ps(_mm_setr_ps(0.0f, s.duq, s.dvq, 0.0f), _mm_set1_ps(r));
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
-    for (int64_t i = 0; i < s.count; ++i) {
+    int64_t i = 0;
+    if constexpr (kWideVariant<K>) {
+        if (wideLoopsUsable())
+            i = wideLoop<K, Depth, false>(c, s, values, steps, upper, target);
+    }
+    for (; i < s.count; ++i) {
         if (s.depth.pass())
             s.draw(op, target, clampTruncate(Span<K, Depth>::shifted(values), upper));
         values = _mm_add_ps(values, steps);

@@ -1,3 +1,4 @@
+#include "image/CpuFeatures.h"
 #include "raster3d/FloatToInt.h"
 #include "raster3d/SpanEntryTables.h"
 #include "raster3d/SpanFillerTables.h"
@@ -681,6 +682,57 @@ TEST(SimdFillers, SingleRowDepthIsTheFirstPixels)
     EXPECT_EQ(depth[2], d0 - 1);
     for (int x : { 0, 1, 3, 4, 6, 7 })
         EXPECT_EQ(depth[x], d0) << x;
+}
+
+TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
+{
+    // Every variant, form and depth test with the wide loops on and off: the targets and the depth buffers
+    // must be equal byte for byte. Spans of any length (whole groups of eight and the rest), coordinates
+    // running outside the texture, depths that pass and fail in the same group, and the texture's last row
+    // and column (whose neighbours must not be read) are all met.
+    if (!(ruvo::image::cpuFeatures().usable & ruvo::image::CpuFeatures::Avx2))
+        GTEST_SKIP() << "no wide loops on this processor";
+    const uint8_t saved = ruvo::image::useWideKernels;
+    std::mt19937 random(52);
+    for (int k = 0; k < 16; ++k) {
+        for (SpanLoopForm form : kForms) {
+            for (bool depthTest : { false, true }) {
+                for (int round = 0; round < 10; ++round) {
+                    SCOPED_TRACE(testing::Message() << "k " << k << ", " << formName(form) << (depthTest ? ", depth" : "")
+                                                    << ", round " << round);
+                    const int width = 3 + round, height = 2 + round % 5;
+                    const int targetWidth = round % 3 == 0 ? 9 + round : 40 + 13 * round;
+                    auto texture = makeImage(textureFormatOf(k), width, height);
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x)
+                            setPixel(*texture, x, y, uint32_t(random()));
+                    }
+                    auto narrow = makeImage(targetFormatOf(k), targetWidth, 1);
+                    for (int x = 0; x < targetWidth; ++x)
+                        setPixel(*narrow, x, 0, uint32_t(random()));
+                    auto wide = makeImage(targetFormatOf(k), targetWidth, 1);
+                    copyPixels(*narrow, *wide);
+                    std::vector<int32_t> narrowDepth(targetWidth);
+                    for (int32_t& d : narrowDepth)
+                        d = std::uniform_int_distribution<int32_t>(0, 1 << 30)(random);
+                    std::vector<int32_t> wideDepth = narrowDepth;
+                    int32_t opacity = std::uniform_int_distribution<int32_t>(1, 254)(random);
+                    SpanContext narrowContext = contextFor(*narrow, *texture, opacity, 0, narrowDepth.data());
+                    SpanContext wideContext = contextFor(*wide, *texture, opacity, 0, wideDepth.data());
+                    RandomSpan s = randomSpan(random, form, width, height, targetWidth);
+                    ruvo::image::useWideKernels = 0;
+                    simd(k, depthTest, form, narrowContext, 0, s.x0, s.x1, s.left, s.right);
+                    ruvo::image::useWideKernels = 1;
+                    simd(k, depthTest, form, wideContext, 0, s.x0, s.x1, s.left, s.right);
+                    for (int x = 0; x < targetWidth; ++x) {
+                        ASSERT_EQ(pixel(*wide, x, 0), pixel(*narrow, x, 0)) << "pixel " << x;
+                        ASSERT_EQ(wideDepth[x], narrowDepth[x]) << "depth " << x;
+                    }
+                }
+            }
+        }
+    }
+    ruvo::image::useWideKernels = saved;
 }
 
 #endif

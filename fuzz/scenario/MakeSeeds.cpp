@@ -53,13 +53,21 @@ void scenarioFiles(tyr::fuzz::Seeds& seeds)
         uint32_t record = builder.type("Pair", TypeNode::record({ { "a", TypeNode::primitive(2) }, { "b", TypeNode::primitive(5) } }));
         uint32_t system = builder.type("System", TypeNode::record({ { "seen", TypeNode::array(4, TypeNode::primitive(0)) } }));
         builder.variables(static_cast<int32_t>(record), static_cast<int32_t>(system));
-        seeds.save("scenario_reader", "cp" + std::to_string(codePage) + ".vyr5", builder.bytes());
+        const std::vector<uint8_t> file = builder.bytes();
+        const std::string name = "cp" + std::to_string(codePage) + ".vyr5";
+        tyr::VyrReader reader;
+        ruvo::io::MemoryInputStream in(file.data(), file.data() + file.size());
+        if (!reader.readStream(in))
+            seeds.refuse("scenario_reader", name);
+        seeds.save("scenario_reader", name, file);
     }
 }
 
 void codePositions(tyr::fuzz::Seeds& seeds)
 {
     const tyr::VyrReader& reader = tyr::fuzz::codeposition::scenario();
+    if (reader.sectionCount() != 2)
+        seeds.refuse("scenario_code_position", "positions");
     ruvo::io::ByteArrayOutputStream out;
     for (int32_t offset : { 0, 20, 2047, 2048, 3000, 4095 })
         tyr::writeCodePosition(out, reader, offset);
@@ -70,6 +78,8 @@ void variableBlocks(tyr::fuzz::Seeds& seeds)
 {
     using namespace tyr::fuzz::variableblock;
     tyr::VariableManager manager(scenario());
+    if (!manager.gameVariables())
+        seeds.refuse("scenario_variable_block", "game-values");
     seeds.save("scenario_variable_block", "game-empty", saveGame(manager));
     ruvo::io::ByteArrayOutputStream system;
     manager.saveSystemVariables(system);
@@ -99,8 +109,10 @@ void decoderRuns(tyr::fuzz::Seeds& seeds)
     // The block saved after a few units, inside the call, and one saved at the start.
     for (int units : { 0, 2, 5 }) {
         tyr::fuzz::DecoderHarness harness(932, bytes);
-        if (!harness.decoder())
+        if (!harness.decoder()) {
+            seeds.refuse("scenario_decoder", "after" + std::to_string(units));
             continue;
+        }
         if (units > 0)
             harness.run(units);
         ruvo::io::ByteArrayOutputStream saved;
@@ -133,6 +145,8 @@ void generalBlocks(tyr::fuzz::Seeds& seeds)
         ruvo::io::ByteArrayOutputStream names;
         list.save(names);
         seeds.save("scenario_general_save_blocks", "read-check", bytesOf(names));
+    } else {
+        seeds.refuse("scenario_general_save_blocks", "read-check");
     }
 
     tyr::WaitCmdExecutor wait(nullptr);

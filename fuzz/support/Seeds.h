@@ -50,6 +50,14 @@ public:
         save(target, name, bytes.data(), bytes.size());
     }
 
+    // A seed that its own reader refuses: the program reports it and fails.
+    void refuse(std::string_view target, std::string_view name)
+    {
+        std::fprintf(stderr, "the seed %.*s of fuzz_%.*s does not read back\n", int(name.size()), name.data(),
+            int(target.size()), target.data());
+        m_failed = true;
+    }
+
     // The program's exit status.
     int status() const { return m_failed ? 1 : 0; }
 

@@ -143,6 +143,18 @@ uint32_t virtualKeyFromSdl(int32_t keycode, int32_t scancode)
     return virtualKeyFromScancode(scancode);
 }
 
+bool isVirtualKeyFromSdl(uint32_t virtualKey)
+{
+    if (virtualKey == 0)
+        return false;
+    // Letters and digits by keycode give the same codes as their scancodes.
+    for (int32_t scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (virtualKeyFromScancode(scancode) == virtualKey)
+            return true;
+    }
+    return false;
+}
+
 bool isVirtualKeyDown(uint32_t virtualKey)
 {
     if (virtualKey >= VK_LBUTTON && virtualKey <= VK_XBUTTON2 && virtualKey != VK_CANCEL) {

@@ -10,6 +10,10 @@ namespace ruvo::platform {
 // their own codes. Left and right modifiers give the generic VK_SHIFT, VK_CONTROL and VK_MENU.
 uint32_t virtualKeyFromSdl(int32_t keycode, int32_t scancode);
 
+// Whether some key of the keyboard gives this virtual-key code (through virtualKeyFromSdl): the codes
+// that key events can carry. Mouse buttons and codes no key maps to give false.
+bool isVirtualKeyFromSdl(uint32_t virtualKey);
+
 // Whether the key with this virtual-key code is held now, from SDL's keyboard and mouse state.
 // The generic modifiers match either side; VK_LSHIFT and the like match one side only.
 bool isVirtualKeyDown(uint32_t virtualKey);

@@ -74,6 +74,16 @@ TEST(SdlEventTranslatorTest, MapsKeysToVirtualKeyCodes)
         EXPECT_EQ(ruvo::platform::virtualKeyFromSdl(c.sym, c.scancode), c.virtualKey) << SDL_GetScancodeName(c.scancode);
 }
 
+TEST(SdlEventTranslatorTest, KnowsWhichVirtualKeysTheKeyboardGives)
+{
+    for (uint32_t code : { uint32_t('A'), uint32_t('Z'), uint32_t('0'), VK_RETURN, VK_SHIFT, VK_F1 + 23, VK_NUMPAD0 + 9,
+             VK_OEM_102, VK_KANA, VK_CONVERT, VK_NONCONVERT, VK_APPS, VK_SEPARATOR })
+        EXPECT_TRUE(ruvo::platform::isVirtualKeyFromSdl(code)) << code;
+    // Mouse buttons, the sided modifiers and codes no key maps to.
+    for (uint32_t code : { 0u, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_LSHIFT, VK_RMENU, 0xFFu, 0x100u })
+        EXPECT_FALSE(ruvo::platform::isVirtualKeyFromSdl(code)) << code;
+}
+
 TEST(SdlEventTranslatorTest, KeysGiveKeyMessagesWithTheRepeatAndAltBits)
 {
     SdlEventTranslator translator;

@@ -82,6 +82,30 @@ void ListBox::addItemButton(imagecompo::ComponentPtr<RadioButton> item)
         m_group.insertButton(m_group.getButtonCount(), std::move(item));
 }
 
+void ListBox::removeItem(int32_t index, bool relayout)
+{
+    imagecompo::ComponentPtr<RadioButton> item(m_group.getButton(index));
+    if (!item)
+        return;
+    m_group.removeButton(index);
+    if (item->getParent())
+        item->getParent()->removeChild(item.get());
+    if (relayout)
+        updateItems();
+}
+
+void ListBox::removeAllItems()
+{
+    for (int32_t i = 0; i < m_group.getButtonCount(); ++i)
+        if (RadioButton* item = m_group.getButton(i))
+            if (item->getParent())
+                item->getParent()->removeChild(item);
+    m_group.clear();
+    ScrollTrack* track = m_scrollbar->getTrack();
+    track->setValue(track->getMinimum(), true);
+    m_content->setPosition(m_content->getX(), -track->getValue());
+}
+
 void ListBox::updateItems()
 {
     for (int32_t j = 0; j < m_group.getButtonCount(); ++j) {

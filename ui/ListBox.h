@@ -31,6 +31,10 @@ public:
     void insertTwoTextItem(int32_t index, const std::u16string& text1, const std::u16string& text2, bool relayout);
     // An item built elsewhere (a child of the content panel) at the end.
     void addItemButton(imagecompo::ComponentPtr<RadioButton> item);
+    // Takes the item out of the list (nothing outside it); the selection and hot indexes follow.
+    void removeItem(int32_t index, bool relayout);
+    // Takes every item out and scrolls back to the top; the owner calls updateItems when done.
+    void removeAllItems();
     void updateItems();
     void updateScroll();
     void setSelectedIndex(int32_t index);

@@ -146,6 +146,38 @@ TEST_F(ListWidgets, ListBoxEnsureVisibleAndSelection)
     EXPECT_EQ(list->getItemText(100), u"");
 }
 
+TEST_F(ListWidgets, ListBoxRemovesItems)
+{
+    auto list = makeComponent<ListBox>(root.get(), "", "");
+    for (char16_t c = u'a'; c < u'a' + 20; ++c)
+        list->addItem(std::u16string(1, c));
+    list->updateItems();
+    list->addSelectionListener(&rec);
+    list->setSelectedIndex(10);
+    drain();
+
+    list->removeItem(2, true); // before the selection: it moves up
+    list->removeItem(40, true);
+    EXPECT_EQ(drain(), (Log { "1 9" }));
+    EXPECT_EQ(list->getItemCount(), 19);
+    EXPECT_EQ(list->getContent()->getChildren().size(), 19u);
+    EXPECT_EQ(list->getItemText(2), u"d");
+    list->removeItem(9, true); // the selected item
+    EXPECT_EQ(drain(), (Log { "1 -1" }));
+    EXPECT_EQ(list->getItemText(9), u"l");
+    EXPECT_EQ(list->getScrollbar()->getTrack()->getMaximum() - list->getScrollbar()->getTrack()->getMinimum(), 18 * 18);
+
+    list->setSelectedIndex(17);
+    EXPECT_GT(list->getScrollbar()->getTrack()->getValue(), 0);
+    drain();
+    list->removeAllItems();
+    EXPECT_EQ(drain(), (Log { "1 -1" }));
+    EXPECT_EQ(list->getItemCount(), 0);
+    EXPECT_TRUE(list->getContent()->getChildren().empty());
+    EXPECT_EQ(list->getScrollbar()->getTrack()->getValue(), 0);
+    EXPECT_EQ(list->getContent()->getY(), 0);
+}
+
 TEST_F(ListWidgets, DropDownOpensChoosesAndCloses)
 {
     auto dd = makeComponent<DropDownList>(root.get(), "", "dd");

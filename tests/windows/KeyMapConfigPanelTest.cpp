@@ -1,0 +1,404 @@
+// The key map page: the binding list in both orders, adding and removing bindings in the current
+// map, Cancel back to the map of the moment the page was built and "Reset Tab" to the default map.
+#include "core/MessageCatalog.h"
+#include "tests/windows/WindowFixture.h"
+#include "ui/Frame.h"
+#include "ui/KeyCommandMap.h"
+#include "ui/KeyCommandRegistry.h"
+#include "ui/KeyNames.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
+#include "ui/PushButton.h"
+#include "ui/RadioButton.h"
+#include "ui/Scrollbar.h"
+#include "ui/SliderBase.h"
+#include "ui/TextLabel.h"
+#include "ui/ToggleButton.h"
+#include "windows/KeyMapConfigPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tyr::test {
+namespace {
+
+using ruvo::imagecompo::ComponentPtr;
+using ruvo::qiv::KeyBinding;
+using ruvo::qiv::KeyCommandMap;
+using ruvo::qiv::KeyStroke;
+using ruvo::qiv::ListBox;
+using Rows = std::vector<std::string>;
+
+KeyStroke stroke(int code, int modifiers = 0, bool onPress = true)
+{
+    return { code, modifiers, onPress };
+}
+
+std::string narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::u16string caption(const char16_t* name)
+{
+    return ruvo::qiv::KeyCommandRegistry::getOrCreate(name)->getCaption();
+}
+
+// "caption | key stroke" for every item of a list of two-text items.
+Rows rowTexts(ListBox* list)
+{
+    Rows rows;
+    for (int32_t i = 0; i < list->getItemCount(); ++i) {
+        std::string text;
+        for (auto* child : list->getItem(i)->getChildren()) {
+            if (auto* label = dynamic_cast<ruvo::qiv::TextLabel*>(child))
+                text += (text.empty() ? "" : " | ") + narrow(label->getText());
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The rows of the page's model, "command | stroke".
+Rows modelRows(const KeyMapConfigPanel& page)
+{
+    Rows rows;
+    for (const KeyBinding& row : page.rows())
+        rows.push_back(narrow(row.name) + " | " + row.stroke.toText());
+    return rows;
+}
+
+Rows mapRows(const KeyCommandMap& map)
+{
+    Rows rows;
+    for (const KeyBinding& row : map.getBindings())
+        rows.push_back(narrow(row.name) + " | " + row.stroke.toText());
+    return rows;
+}
+
+struct Box {
+    int32_t left, top, right, bottom;
+};
+
+Box screenBox(ruvo::imagecompo::Component* c)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    WindowFixture::screenOrigin(c, x, y);
+    x += c->getRect().x;
+    y += c->getRect().y;
+    return { x, y, x + c->getRect().width, y + c->getRect().height };
+}
+
+class KeyMapPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedDefault = KeyCommandMap::getDefault();
+        ruvo::qiv::registerKeyCommand(u"Scenario.Skip", u"Skip");
+        ruvo::qiv::registerKeyCommand(u"Scenario.Auto", u"Auto");
+        // The scenario's commands join the default map, as its "InitialKeyMap" does.
+        KeyCommandMap::getDefault().addStroke(u"Scenario.Skip", stroke('S', KeyStroke::Ctrl));
+
+        KeyCommandMap map;
+        map.addStroke(u"Basic.Enter", stroke(13));
+        map.addStroke(u"Basic.Enter", stroke(288));
+        map.addStroke(u"Basic.Escape", stroke(27));
+        map.addStroke(u"Scenario.Skip", stroke('S', KeyStroke::Ctrl));
+        map.addStroke(u"Scenario.Skip", stroke(32, 0, false));
+        map.addStroke(u"Scenario.Auto", stroke(13));
+        map.addCommand(u"Scenario.Empty");
+        KeyCommandMap::setCurrent(map);
+    }
+    void TearDown() override
+    {
+        w.root()->removeAllChildren();
+        w.pump();
+        KeyCommandMap::getDefault() = savedDefault;
+        KeyCommandMap::setCurrent(savedDefault);
+    }
+
+    ComponentPtr<KeyMapConfigPanel> makePage()
+    {
+        auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(w.root(), "tab2-panel", "tyr-config-key-map-panel");
+        page->pack();
+        w.pump();
+        return page;
+    }
+    void select(ListBox* list, int32_t index)
+    {
+        list->setSelectedIndex(index);
+        w.pump();
+    }
+    int32_t keyIndex(const KeyMapConfigPanel& page, int code)
+    {
+        auto found = std::find(page.keyCodes().begin(), page.keyCodes().end(), code);
+        return found == page.keyCodes().end() ? -1 : static_cast<int32_t>(found - page.keyCodes().begin());
+    }
+    int32_t commandIndex(const KeyMapConfigPanel& page, const char16_t* name)
+    {
+        auto names = KeyCommandMap::getCurrent().getCommandNames();
+        auto found = std::find(names.begin(), names.end(), name);
+        EXPECT_EQ(page.getCommandList()->getItemCount(), static_cast<int32_t>(names.size()));
+        return static_cast<int32_t>(found - names.begin());
+    }
+    // Chooses a command, a key and the modifiers, then presses Add.
+    void add(KeyMapConfigPanel& page, const char16_t* command, int code, bool ctrl, bool shift, bool onPress)
+    {
+        select(page.getCommandList(), commandIndex(page, command));
+        select(page.getKeyList(), keyIndex(page, code));
+        for (auto [toggle, on] : { std::pair { page.getCtrlToggle(), ctrl }, std::pair { page.getShiftToggle(), shift },
+                 std::pair { page.getKeyDownToggle(), onPress } }) {
+            if (toggle->getModel().isSelected() != on)
+                w.click(toggle);
+        }
+        ASSERT_TRUE(page.getAddButton()->getModel().isEnabled());
+        w.click(page.getAddButton());
+    }
+
+    WindowFixture w;
+    KeyCommandMap savedDefault;
+};
+
+}
+
+TEST_F(KeyMapPage, ListsTheBindingsInCommandOrderWithTheStartingStates)
+{
+    auto page = makePage();
+    const std::string enter = narrow(caption(u"Basic.Enter"));
+    const std::string escape = narrow(caption(u"Basic.Escape"));
+    EXPECT_EQ(rowTexts(page->getBindingList()), (Rows { enter + " | Enter", enter + " | Joy1Trig1",
+        escape + " | Esc", "Auto | Enter", "Skip | Ctrl+S", "Skip | /Space" }));
+    EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getCurrent()));
+
+    // Every command of the map, the one without strokes too, by its caption.
+    ListBox* commands = page->getCommandList();
+    ASSERT_EQ(commands->getItemCount(), 5);
+    EXPECT_EQ(commands->getItemText(0), caption(u"Basic.Enter"));
+    EXPECT_EQ(commands->getItemText(2), u"Auto");
+    EXPECT_EQ(commands->getItemText(3), u"Scenario.Empty");
+
+    EXPECT_FALSE(page->getRemoveButton()->getModel().isEnabled());
+    EXPECT_FALSE(page->getAddButton()->getModel().isEnabled());
+    EXPECT_TRUE(page->getKeyDownToggle()->getModel().isSelected());
+    EXPECT_FALSE(page->getCtrlToggle()->getModel().isSelected());
+    EXPECT_FALSE(page->getShiftToggle()->getModel().isSelected());
+    EXPECT_TRUE(page->getSortByCommandButton()->getModel().isSelected());
+    EXPECT_EQ(page->getSortByCommandButton()->getText(), ruvo::core::translate("Command (Sort)"));
+    EXPECT_EQ(page->getSortByKeyButton()->getText(), ruvo::core::translate("Key stroke"));
+    for (const char* id : { "current-panel", "current-list-title", "current-footer", "addition-panel", "addition-body",
+             "addition-command", "addition-command-title", "addition-key", "addition-key-title", "addition-modifier",
+             "addition-footer" })
+        EXPECT_TRUE(WindowFixture::find(page.get(), id)) << id;
+    EXPECT_EQ(WindowFixture::find(page.get(), "current-list-box"), page->getBindingList());
+    EXPECT_EQ(WindowFixture::find(page.get(), "addition-button-add"), page->getAddButton());
+
+    // The key list offers the named keys that our input sends, with their codes alongside.
+    ListBox* keys = page->getKeyList();
+    ASSERT_EQ(static_cast<size_t>(keys->getItemCount()), page->keyCodes().size());
+    for (int32_t i = 0; i < keys->getItemCount(); ++i)
+        ASSERT_EQ(narrow(keys->getItemText(i)), ruvo::core::getKeyName(page->keyCodes()[static_cast<size_t>(i)]));
+    for (int code : { 8, 13, 16, 27, int('A'), int('Z'), int('0'), 96 + 9, 112 + 23, 186, 226, 272, 288, 303, 307, 335 })
+        EXPECT_GE(keyIndex(*page, code), 0) << code;
+    for (int code : { 1, 2, 4, 256, 257 })
+        EXPECT_EQ(keyIndex(*page, code), -1) << code;
+}
+
+TEST_F(KeyMapPage, KnowsWhichKeyCodesOurInputSends)
+{
+    const struct {
+        int32_t code;
+        bool sent;
+    } cases[] = {
+        { -1, false }, { 0, false }, { 1, false }, { 4, false }, { 13, true }, { 17, true }, { int32_t('Q'), true },
+        { 0xA0, false }, // the sided Shift never arrives as a key
+        { 255, false }, { 256, false }, { 257, false }, { 271, false }, { 272, true }, { 275, true }, { 276, false },
+        { 288, true }, { 303, true }, { 304, true }, { 307, true }, { 308, false }, { 320, true }, { 335, true },
+        { 336, false }, { 100000, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyMapConfigPanel::isKeyCodeFromInput(c.code), c.sent) << c.code;
+}
+
+TEST_F(KeyMapPage, SortsByKeyStrokeStablyAndScrollsToTheChosenRows)
+{
+    auto page = makePage();
+    w.click(page->getSortByKeyButton());
+    EXPECT_EQ(page->getSortMode(), KeyMapConfigPanel::ByKeyStroke);
+    EXPECT_EQ(page->getSortByCommandButton()->getText(), ruvo::core::translate("Command"));
+    EXPECT_EQ(page->getSortByKeyButton()->getText(), ruvo::core::translate("Key stroke (Sort)"));
+    // The two commands on Enter keep their map order.
+    EXPECT_EQ(modelRows(*page), (Rows { "Basic.Enter | Enter", "Scenario.Auto | Enter", "Basic.Escape | Esc",
+        "Scenario.Skip | /Space", "Scenario.Skip | Ctrl+S", "Basic.Enter | Joy1Trig1" }));
+    EXPECT_EQ(rowTexts(page->getBindingList()).back(), narrow(caption(u"Basic.Enter")) + " | Joy1Trig1");
+
+    // Enough rows to scroll: a key takes its first row to the top; a key no row uses leaves the list.
+    for (int code = 'A'; code <= 'P'; ++code)
+        KeyCommandMap::getCurrent().addStroke(u"Scenario.Empty", stroke(code));
+    page->updateFromSettings();
+    w.pump();
+    ruvo::qiv::ScrollTrack* track = page->getBindingList()->getScrollbar()->getTrack();
+    ASSERT_EQ(track->getValue(), 0);
+    select(page->getKeyList(), keyIndex(*page, 'F'));
+    const int32_t rowF = 4 + ('F' - 'A');
+    auto* item = page->getBindingList()->getItem(rowF);
+    EXPECT_EQ(track->getValue(), item->getY() + item->getRect().y);
+    EXPECT_GT(track->getValue(), 0);
+    const int32_t scrolled = track->getValue();
+    select(page->getKeyList(), keyIndex(*page, 'Z'));
+    EXPECT_EQ(track->getValue(), scrolled);
+    // In key order the command list does not scroll.
+    select(page->getCommandList(), commandIndex(*page, u"Basic.Enter"));
+    EXPECT_EQ(track->getValue(), scrolled);
+
+    // Back to command order: the command list scrolls, the list was rebuilt from the top.
+    w.click(page->getSortByCommandButton());
+    EXPECT_EQ(page->getSortMode(), KeyMapConfigPanel::ByCommand);
+    EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getCurrent()));
+    EXPECT_EQ(track->getValue(), 0);
+    select(page->getCommandList(), commandIndex(*page, u"Scenario.Empty"));
+    item = page->getBindingList()->getItem(4);
+    EXPECT_EQ(track->getValue(), item->getY() + item->getRect().y);
+    EXPECT_GT(track->getValue(), 0);
+    EXPECT_EQ(modelRows(*page)[4], "Scenario.Empty | A");
+}
+
+TEST_F(KeyMapPage, AddsABindingToTheCurrentMap)
+{
+    auto page = makePage();
+    // Ctrl+Shift+F on release for "Auto": before the command's older row in command order.
+    add(*page, u"Scenario.Auto", 'F', true, true, false);
+    const KeyStroke added = stroke('F', KeyStroke::Ctrl | KeyStroke::Shift, false);
+    EXPECT_EQ(*KeyCommandMap::getCurrent().findStrokes(u"Scenario.Auto"), (KeyCommandMap::StrokeList { stroke(13), added }));
+    EXPECT_EQ(modelRows(*page)[3], "Scenario.Auto | Ctrl+Shift+/F");
+    EXPECT_EQ(rowTexts(page->getBindingList())[3], "Auto | Ctrl+Shift+/F");
+    EXPECT_EQ(page->getBindingList()->getSelectedIndex(), 3);
+    EXPECT_TRUE(page->getRemoveButton()->getModel().isEnabled());
+    // The inputs are cleared, the command stays chosen.
+    EXPECT_EQ(page->getKeyList()->getSelectedIndex(), -1);
+    EXPECT_FALSE(page->getCtrlToggle()->getModel().isSelected());
+    EXPECT_FALSE(page->getShiftToggle()->getModel().isSelected());
+    EXPECT_TRUE(page->getKeyDownToggle()->getModel().isSelected());
+    EXPECT_EQ(page->getCommandList()->getSelectedIndex(), commandIndex(*page, u"Scenario.Auto"));
+    EXPECT_FALSE(page->getAddButton()->getModel().isEnabled());
+    w.savePicture("keymap-page");
+
+    // The same stroke again: refused, nothing changes and the inputs stay.
+    add(*page, u"Scenario.Auto", 'F', true, true, false);
+    EXPECT_EQ(KeyCommandMap::getCurrent().findStrokes(u"Scenario.Auto")->size(), 2u);
+    EXPECT_EQ(page->getBindingList()->getItemCount(), 7);
+    EXPECT_EQ(page->getKeyList()->getSelectedIndex(), keyIndex(*page, 'F'));
+    EXPECT_TRUE(page->getCtrlToggle()->getModel().isSelected());
+
+    // The same key for another command: both bindings stand.
+    add(*page, u"Scenario.Empty", 'F', true, true, false);
+    EXPECT_EQ(*KeyCommandMap::getCurrent().findStrokes(u"Scenario.Empty"), KeyCommandMap::StrokeList { added });
+    EXPECT_EQ(page->getBindingList()->getItemCount(), 8);
+    EXPECT_EQ(modelRows(*page)[5], "Scenario.Empty | Ctrl+Shift+/F");
+
+    // A rebuild shows map order: the new stroke after the older one.
+    page->updateFromSettings();
+    EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getCurrent()));
+    EXPECT_EQ(modelRows(*page)[4], "Scenario.Auto | Ctrl+Shift+/F");
+
+    // In key order a new row goes before the rows of an equal stroke.
+    w.click(page->getSortByKeyButton());
+    add(*page, u"Basic.Escape", 13, false, false, true);
+    EXPECT_EQ(modelRows(*page)[0], "Basic.Escape | Enter");
+    EXPECT_EQ(modelRows(*page)[1], "Basic.Enter | Enter");
+    EXPECT_EQ(page->getBindingList()->getSelectedIndex(), 0);
+}
+
+TEST_F(KeyMapPage, RemovesTheSelectedBinding)
+{
+    auto page = makePage();
+    select(page->getBindingList(), 2); // Escape's only stroke
+    ASSERT_TRUE(page->getRemoveButton()->getModel().isEnabled());
+    w.click(page->getRemoveButton());
+    ASSERT_NE(KeyCommandMap::getCurrent().findStrokes(u"Basic.Escape"), nullptr);
+    EXPECT_TRUE(KeyCommandMap::getCurrent().findStrokes(u"Basic.Escape")->empty());
+    EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getCurrent()));
+    EXPECT_EQ(page->getBindingList()->getItemCount(), 5);
+    EXPECT_EQ(page->getBindingList()->getSelectedIndex(), -1);
+    EXPECT_FALSE(page->getRemoveButton()->getModel().isEnabled());
+    page->removeSelectedBinding(); // nothing selected
+    EXPECT_EQ(page->getBindingList()->getItemCount(), 5);
+
+    // The command without strokes is still offered on the next opening.
+    w.root()->removeChild(page.get());
+    page = makePage();
+    EXPECT_EQ(page->getCommandList()->getItemText(commandIndex(*page, u"Basic.Escape")), caption(u"Basic.Escape"));
+    EXPECT_EQ(page->getCommandList()->getItemCount(), 5);
+}
+
+TEST_F(KeyMapPage, CancelRestoresTheMapOfTheBuildAndResetTheDefaultMap)
+{
+    const Rows atBuild = mapRows(KeyCommandMap::getCurrent());
+    auto page = makePage();
+    add(*page, u"Basic.Enter", 'X', false, false, true);
+    select(page->getBindingList(), 5);
+    w.click(page->getRemoveButton());
+    ASSERT_NE(mapRows(KeyCommandMap::getCurrent()), atBuild);
+
+    page->revertChanges();
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), atBuild);
+    EXPECT_EQ(KeyCommandMap::getCurrent().getCommandNames(), page->snapshot().getCommandNames());
+
+    // Reset: the default map with the scenario's commands, listed in the order chosen.
+    w.click(page->getSortByKeyButton());
+    page->resetToDefaults();
+    page->updateFromSettings();
+    w.pump();
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), mapRows(KeyCommandMap::getDefault()));
+    EXPECT_EQ(*KeyCommandMap::getCurrent().findStrokes(u"Scenario.Skip"),
+        KeyCommandMap::StrokeList { stroke('S', KeyStroke::Ctrl) });
+    EXPECT_EQ(page->getSortMode(), KeyMapConfigPanel::ByKeyStroke);
+    Rows byStroke = mapRows(KeyCommandMap::getDefault());
+    EXPECT_EQ(modelRows(*page).size(), byStroke.size());
+    EXPECT_EQ(modelRows(*page).front(), "Basic.FocusNext | Tab");
+    EXPECT_EQ(page->getBindingList()->getItemCount(), static_cast<int32_t>(byStroke.size()));
+
+    // The page changes the current map only: the default stays as it was.
+    KeyCommandMap expectedDefault = savedDefault;
+    expectedDefault.addStroke(u"Scenario.Skip", stroke('S', KeyStroke::Ctrl));
+    EXPECT_EQ(mapRows(KeyCommandMap::getDefault()), mapRows(expectedDefault));
+}
+
+TEST_F(KeyMapPage, FitsItsTabAndDraws)
+{
+    // The page where the configuration window puts it: in the tab body of the window's body.
+    auto frame = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(w.root(), "", "tyr-config");
+    auto body = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(frame.get(), "body", "tyr-config-body");
+    auto tabBody = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(body.get(), "config-tab-body", "tab-body-panel");
+    for (auto* panel : { body.get(), tabBody.get() })
+        panel->setVisible(true);
+    auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(tabBody.get(), "tab0-panel", "tyr-config-key-map-panel");
+    frame->pack();
+    frame->centerInParent();
+    frame->activate(true);
+    w.pump();
+    select(page->getCommandList(), 1);
+    select(page->getKeyList(), keyIndex(*page, 'F'));
+    w.click(page->getCtrlToggle());
+
+    // Every widget of the page lies inside the page, and the page inside the tab body.
+    const Box pageBox = screenBox(page.get());
+    const Box tabBox = screenBox(tabBody.get());
+    EXPECT_LE(pageBox.right, tabBox.right);
+    EXPECT_LE(pageBox.bottom, tabBox.bottom);
+    for (const char* id : { "current-list-box", "current-button-remove", "addition-command-list", "addition-key-list",
+             "addition-modifier-press", "addition-button-add" }) {
+        const Box box = screenBox(WindowFixture::find(page.get(), id));
+        EXPECT_GE(box.left, pageBox.left) << id;
+        EXPECT_LE(box.right, pageBox.right) << id;
+        EXPECT_LE(box.bottom, pageBox.bottom) << id;
+    }
+    // The second texts of the rows start under the second column title.
+    EXPECT_NEAR(screenBox(page->getBindingList()->getItem(0)->getChildren().back()).left,
+        screenBox(page->getSortByKeyButton()).left, 6);
+    w.savePicture("keymap-page-in-window");
+    w.root()->removeChild(frame.get());
+}
+
+}

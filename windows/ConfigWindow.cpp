@@ -13,6 +13,7 @@
 #include "ui/ScrollablePanel.h"
 #include "windows/AudioConfigPanel.h"
 #include "windows/GeneralConfigPanel.h"
+#include "windows/KeyMapConfigPanel.h"
 #include "windows/MessageBox.h"
 #include "windows/SaveWindow.h"
 
@@ -178,7 +179,11 @@ ConfigWindowQiv::ConfigPage ConfigWindowQiv::makePage(const std::u16string& type
         m_parts.push_back(audio);
         return { page.get(), audio.get() };
     }
-    // "Key" makes the key map page here once that page exists; until then it makes no tab.
+    if (type == u"Key") {
+        auto page = makeComponent<KeyMapConfigPanel>(m_tabBody.get(), pageId, "tyr-config-key-map-panel");
+        m_parts.push_back(page);
+        return { page.get(), page.get() };
+    }
     return {};
 }
 

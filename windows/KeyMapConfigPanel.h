@@ -6,7 +6,7 @@
 #include "ui/ComponentHandle.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Panel.h"
-#include "windows/ConfigPanel.h"
+#include "windows/ConfigWindow.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,11 @@
 // The key map page: the binding list in both orders, adding and removing bindings in the current
 // map, Cancel back to the map of the moment the page was built and "Reset Tab" to the default map.
+#include "app/settings/UserSettingManager.h"
+#include "core/MemoryInputStream.h"
 #include "core/MessageCatalog.h"
+#include "scenario/PauseState.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/scenario/VyrWriter.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/Frame.h"
 #include "ui/KeyCommandMap.h"
@@ -14,7 +19,10 @@
 #include "ui/SliderBase.h"
 #include "ui/TextLabel.h"
 #include "ui/ToggleButton.h"
+#include "windows/ConfigWindow.h"
+#include "windows/GeneralConfigPanel.h"
 #include "windows/KeyMapConfigPanel.h"
+#include "windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +407,100 @@ TEST_F(KeyMapPage, FitsItsTabAndDraws)
         screenBox(page->getSortByKeyButton()).left, 6);
     w.savePicture("keymap-page-in-window");
     w.root()->removeChild(frame.get());
+}
+
+namespace {
+
+std::unique_ptr<VyrReader> readerWithTabs(std::vector<OptionNode> tabs)
+{
+    VyrWriter writer;
+    writer.codeChunk({ 0 }).sectionChunk({ { "main", 0, {} } });
+    writer.optionChunk(OptionNode::map({ { "ConfigWindow", OptionNode::map({ { "Tabs", OptionNode::tuple(std::move(tabs)) } }) } }));
+    auto bytes = writer.bytes();
+    auto reader = std::make_unique<VyrReader>();
+    ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_TRUE(reader->readStream(in));
+    return reader;
+}
+
+OptionNode tab(const char16_t* name, const char16_t* type)
+{
+    std::vector<OptionNode::Entry> entries;
+    if (name)
+        entries.emplace_back("Name", OptionNode::string(name));
+    entries.emplace_back("Type", OptionNode::string(type));
+    return OptionNode::map(std::move(entries));
+}
+
+}
+
+// The page as the window's "Key" tab: Cancel, OK and Reset Tab reach it like any page.
+TEST_F(KeyMapPage, WorksAsTheKeyTabOfTheConfigurationWindow)
+{
+    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(nullptr, u"Key"), tab(u"B", u"Key") });
+    auto pause = std::make_shared<PauseState>();
+    auto boxes = std::make_shared<MessageBoxFactoryQiv>(w.root());
+    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
+        nullptr, std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), boxes);
+    auto openPage = [&]() -> KeyMapConfigPanel* {
+        command->start(nullptr);
+        w.pump();
+        auto* window = command->getWindow();
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        EXPECT_TRUE(dynamic_cast<GeneralConfigPanel*>(WindowFixture::find(window, "tab0-panel")));
+        EXPECT_FALSE(WindowFixture::find(window, "tab1-panel"));
+        EXPECT_EQ(window->getPages().size(), 2u);
+        w.click(WindowFixture::find(window, "tab1"));
+        auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab2-panel"));
+        EXPECT_TRUE(page && page->isVisible());
+        return page;
+    };
+    auto button = [&](const char* id) { return WindowFixture::find(command->getWindow(), id); };
+    const Rows atOpen = mapRows(KeyCommandMap::getCurrent());
+
+    // Cancel after adding and removing.
+    KeyMapConfigPanel* page = openPage();
+    ASSERT_TRUE(page);
+    add(*page, u"Basic.Escape", 'Q', true, false, true);
+    select(page->getBindingList(), 0);
+    w.click(page->getRemoveButton());
+    ASSERT_NE(mapRows(KeyCommandMap::getCurrent()), atOpen);
+    w.savePicture("keymap-tab");
+    w.click(button("cancel-button"));
+    EXPECT_FALSE(command->getWindow());
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), atOpen);
+    EXPECT_EQ(pause->count(), 0);
+
+    // OK keeps an added binding.
+    page = openPage();
+    ASSERT_TRUE(page);
+    add(*page, u"Basic.Escape", 'Q', true, false, true);
+    w.click(button("ok-button"));
+    EXPECT_EQ(*KeyCommandMap::getCurrent().findStrokes(u"Basic.Escape"),
+        (KeyCommandMap::StrokeList { stroke(27), stroke('Q', KeyStroke::Ctrl) }));
+
+    // Reset Tab: No keeps the map, Yes puts the default map in force and lists it.
+    page = openPage();
+    ASSERT_TRUE(page);
+    const Rows beforeReset = mapRows(KeyCommandMap::getCurrent());
+    auto answer = [&](const char* id) {
+        w.click(WindowFixture::find(page, "reset-button"));
+        auto* box = dynamic_cast<MessageBoxQiv*>(command->getWindow()->getConfirmationBox());
+        ASSERT_TRUE(box);
+        w.click(WindowFixture::find(&box->frame(), id));
+    };
+    answer("no-button");
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), beforeReset);
+    answer("yes-button");
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), mapRows(KeyCommandMap::getDefault()));
+    EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getDefault()));
+    EXPECT_EQ(page->getBindingList()->getItemCount(), static_cast<int32_t>(modelRows(*page).size()));
+    // Cancel then goes back to the map of this opening.
+    w.click(button("cancel-button"));
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), beforeReset);
+    EXPECT_EQ(pause->count(), 0);
 }
 
 }

@@ -3,7 +3,10 @@
 #include "image/SubpixelCoordTable.h"
 
 #if defined(__SSE2__)
+#include "image/CpuFeatures.h"
+
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <cstring>
@@ -106,11 +109,41 @@ void resampleRowArgbSse2(
     }
 }
 
+namespace {
+
+// lerpLanes on 32 bytes per step (processors with AVX2); returns the bytes done.
+[[gnu::target("avx2")]] size_t lerpBytesAvx2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes,
+    uint32_t f)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(f));
+    const __m256i correct = _mm256_srai_epi16(weight, 15);
+    size_t k = 0;
+    for (; k + 32 <= bytes; k += 32) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
+        __m256i lowA = _mm256_unpacklo_epi8(a, zero);
+        __m256i highA = _mm256_unpackhi_epi8(a, zero);
+        __m256i lowDiff = _mm256_sub_epi16(_mm256_unpacklo_epi8(b, zero), lowA);
+        __m256i highDiff = _mm256_sub_epi16(_mm256_unpackhi_epi8(b, zero), highA);
+        __m256i low = _mm256_add_epi16(lowA,
+            _mm256_add_epi16(_mm256_mulhi_epi16(lowDiff, weight), _mm256_and_si256(correct, lowDiff)));
+        __m256i high = _mm256_add_epi16(highA,
+            _mm256_add_epi16(_mm256_mulhi_epi16(highDiff, weight), _mm256_and_si256(correct, highDiff)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(low, high));
+    }
+    return k;
+}
+
+}
+
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(f));
     size_t k = 0;
+    if (bytes >= 32 && wideKernelsUsable(CpuFeatures::Avx2))
+        k = lerpBytesAvx2(out, upper, lower, bytes, f);
     for (; k + 16 <= bytes; k += 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));

@@ -78,19 +78,32 @@ void copyRowsToXrgb(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
         const uint8_t* s = src + static_cast<intptr_t>(y) * srcStride;
         uint8_t* d = dst + static_cast<intptr_t>(y) * dstStride;
         int32_t x = 0;
+        // Pixels up to a 16-byte boundary of the destination, then aligned stores that bypass the
+        // cache: the frame buffer is only read again by whoever shows it.
+        int32_t head = std::min(width, static_cast<int32_t>((16 - reinterpret_cast<uintptr_t>(d) % 16) % 16 / 4));
+        if (reinterpret_cast<uintptr_t>(d) % 4 != 0)
+            head = width; // pixels off their 4-byte boundary: stay with the plain stores
+        if (head > 0) {
+            copyRowsToXrgb(s, srcStride, d, dstStride, head, 1);
+            x = head;
+            s += 3 * head;
+            d += 4 * head;
+        }
         for (; x + 16 <= width; x += 16, s += 48, d += 64) {
             __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
             __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24));
             __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(p0, spread), alpha));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), alpha));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), alpha));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spreadLast), alpha));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(p0, spread), alpha));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), alpha));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), alpha));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spreadLast), alpha));
         }
         if (x < width)
             copyRowsToXrgb(s, srcStride, d, dstStride, width - x, 1);
     }
+    // The streamed stores are seen by other threads (and by update) before this returns.
+    _mm_sfence();
 }
 
 bool hasSsse3()

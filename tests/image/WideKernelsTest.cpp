@@ -2,6 +2,7 @@
 // width (whole vectors and the rest of a row), opacity and kind of alpha.
 #include "image/BlitKernels.h"
 #include "image/CpuFeatures.h"
+#include "image/SubpixelFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,30 @@ TEST(WideKernels, RgbFromArgbBlendsGiveTheBytesOfTheSse2Kernels)
                 kernel(wide.data(), ds, src.data(), ss, width, height, static_cast<uint8_t>(opacity));
                 ASSERT_EQ(narrow, wide) << "width " << width << ", alpha kind " << kind << ", opacity " << opacity;
             }
+        }
+    }
+}
+
+TEST(WideKernels, VerticalFilterRowsGiveTheBytesOfTheSse2Kernel)
+{
+    if (!wideKernelsUsable(CpuFeatures::Avx2))
+        GTEST_SKIP() << "no AVX2 kernels on this processor";
+    WideKernelSwitch restore;
+    std::mt19937 random(53);
+    for (size_t bytes : { size_t { 1 }, size_t { 31 }, size_t { 32 }, size_t { 33 }, size_t { 47 }, size_t { 64 }, size_t { 100 },
+             size_t { 11520 } }) {
+        // Weights on both sides of 32768, where the filter corrects the signed multiply.
+        for (uint32_t f : { 0u, 1u, 255u, 32767u, 32768u, 40000u, 65535u }) {
+            std::vector<uint8_t> upper(bytes), lower(bytes), narrow(bytes), wide(bytes);
+            for (size_t i = 0; i < bytes; ++i) {
+                upper[i] = static_cast<uint8_t>(random());
+                lower[i] = i % 7 == 0 ? upper[i] : static_cast<uint8_t>(random());
+            }
+            useWideKernels = 0;
+            subpixel::lerpBytesSse2(narrow.data(), upper.data(), lower.data(), bytes, f);
+            useWideKernels = 1;
+            subpixel::lerpBytesSse2(wide.data(), upper.data(), lower.data(), bytes, f);
+            ASSERT_EQ(narrow, wide) << bytes << " bytes, weight " << f;
         }
     }
 }

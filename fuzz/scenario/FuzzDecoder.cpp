@@ -15,15 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tyr::Decoder* decoder = harness.decoder();
     if (!decoder)
         return 0;
-    // A unit may evaluate a script that runs into the stack limit, which takes a while under the
-    // sanitizers: a couple of thousand units reach every loop without nearing the time limit.
-    harness.run(2000);
+    // A unit may evaluate a script that pushes a million values before the stack limit stops it,
+    // some 10 ms under the sanitizers: a few hundred units go round every loop of such short code
+    // and stay well inside the time limit.
+    harness.run(400);
     decoder->cancel();
 
     ruvo::io::MemoryInputStream saved(input.saved, input.saved + input.savedSize);
     try {
         if (decoder->load(saved) && decoder->postLoad()) {
-            for (int i = 0; i < 500 && decoder->state() == tyr::Decoder::Running; ++i)
+            for (int i = 0; i < 200 && decoder->state() == tyr::Decoder::Running; ++i)
                 decoder->run();
         }
     } catch (const ruvo::io::IOException&) {

@@ -1,5 +1,6 @@
 #include "message/UserCmdHideFrames.h"
 
+#include "core/MessageCatalog.h"
 #include "image/TextRasterizer.h"
 #include "raster3d/Canvas.h"
 #include "scenario/PauseState.h"
@@ -48,7 +49,8 @@ void ClickWaitMessage::start(ClickWaitWindow* window)
         m_rasterizer->setDecorColor(0);
     }
     m_rasterizer->setBodyColor(kHintColor);
-    m_box = m_rasterizer->measureTextForPaint(Text, 0, 0);
+    m_text = ruvo::core::translate(TextId);
+    m_box = m_rasterizer->measureTextForPaint(m_text.c_str(), 0, 0);
     m_window = window;
     m_state = FadingIn;
     m_alpha = 0;
@@ -107,7 +109,7 @@ void ClickWaitMessage::paint(ruvo::image::Image* target)
     if (m_state == Off || !m_rasterizer || !target)
         return;
     m_rasterizer->setBodyColor(uint32_t(m_alpha) << 24 | 0xFFFFFF);
-    m_rasterizer->drawText(target, m_x, m_y, Text, 0, 0);
+    m_rasterizer->drawText(target, m_x, m_y, m_text.c_str(), 0, 0);
 }
 
 // ---- the window ----

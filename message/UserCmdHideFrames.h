@@ -9,6 +9,7 @@
 #include "ui/InputableComponent.h"
 
 #include <memory>
+#include <string>
 
 namespace ruvo::image {
 class Image;
@@ -27,14 +28,14 @@ public:
     virtual void clicked(ClickWaitWindow& window) = 0;
 };
 
-// The fading hint "Please click to return..." in the bottom right corner of the click-wait
-// window: fades in over about 220 ms to alpha 150, stays 1.5 s, fades out over 1.5 s. Its timer
+// The fading hint "Please click to return..." (through the message catalog) in the bottom right
+// corner of the click-wait window: fades in over about 220 ms to alpha 150, stays 1.5 s, fades out over 1.5 s. Its timer
 // keeps running, with nothing to show, until the click stops it.
 class ClickWaitMessage final : public ruvo::core::TimerTask {
 public:
     enum State { Off = 0, FadingIn = 1, FadingOut = 2, Done = 3 };
     static constexpr int32_t MaxAlpha = 150;
-    static constexpr const char16_t* Text = u"Please click to return...";
+    static constexpr const char* TextId = "Please click to return...";
 
     ClickWaitMessage();
     ~ClickWaitMessage() override;
@@ -47,11 +48,14 @@ public:
 
     State state() const { return m_state; }
     int32_t alpha() const { return m_alpha; }
+    // The text shown, translated when the hint starts.
+    const std::u16string& text() const { return m_text; }
     // The text's painted rectangle in the window.
     ruvo::imagecompo::Rect textRect() const;
 
 private:
     std::unique_ptr<ruvo::image::TextRasterizer> m_rasterizer;
+    std::u16string m_text;
     State m_state { Off };
     ClickWaitWindow* m_window { nullptr };
     int32_t m_x { 0 };

@@ -1,6 +1,7 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
 #include "core/MemoryInputStream.h"
+#include "core/MessageCatalog.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "layers/LayerManager.h"
 #include "message/FrameHider.h"
@@ -271,4 +272,18 @@ TEST_F(FrameHiding, Natives)
     EXPECT_FALSE(other->getComponent()->isVisible()); // no longer a frame
     EXPECT_EQ(call(1, { integerCell(0) }), "Short stack size.");
     EXPECT_EQ(call(3, { real, integerCell(0) }), "Type mismatch.");
+}
+
+TEST_F(FrameHiding, TheHintComesFromTheMessageCatalog)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    ASSERT_TRUE(hideFrames->start(nullptr));
+    ClickWaitMessage& hint = *hideFrames->window()->hint();
+    EXPECT_EQ(hint.text(), u"クリックすると元に戻ります...");
+    // Measured and placed as the translated text.
+    ruvo::imagecompo::Rect text = hint.textRect();
+    EXPECT_GT(text.width, 0);
+    EXPECT_EQ(text.x + text.width, 800 - 8);
+    clickAt();
 }

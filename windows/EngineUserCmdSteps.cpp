@@ -38,10 +38,11 @@ void contributeEngineUserCmdSteps(InitChain& chain)
             return true;
         auto reload = std::make_shared<UserCmdReloadVyr>(c.reader, c.contextManager, c.messageBoxFactory.get());
         // A reload that failed after the reset leaves a game state that must not be written over
-        // the files saved before it.
+        // the files saved before it: neither the contexts nor the resume file.
         reload->setStateLostHandler([&c] {
             c.systemContextLoaded = false;
             c.startupCompleted = false;
+            c.resumeArmed = false;
         });
         c.userCmdManager->add(reload);
         return true;

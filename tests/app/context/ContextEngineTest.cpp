@@ -10,6 +10,7 @@
 #include "image/DrawingPrimitives.h"
 #include "image/ImageBRGB.h"
 #include "layers/ScreenArea.h"
+#include "input/SimpleUserCmds.h"
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdEnabled.h"
 #include "input/usercmd/UserCmdManager.h"
@@ -473,4 +474,28 @@ TEST_F(ContextEngineTest, ResumeAndSaveOnExitGoThroughTheProxy)
         engine.ok = false;
         EXPECT_EQ(std::filesystem::exists(dataFile("resume.cfg")), !empty);
     }
+}
+
+TEST_F(ContextEngineTest, AFailedReloadWritesNothingFromTheResetGameAtExit)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {}, { { "SaveOnExitEnabled", OptionNode::integer(1) } });
+    std::filesystem::remove(dataFile("onexit.sdt"));
+    {
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        // Start-up takes the resume file away; one that a later session left stands in for it.
+        testsupport::writeWholeFile(dataFile("resume.cfg"), "an older resume file");
+        engine.c.resumeArmed = true;
+        engine.c.hooks.resumeOnStartupEnabled = [] { return true; };
+        auto reload = std::dynamic_pointer_cast<UserCmdReloadVyr>(engine.c.userCmdManager->find(u"ReloadVyr"));
+        ASSERT_NE(reload, nullptr);
+        // The scenario breaks between start-up and the reload: the game is reset, then reading fails.
+        testsupport::writeWholeFile(path, "not a scenario");
+        EXPECT_FALSE(reload->reload());
+        EXPECT_FALSE(engine.c.systemContextLoaded);
+        EXPECT_FALSE(engine.c.startupCompleted);
+        EXPECT_FALSE(engine.c.resumeArmed);
+    }
+    EXPECT_EQ(testsupport::readWholeFile(dataFile("resume.cfg")), "an older resume file");
+    EXPECT_FALSE(std::filesystem::exists(dataFile("onexit.sdt")));
 }

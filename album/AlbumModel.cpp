@@ -7,6 +7,24 @@ std::shared_ptr<AlbumDirectory> AlbumDirectory::makeRoot()
     return std::make_shared<AlbumDirectory>(u"root", u"root", nullptr);
 }
 
+AlbumDirectory::~AlbumDirectory()
+{
+    // Directories only this one holds give up their children to the work list before they go, so
+    // each of them is destroyed with no children left and nothing nests.
+    std::vector<std::shared_ptr<AlbumElement>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::shared_ptr<AlbumElement> element = std::move(pending.back());
+        pending.pop_back();
+        if (element.use_count() != 1)
+            continue;
+        if (auto* directory = dynamic_cast<AlbumDirectory*>(element.get())) {
+            for (auto& child : directory->m_children)
+                pending.push_back(std::move(child));
+            directory->m_children.clear();
+        }
+    }
+}
+
 std::shared_ptr<AlbumElement> AlbumDirectory::getChildAt(ptrdiff_t index) const
 {
     if (index < 0 || size_t(index) >= m_children.size())

@@ -49,6 +49,8 @@ private:
 class AlbumDirectory final : public AlbumElement {
 public:
     using AlbumElement::AlbumElement;
+    // Frees the subtree without recursion, so that a chain of any depth cannot exhaust the stack.
+    ~AlbumDirectory() override;
 
     // The root: a directory named "root" with the title "root" and no thumbnail.
     static std::shared_ptr<AlbumDirectory> makeRoot();

@@ -112,6 +112,40 @@ TEST(AlbumPaths, FindDirectoryAndElement)
     EXPECT_EQ(a->getChildAt(-1), nullptr);
 }
 
+TEST(AlbumModel, DeepChainsGoWithoutRecursion)
+{
+    // Deeper than any stack allows one frame per level; a directory held elsewhere keeps its subtree.
+    constexpr int kDepth = 200000;
+    auto root = AlbumDirectory::makeRoot();
+    std::shared_ptr<AlbumDirectory> kept;
+    AlbumDirectory* tail = root.get();
+    for (int level = 0; level < kDepth; ++level) {
+        auto next = std::make_shared<AlbumDirectory>(u"d", u"D", nullptr);
+        next->addChild(std::make_shared<AlbumPicture>(u"p", u"P", nullptr, nullptr));
+        tail->addChild(next);
+        tail = next.get();
+        if (level == kDepth - 3)
+            kept = next;
+    }
+    ASSERT_TRUE(root->removeChild(u"d"));
+    EXPECT_EQ(root->childCount(), 0u);
+    ASSERT_EQ(kept->childCount(), 2u);
+    auto below = kept->findChildDirectory(u"d");
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->childCount(), 2u);
+    EXPECT_NE(below->findChildDirectory(u"d"), nullptr);
+
+    // The same chain under a root that goes as a whole.
+    root = AlbumDirectory::makeRoot();
+    tail = root.get();
+    for (int level = 0; level < kDepth; ++level) {
+        auto next = std::make_shared<AlbumDirectory>(u"d", u"D", nullptr);
+        tail->addChild(next);
+        tail = next.get();
+    }
+    root.reset();
+}
+
 TEST(AlbumModelCommands, BuildTheTree)
 {
     using S = AlbumTestScene;

@@ -215,6 +215,14 @@ Rect UIComponent::getClientArea()
 
 int32_t UIComponent::getOpacity() const { return isNumber(m_opacity) ? m_opacity.value : 255; }
 
+void UIComponent::setOpacity(int32_t opacity)
+{
+    if (isNumber(m_opacity) && m_opacity.value == opacity)
+        return;
+    m_opacity = { LayoutProperty::Number, opacity };
+    invalidateAll();
+}
+
 // Packing and placing.
 
 void UIComponent::pack()

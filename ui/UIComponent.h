@@ -112,6 +112,8 @@ public:
     const Size& getLastAvailable() const { return m_lastAvailable; }
     // The "opacity" number, else 255.
     int32_t getOpacity() const;
+    // Replaces the opacity (0-255) of the background and repaints; a later style change may set it again.
+    void setOpacity(int32_t opacity);
 
     void setLayout(std::shared_ptr<Layout> layout) { m_layout = std::move(layout); }
     const std::shared_ptr<Layout>& getLayout() const { return m_layout; }

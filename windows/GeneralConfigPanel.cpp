@@ -8,6 +8,7 @@
 #include "image/ImageFactories.h"
 #include "image/TextRasterizer.h"
 #include "scenario/VyrOption.h"
+#include "scenario/VyrReader.h"
 #include "ui/DropDownList.h"
 #include "ui/ImageLabel.h"
 #include "ui/RadioButton.h"
@@ -17,6 +18,7 @@
 #include "ui/TextLabel.h"
 #include "ui/ToggleButton.h"
 #include "windows/AudioConfigPanel.h"
+#include "windows/MessagePreviewPanel.h"
 
 #include <cstdio>
 #include <map>
@@ -28,6 +30,10 @@ using ruvo::imagecompo::makeComponent;
 using ruvo::qiv::Panel;
 
 namespace {
+
+// The automatic preview starts a moment after the page is built, and again after a speed change.
+constexpr int32_t AutomaticStartDelayMs = 500;
+constexpr int32_t SettingRestartDelayMs = 100;
 
 template<typename T>
 ComponentPtr<T> shown(ComponentPtr<T> component)
@@ -350,8 +356,40 @@ void GeneralConfigPanel::addAudioClasses(const VyrReader* reader, const std::sha
     m_controls.push_back(panel.get());
 }
 
+void GeneralConfigPanel::addMessagePreview(const VyrReader* reader,
+    const std::shared_ptr<UserSettingManager>& settings, const std::shared_ptr<VirtualFontNameTable>& fonts)
+{
+    auto preview = shown(makeComponent<MessagePreviewPanel>(m_category, "", "tyr-config-message-preview"));
+    preview->setUserSettingManager(settings);
+    auto config = reader ? reader->getOptionMap("ConfigWindow") : nullptr;
+    const int32_t period = getVyrOptionInt(config, "MessagePreviewPeriod", 0);
+    if (period > 0)
+        preview->setBasePeriod(period);
+    const std::u16string font = getVyrOptionString(config, "MessagePreviewVirtualFont", u"");
+    if (!font.empty())
+        preview->setVirtualFont(fonts, font);
+    const std::u16string message = getVyrOptionString(config, "MessagePreviewMessage", u"");
+    if (!message.empty())
+        preview->setText(message);
+    const int32_t manual = getVyrOptionInt(config, "MessagePreviewManualMode", 0);
+    if (manual != 0) {
+        auto button = shown(makeComponent<MessagePreviewControlButton>(preview.get(), "",
+            "tyr-config-message-preview-start", this));
+        button->setText(ruvo::core::translate("Test"));
+        button->setActionCommand(manual == 1 ? 0 : 1, 0, 0);
+        m_parts.push_back(button);
+    }
+    else if (preview->getState() == MessagePreviewPanel::Idle) {
+        preview->start(AutomaticStartDelayMs);
+    }
+    preview->setBackgroundOpacitySetting(getVyrOptionString(config, "MessagePreviewBGOpacitySettingItemAnyName", u""),
+        getVyrOptionInt(config, "MessagePreviewBGOpacityDivisor", 1));
+    m_parts.push_back(preview);
+    m_previews.push_back(preview.get());
+}
+
 void GeneralConfigPanel::buildItems(const VyrReader* reader, const std::shared_ptr<UserSettingManager>& settings,
-    const std::shared_ptr<AudioManager>& audio, const std::shared_ptr<VirtualFontNameTable>&,
+    const std::shared_ptr<AudioManager>& audio, const std::shared_ptr<VirtualFontNameTable>& fonts,
     const std::shared_ptr<VyrOptionMap>& tab)
 {
     newCategoryPanel();
@@ -370,7 +408,9 @@ void GeneralConfigPanel::buildItems(const VyrReader* reader, const std::shared_p
         if (!name.empty() && name[0] == u'@') {
             if (name == u"@AudioClasses")
                 addAudioClasses(reader, audio);
-            continue; // the message preview joins here once it exists
+            else if (name == u"@MessagePreview")
+                addMessagePreview(reader, settings, fonts);
+            continue;
         }
         SettingItemPtr item = settings ? settings->findItem(name) : nullptr;
         if (!item) {
@@ -424,9 +464,12 @@ void GeneralConfigPanel::updateFromSettings()
         control->updateFromSettings();
 }
 
-void GeneralConfigPanel::valueChanged(const std::u16string&)
+void GeneralConfigPanel::valueChanged(const std::u16string& key)
 {
-    // Restarts the message previews once the page has them.
+    if (key != u"UserMessageSpeed" && key != u"AutoClickWait")
+        return;
+    for (auto* preview : m_previews)
+        preview->restart(SettingRestartDelayMs);
 }
 
 }

@@ -25,6 +25,7 @@ class ToggleButton;
 
 namespace tyr {
 
+class MessagePreviewPanel;
 class SettingItem;
 class VyrOptionMap;
 
@@ -172,14 +173,19 @@ public:
     void valueChanged(const std::u16string& key) override;
 
     const std::vector<ConfigPanel*>& getControls() const { return m_controls; }
+    const std::vector<MessagePreviewPanel*>& getPreviews() const { return m_previews; }
     int32_t getCategoryCount() const { return m_categoryCounter; }
 
 private:
     ruvo::qiv::Panel* newCategoryPanel();
     void addAudioClasses(const VyrReader* reader, const std::shared_ptr<AudioManager>& audio);
+    // A preview set up from the "MessagePreview..." options of "ConfigWindow".
+    void addMessagePreview(const VyrReader* reader, const std::shared_ptr<UserSettingManager>& settings,
+        const std::shared_ptr<VirtualFontNameTable>& fonts);
 
     int32_t m_categoryCounter { 0 };
     std::vector<ConfigPanel*> m_controls;
+    std::vector<MessagePreviewPanel*> m_previews;
     ruvo::qiv::Panel* m_category { nullptr };
     std::vector<ruvo::imagecompo::ComponentPtr<ruvo::imagecompo::Component>> m_parts;
 };

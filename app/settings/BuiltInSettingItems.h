@@ -108,6 +108,8 @@ public:
     SettingItemUserMessageSpeed(std::shared_ptr<int32_t> speed, int32_t maximum, int32_t steps);
     int32_t getIndex() const override;
     void setIndex(int32_t index) override;
+    // The shared message-speed percentage (100 is the scenario's speed), or null.
+    const std::shared_ptr<int32_t>& getSpeed() const { return m_speed; }
 
 private:
     std::shared_ptr<int32_t> m_speed;

@@ -9,6 +9,9 @@ if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
 endif()
 # Float results are fixed to the bit: no contraction into FMA, no fast-math, no -march=native.
 target_compile_options(tyr_options INTERFACE -Wall -Wextra -ffp-contract=off)
+if(TYR5_WERROR)
+  target_compile_options(tyr_options INTERFACE -Werror)
+endif()
 if(TYR5_SANITIZE)
   target_compile_options(tyr_options INTERFACE
     -fsanitize=address,undefined -fsanitize=float-cast-overflow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Rect.h"
+#include "platform/Rect.h"
 #include "platform/DisplayMode.h"
 #include "platform/WindowMessage.h"
 

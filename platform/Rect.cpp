@@ -1,4 +1,4 @@
-#include "core/Rect.h"
+#include "platform/Rect.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "image/Blit.h"
 #include "image/Image.h"
 #include "ui/ButtonModel.h"
+#include "ui/LayoutMath.h"
 #include "ui/Shape.h"
 #include "ui/TextRenderer.h"
 
@@ -110,8 +111,8 @@ Size ButtonView::getPreferredSize(const image::Image* icon, const std::u16string
     int32_t top = side(insets.top, content.top);
     int32_t right = side(insets.right, content.right);
     int32_t bottom = side(insets.bottom, content.bottom);
-    return { std::max(minW, left + right + textSize.width + iconSize.width),
-        std::max(minH, top + bottom + std::max(iconSize.height, textSize.height)) };
+    return { std::max(minW, saturateLength(int64_t { left } + right + textSize.width + iconSize.width)),
+        std::max(minH, saturateLength(int64_t { top } + bottom + std::max(iconSize.height, textSize.height))) };
 }
 
 }

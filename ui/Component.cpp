@@ -535,7 +535,7 @@ void Component::paint(screen2d::Canvas& canvas, Component** startMarker)
             Component* child = m_children[i];
             int32_t originX = image.originX();
             int32_t originY = image.originY();
-            image.setOrigin(originX + child->m_x, originY + child->m_y);
+            image.setOrigin(qiv::addLengths(originX, child->m_x), qiv::addLengths(originY, child->m_y));
             child->paint(canvas, startMarker);
             image.setOrigin(originX, originY);
         }

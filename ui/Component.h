@@ -2,6 +2,7 @@
 
 #include "core/Rect.h"
 #include "ui/ComponentForward.h"
+#include "ui/LayoutMath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -124,8 +125,15 @@ public:
     virtual void paint(screen2d::Canvas& canvas, Component** startMarker);
     // Draws the component itself; the image clip is already the visible part of the rectangle.
     virtual void paintContent(screen2d::Canvas& canvas);
-    virtual Point toParent(Point point) const { return { point.x + m_x, point.y + m_y }; }
-    virtual Point fromParent(Point point) const { return { point.x - m_x, point.y - m_y }; }
+    // Saturated, as every length from a style sheet may be at the edge of the 32-bit range.
+    virtual Point toParent(Point point) const
+    {
+        return { qiv::addLengths(point.x, m_x), qiv::addLengths(point.y, m_y) };
+    }
+    virtual Point fromParent(Point point) const
+    {
+        return { qiv::subtractLengths(point.x, m_x), qiv::subtractLengths(point.y, m_y) };
+    }
     // Applied by the parent to a point before it is passed to a child, and the reverse.
     virtual PointMapping mapFromParentContent(Point point) const { return { point.x, point.y, true }; }
     virtual PointMapping mapToParentContent(Point point) const { return { point.x, point.y, true }; }

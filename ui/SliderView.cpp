@@ -77,20 +77,22 @@ Rect SliderView::trackRect(const SliderBase& slider) const
 {
     const Rect& r = slider.getRect();
     if (m_vertical)
-        return { r.x + r.width / 2 - m_trackWidth / 2, r.y + m_thumbCenterY, m_trackWidth, r.height - m_thumbHeight };
-    return { r.x + m_thumbCenterX, r.y + r.height / 2 - m_trackWidth / 2, r.width - m_thumbWidth, m_trackWidth };
+        return { narrow(int64_t(r.x) + r.width / 2 - m_trackWidth / 2), narrow(int64_t(r.y) + m_thumbCenterY), m_trackWidth,
+            narrow(int64_t(r.height) - m_thumbHeight) };
+    return { narrow(int64_t(r.x) + m_thumbCenterX), narrow(int64_t(r.y) + r.height / 2 - m_trackWidth / 2),
+        narrow(int64_t(r.width) - m_thumbWidth), m_trackWidth };
 }
 
 int32_t SliderView::trackStart(const SliderBase& slider)
 {
     const Rect& r = slider.getRect();
-    return m_vertical ? r.y + m_thumbCenterY : r.x + m_thumbCenterX;
+    return narrow(m_vertical ? int64_t(r.y) + m_thumbCenterY : int64_t(r.x) + m_thumbCenterX);
 }
 
 int32_t SliderView::trackEnd(const SliderBase& slider)
 {
     const Rect& r = slider.getRect();
-    return trackStart(slider) + (m_vertical ? r.height - m_thumbHeight : r.width - m_thumbWidth);
+    return narrow(int64_t(trackStart(slider)) + (m_vertical ? int64_t(r.height) - m_thumbHeight : int64_t(r.width) - m_thumbWidth));
 }
 
 Point SliderView::getThumbPosition(const SliderBase& slider)
@@ -101,14 +103,14 @@ Point SliderView::getThumbPosition(const SliderBase& slider)
     int32_t d = range == 0 ? start : narrow(start + (int64_t(trackEnd(slider)) - start) * c / range);
     const Rect& r = slider.getRect();
     if (m_vertical)
-        return { r.x + r.width / 2, d };
-    return { d, r.y + r.height / 2 };
+        return { narrow(int64_t(r.x) + r.width / 2), d };
+    return { d, narrow(int64_t(r.y) + r.height / 2) };
 }
 
 Rect SliderView::thumbRect(const SliderBase& slider)
 {
     Point c = getThumbPosition(slider);
-    return { c.x - m_thumbCenterX, c.y - m_thumbCenterY, m_thumbWidth, m_thumbHeight };
+    return { narrow(int64_t(c.x) - m_thumbCenterX), narrow(int64_t(c.y) - m_thumbCenterY), m_thumbWidth, m_thumbHeight };
 }
 
 bool SliderView::hitTest(int32_t x, int32_t y, const SliderBase& slider)
@@ -135,8 +137,8 @@ int32_t SliderView::positionAlongTrack(int32_t x, int32_t y, const SliderBase& s
 Size SliderView::getPreferredSize()
 {
     if (m_vertical)
-        return { std::max(m_thumbWidth, m_trackWidth), m_trackLength + m_thumbHeight };
-    return { m_trackLength + m_thumbWidth, std::max(m_thumbHeight, m_trackWidth) };
+        return { std::max(m_thumbWidth, m_trackWidth), narrow(int64_t(m_trackLength) + m_thumbHeight) };
+    return { narrow(int64_t(m_trackLength) + m_thumbWidth), std::max(m_thumbHeight, m_trackWidth) };
 }
 
 void SliderView::draw(image::Image& target, const SliderBase& slider)
@@ -179,7 +181,8 @@ Rect ScrollTrackView::area(const SliderBase& slider) const
     if (!m_trackShape)
         return r;
     Insets in = m_trackShape->getContentInsets();
-    return { r.x + in.left, r.y + in.top, r.width - in.left - in.right, r.height - in.top - in.bottom };
+    return { narrow(int64_t(r.x) + in.left), narrow(int64_t(r.y) + in.top), narrow(int64_t(r.width) - in.left - in.right),
+        narrow(int64_t(r.height) - in.top - in.bottom) };
 }
 
 int32_t ScrollTrackView::minimumThumbLength() const

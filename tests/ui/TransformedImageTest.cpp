@@ -172,8 +172,9 @@ TEST(TransformedImage, NothingOutsideTheClipOrWithoutOpacity)
     drawTransformedImage(target.get(), source.get(), m, 0, 0, 4, 4, 255, 0, false, nullptr);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            if (x < 10 || y < 10)
+            if (x < 10 || y < 10) {
                 ASSERT_EQ(rgbAt(*target, x, y), kBackground & 0xFFFFFF) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(rgbAt(*target, 15, 15), texelColor(1, 1) & 0xFFFFFF);

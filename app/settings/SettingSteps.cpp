@@ -3,6 +3,7 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "app/settings/BuiltInSettingItems.h"
+#include "app/settings/FastForwardSettingItems.h"
 #include "app/settings/QivVirtualFontMapper.h"
 #include "app/settings/ScenarioSettingItems.h"
 #include "app/settings/SettingItemVirtualFontName.h"
@@ -73,6 +74,15 @@ void contributeSettingSteps(InitChain& chain)
     });
     chain.add(22, [](SystemContainer& c) {
         addSetting(c, std::make_shared<SettingItemSuppressScreenSaver>(c.mainWindow()));
+        return true;
+    });
+    chain.add(28, [](SystemContainer& c) {
+        // Beside the fast-forward commands of the step before.
+        if (!c.execSpeed)
+            return true;
+        addSetting(c, std::make_shared<SettingItemFastForwardAlways>(c.execSpeed));
+        addSetting(c, std::make_shared<SettingItemFastForwardAuto>(c.execSpeed));
+        addSetting(c, std::make_shared<SettingItemFastForwardSpeed>(c.execSpeed));
         return true;
     });
     chain.add(34, [](SystemContainer& c) {

@@ -1,7 +1,10 @@
 #include "app/settings/BuiltInSettingItems.h"
+#include "app/settings/FastForwardSettingItems.h"
+#include "core/MessagePump.h"
 #include "core/Window.h"
 #include "core/WindowMouseHider.h"
 #include "tests/support/core/FakeWindowPlatform.h"
+#include "scenario/ExecSpeed.h"
 #include "ui/DisplaySettings.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +139,50 @@ TEST(BuiltInSettingItemsTest, UserMessageSpeedMapsTheSliderOntoThePercentage)
     EXPECT_EQ(small.getMaxIndex(), 1);
     small.setIndex(0);
     EXPECT_EQ(*speed, 100);
+}
+
+namespace {
+
+struct SpeedEvents final : ExecSpeedListener {
+    void onExecSpeedModeChanged(const ExecSpeedEvent&) override { ++modes; }
+    void onExecSpeedSkippableChanged(const ExecSpeedEvent&) override { ++skippable; }
+    int modes { 0 };
+    int skippable { 0 };
+};
+
+}
+
+TEST(BuiltInSettingItemsTest, FastForwardItemsDriveTheFastForwardState)
+{
+    auto speed = std::make_shared<ExecSpeed>();
+    SettingItemFastForwardSpeed item(speed);
+    const std::pair<int32_t, int32_t> table[] = { { 0, 300 }, { 5, 75 }, { 10, 0 }, { 11, 3 }, { 3, 147 },
+        { -1000000, 10000 }, { INT32_MIN, 10000 } };
+    for (auto [index, value] : table) {
+        item.setIndex(index);
+        EXPECT_EQ(speed->getDefaultSpeed(), value) << index;
+    }
+    for (int32_t index = 0; index <= 10; ++index) {
+        item.setIndex(index);
+        EXPECT_EQ(item.getIndex(), index);
+    }
+    speed->setDefaultSpeed(10000);
+    EXPECT_EQ(item.getIndex(), -48);
+
+    SpeedEvents events;
+    speed->addListener(&events);
+    SettingItemFastForwardAuto automatic(speed);
+    SettingItemFastForwardAlways always(speed);
+    automatic.setIndex(automatic.getIndex()); // the same value: nothing posted
+    always.setIndex(always.getIndex());
+    ruvo::core::MessagePump::getInstance().process();
+    EXPECT_EQ(events.skippable, 0);
+    automatic.setIndex(1);
+    always.setIndex(1);
+    ruvo::core::MessagePump::getInstance().process();
+    EXPECT_EQ(events.skippable, 2);
+    EXPECT_TRUE(speed->isFastForwardAuto());
+    EXPECT_TRUE(speed->isFastForwardAlways());
+    EXPECT_EQ(automatic.getIndex(), 1);
+    speed->removeListener(&events);
 }

@@ -155,6 +155,8 @@ TEST_F(UserSettingsEngineTest, ADeclaredSettingDrivesALayerAndComesBackNextRun)
     EXPECT_EQ(stored.readInt("Alpha", -1), 64);
     EXPECT_EQ(stored.readInt("UserMessageSpeed", -1), 10);
     EXPECT_EQ(stored.readInt("ScreenMode", -1), 0);
+    EXPECT_EQ(stored.readInt("FastForwardSpeed", -1), 10);
+    EXPECT_EQ(stored.readInt("FastForwardAuto", -1), 0);
 }
 
 TEST_F(UserSettingsEngineTest, AnItemThatIsNotChangeableIsNeitherReadNorWritten)

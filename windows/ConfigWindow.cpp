@@ -80,6 +80,8 @@ void TabHeader::showPage(int32_t index)
             child->invalidateAll();
         }
     }
+    if (m_pageShown && index >= 0 && index < position)
+        m_pageShown(index);
 }
 
 void TabHeader::stateChanged(const ruvo::core::ChangeEvent& event)
@@ -108,6 +110,8 @@ ConfigWindowQiv::~ConfigWindowQiv()
 {
     removeKeyListener(static_cast<ruvo::imagecompo::KeyListener*>(this));
     removeRoutedListener(RightPressList, this);
+    if (m_tabHeader)
+        m_tabHeader->setPageShownHandler(nullptr);
     m_box.reset();
 }
 
@@ -121,6 +125,10 @@ void ConfigWindowQiv::buildContents()
     m_tabHeader = makeComponent<TabHeader>(m_body.get(), "config-tab-header", "tyr-config-tab-header");
     m_tabBody = shown(makeComponent<Panel>(m_body.get(), "config-tab-body", "tab-body-panel"));
     m_tabHeader->setPageContainer(m_tabBody.get());
+    m_tabHeader->setPageShownHandler([this](int32_t index) {
+        if (index < static_cast<int32_t>(m_pages.size()))
+            m_pages[static_cast<size_t>(index)]->pageShown();
+    });
 
     auto config = m_reader ? m_reader->getOptionMap("ConfigWindow") : nullptr;
     auto tabs = getVyrOptionTuple(config, "Tabs");

@@ -11,6 +11,7 @@
 #include "ui/UIComponentWithBG.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,10 +45,14 @@ public:
     virtual void resetToDefaults() = 0;
     // The controls show the settings' current values.
     virtual void updateFromSettings() = 0;
+    // The page's tab was chosen. Another page may have changed what this one shows (a general
+    // page's item that rebinds a key, the sound classes listed on two pages), so by default the
+    // controls follow the current values again.
+    virtual void pageShown() { updateFromSettings(); }
 };
 
 // A row of tab buttons that shows, of the page container's children, only the one whose position
-// is the selected tab's.
+// is the selected tab's, and then tells the page-shown handler which position that was.
 class TabHeader final : public ruvo::qiv::UIComponentWithBG, public ruvo::core::ChangeListener {
 public:
     TabHeader(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass);
@@ -57,6 +62,7 @@ public:
     void addTab(const std::u16string& caption);
     void showPage(int32_t index);
     void setPageContainer(ruvo::imagecompo::Component* container) { m_pageContainer = container; }
+    void setPageShownHandler(std::function<void(int32_t)> handler) { m_pageShown = std::move(handler); }
     ruvo::imagecompo::Component* getPageContainer() const { return m_pageContainer; }
     ruvo::qiv::ButtonGroup& getGroup() { return m_group; }
 
@@ -65,6 +71,7 @@ public:
 private:
     ruvo::qiv::ButtonGroup m_group;
     ruvo::imagecompo::Component* m_pageContainer { nullptr };
+    std::function<void(int32_t)> m_pageShown;
 };
 
 // The player's settings dialog: a tab per page named by the scenario's "ConfigWindow" option, a

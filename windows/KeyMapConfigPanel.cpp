@@ -177,6 +177,31 @@ void KeyMapConfigPanel::fillCommandList()
     m_commandList->updateItems();
 }
 
+void KeyMapConfigPanel::refillCommandListIfChanged()
+{
+    std::vector<std::u16string> listed;
+    for (const auto& command : m_commandEntries)
+        listed.push_back(command ? command->getName() : std::u16string());
+    if (KeyCommandMap::getCurrent().getCommandNames() == listed)
+        return;
+
+    std::u16string chosen;
+    const int32_t c = m_commandList->getSelectedIndex();
+    if (c >= 0 && static_cast<size_t>(c) < m_commandEntries.size() && m_commandEntries[static_cast<size_t>(c)])
+        chosen = m_commandEntries[static_cast<size_t>(c)]->getName();
+    m_commandList->removeAllItems();
+    m_commandEntries.clear();
+    fillCommandList();
+    for (size_t i = 0; i < m_commandEntries.size(); ++i) {
+        if (!chosen.empty() && m_commandEntries[i]->getName() == chosen) {
+            m_commandList->setSelectedIndex(static_cast<int32_t>(i));
+            return;
+        }
+    }
+    // The chosen command is gone: nothing chosen, so Add waits for a new choice.
+    m_add->setEnabled(false);
+}
+
 void KeyMapConfigPanel::fillKeyList()
 {
     for (int32_t code = 0; code < ruvo::core::KeyCodeCount; ++code) {
@@ -201,6 +226,7 @@ void KeyMapConfigPanel::setSortMode(int32_t mode, bool relayout)
 void KeyMapConfigPanel::rebuildBindingList(bool relayout)
 {
     m_rows = KeyCommandMap::getCurrent().getBindings();
+    m_listed = m_rows;
     if (m_sortMode == ByKeyStroke)
         std::stable_sort(m_rows.begin(), m_rows.end(), BindingLess { true });
     m_bindingList->removeAllItems();
@@ -223,7 +249,15 @@ void KeyMapConfigPanel::resetToDefaults()
 
 void KeyMapConfigPanel::updateFromSettings()
 {
+    refillCommandListIfChanged();
     rebuildBindingList(true);
+}
+
+void KeyMapConfigPanel::pageShown()
+{
+    refillCommandListIfChanged();
+    if (KeyCommandMap::getCurrent().getBindings() != m_listed)
+        rebuildBindingList(true);
 }
 
 void KeyMapConfigPanel::actionPerformed(const ruvo::core::ActionEvent& event)
@@ -278,6 +312,7 @@ void KeyMapConfigPanel::removeSelectedBinding()
     if (!KeyCommandMap::getCurrent().removeStroke(row.name, row.stroke))
         return;
     m_rows.erase(m_rows.begin() + s);
+    m_listed = KeyCommandMap::getCurrent().getBindings();
     m_bindingList->removeItem(s, true);
 }
 
@@ -305,6 +340,7 @@ void KeyMapConfigPanel::addBinding()
     auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row, BindingLess { m_sortMode == ByKeyStroke });
     const auto index = static_cast<int32_t>(at - m_rows.begin());
     m_rows.insert(at, row);
+    m_listed = KeyCommandMap::getCurrent().getBindings();
     m_bindingList->insertTwoTextItem(index, command->getCaption(), stroke.toWideText(), true);
     m_bindingList->setSelectedIndex(index);
     clearAdditionInputs();

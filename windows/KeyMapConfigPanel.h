@@ -51,8 +51,13 @@ public:
     void revertChanges() override;
     // The current map becomes a copy of the default map; the widgets stay.
     void resetToDefaults() override;
-    // The binding list shows the current map again.
+    // The binding list shows the current map again, and the command list the map's commands.
     void updateFromSettings() override;
+    // The lists follow what changed the current map while the page was hidden (a general page's
+    // key-command item, a reset on another tab): the command list when the map's commands differ
+    // from the listed ones, the binding list when its bindings differ. An unchanged map keeps the
+    // lists, their selections and their scroll positions.
+    void pageShown() override;
 
     void actionPerformed(const ruvo::core::ActionEvent& event) override;
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
@@ -85,6 +90,9 @@ public:
 private:
     void buildWidgets();
     void fillCommandList();
+    // When the current map's commands are not the listed ones, the command list again from the map,
+    // keeping the chosen command when it is still there.
+    void refillCommandListIfChanged();
     void fillKeyList();
     void clearAdditionInputs();
     // Scrolls the binding list so that the first row the test accepts is at the top.
@@ -103,6 +111,8 @@ private:
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::RadioButton> m_sortByCommand;
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::RadioButton> m_sortByKey;
     std::vector<ruvo::qiv::KeyBinding> m_rows;
+    // The current map's bindings, in map order, as the binding list last showed them.
+    std::vector<ruvo::qiv::KeyBinding> m_listed;
     std::vector<std::shared_ptr<ruvo::qiv::KeyCommand>> m_commandEntries;
     std::vector<int32_t> m_keyCodes;
     int32_t m_sortMode { ByCommand };

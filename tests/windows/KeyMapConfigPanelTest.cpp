@@ -3,6 +3,7 @@
 #include "app/settings/UserSettingManager.h"
 #include "core/MemoryInputStream.h"
 #include "core/MessageCatalog.h"
+#include "input/SimpleUserCmdSettingItems.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/scenario/VyrWriter.h"
@@ -500,6 +501,97 @@ TEST_F(KeyMapPage, WorksAsTheKeyTabOfTheConfigurationWindow)
     // Cancel then goes back to the map of this opening.
     w.click(button("cancel-button"));
     EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), beforeReset);
+    EXPECT_EQ(pause->count(), 0);
+}
+
+}
+
+namespace tyr::test {
+
+// A general page's item that rebinds the right button and the key map page of the same window: each
+// page shows what the other changed once its tab is chosen, after a change and after a reset alike.
+TEST_F(KeyMapPage, FollowsTheGeneralPagesKeyCommandItemAndTheGeneralPageFollowsIt)
+{
+    const KeyStroke rightPress = stroke(2);
+    KeyCommandMap::getDefault().addStroke(u"Scenario.MainMenu", rightPress);
+    auto rightClick = std::make_shared<SettingItemRightClickCommand>();
+    rightClick->setDefaultIndex(2);
+    auto settings = std::make_shared<UserSettingManager>();
+    settings->addItem(rightClick);
+
+    auto general = OptionNode::map({ { "Name", OptionNode::string(u"G") }, { "Type", OptionNode::string(u"General") },
+        { "Items", OptionNode::tuple({ OptionNode::string(u"RightClickCommand") }) } });
+    auto reader = readerWithTabs({ std::move(general), tab(u"K", u"Key") });
+    auto pause = std::make_shared<PauseState>();
+    auto boxes = std::make_shared<MessageBoxFactoryQiv>(w.root());
+    auto command = std::make_shared<UserCmdConfigQiv>(settings, w.root(), pause, nullptr, nullptr,
+        std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), boxes);
+    command->start(nullptr);
+    w.pump();
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    auto* generalPage = WindowFixture::find(window, "tab0-panel");
+    ASSERT_TRUE(page && generalPage);
+    auto choice = [&](int32_t i) {
+        return dynamic_cast<ruvo::qiv::RadioButton*>(WindowFixture::find(generalPage, "choice" + std::to_string(i)));
+    };
+    auto chosen = [&] {
+        for (int32_t i = 0; i < 4; ++i) {
+            if (choice(i)->getModel().isSelected())
+                return i;
+        }
+        return -1;
+    };
+    auto listsTheCurrentMap = [&] {
+        EXPECT_EQ(modelRows(*page), mapRows(KeyCommandMap::getCurrent()));
+        EXPECT_EQ(page->getBindingList()->getItemCount(), static_cast<int32_t>(page->rows().size()));
+        EXPECT_EQ(page->getCommandList()->getItemCount(),
+            static_cast<int32_t>(KeyCommandMap::getCurrent().getCommandNames().size()));
+    };
+    auto resetTab = [&](ruvo::imagecompo::Component* tabPage) {
+        w.click(WindowFixture::find(tabPage, "reset-button"));
+        auto* box = dynamic_cast<MessageBoxQiv*>(window->getConfirmationBox());
+        ASSERT_TRUE(box);
+        w.click(WindowFixture::find(&box->frame(), "yes-button"));
+    };
+    EXPECT_EQ(chosen(), 3); // nothing bound to the right button yet
+
+    // The general page binds the right button to "Scenario.HideFrames", a command the map lacked.
+    w.click(choice(1));
+    ASSERT_EQ(rightClick->getIndex(), 1);
+    w.click(WindowFixture::find(window, "tab1"));
+    ASSERT_TRUE(page->isVisible());
+    listsTheCurrentMap();
+    EXPECT_NE(std::find(page->rows().begin(), page->rows().end(), KeyBinding { u"Scenario.HideFrames", rightPress }),
+        page->rows().end());
+    // An unchanged map keeps the lists as they were, the chosen row included.
+    select(page->getBindingList(), 2);
+    w.click(WindowFixture::find(window, "tab0"));
+    w.click(WindowFixture::find(window, "tab1"));
+    EXPECT_EQ(page->getBindingList()->getSelectedIndex(), 2);
+    EXPECT_TRUE(page->getRemoveButton()->getModel().isEnabled());
+
+    // Reset Tab on the key page: the default map binds the right button to the main menu.
+    resetTab(page);
+    listsTheCurrentMap();
+    EXPECT_EQ(mapRows(KeyCommandMap::getCurrent()), mapRows(KeyCommandMap::getDefault()));
+    w.click(WindowFixture::find(window, "tab0"));
+    EXPECT_EQ(chosen(), 0);
+    EXPECT_EQ(rightClick->getIndex(), 0);
+
+    // Reset Tab on the general page: the item's default moves the right button to the history.
+    resetTab(generalPage);
+    EXPECT_EQ(chosen(), 2);
+    w.click(WindowFixture::find(window, "tab1"));
+    listsTheCurrentMap();
+    EXPECT_NE(std::find(page->rows().begin(), page->rows().end(), KeyBinding { u"Scenario.MessageHistory", rightPress }),
+        page->rows().end());
+    w.savePicture("keymap-tab-after-general-reset");
+
+    // Cancel: the map of the opening, without a right-button binding.
+    w.click(WindowFixture::find(window, "cancel-button"));
+    EXPECT_EQ(rightClick->getIndex(), 3);
     EXPECT_EQ(pause->count(), 0);
 }
 

@@ -2,11 +2,15 @@
 
 #include "audio/AudioManager.h"
 #include "core/MessageCatalog.h"
+#include "image/DrawingPrimitives.h"
+#include "image/Image.h"
+#include "raster3d/Canvas.h"
 #include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
 #include "ui/PushButton.h"
 #include "ui/SliderBase.h"
 #include "ui/StyleRuleStore.h"
+#include "ui/LayoutMath.h"
 #include "ui/TextLabel.h"
 #include "ui/ToggleButton.h"
 
@@ -19,6 +23,7 @@ namespace tyr {
 using ruvo::imagecompo::ComponentPtr;
 using ruvo::imagecompo::makeComponent;
 using ruvo::qiv::Panel;
+using ruvo::qiv::saturateLength;
 
 namespace {
 
@@ -51,7 +56,12 @@ AudioConfigPanel::AudioConfigPanel(ruvo::imagecompo::Component* parent, std::str
     : Panel(parent, std::move(id), std::move(styleClass))
 {
     setVisible(true);
-    m_nested = ruvo::qiv::getStyleIntProperty(this, "nested-class-panel", 0) != 0;
+    // Both are plain numbers in the sheet (a colour #AARRGGBB is one).
+    const auto nested = ruvo::qiv::getStyleLayoutProperty(this, "nested-class-panel", {});
+    m_nested = nested.kind == ruvo::qiv::LayoutProperty::Number && nested.value != 0;
+    const auto lineColor = ruvo::qiv::getStyleLayoutProperty(this, "tree-line-color", {});
+    if (lineColor.kind == ruvo::qiv::LayoutProperty::Number)
+        m_treeLineColor = static_cast<uint32_t>(lineColor.value);
 }
 
 AudioConfigPanel::~AudioConfigPanel()
@@ -240,6 +250,47 @@ void AudioConfigPanel::updateFromSettings()
         if (row.checkBox->getModel().isSelected() != enabled)
             row.checkBox->setSelected(enabled);
         row.slider->setValue(classVolume(row.audioClass) / 100, true);
+    }
+}
+
+void AudioConfigPanel::paintContent(ruvo::screen2d::Canvas& canvas)
+{
+    Panel::paintContent(canvas);
+    ruvo::image::Image* target = canvas.getImage().get();
+    if (!target || (m_treeLineColor >> 24) == 0)
+        return;
+    // Each row's name panel sets where its children's lines start: 7 px into its content and 3 px
+    // below it. A row of level L draws down from the last start of its level to the middle of its
+    // name panel, then across to 2 px before the name; the next row of that level starts there.
+    // In the page's own coordinates, those of the canvas image here; in 64 bits, as the sheet's
+    // lengths may reach the ends of the 32-bit range.
+    int64_t startX[kMaxLevel + 2] {};
+    int64_t startY[kMaxLevel + 2] {};
+    auto line = [&](int64_t x, int64_t y, int64_t width, int64_t height) {
+        if (width > 0 && height > 0)
+            ruvo::image::fillRect(target, saturateLength(x), saturateLength(y), saturateLength(width),
+                saturateLength(height), m_treeLineColor);
+    };
+    for (const Row& row : m_rows) {
+        if (!row.namePanel || row.level < 0 || row.level > kMaxLevel)
+            continue;
+        const ruvo::imagecompo::Rect content = row.namePanel->getClientArea();
+        int32_t x = content.x;
+        int32_t y = content.y;
+        if (!convertPointFrom(row.namePanel, x, y))
+            continue;
+        const int64_t left = x;
+        const int64_t top = y;
+        const int64_t bottom = top + content.height;
+        const int64_t mid = (top + bottom) / 2;
+        const int32_t level = row.level;
+        if (level >= 1) {
+            line(startX[level], startY[level], 1, mid - startY[level]);
+            line(startX[level] + 1, mid, left - 2 - (startX[level] + 1), 1);
+            startY[level] = mid;
+        }
+        startX[level + 1] = left + 7;
+        startY[level + 1] = bottom + 3;
     }
 }
 

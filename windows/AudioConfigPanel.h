@@ -25,7 +25,8 @@ class VyrReader;
 // The sound page: a row per sound class the scenario names under "AudioClasses", in class-tree
 // order, with an on/off box, a volume slider (0 to 100) with -, +, Min and Max, and a test button
 // playing the class's sample. Every change reaches the audio manager at once. A test sound mutes
-// the other sounds of its class until the page goes.
+// the other sounds of its class until the page goes. Tree lines join each class to its parent, in the
+// sheet's "tree-line-color" (0xFFAAAAAA when the sheet gives none; a transparent colour draws none).
 class AudioConfigPanel final : public ruvo::qiv::Panel,
                                public ruvo::core::ChangeListener,
                                public ruvo::core::ActionListener,
@@ -64,7 +65,11 @@ public:
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
     void actionPerformed(const ruvo::core::ActionEvent& event) override;
 
+    // The panel's background, then the tree lines.
+    void paintContent(ruvo::screen2d::Canvas& canvas) override;
+
     const std::vector<Row>& rows() const { return m_rows; }
+    uint32_t getTreeLineColor() const { return m_treeLineColor; }
 
     // The rows' tree-order key: the class path from the root, one byte per level, root first.
     static uint64_t treeKey(AudioManager* audio, int32_t audioClass);
@@ -79,6 +84,7 @@ private:
     std::shared_ptr<AudioManager> m_audio;
     std::vector<Row> m_rows;
     std::vector<ruvo::imagecompo::ComponentPtr<ruvo::imagecompo::Component>> m_parts;
+    uint32_t m_treeLineColor { 0xFFAAAAAAu };
     bool m_nested { false };
 };
 

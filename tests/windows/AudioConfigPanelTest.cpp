@@ -1,11 +1,16 @@
 // The sound page: rows in class-tree order, the controls writing the classes at once, Cancel and
 // reset, and the test sound muting its class until the page goes.
 #include "audio/AudioManager.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "raster3d/Canvas.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/audio/AudioTestScenario.h"
 #include "tests/audio/RecordingAudioPlayer.h"
+#include "tests/support/image/PixelOracle.h"
 #include "tests/windows/WindowFixture.h"
+#include "ui/Panel.h"
 #include "ui/PushButton.h"
 #include "ui/SliderBase.h"
 #include "ui/TextLabel.h"
@@ -87,6 +92,56 @@ TEST_F(AudioPage, RowsFollowTheClassTree)
     EXPECT_TRUE(find<ruvo::qiv::TextLabel>(page.get(), "sound-class3-text"));
     EXPECT_FALSE(find<ruvo::qiv::PushButton>(page.get(), "sound-class0-test")->getModel().isEnabled());
     EXPECT_TRUE(find<ruvo::qiv::PushButton>(page.get(), "sound-class3-test")->getModel().isEnabled());
+    w.root()->removeChild(page.get());
+}
+
+// Lines join each class to its parent: down from 3 px below the parent's name (7 px into it), then
+// across to 2 px before the child's name, in the sheet's colour, which stands out from the page.
+TEST_F(AudioPage, TreeLinesJoinEachClassToItsParent)
+{
+    auto page = makePage();
+    const uint32_t color = page->getTreeLineColor();
+    EXPECT_EQ(color, 0xFF808088u);
+    std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
+    ruvo::screen2d::Canvas canvas(target);
+    ruvo::imagecompo::Component* start = nullptr;
+    w.root()->paint(canvas, &start);
+    w.savePicture("config-audio-tree-lines");
+
+    struct Content {
+        int32_t left, top, bottom, mid;
+    };
+    auto content = [&](int32_t audioClass) {
+        auto* name = find<ruvo::qiv::Panel>(page.get(), "sound-class" + std::to_string(audioClass) + "-name");
+        EXPECT_TRUE(name);
+        int32_t x = 0;
+        int32_t y = 0;
+        WindowFixture::screenOrigin(name, x, y);
+        const auto area = name->getClientArea();
+        return Content { x + area.x, y + area.y, y + area.y + area.height, y + area.y + area.height / 2 };
+    };
+    auto lineAt = [&](int32_t x, int32_t y) {
+        const ruvo::test::Pixel p = ruvo::test::readPixel(*target, x, y);
+        return uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]) | 0xFF000000u;
+    };
+    const Content all = content(0);
+    const Content voices = content(1);
+    const Content heroine = content(3);
+    const Content effects = content(2);
+    ASSERT_LT(all.left, voices.left);
+    // Voices under All, Heroine under Voices, Effects under All after Voices' subtree.
+    EXPECT_EQ(lineAt(all.left + 7, all.bottom + 3), color);
+    EXPECT_EQ(lineAt(all.left + 7, voices.mid - 1), color);
+    EXPECT_EQ(lineAt(all.left + 8, voices.mid), color);
+    EXPECT_EQ(lineAt(voices.left - 3, voices.mid), color);
+    EXPECT_NE(lineAt(voices.left - 2, voices.mid), color);
+    EXPECT_NE(lineAt(all.left + 6, voices.mid - 1), color);
+    EXPECT_EQ(lineAt(voices.left + 7, heroine.mid - 1), color);
+    EXPECT_EQ(lineAt(heroine.left - 3, heroine.mid), color);
+    EXPECT_EQ(lineAt(all.left + 7, heroine.mid), color);
+    EXPECT_EQ(lineAt(effects.left - 3, effects.mid), color);
+    // Nothing below the last child.
+    EXPECT_NE(lineAt(all.left + 7, effects.mid + 2), color);
     w.root()->removeChild(page.get());
 }
 

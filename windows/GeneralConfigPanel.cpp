@@ -317,8 +317,10 @@ ComponentPtr<ruvo::qiv::RadioButton> SettingItemUIFontString::createFontEntry(Pa
     auto name = shown(makeComponent<ruvo::qiv::TextLabel>(entry.get(), "", "tyr-config-setting-item-font-item-fontname"));
     name->setText(face);
     name->setMouseTransparent(true);
-    const uint32_t color = static_cast<uint32_t>(ruvo::qiv::getStyleIntProperty(name.get(), "text-color",
-        static_cast<int32_t>(0xFFFFFFFFu)));
+    // The sample in the name's colour: a plain number in the sheet (#AARRGGBB is one), else white.
+    const ruvo::qiv::LayoutProperty nameColor = ruvo::qiv::getStyleLayoutProperty(name.get(), "text-color", {});
+    const uint32_t color
+        = nameColor.kind == ruvo::qiv::LayoutProperty::Number ? static_cast<uint32_t>(nameColor.value) : 0xFFFFFFFFu;
     auto sample = shown(makeComponent<ruvo::qiv::ImageLabel>(entry.get(), "", "tyr-config-setting-item-font-item-sample"));
     sample->setMouseTransparent(true);
     sample->setImage(getFontSampleImage(face, color));

@@ -9,9 +9,11 @@
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
+#include "tests/support/image/PixelOracle.h"
 #include "tests/support/scenario/VyrWriter.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/DropDownList.h"
+#include "ui/Panel.h"
 #include "ui/PushButton.h"
 #include "ui/RadioButton.h"
 #include "ui/SliderBase.h"
@@ -377,6 +379,33 @@ TEST(FontSamples, OneImagePerFaceSizedByTheSampleHeight)
     EXPECT_EQ(sample->height(), 24);
     EXPECT_EQ(getFontSampleImage(u"Sample Face Unique", 0xFF00FF00u), sample);
     fontSampleHeight = before;
+}
+
+// A drop-down entry draws its sample in the face name's colour, the sheet's dark text colour.
+TEST(FontSamples, AnEntryDrawsItsSampleInTheNamesColour)
+{
+    WindowFixture w;
+    auto content = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(w.root(), "", "");
+    const std::u16string face = u"Sample Face For The Name Colour";
+    auto entry = SettingItemUIFontString::createFontEntry(*content, face);
+    ASSERT_TRUE(entry);
+    auto sample = getFontSampleImage(face, 0xFFFFFFFFu);
+    ASSERT_TRUE(sample);
+    int32_t drawn = 0;
+    for (int32_t y = 0; y < sample->height(); ++y) {
+        for (int32_t x = 0; x < sample->width(); ++x) {
+            const ruvo::test::Pixel p = ruvo::test::readPixel(*sample, x, y);
+            if (p.a == 0)
+                continue;
+            ++drawn;
+            EXPECT_EQ(p.c[0], 0x20) << x << "," << y;
+            EXPECT_EQ(p.c[2], 0x20) << x << "," << y;
+            if (p.c[0] != 0x20)
+                return;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    w.root()->removeChild(content.get());
 }
 
 TEST(ConfigSteps, TheChainAddsTheConfigCommand)

@@ -2,25 +2,19 @@
 // message history (time and blob size, beside a 60 Hz frame and a plain copy of the same bytes), a
 // save with its thumbnail, a load, and the summaries of one page of the save window (8 slots with
 // thumbnails).
-#include "app/InitChain.h"
-#include "app/SystemContainer.h"
 #include "app/context/ContextManager.h"
+#include "bench/support/BenchGame.h"
 #include "core/ByteArrayOutputStream.h"
 #include "core/AnimationTargetElement.h"
 #include "layers/LayerManager.h"
 #include "layers/ManagedLayer.h"
-#include "layers/ScreenArea.h"
 #include "message/MessageHistoryBuffer.h"
-#include "scenario/VyrReader.h"
-#include "tests/support/scenario/OptionNode.h"
-#include "tests/support/scenario/ScenarioBuilder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 using namespace tyr;
@@ -30,34 +24,10 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // A game with 100 image layers and a full history, its save files in a temporary folder.
-struct Game {
-    std::string folder;
-    SystemContainer c;
-    InitChain chain;
-
+struct Game : bench::BenchGame {
     Game()
+        : BenchGame("save-bench")
     {
-        // No window and no sound card: the init chain runs headless.
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        char pattern[] = "/tmp/tyr5-save-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
-        test::ScenarioBuilder builder;
-        uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
-        builder.variables(int32_t(game), int32_t(game));
-        builder.option("Title", test::OptionNode::string(u"Bench"));
-        builder.code().end();
-        std::vector<uint8_t> bytes = builder.bytes();
-        std::string scenario = folder + "/bench.vyr5";
-        std::ofstream(scenario, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        c.reader = std::make_shared<VyrReader>();
-        c.reader->readFile(std::u16string(scenario.begin(), scenario.end()));
-        contributeAllSteps(chain);
-        if (!c.initSystem(chain))
-            std::abort();
-        c.contextManager->setDirectory(std::u16string(folder.begin(), folder.end()));
-        // Without a window the screen has no size: the game's.
-        c.screenArea->setRectXYWH(0, 0, 800, 600);
         for (int i = 0; i < 100; ++i) {
             std::shared_ptr<ManagedLayer> layer = c.layerManager->createLayer("ImageLayer");
             c.layerManager->addLayer(100 + i, layer);
@@ -74,16 +44,6 @@ struct Game {
         c.contextManager->setMaxSnapshots(10);
         if (!c.contextManager->takeSnapshot(false))
             std::abort();
-    }
-    ~Game()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::u16string path(const std::string& name) const
-    {
-        std::string p = folder + "/" + name;
-        return std::u16string(p.begin(), p.end());
     }
 };
 

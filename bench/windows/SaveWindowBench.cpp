@@ -1,27 +1,19 @@
 // Opening the load window on a page of eight saved games with thumbnails, at 800 x 600: from the
 // "Load" command to the first painted frame (the summaries read, the widgets built and laid out,
 // everything drawn), beside a 60 Hz frame. The aim is well under 100 ms.
-#include "app/InitChain.h"
-#include "app/SystemContainer.h"
 #include "app/context/ContextManager.h"
+#include "bench/support/BenchGame.h"
 #include "core/MessagePump.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
 #include "input/usercmd/UserCmdManager.h"
-#include "layers/ScreenArea.h"
 #include "raster3d/Canvas.h"
-#include "scenario/VyrReader.h"
-#include "tests/support/scenario/OptionNode.h"
-#include "tests/support/scenario/ScenarioBuilder.h"
 #include "ui/ScreenInputComponent.h"
 #include "windows/SaveWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <vector>
 
 using namespace tyr;
 
@@ -30,32 +22,10 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // A headless game whose first save-window page holds eight saved games.
-struct Game {
-    std::string folder;
-    SystemContainer c;
-    InitChain chain;
-
+struct Game : bench::BenchGame {
     Game()
+        : BenchGame("windows-bench")
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        char pattern[] = "/tmp/tyr5-windows-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
-        test::ScenarioBuilder builder;
-        uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
-        builder.variables(int32_t(game), int32_t(game));
-        builder.option("Title", test::OptionNode::string(u"Bench"));
-        builder.code().end();
-        std::vector<uint8_t> bytes = builder.bytes();
-        std::string scenario = folder + "/bench.vyr5";
-        std::ofstream(scenario, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        c.reader = std::make_shared<VyrReader>();
-        c.reader->readFile(std::u16string(scenario.begin(), scenario.end()));
-        contributeAllSteps(chain);
-        if (!c.initSystem(chain))
-            std::abort();
-        c.contextManager->setDirectory(std::u16string(folder.begin(), folder.end()));
-        c.screenArea->setRectXYWH(0, 0, 800, 600);
         c.screenInput->setPositionAndSize(0, 0, 800, 600);
         if (!c.contextManager->takeSnapshot(false))
             std::abort();
@@ -63,11 +33,6 @@ struct Game {
             if (!c.contextManager->save(c.contextManager->getSlotFilePath(slot)))
                 std::abort();
         }
-    }
-    ~Game()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

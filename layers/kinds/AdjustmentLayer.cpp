@@ -1,8 +1,5 @@
 #include "layers/kinds/AdjustmentLayer.h"
 
-#include "core/IOException.h"
-#include "core/InputStream.h"
-#include "core/OutputStream.h"
 #include "image/BlendNoise.h"
 #include "image/ColorAdjust.h"
 #include "layers/LayerManager.h"
@@ -11,7 +8,6 @@
 #include "scenario/CodeReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tyr {
 
@@ -69,29 +65,8 @@ double AdjustmentLayer::get(int id)
         return fromComponent.value;
     if (id >= Mode)
         return own(id);
-    switch (id) {
-    case A::Image:
-    case A::HitImage:
-        return -1;
-    case A::BlendMode:
-        return m_blendMode;
-    case A::Opacity:
-        return m_opacity / 255.0;
-    case A::SX:
-        return m_scaleX;
-    case A::SY:
-        return m_scaleY;
-    case A::SOX:
-        return m_scaleOriginX;
-    case A::SOY:
-        return m_scaleOriginY;
-    case Width:
-        return m_width;
-    case Height:
-        return m_height;
-    default:
-        return 0;
-    }
+    double value = 0;
+    return m_values.get(id, value) ? value : 0;
 }
 
 void AdjustmentLayer::set(int id, double value) { m_pending.set(id, value); }
@@ -103,40 +78,8 @@ void AdjustmentLayer::apply()
     auto value = [&p](int id) { return p.get(id); };
 
     applyCommonAttributes(*this, pending, value);
-
-    bool repaint = false;
-    if (pending(A::BlendMode)) {
-        m_blendMode = floorValue(value(A::BlendMode));
-        repaint = true;
-    }
-    if (pending(A::Opacity)) {
-        m_opacity = fractionTo255(value(A::Opacity));
-        repaint = true;
-    }
-
-    bool geometry = false;
-    auto storeDouble = [&](int id, double& field) {
-        if (pending(id) && !(field == value(id))) {
-            field = value(id);
-            geometry = true;
-        }
-    };
-    auto storeInt = [&](int id, auto& field) {
-        if (!pending(id))
-            return;
-        auto v = static_cast<std::remove_reference_t<decltype(field)>>(floorValue(value(id)));
-        if (v != field) {
-            field = v;
-            geometry = true;
-        }
-    };
-    storeDouble(A::SX, m_scaleX);
-    storeDouble(A::SY, m_scaleY);
-    storeInt(A::SOX, m_scaleOriginX);
-    storeInt(A::SOY, m_scaleOriginY);
-    storeInt(Width, m_width);
-    storeInt(Height, m_height);
-
+    const ScaledRectValues::Changes changes = m_values.apply(pending, value);
+    bool repaint = changes.repaint;
     for (int id = Mode; id < AttributeCount; ++id) {
         if (!pending(id))
             continue;
@@ -149,14 +92,8 @@ void AdjustmentLayer::apply()
         }
     }
 
-    if (geometry) {
-        // The rectangle scaled about the scale origin; a negative size draws nothing.
-        int32_t x = m_scaleOriginX - truncateValue(m_scaleOriginX * m_scaleX);
-        int32_t y = m_scaleOriginY - truncateValue(m_scaleOriginY * m_scaleY);
-        int32_t w = truncateValue(double(m_width) * m_scaleX);
-        int32_t h = truncateValue(double(m_height) * m_scaleY);
-        setPendingRect({ x, y, w < 0 ? 0 : w, h < 0 ? 0 : h });
-    }
+    if (changes.geometry)
+        setPendingRect(m_values.rect());
 
     bool changed = applyDeferredChanges();
     if (!changed && repaint)
@@ -172,7 +109,7 @@ uint32_t AdjustmentLayer::packedColor() const
 
 void AdjustmentLayer::paintContent(ruvo::screen2d::Canvas& canvas)
 {
-    if (m_opacity == 0)
+    if (m_values.opacity == 0)
         return;
     ruvo::image::Image* target = canvas.getImage().get();
     if (!target)
@@ -190,7 +127,7 @@ void AdjustmentLayer::paintContent(ruvo::screen2d::Canvas& canvas)
     case ModeNoise:
         ruvo::image::blendNoise(target, r.x, r.y, r.width, r.height, packedColor(), imagefilter::noiseChannelSelector(own(NoiseR)),
             imagefilter::noiseChannelSelector(own(NoiseG)), imagefilter::noiseChannelSelector(own(NoiseB)), imagefilter::noiseChannelSelector(own(NoiseA)),
-            static_cast<uint32_t>(own(Phase)), m_blendMode);
+            static_cast<uint32_t>(own(Phase)), m_values.blendMode);
         break;
     case ModeMonochrome:
         ruvo::image::tintMonochrome(target, target, r.x, r.y, r.x, r.y, r.width, r.height, packedColor());
@@ -211,33 +148,12 @@ const LayerAttributeDescriptor* AdjustmentLayer::getAttributeDescriptor(int id) 
 
 void AdjustmentLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(kTag, sizeof kTag);
-    ruvo::io::writeUInt32(stream, kVersion);
-    for (int id = 0; id < AttributeCount; ++id)
-        ruvo::io::writeDouble(stream, get(id));
+    writeAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
 }
 
 bool AdjustmentLayer::loadRecord(ruvo::io::InputStream& stream)
 {
-    char tag[4];
-    ruvo::io::readFully(stream, tag, sizeof tag);
-    uint32_t version = ruvo::io::readUInt32(stream);
-    if (std::memcmp(tag, kTag, sizeof tag) != 0 || version != kVersion)
-        return false;
-    for (int id = 0; id < AttributeCount; ++id)
-        set(id, ruvo::io::readDouble(stream));
-    apply();
-    return true;
-}
-
-std::shared_ptr<ManagedLayer> AdjustmentLayerType::create() { return makeComponentLayer<AdjustmentLayer>(); }
-
-std::shared_ptr<ManagedLayer> AdjustmentLayerType::createFromStream(ruvo::io::InputStream& stream)
-{
-    std::shared_ptr<AdjustmentLayer> layer = makeComponentLayer<AdjustmentLayer>();
-    if (!layer->loadRecord(stream))
-        return nullptr;
-    return layer;
+    return readAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
 }
 
 // Commands.

@@ -3,6 +3,7 @@
 #include "core/AnimationTargetElement.h"
 #include "layers/LayerAttributes.h"
 #include "layers/ManagedLayer.h"
+#include "layers/kinds/LayerRecords.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "ui/InputableComponent.h"
 
@@ -72,8 +73,8 @@ public:
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
 
     int32_t getMode() const { return own(Mode); }
-    int32_t getBlendMode() const { return m_blendMode; }
-    int32_t getOpacity() const { return m_opacity; }
+    int32_t getBlendMode() const { return m_values.blendMode; }
+    int32_t getOpacity() const { return m_values.opacity; }
 
 private:
     int32_t own(int id) const { return m_own[id - Mode]; }
@@ -81,26 +82,14 @@ private:
     uint32_t packedColor() const;
 
     AdjustmentLayerAttributeSet m_pending;
-    int32_t m_blendMode { 0 };
-    int32_t m_opacity { 255 };
-    double m_scaleX { 1.0 };
-    double m_scaleY { 1.0 };
-    int32_t m_scaleOriginX { 0 };
-    int32_t m_scaleOriginY { 0 };
-    uint32_t m_width { 0 };
-    uint32_t m_height { 0 };
+    ScaledRectValues m_values;
     // MODE to NOISE_A (ids 26 to 38).
     int32_t m_own[AttributeCount - Mode] { 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 7 };
 };
 
-// The factory of adjustment layers, known to the layer manager as "AdjustmentLayer".
-class AdjustmentLayerType final : public ManagedLayerType {
-public:
-    std::shared_ptr<ManagedLayer> create() override;
-    // Null for a record with a foreign tag or version; ruvo::io::IOFormatException when it is short.
-    std::shared_ptr<ManagedLayer> createFromStream(ruvo::io::InputStream& stream) override;
-    const char* getTypeName() const override { return AdjustmentLayer::kTypeName; }
-};
+// The factory of adjustment layers, known to the layer manager as "AdjustmentLayer". A record with a
+// foreign tag or version gives no layer; a short one throws ruvo::io::IOFormatException.
+class AdjustmentLayerType final : public AttributeRecordLayerType<AdjustmentLayer> { };
 
 // Commands 0x1e0 (create) and 0x1e1 (modify) of adjustment layers. Operands: tag 0 layer id
 // (required), tag 1 parent layer id (default -3), tags 16 to 54 attributes 0 to 38 (reals). Unlike

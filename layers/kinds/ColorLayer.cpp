@@ -1,14 +1,11 @@
 #include "layers/kinds/ColorLayer.h"
 
-#include "core/IOException.h"
-#include "core/InputStream.h"
-#include "core/OutputStream.h"
 #include "image/FillRectBlendMode.h"
 #include "layers/LayerManager.h"
 #include "raster3d/Canvas.h"
 #include "scenario/CodeReader.h"
 
-#include <cstring>
+#include <utility>
 
 namespace tyr {
 
@@ -52,26 +49,10 @@ double ColorLayer::get(int id)
     ComponentAttribute fromComponent = getComponentAttribute(id, this);
     if (fromComponent.found)
         return fromComponent.value;
+    double value = 0;
+    if (m_values.get(id, value))
+        return value;
     switch (id) {
-    case A::Image:
-    case A::HitImage:
-        return -1;
-    case A::BlendMode:
-        return m_blendMode;
-    case A::Opacity:
-        return m_opacity / 255.0;
-    case A::SX:
-        return m_scaleX;
-    case A::SY:
-        return m_scaleY;
-    case A::SOX:
-        return m_scaleOriginX;
-    case A::SOY:
-        return m_scaleOriginY;
-    case Width:
-        return m_width;
-    case Height:
-        return m_height;
     case Red:
         return m_red;
     case Green:
@@ -92,40 +73,8 @@ void ColorLayer::apply()
     auto value = [&p](int id) { return p.get(id); };
 
     applyCommonAttributes(*this, pending, value);
-
-    bool repaint = false;
-    if (pending(A::BlendMode)) {
-        m_blendMode = floorValue(value(A::BlendMode));
-        repaint = true;
-    }
-    if (pending(A::Opacity)) {
-        m_opacity = fractionTo255(value(A::Opacity));
-        repaint = true;
-    }
-
-    bool geometry = false;
-    auto storeDouble = [&](int id, double& field) {
-        if (pending(id) && !(field == value(id))) {
-            field = value(id);
-            geometry = true;
-        }
-    };
-    auto storeInt = [&](int id, auto& field) {
-        if (!pending(id))
-            return;
-        auto v = static_cast<std::remove_reference_t<decltype(field)>>(floorValue(value(id)));
-        if (v != field) {
-            field = v;
-            geometry = true;
-        }
-    };
-    storeDouble(A::SX, m_scaleX);
-    storeDouble(A::SY, m_scaleY);
-    storeInt(A::SOX, m_scaleOriginX);
-    storeInt(A::SOY, m_scaleOriginY);
-    storeInt(Width, m_width);
-    storeInt(Height, m_height);
-
+    const ScaledRectValues::Changes changes = m_values.apply(pending, value);
+    bool repaint = changes.repaint;
     for (auto [id, field] : { std::pair<int, int32_t*> { Red, &m_red }, { Green, &m_green }, { Blue, &m_blue } }) {
         if (!pending(id))
             continue;
@@ -135,20 +84,14 @@ void ColorLayer::apply()
             repaint = true;
         }
     }
-
-    if (geometry) {
-        // The rectangle scaled about the scale origin. A negative size (from a negative or huge
-        // WIDTH) draws nothing.
-        int32_t x = m_scaleOriginX - truncateValue(m_scaleOriginX * m_scaleX);
-        int32_t y = m_scaleOriginY - truncateValue(m_scaleOriginY * m_scaleY);
-        int32_t w = truncateValue(double(m_width) * m_scaleX);
-        int32_t h = truncateValue(double(m_height) * m_scaleY);
-        setPendingRect({ x, y, w < 0 ? 0 : w, h < 0 ? 0 : h });
-    }
+    if (changes.geometry)
+        setPendingRect(m_values.rect());
 
     // Opaque only while the fill really covers what lies beneath.
-    bool opaque = (m_blendMode == 0 && m_opacity >= 255)
-        || (m_blendMode == 20 && m_opacity >= 255 && m_red >= 255 && m_green >= 255 && m_blue >= 255);
+    const int32_t blendMode = m_values.blendMode;
+    const int32_t opacity = m_values.opacity;
+    bool opaque = (blendMode == 0 && opacity >= 255)
+        || (blendMode == 20 && opacity >= 255 && m_red >= 255 && m_green >= 255 && m_blue >= 255);
     setOpaque(opaque);
 
     bool changed = applyDeferredChanges();
@@ -159,16 +102,16 @@ void ColorLayer::apply()
 
 uint32_t ColorLayer::getFillColor() const
 {
-    return clampLevel(m_opacity) << 24 | clampLevel(m_red) << 16 | clampLevel(m_green) << 8 | clampLevel(m_blue);
+    return clampLevel(m_values.opacity) << 24 | clampLevel(m_red) << 16 | clampLevel(m_green) << 8 | clampLevel(m_blue);
 }
 
 void ColorLayer::paintContent(ruvo::screen2d::Canvas& canvas)
 {
     clearDepthBufferArea(canvas);
-    if (m_opacity == 0)
+    if (m_values.opacity == 0)
         return;
     const ruvo::imagecompo::Rect& r = getRect();
-    ruvo::image::fillRectBlendMode(canvas.getImage().get(), r.x, r.y, r.width, r.height, getFillColor(), m_blendMode);
+    ruvo::image::fillRectBlendMode(canvas.getImage().get(), r.x, r.y, r.width, r.height, getFillColor(), m_values.blendMode);
 }
 
 const LayerAttributeDescriptor* ColorLayer::getAttributeDescriptor(int id) const
@@ -180,35 +123,11 @@ const LayerAttributeDescriptor* ColorLayer::getAttributeDescriptor(int id) const
     return nullptr;
 }
 
-void ColorLayer::save(ruvo::io::OutputStream& stream)
-{
-    stream.write(kTag, sizeof kTag);
-    ruvo::io::writeUInt32(stream, kVersion);
-    for (int id = 0; id < AttributeCount; ++id)
-        ruvo::io::writeDouble(stream, get(id));
-}
+void ColorLayer::save(ruvo::io::OutputStream& stream) { writeAttributeRecord(stream, kTag, kVersion, *this, AttributeCount); }
 
 bool ColorLayer::loadRecord(ruvo::io::InputStream& stream)
 {
-    char tag[4];
-    ruvo::io::readFully(stream, tag, sizeof tag);
-    uint32_t version = ruvo::io::readUInt32(stream);
-    if (std::memcmp(tag, kTag, sizeof tag) != 0 || version != kVersion)
-        return false;
-    for (int id = 0; id < AttributeCount; ++id)
-        set(id, ruvo::io::readDouble(stream));
-    apply();
-    return true;
-}
-
-std::shared_ptr<ManagedLayer> ColorLayerType::create() { return makeComponentLayer<ColorLayer>(); }
-
-std::shared_ptr<ManagedLayer> ColorLayerType::createFromStream(ruvo::io::InputStream& stream)
-{
-    std::shared_ptr<ColorLayer> layer = makeComponentLayer<ColorLayer>();
-    if (!layer->loadRecord(stream))
-        return nullptr;
-    return layer;
+    return readAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
 }
 
 // Commands.

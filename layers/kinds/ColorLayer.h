@@ -3,6 +3,7 @@
 #include "core/AnimationTargetElement.h"
 #include "layers/LayerAttributes.h"
 #include "layers/ManagedLayer.h"
+#include "layers/kinds/LayerRecords.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "ui/InputableComponent.h"
 
@@ -53,34 +54,22 @@ public:
 
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
 
-    int32_t getBlendMode() const { return m_blendMode; }
-    int32_t getOpacity() const { return m_opacity; }
+    int32_t getBlendMode() const { return m_values.blendMode; }
+    int32_t getOpacity() const { return m_values.opacity; }
     // The fill colour as drawn: A R G B, each level clamped as an unsigned number to 255.
     uint32_t getFillColor() const;
 
 private:
     SmallLayerAttributeSet m_pending;
-    int32_t m_blendMode { 0 };
-    int32_t m_opacity { 255 };
-    double m_scaleX { 1.0 };
-    double m_scaleY { 1.0 };
-    int32_t m_scaleOriginX { 0 };
-    int32_t m_scaleOriginY { 0 };
-    uint32_t m_width { 0 };
-    uint32_t m_height { 0 };
+    ScaledRectValues m_values;
     int32_t m_red { 0 };
     int32_t m_green { 0 };
     int32_t m_blue { 0 };
 };
 
-// The factory of colour layers, known to the layer manager as "ColorLayer".
-class ColorLayerType final : public ManagedLayerType {
-public:
-    std::shared_ptr<ManagedLayer> create() override;
-    // Null for a record with a foreign tag or version; ruvo::io::IOFormatException when it is short.
-    std::shared_ptr<ManagedLayer> createFromStream(ruvo::io::InputStream& stream) override;
-    const char* getTypeName() const override { return ColorLayer::kTypeName; }
-};
+// The factory of colour layers, known to the layer manager as "ColorLayer". A record with a foreign
+// tag or version gives no layer; a short one throws ruvo::io::IOFormatException.
+class ColorLayerType final : public AttributeRecordLayerType<ColorLayer> { };
 
 // Commands 0x190 (create) and 0x191 (modify) of colour layers. Operands: tag 0 layer id (required),
 // tag 1 parent layer id (0x190: default -3; 0x191: re-attach only when given), tag 2 colour

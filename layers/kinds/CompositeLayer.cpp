@@ -6,9 +6,9 @@
 #include "layers/LayerManager.h"
 #include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/LayerFilters.h"
+#include "layers/kinds/LayerRecords.h"
 #include "scenario/CodeReader.h"
 
-#include <cstring>
 
 namespace tyr {
 
@@ -62,8 +62,7 @@ void CompositeLayer::setComposedImage(std::shared_ptr<ruvo::image::Image> image)
 
 void CompositeLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(kTag, sizeof kTag);
-    ruvo::io::writeUInt32(stream, kVersion);
+    writeLayerRecordHead(stream, kTag, kVersion);
     saveValues(stream, LayerAttr::ImageLayerCount);
     imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
     imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
@@ -72,12 +71,8 @@ void CompositeLayer::save(ruvo::io::OutputStream& stream)
 
 void CompositeLayer::load(ruvo::io::InputStream& stream)
 {
-    char tag[4];
-    ruvo::io::readFully(stream, tag, sizeof tag);
-    if (std::memcmp(tag, kTag, sizeof kTag) != 0)
-        throw ruvo::io::IOFormatException("composite layer record without its tag");
-    if (ruvo::io::readUInt32(stream) != kVersion)
-        throw ruvo::io::IOFormatException("composite layer record of an unknown version");
+    if (!readLayerRecordHead(stream, kTag, kVersion))
+        throw ruvo::io::IOFormatException("composite layer record of another kind or an unknown version");
     loadValues(stream, LayerAttr::ImageLayerCount);
     std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
     if (!sequence)

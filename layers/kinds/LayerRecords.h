@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/Rect.h"
+#include "layers/ManagedLayer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ruvo::animation {
+class AnimationTargetElement;
+}
+
+namespace ruvo::io {
+class InputStream;
+class OutputStream;
+}
+
+namespace tyr {
+
+// The head of a layer kind's saved record: its four-byte tag and a u32 version.
+void writeLayerRecordHead(ruvo::io::OutputStream& stream, const char (&tag)[4], uint32_t version);
+// Reads a head; true when its tag and version are the expected ones (both are read either way).
+// ruvo::io::IOFormatException when the stream ends first.
+bool readLayerRecordHead(ruvo::io::InputStream& stream, const char (&tag)[4], uint32_t version);
+
+// The record of the layer kinds that save nothing but their attribute values: the head, then get of
+// ids 0 to count - 1 as f64.
+void writeAttributeRecord(ruvo::io::OutputStream& stream, const char (&tag)[4], uint32_t version,
+    ruvo::animation::AnimationTargetElement& layer, int count);
+// Reads such a record into the layer (set of ids 0 to count - 1, then apply). False, having read only
+// the head, for another tag or version; ruvo::io::IOFormatException when the record is short.
+bool readAttributeRecord(ruvo::io::InputStream& stream, const char (&tag)[4], uint32_t version,
+    ruvo::animation::AnimationTargetElement& layer, int count);
+
+// The factory of a layer kind T saved as an attribute record, known to the layer manager by
+// T::kTypeName. T is made with makeComponentLayer and reads its record with loadRecord.
+template<typename T>
+class AttributeRecordLayerType : public ManagedLayerType {
+public:
+    std::shared_ptr<ManagedLayer> create() override { return makeComponentLayer<T>(); }
+    // Null for a record with a foreign tag or version; ruvo::io::IOFormatException when it is short.
+    std::shared_ptr<ManagedLayer> createFromStream(ruvo::io::InputStream& stream) override
+    {
+        std::shared_ptr<T> layer = makeComponentLayer<T>();
+        if (!layer->loadRecord(stream))
+            return nullptr;
+        return layer;
+    }
+    const char* getTypeName() const override { return T::kTypeName; }
+};
+
+// The values of a layer drawn into a rectangle of its own (the colour and adjustment layers): blend
+// mode, opacity, and WIDTH (24) x HEIGHT (25) scaled by SX and SY about the scale origin (SOX, SOY).
+struct ScaledRectValues {
+    static constexpr int Width = 24;
+    static constexpr int Height = 25;
+
+    // What apply changed: something drawn (blend mode, opacity) or the rectangle.
+    struct Changes {
+        bool repaint { false };
+        bool geometry { false };
+    };
+
+    // IMAGE and HITIMAGE (-1), BLEND_MODE, OPACITY (0 to 1), SX, SY, SOX, SOY, WIDTH and HEIGHT;
+    // false for any other id.
+    bool get(int id, double& value) const;
+    // Takes the pending values of those ids (a set blend mode or opacity always repaints; the
+    // geometry changes only with a different value).
+    Changes apply(const std::function<bool(int)>& pending, const std::function<double(int)>& value);
+    // The rectangle scaled about the scale origin; a negative size (from a negative or huge WIDTH)
+    // gives an empty one that draws nothing.
+    ruvo::imagecompo::Rect rect() const;
+
+    int32_t blendMode { 0 };
+    int32_t opacity { 255 };
+    double scaleX { 1.0 };
+    double scaleY { 1.0 };
+    int32_t scaleOriginX { 0 };
+    int32_t scaleOriginY { 0 };
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+};
+
+}

@@ -407,14 +407,12 @@ inline __m128i clampTruncate(__m128 c, __m128 upper)
     return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(c, upper), _mm_setzero_ps()));
 }
 
-// The perspective and affine loops of the variants that draw ARGB textures onto RGB targets also run
-// eight pixels per step on processors with AVX2, with the same results: the coordinates are still
-// stepped one pixel after the other (the same additions in the same order), then the reciprocals, the
-// clamps, the texel reads (gathers; texels of weight 0 are not read), the 9-bit filter, the depth test
-// and the pixel operation take eight pixels at once in the same arithmetic as the SSE2 loops.
-template<int K>
-constexpr bool kWideVariant = Variant<K>::textureArgb && !Variant<K>::targetArgb;
-
+// The perspective and affine loops of every variant also run eight pixels per step on processors with
+// AVX2, with the same results: the coordinates are still stepped one pixel after the other (the same
+// additions in the same order), then the reciprocals, the clamps, the texel reads (gathers; texels of
+// weight 0 are not read), the 9-bit filter, the depth test and the pixel operation take eight pixels at
+// once in the same arithmetic as the SSE2 loops. Where the SSE2 operation branches per pixel (source-over
+// by texel and target alpha), every branch is computed and each pixel takes its own.
 inline bool wideLoopsUsable()
 {
     static const bool avx2 = (image::cpuFeatures().usable & image::CpuFeatures::Avx2) != 0;
@@ -427,6 +425,12 @@ inline bool wideLoopsUsable()
     return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), f));
 }
 
+// d + floor((s - d) * w / 256) per 16-bit lane, given w2 = 2 * w in the lanes of each pixel: mixLanes.
+[[gnu::target("avx2")]] inline __m256i mixLanes8(__m256i d, __m256i s, __m256i w2)
+{
+    return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), w2));
+}
+
 // d + floor((s - d) * w / 256) per 16-bit lane of two pixels per half, w the alpha of s or, translucent,
 // floor(alpha * opacity / 256): mixLanes with doubledAlpha or doubledAlphaTimes.
 template<bool Translucent>
@@ -435,7 +439,75 @@ template<bool Translucent>
     __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
     __m256i w2 = Translucent ? _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(alpha, opacity), 8), 1)
                              : _mm256_slli_epi16(alpha, 1);
-    return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), w2));
+    return mixLanes8(d, s, w2);
+}
+
+// Per-pixel values below 2^16 (one per 32-bit lane, pixels 0 to 7) spread over the four 16-bit lanes of
+// their pixel in the unpacked layouts: pixels 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high).
+[[gnu::target("avx2")]] inline __m256i spreadLow(__m256i x)
+{
+    __m256i x2 = _mm256_or_si256(x, _mm256_slli_epi32(x, 16));
+    return _mm256_unpacklo_epi32(x2, x2);
+}
+[[gnu::target("avx2")]] inline __m256i spreadHigh(__m256i x)
+{
+    __m256i x2 = _mm256_or_si256(x, _mm256_slli_epi32(x, 16));
+    return _mm256_unpackhi_epi32(x2, x2);
+}
+
+// Eight texels at byte offsets from the texture (lanes outside mask read nothing and give 0). Three-byte
+// texels come with a fourth byte 0, as load24 gives them; a lane whose four-byte read would pass the
+// texture's last byte (lastRead, the last offset a four-byte read may start at) reads one byte earlier
+// and shifts.
+template<int TexelBytes>
+[[gnu::target("avx2")]] inline __m256i gatherTexels(const int* texture, __m256i offsets, __m256i mask, __m256i lastRead)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    if constexpr (TexelBytes == 4) {
+        return _mm256_mask_i32gather_epi32(zero, texture, offsets, mask, 1);
+    } else {
+        __m256i back = _mm256_cmpgt_epi32(offsets, lastRead); // -1 in the lanes that read one byte earlier
+        __m256i texels = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offsets, back), mask, 1);
+        texels = _mm256_srlv_epi32(texels, _mm256_and_si256(back, _mm256_set1_epi32(8)));
+        return _mm256_and_si256(texels, _mm256_set1_epi32(0x00FFFFFF));
+    }
+}
+
+// Source-over of eight texels s (32-bit lanes; sLow, sHigh unpacked) with weights e onto ARGB32 target
+// pixels d (dLow, dHigh unpacked), as sourceOverWeighted: target alpha 0 takes the texel's colour with
+// alpha e, 255 mixes and stays opaque, anything between takes the general case.
+[[gnu::target("avx2")]] inline __m256i sourceOver8(__m256i d, __m256i dLow, __m256i dHigh, __m256i s, __m256i sLow,
+    __m256i sHigh, __m256i e)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i b = _mm256_srli_epi32(d, 24);
+    const __m256i transparent = _mm256_cmpeq_epi32(b, zero);
+    const __m256i opaque = _mm256_cmpeq_epi32(b, _mm256_set1_epi32(255));
+    __m256i e2 = _mm256_slli_epi32(e, 1);
+    __m256i mixed = _mm256_packus_epi16(mixLanes8(dLow, sLow, spreadLow(e2)), mixLanes8(dHigh, sHigh, spreadHigh(e2)));
+    __m256i out = _mm256_or_si256(mixed, alphaByte);
+    out = _mm256_blendv_epi8(out, _mm256_or_si256(_mm256_andnot_si256(alphaByte, s), _mm256_slli_epi32(e, 24)), transparent);
+    const __m256i general = _mm256_xor_si256(_mm256_or_si256(transparent, opaque), _mm256_set1_epi32(-1));
+    if (_mm256_testz_si256(general, general))
+        return out;
+    // g = ((255 - e) * b + 255) >> 8 and h = e + g (at most 255), all below 2^16.
+    __m256i g = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), e), b), _mm256_set1_epi32(255)), 8);
+    __m256i h = _mm256_add_epi32(e, g);
+    __m256i reciprocal = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(kReciprocals.data()), h, 4), _mm256_set1_epi32(0xFFFF));
+    // h = 1 keeps the sum itself (its reciprocal 65536 does not fit 16 bits; the table's low half is 0).
+    __m256i keepSum = _mm256_and_si256(_mm256_cmpeq_epi32(h, _mm256_set1_epi32(1)), _mm256_set1_epi32(0xFFFF));
+    __m256i sumLow = _mm256_add_epi16(_mm256_mullo_epi16(sLow, spreadLow(e)), _mm256_mullo_epi16(dLow, spreadLow(g)));
+    __m256i sumHigh = _mm256_add_epi16(_mm256_mullo_epi16(sHigh, spreadHigh(e)), _mm256_mullo_epi16(dHigh, spreadHigh(g)));
+    __m256i colourLow = _mm256_add_epi16(_mm256_mulhi_epu16(sumLow, spreadLow(reciprocal)),
+        _mm256_and_si256(sumLow, spreadLow(keepSum)));
+    __m256i colourHigh = _mm256_add_epi16(_mm256_mulhi_epu16(sumHigh, spreadHigh(reciprocal)),
+        _mm256_and_si256(sumHigh, spreadHigh(keepSum)));
+    __m256i generalOut = _mm256_or_si256(_mm256_andnot_si256(alphaByte, _mm256_packus_epi16(colourLow, colourHigh)),
+        _mm256_slli_epi32(h, 24));
+    return _mm256_blendv_epi8(out, generalOut, general);
 }
 
 // Eight pixels of the loop from the current state; returns how many pixels it drew (a multiple of 8),
@@ -447,10 +519,15 @@ template<int K, bool Depth, bool Perspective>
     __m128 upper, uint8_t*& target)
 {
     using V = Variant<K>;
-    static_assert(kWideVariant<K>);
+    constexpr int tb = V::texelBytes;
     // Texel offsets are 32-bit gather indices.
     if (s.stride <= 0 || int64_t { s.height } * s.stride > int64_t { INT32_MAX } - 16)
         return 0;
+    // The last offset a four-byte read may start at (a three-byte texture needs at least four bytes).
+    const int64_t textureBytes = int64_t { s.height - 1 } * s.stride + int64_t { s.width } * tb;
+    if (textureBytes < 4)
+        return 0;
+    const __m256i lastRead = _mm256_set1_epi32(static_cast<int>(textureBytes - 4));
     const int64_t groups = s.count / 8;
     if (groups == 0)
         return 0;
@@ -463,13 +540,15 @@ template<int K, bool Depth, bool Perspective>
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i depthSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.depth.step)));
     const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(c.opacity & 0xFF));
+    const __m256i opacity32 = _mm256_set1_epi32(static_cast<int>(c.opacity & 0xFF));
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
     // Three-byte pixels to four-byte lanes (the fourth byte 0) and back, per 128-bit half.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
         4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     const __m256i gather3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     alignas(16) float at[8][4];
-    for (int64_t g = 0; g < groups; ++g, target += 24) {
+    for (int64_t g = 0; g < groups; ++g, target += 8 * V::targetBytes) {
         for (int j = 0; j < 8; ++j) {
             _mm_store_ps(at[j], values);
             values = _mm_add_ps(values, steps);
@@ -509,49 +588,92 @@ template<int K, bool Depth, bool Perspective>
         __m256i ui = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(u, upperU), _mm256_setzero_ps()));
         __m256i vi = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(v, upperV), _mm256_setzero_ps()));
 
-        __m256i texelLow, texelHigh; // filtered texels as 16-bit lanes: pixels 0, 1, 4, 5 and 2, 3, 6, 7
+        // The texels as 32-bit lanes and as 16-bit lanes: pixels 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high).
+        __m256i texel, texelLow, texelHigh;
         if constexpr (V::bilinear) {
+            __m256i column = _mm256_srli_epi32(ui, 9);
             __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vi, 9), _mm256_set1_epi32(stride)),
-                _mm256_slli_epi32(_mm256_srli_epi32(ui, 9), 2));
+                tb == 4 ? _mm256_slli_epi32(column, 2) : _mm256_add_epi32(_mm256_slli_epi32(column, 1), column));
             __m256i fu = _mm256_and_si256(ui, _mm256_set1_epi32(511));
             __m256i fv = _mm256_and_si256(vi, _mm256_set1_epi32(511));
             __m256i right = _mm256_andnot_si256(_mm256_cmpeq_epi32(fu, zero), pass);
             __m256i below = _mm256_andnot_si256(_mm256_cmpeq_epi32(fv, zero), pass);
-            __m256i p00 = _mm256_mask_i32gather_epi32(zero, texture, offset, pass, 1);
-            __m256i p10 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(4)), right, 1);
-            __m256i p01 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, 1);
-            __m256i p11 = _mm256_mask_i32gather_epi32(zero, texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride + 4)),
-                _mm256_and_si256(right, below), 1);
-            __m256i fu2 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
-            __m256i fv2 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-            __m256i fuLow = _mm256_unpacklo_epi32(fu2, fu2), fuHigh = _mm256_unpackhi_epi32(fu2, fu2);
-            __m256i fvLow = _mm256_unpacklo_epi32(fv2, fv2), fvHigh = _mm256_unpackhi_epi32(fv2, fv2);
+            __m256i p00 = gatherTexels<tb>(texture, offset, pass, lastRead);
+            __m256i p10 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
+            __m256i p01 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, lastRead);
+            __m256i p11 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride + tb)),
+                _mm256_and_si256(right, below), lastRead);
+            __m256i fuLow = spreadLow(fu), fuHigh = spreadHigh(fu);
+            __m256i fvLow = spreadLow(fv), fvHigh = spreadHigh(fv);
             __m256i topLow = lerpLanes9x8(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLow);
             __m256i topHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHigh);
             __m256i bottomLow = lerpLanes9x8(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLow);
             __m256i bottomHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHigh);
             texelLow = lerpLanes9x8(topLow, bottomLow, fvLow);
             texelHigh = lerpLanes9x8(topHigh, bottomHigh, fvHigh);
+            texel = _mm256_packus_epi16(texelLow, texelHigh);
         } else {
-            __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(vi, _mm256_set1_epi32(stride)), _mm256_slli_epi32(ui, 2));
-            __m256i texel = _mm256_mask_i32gather_epi32(zero, texture, offset, pass, 1);
+            __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(vi, _mm256_set1_epi32(stride)),
+                tb == 4 ? _mm256_slli_epi32(ui, 2) : _mm256_add_epi32(_mm256_slli_epi32(ui, 1), ui));
+            texel = gatherTexels<tb>(texture, offset, pass, lastRead);
             texelLow = _mm256_unpacklo_epi8(texel, zero);
             texelHigh = _mm256_unpackhi_epi8(texel, zero);
         }
 
-        // The target's 24 bytes as eight four-byte lanes, mixed with weight w: alpha, or alpha x opacity.
-        __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
-        __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + 8));
-        __m256i old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
-        __m256i mixed = _mm256_packus_epi16(mixByAlpha8<V::translucent>(_mm256_unpacklo_epi8(old, zero), texelLow, opacity),
-            mixByAlpha8<V::translucent>(_mm256_unpackhi_epi8(old, zero), texelHigh, opacity));
-        __m256i out = _mm256_shuffle_epi8(_mm256_blendv_epi8(old, mixed, pass), gather3);
-        __m128i out0to3 = _mm256_castsi256_si128(out);
-        __m128i out4to7 = _mm256_extracti128_si256(out, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out0to3);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), out4to7);
-        const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
-        std::memcpy(target + 20, &last, 4);
+        // The target's pixels as eight four-byte lanes (three-byte ones with a fourth byte 0).
+        __m256i old;
+        if constexpr (V::targetArgb) {
+            old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
+        } else {
+            __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
+            __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + 8));
+            old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
+        }
+        const __m256i oldLow = _mm256_unpacklo_epi8(old, zero), oldHigh = _mm256_unpackhi_epi8(old, zero);
+
+        __m256i out;
+        if constexpr (!V::targetArgb) {
+            if constexpr (V::textureArgb) { // alpha or alpha x opacity blend
+                out = _mm256_packus_epi16(mixByAlpha8<V::translucent>(oldLow, texelLow, opacity),
+                    mixByAlpha8<V::translucent>(oldHigh, texelHigh, opacity));
+            } else if constexpr (!V::translucent) { // copy
+                out = texel;
+            } else { // opacity blend
+                const __m256i o2 = _mm256_add_epi16(opacity, opacity);
+                out = _mm256_packus_epi16(mixLanes8(oldLow, texelLow, o2), mixLanes8(oldHigh, texelHigh, o2));
+            }
+        } else {
+            if constexpr (!V::textureArgb && !V::translucent) { // copy with alpha 255
+                out = _mm256_or_si256(texel, alphaByte);
+            } else if constexpr (!V::textureArgb) { // source-over with opacity
+                out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, opacity32);
+            } else {
+                // Source-over with alpha (x opacity); texels of alpha 0 leave the target alone, opaque ones
+                // (without opacity) replace it.
+                __m256i alpha = _mm256_srli_epi32(texel, 24);
+                pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, zero), pass);
+                if constexpr (V::translucent) {
+                    __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(alpha, opacity32), 8);
+                    out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, e);
+                } else {
+                    out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, alpha);
+                    out = _mm256_blendv_epi8(out, texel, _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
+                }
+            }
+        }
+        out = _mm256_blendv_epi8(old, out, pass);
+
+        if constexpr (V::targetArgb) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), out);
+        } else {
+            out = _mm256_shuffle_epi8(out, gather3);
+            __m128i out0to3 = _mm256_castsi256_si128(out);
+            __m128i out4to7 = _mm256_extracti128_si256(out, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out0to3);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), out4to7);
+            const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
+            std::memcpy(target + 20, &last, 4);
+        }
     }
     return groups * 8;
 }
@@ -569,10 +691,8 @@ void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     int64_t i = 0;
-    if constexpr (kWideVariant<K>) {
-        if (wideLoopsUsable())
-            i = wideLoop<K, Depth, true>(c, s, values, steps, upper, target);
-    }
+    if (wideLoopsUsable())
+        i = wideLoop<K, Depth, true>(c, s, values, steps, upper, target);
     for (; i < s.count; ++i) {
         if (s.depth.pass()) {
             float r = refinedReciprocal(_mm_cvtss_f32(values));
@@ -597,10 +717,8 @@ void affineLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     int64_t i = 0;
-    if constexpr (kWideVariant<K>) {
-        if (wideLoopsUsable())
-            i = wideLoop<K, Depth, false>(c, s, values, steps, upper, target);
-    }
+    if (wideLoopsUsable())
+        i = wideLoop<K, Depth, false>(c, s, values, steps, upper, target);
     for (; i < s.count; ++i) {
         if (s.depth.pass())
             s.draw(op, target, clampTruncate(Span<K, Depth>::shifted(values), upper));

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -342,6 +345,19 @@ RandomSpan randomSpan(std::mt19937& random, SpanLoopForm form, int width, int he
     s.left = endRecord(xl, uL, vL, qL, uniform(0, 1));
     s.right = endRecord(xr, uR, vR, qR, uniform(0, 1));
     return s;
+}
+
+// A random pixel whose alpha is 0, 1, 255 or anything between, so that the pixels of one group of eight
+// meet every branch of source-over (alpha 1 over alpha 1 under opacity gives a result alpha of 1).
+uint32_t randomPixel(std::mt19937& random)
+{
+    uint32_t p = uint32_t(random());
+    switch (p >> 29) {
+    case 0: return p & 0xFFFFFFu;
+    case 1: return (p & 0xFFFFFFu) | 0x01000000u;
+    case 2: return p | 0xFF000000u;
+    default: return p;
+    }
 }
 
 // The exact sample point of pixel x (texel-space u and v at its centre).
@@ -705,11 +721,11 @@ TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
                     auto texture = makeImage(textureFormatOf(k), width, height);
                     for (int y = 0; y < height; ++y) {
                         for (int x = 0; x < width; ++x)
-                            setPixel(*texture, x, y, uint32_t(random()));
+                            setPixel(*texture, x, y, randomPixel(random));
                     }
                     auto narrow = makeImage(targetFormatOf(k), targetWidth, 1);
                     for (int x = 0; x < targetWidth; ++x)
-                        setPixel(*narrow, x, 0, uint32_t(random()));
+                        setPixel(*narrow, x, 0, randomPixel(random));
                     auto wide = makeImage(targetFormatOf(k), targetWidth, 1);
                     copyPixels(*narrow, *wide);
                     std::vector<int32_t> narrowDepth(targetWidth);
@@ -733,6 +749,65 @@ TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
         }
     }
     ruvo::image::useWideKernels = saved;
+}
+
+#endif
+
+#if RUVO_GL_SIMD_FILLERS
+
+TEST(SimdFillers, NoByteReadBeyondTheTexture)
+{
+    // Textures with unpadded rows whose first byte follows, or whose last byte precedes, an inaccessible
+    // page: every variant and form, with and without depth test and wide loops, samples the whole texture
+    // and clamps past its edges. Any read of a byte outside the texture (gathers included, which the
+    // sanitizers do not see) faults.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* region = static_cast<uint8_t*>(mapped);
+    ASSERT_EQ(mprotect(region, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(region + 2 * page, page, PROT_NONE), 0);
+    uint8_t* data = region + page;
+    const uint8_t saved = ruvo::image::useWideKernels;
+    std::mt19937 random(53);
+    struct Size {
+        int width, height;
+    } sizes[] = { { 1, 1 }, { 2, 1 }, { 1, 3 }, { 4, 4 }, { 5, 3 }, { 13, 7 } };
+    for (int k = 0; k < 16; ++k) {
+        const int texelBytes = k & 1 ? 4 : 3;
+        for (Size size : sizes) {
+            const int bytes = size.width * size.height * texelBytes;
+            for (bool atEnd : { false, true }) {
+                uint8_t* texels = atEnd ? data + page - bytes : data;
+                for (int i = 0; i < bytes; ++i)
+                    texels[i] = uint8_t(random());
+                auto target = makeImage(targetFormatOf(k), 40, 1);
+                std::vector<int32_t> depth(40);
+                SpanContext context(target->pixelAddress(0, 0), target->stride(), 40, 1, texels, size.width * texelBytes,
+                    size.width, size.height, reinterpret_cast<uint8_t*>(depth.data()), 160, 40, 1, 200, 0);
+                for (SpanLoopForm form : kForms) {
+                    for (bool depthTest : { false, true }) {
+                        for (uint8_t wide : { 0, 1 }) {
+                            ruvo::image::useWideKernels = wide;
+                            for (float v : { -2.0f, 0.0f, 0.5f, size.height - 0.5f, float(size.height), size.height + 2.0f }) {
+                                SCOPED_TRACE(testing::Message() << "k " << k << ", " << size.width << "x" << size.height
+                                                                << (atEnd ? ", at the end" : ", at the start") << ", "
+                                                                << formName(form) << ", v " << v);
+                                std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+                                float v1 = form == SpanLoopForm::SingleRow ? v : size.height - v;
+                                float q1 = form == SpanLoopForm::Perspective ? 2.0f : 1.0f;
+                                float u0 = -3.0f, u1 = size.width + 3.0f;
+                                simd(k, depthTest, form, context, 0, 0, 40, endRecord(0, u0, v), endRecord(40, u1, v1, q1));
+                                simd(k, depthTest, form, context, 0, 0, 40, endRecord(0, u1, v1), endRecord(40, u0, v, q1));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    ruvo::image::useWideKernels = saved;
+    munmap(mapped, 3 * page);
 }
 
 #endif

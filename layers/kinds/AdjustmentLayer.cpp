@@ -3,6 +3,7 @@
 #include "image/BlendNoise.h"
 #include "image/ColorAdjust.h"
 #include "layers/LayerManager.h"
+#include "layers/kinds/LayerKindCommands.h"
 #include "layers/kinds/ImageFilter.h"
 #include "raster3d/Canvas.h"
 #include "scenario/CodeReader.h"
@@ -18,9 +19,6 @@ using L = AdjustmentLayer;
 
 constexpr char kTag[4] = { 'A', 'd', 'j', 'L' };
 constexpr uint32_t kVersion = 0;
-constexpr uint8_t kEndOfOperands = 0xFF;
-constexpr uint8_t kFirstAttributeTag = 16;
-constexpr int32_t kDefaultParent = -3;
 constexpr int32_t kDefaultSize = 100;
 
 const LayerAttributeDescriptor kOwnDescriptors[] = {
@@ -158,10 +156,7 @@ bool AdjustmentLayer::loadRecord(ruvo::io::InputStream& stream)
 
 // Commands.
 
-struct AdjustmentLayerCmdExecutor::Operands {
-    bool hasId { false };
-    int32_t id { 0 };
-    int32_t parent { kDefaultParent };
+struct AdjustmentLayerCmdExecutor::Operands : LayerCmdTarget {
     AdjustmentLayerAttributeSet attributes;
 };
 
@@ -182,19 +177,9 @@ const CodeCmdTableRow<AdjustmentLayerCmdExecutor>* AdjustmentLayerCmdExecutor::c
 
 void AdjustmentLayerCmdExecutor::readOperands(Operands& operands)
 {
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            operands.id = in->readInt();
-            operands.hasId = true;
-        } else if (tag == 1) {
-            operands.parent = in->readInt();
-        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + AdjustmentLayer::AttributeCount) {
-            operands.attributes.set(tag - kFirstAttributeTag, in->readReal());
-        } else {
-            in->evaluate();
-        }
-    }
+    AdjustmentLayerAttributeSet& attributes = operands.attributes;
+    readLayerCmdOperands(*reader(), operands, AdjustmentLayer::AttributeCount,
+        [&attributes](int id, double value) { attributes.set(id, value); });
 }
 
 void AdjustmentLayerCmdExecutor::create()
@@ -221,10 +206,7 @@ void AdjustmentLayerCmdExecutor::create()
     set.applyTo(*layer);
     layer->apply();
 
-    std::shared_ptr<LayerManager::LayerInfo> existing = manager.findLayerInfo(operands.id);
-    if (existing && !existing->global)
-        manager.eraseLayer(operands.id);
-    if (manager.addLayer(operands.id, layer) && parent)
+    if (replaceLayer(manager, operands.id, layer) && parent)
         parent->addChild(layer.get());
 }
 

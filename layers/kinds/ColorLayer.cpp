@@ -2,6 +2,7 @@
 
 #include "image/FillRectBlendMode.h"
 #include "layers/LayerManager.h"
+#include "layers/kinds/LayerKindCommands.h"
 #include "raster3d/Canvas.h"
 #include "scenario/CodeReader.h"
 
@@ -15,9 +16,6 @@ namespace A = LayerAttr;
 
 constexpr char kTag[4] = { 'C', 'l', 'r', 'L' };
 constexpr uint32_t kVersion = 0;
-constexpr uint8_t kEndOfOperands = 0xFF;
-constexpr uint8_t kFirstAttributeTag = 16;
-constexpr int32_t kDefaultParent = -3;
 constexpr int32_t kDefaultSize = 100;
 
 const LayerAttributeDescriptor kOwnDescriptors[] = {
@@ -132,11 +130,7 @@ bool ColorLayer::loadRecord(ruvo::io::InputStream& stream)
 
 // Commands.
 
-struct ColorLayerCmdExecutor::Operands {
-    bool hasId { false };
-    int32_t id { 0 };
-    bool hasParent { false };
-    int32_t parent { kDefaultParent };
+struct ColorLayerCmdExecutor::Operands : LayerCmdTarget {
     SmallLayerAttributeSet attributes;
 };
 
@@ -157,25 +151,19 @@ const CodeCmdTableRow<ColorLayerCmdExecutor>* ColorLayerCmdExecutor::commandTabl
 
 void ColorLayerCmdExecutor::readOperands(Operands& operands)
 {
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            operands.id = in->readInt();
-            operands.hasId = true;
-        } else if (tag == 1) {
-            operands.parent = in->readInt();
-            operands.hasParent = true;
-        } else if (tag == 2) {
-            uint32_t color = static_cast<uint32_t>(in->readInt());
-            operands.attributes.set(ColorLayer::Red, (color >> 16) & 0xFF);
-            operands.attributes.set(ColorLayer::Green, (color >> 8) & 0xFF);
-            operands.attributes.set(ColorLayer::Blue, color & 0xFF);
-        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + ColorLayer::AttributeCount) {
-            operands.attributes.set(tag - kFirstAttributeTag, in->readReal());
-        } else {
-            in->evaluate();
-        }
-    }
+    CodeReader& in = *reader();
+    SmallLayerAttributeSet& attributes = operands.attributes;
+    readLayerCmdOperands(in, operands, ColorLayer::AttributeCount,
+        [&attributes](int id, double value) { attributes.set(id, value); },
+        [&in, &attributes](uint8_t tag) {
+            if (tag != 2)
+                return false;
+            uint32_t color = static_cast<uint32_t>(in.readInt());
+            attributes.set(ColorLayer::Red, (color >> 16) & 0xFF);
+            attributes.set(ColorLayer::Green, (color >> 8) & 0xFF);
+            attributes.set(ColorLayer::Blue, color & 0xFF);
+            return true;
+        });
 }
 
 void ColorLayerCmdExecutor::create()
@@ -202,10 +190,7 @@ void ColorLayerCmdExecutor::create()
     set.applyTo(*layer);
     layer->apply();
 
-    std::shared_ptr<LayerManager::LayerInfo> existing = manager.findLayerInfo(operands.id);
-    if (existing && !existing->global)
-        manager.eraseLayer(operands.id);
-    if (manager.addLayer(operands.id, layer) && parent)
+    if (replaceLayer(manager, operands.id, layer) && parent)
         parent->addChild(layer.get());
 }
 

@@ -5,10 +5,10 @@
 #include "core/OutputStream.h"
 #include "layers/LayerManager.h"
 #include "layers/kinds/FilterSequence.h"
+#include "layers/kinds/LayerKindCommands.h"
 #include "layers/kinds/LayerFilters.h"
 #include "layers/kinds/LayerRecords.h"
 #include "scenario/CodeReader.h"
-
 
 namespace tyr {
 
@@ -16,9 +16,6 @@ namespace {
 
 constexpr char kTag[4] = { 'C', 'o', 'm', 'L' };
 constexpr uint32_t kVersion = 0;
-constexpr uint8_t kEndOfOperands = 0xFF;
-constexpr uint8_t kFirstAttributeTag = 16;
-constexpr int32_t kDefaultParent = -3;
 
 }
 
@@ -95,11 +92,7 @@ std::shared_ptr<ManagedLayer> CompositeLayerType::createFromStream(ruvo::io::Inp
 
 // Commands.
 
-struct CompositeLayerCmdExecutor::Operands {
-    bool hasId { false };
-    int32_t id { 0 };
-    bool hasParent { false };
-    int32_t parent { kDefaultParent };
+struct CompositeLayerCmdExecutor::Operands : LayerCmdTarget {
     LayerAttributeSet attributes;
 };
 
@@ -120,20 +113,9 @@ const CodeCmdTableRow<CompositeLayerCmdExecutor>* CompositeLayerCmdExecutor::com
 
 void CompositeLayerCmdExecutor::readOperands(Operands& operands)
 {
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            operands.id = in->readInt();
-            operands.hasId = true;
-        } else if (tag == 1) {
-            operands.parent = in->readInt();
-            operands.hasParent = true;
-        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + LayerAttr::ImageLayerCount) {
-            operands.attributes.set(tag - kFirstAttributeTag, in->readReal());
-        } else {
-            in->evaluate();
-        }
-    }
+    LayerAttributeSet& attributes = operands.attributes;
+    readLayerCmdOperands(*reader(), operands, LayerAttr::ImageLayerCount,
+        [&attributes](int id, double value) { attributes.set(id, value); });
 }
 
 void CompositeLayerCmdExecutor::create()
@@ -150,10 +132,7 @@ void CompositeLayerCmdExecutor::create()
     operands.attributes.setDefaults(-static_cast<double>(operands.id));
     operands.attributes.applyTo(*layer);
     layer->applyValues();
-    std::shared_ptr<LayerManager::LayerInfo> existing = manager.findLayerInfo(operands.id);
-    if (existing && !existing->global)
-        manager.eraseLayer(operands.id);
-    if (manager.addLayer(operands.id, made))
+    if (replaceLayer(manager, operands.id, made))
         manager.attachToLayer(layer->getComponent(), operands.parent);
 }
 

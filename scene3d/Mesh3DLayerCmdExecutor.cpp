@@ -1,6 +1,7 @@
 #include "scene3d/Mesh3DLayerCmdExecutor.h"
 
 #include "layers/LayerManager.h"
+#include "layers/kinds/LayerKindCommands.h"
 #include "scenario/CodeReader.h"
 #include "scene3d/Mesh3DLayer.h"
 
@@ -8,33 +9,16 @@ namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
-constexpr uint8_t kFirstAttributeTag = 16;
-
-struct Operands {
-    bool hasId { false };
-    int32_t id { 0 };
-    bool hasParent { false };
-    int32_t parentId { Mesh3DLayerCmdExecutor::DefaultParentId };
+struct Operands : LayerCmdTarget {
     Mesh3DLayerAttributeSet values;
 };
 
 Operands readOperands(CodeReader& r)
 {
     Operands operands;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            operands.id = r.readInt();
-            operands.hasId = true;
-        } else if (tag == 1) {
-            operands.parentId = r.readInt();
-            operands.hasParent = true;
-        } else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + Mesh3DAttr::Count) {
-            operands.values.set(tag - kFirstAttributeTag, r.readReal());
-        } else {
-            r.evaluate();
-        }
-    }
+    operands.parent = Mesh3DLayerCmdExecutor::DefaultParentId;
+    Mesh3DLayerAttributeSet& values = operands.values;
+    readLayerCmdOperands(r, operands, Mesh3DAttr::Count, [&values](int id, double value) { values.set(id, value); });
     return operands;
 }
 
@@ -63,9 +47,7 @@ std::shared_ptr<Mesh3DLayer> createMesh3DLayer(LayerManager& layers, int32_t id,
         return nullptr;
     Mesh3DLayerAttributeSet::setDefaults(set, -double(id));
     Mesh3DLayerAttributeSet::applyTo(*layer, set);
-    if (auto info = layers.findLayerInfo(id); info && !info->global)
-        layers.eraseLayer(id);
-    if (!layers.addLayer(id, layer))
+    if (!replaceLayer(layers, id, layer))
         return nullptr;
     layers.attachToLayer(layer->getComponent(), parentId);
     return layer;
@@ -76,7 +58,7 @@ void Mesh3DLayerCmdExecutor::createLayer()
     Operands operands = readOperands(*reader());
     if (!operands.hasId)
         return;
-    createMesh3DLayer(m_layers, operands.id, operands.parentId, operands.values);
+    createMesh3DLayer(m_layers, operands.id, operands.parent, operands.values);
 }
 
 void Mesh3DLayerCmdExecutor::modifyLayer()
@@ -89,7 +71,7 @@ void Mesh3DLayerCmdExecutor::modifyLayer()
         return;
     Mesh3DLayerAttributeSet::applyTo(*layer, operands.values);
     if (operands.hasParent)
-        m_layers.attachToLayer(layer->getComponent(), operands.parentId);
+        m_layers.attachToLayer(layer->getComponent(), operands.parent);
 }
 
 }

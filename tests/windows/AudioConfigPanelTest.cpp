@@ -3,12 +3,14 @@
 #include "audio/AudioManager.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
+#include "platform/ProgramResources.h"
 #include "raster3d/Canvas.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/audio/AudioTestScenario.h"
 #include "tests/audio/RecordingAudioPlayer.h"
 #include "tests/support/image/PixelOracle.h"
+#include "tests/support/ui/WidgetFixtures.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/Panel.h"
 #include "ui/PushButton.h"
@@ -142,6 +144,40 @@ TEST_F(AudioPage, TreeLinesJoinEachClassToItsParent)
     EXPECT_EQ(lineAt(effects.left - 3, effects.mid), color);
     // Nothing below the last child.
     EXPECT_NE(lineAt(all.left + 7, effects.mid + 2), color);
+    w.root()->removeChild(page.get());
+}
+
+// A sheet that asks for nested class panels and its own line colour gets both.
+TEST_F(AudioPage, TheSheetNestsTheClassPanelsAndColoursTheLines)
+{
+    auto bytes = ruvo::platform::findProgramResource("LSTY", "ID_LSTY_DEFAULT_STYLE");
+    ruvo::qiv::test::useStyleSheet(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())
+        + "\n{\n    .tyr-config-audio-panel-content { nested-class-panel: 1; tree-line-color: #ffff0000; }\n}\n");
+    auto page = makePage();
+    EXPECT_EQ(page->getTreeLineColor(), 0xFFFF0000u);
+    auto* allChildren = WindowFixture::find(page.get(), "sound-class0-children");
+    auto* voicesChildren = WindowFixture::find(page.get(), "sound-class1-children");
+    ASSERT_TRUE(allChildren && voicesChildren);
+    EXPECT_TRUE(WindowFixture::find(voicesChildren, "sound-class3-panel"));
+    EXPECT_TRUE(WindowFixture::find(allChildren, "sound-class2-panel"));
+    EXPECT_FALSE(WindowFixture::find(page.get(), "sound-class2-children"));
+    EXPECT_TRUE(WindowFixture::find(page.get(), "sound-class3-control"));
+
+    std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
+    ruvo::screen2d::Canvas canvas(target);
+    ruvo::imagecompo::Component* start = nullptr;
+    w.root()->paint(canvas, &start);
+    w.savePicture("config-audio-nested");
+    auto* heroine = find<ruvo::qiv::Panel>(page.get(), "sound-class3-name");
+    ASSERT_TRUE(heroine);
+    int32_t x = 0;
+    int32_t y = 0;
+    WindowFixture::screenOrigin(heroine, x, y);
+    const auto area = heroine->getClientArea();
+    const ruvo::test::Pixel p = ruvo::test::readPixel(*target, x + area.x - 3, y + area.y + area.height / 2);
+    EXPECT_EQ(p.c[2], 0xFF);
+    EXPECT_EQ(p.c[1], 0);
+    EXPECT_EQ(p.c[0], 0);
     w.root()->removeChild(page.get());
 }
 

@@ -48,36 +48,18 @@ bool ScaledRectValues::get(int id, double& value) const
 {
     switch (id) {
     case A::Image:
-    case A::HitImage:
-        value = -1;
-        return true;
-    case A::BlendMode:
-        value = blendMode;
-        return true;
-    case A::Opacity:
-        value = opacity / 255.0;
-        return true;
-    case A::SX:
-        value = scaleX;
-        return true;
-    case A::SY:
-        value = scaleY;
-        return true;
-    case A::SOX:
-        value = scaleOriginX;
-        return true;
-    case A::SOY:
-        value = scaleOriginY;
-        return true;
-    case Width:
-        value = width;
-        return true;
-    case Height:
-        value = height;
-        return true;
-    default:
-        return false;
+    case A::HitImage: value = -1; break;
+    case A::BlendMode: value = blendMode; break;
+    case A::Opacity: value = opacity / 255.0; break;
+    case A::SX: value = scaleX; break;
+    case A::SY: value = scaleY; break;
+    case A::SOX: value = scaleOriginX; break;
+    case A::SOY: value = scaleOriginY; break;
+    case Width: value = width; break;
+    case Height: value = height; break;
+    default: return false;
     }
+    return true;
 }
 
 ScaledRectValues::Changes ScaledRectValues::apply(const std::function<bool(int)>& pending,

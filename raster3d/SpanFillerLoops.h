@@ -510,10 +510,14 @@ template<int TexelBytes>
     return _mm256_blendv_epi8(out, generalOut, general);
 }
 
-// Eight pixels of the loop from the current state; returns how many pixels it drew (a multiple of 8),
-// with values, target and the depth cursor advanced past them as the one-pixel loop would have left
-// them. Perspective: values hold (q / 512 or q, u * q, v * q) and every pixel takes its refined
-// reciprocal; otherwise they hold U and V already.
+// The shortest last group the wide loops take; shorter rests go pixel by pixel.
+constexpr int kWideTailMin = 5;
+
+// The loop in groups of eight pixels from the current state; returns how many pixels it drew (the whole
+// groups, and the rest of the span when it has at least kWideTailMin pixels), with target and the depth
+// cursor advanced past them, and values past the whole groups, as the one-pixel loop would have left them
+// (after a last partial group nothing is left to draw). Perspective: values hold (q / 512 or q, u * q,
+// v * q) and every pixel takes its refined reciprocal; otherwise they hold U and V already.
 template<int K, bool Depth, bool Perspective>
 [[gnu::target("avx2")]] int64_t wideLoop(const SpanContext& c, Span<K, Depth>& s, __m128& values, __m128 steps,
     __m128 upper, uint8_t*& target)
@@ -528,7 +532,11 @@ template<int K, bool Depth, bool Perspective>
     if (textureBytes < 4)
         return 0;
     const __m256i lastRead = _mm256_set1_epi32(static_cast<int>(textureBytes - 4));
-    const int64_t groups = s.count / 8;
+    // A last group of fewer than eight pixels runs on copies of its target pixels and depths, with the
+    // lanes past the span masked off.
+    const int64_t whole = s.count / 8;
+    const int tail = static_cast<int>(s.count % 8);
+    const int64_t groups = whole + (tail >= kWideTailMin ? 1 : 0);
     if (groups == 0)
         return 0;
     const int stride = static_cast<int>(s.stride);
@@ -548,20 +556,37 @@ template<int K, bool Depth, bool Perspective>
     const __m256i gather3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     alignas(16) float at[8][4];
-    for (int64_t g = 0; g < groups; ++g, target += 8 * V::targetBytes) {
+    alignas(32) uint8_t tailPixels[32] = {};
+    alignas(32) int32_t tailDepths[8] = {};
+    for (int64_t g = 0; g < groups; ++g) {
+        const bool partial = g == whole;
+        const int n = partial ? tail : 8;
+        uint8_t* pixels = target;
+        int32_t* cells = s.depth.cell;
+        __m256i pass = _mm256_set1_epi32(-1);
+        if (partial) {
+            std::memcpy(tailPixels, target, size_t(n) * V::targetBytes);
+            pixels = tailPixels;
+            if constexpr (Depth) {
+                std::memcpy(tailDepths, cells, size_t(n) * 4);
+                cells = tailDepths;
+            }
+            pass = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
+        }
+        target += n * V::targetBytes;
         for (int j = 0; j < 8; ++j) {
             _mm_store_ps(at[j], values);
             values = _mm_add_ps(values, steps);
         }
-        __m256i pass = _mm256_set1_epi32(-1);
         if constexpr (Depth) {
             __m256i depth = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.depth.value)), depthSteps);
-            __m256i* cells = reinterpret_cast<__m256i*>(s.depth.cell);
-            __m256i stored = _mm256_loadu_si256(cells);
-            pass = _mm256_xor_si256(_mm256_cmpgt_epi32(depth, stored), pass);
-            _mm256_storeu_si256(cells, _mm256_blendv_epi8(stored, depth, pass));
-            s.depth.cell += 8;
-            s.depth.value += 8 * s.depth.step;
+            __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+            pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(depth, stored), pass);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells), _mm256_blendv_epi8(stored, depth, pass));
+            if (partial)
+                std::memcpy(s.depth.cell, tailDepths, size_t(n) * 4);
+            s.depth.cell += n;
+            s.depth.value += uint32_t(n) * s.depth.step;
             if (_mm256_testz_si256(pass, pass))
                 continue;
         }
@@ -623,10 +648,10 @@ template<int K, bool Depth, bool Perspective>
         // The target's pixels as eight four-byte lanes (three-byte ones with a fourth byte 0).
         __m256i old;
         if constexpr (V::targetArgb) {
-            old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
+            old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
         } else {
-            __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
-            __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + 8));
+            __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8));
             old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
         }
         const __m256i oldLow = _mm256_unpacklo_epi8(old, zero), oldHigh = _mm256_unpackhi_epi8(old, zero);
@@ -664,18 +689,20 @@ template<int K, bool Depth, bool Perspective>
         out = _mm256_blendv_epi8(old, out, pass);
 
         if constexpr (V::targetArgb) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), out);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), out);
         } else {
             out = _mm256_shuffle_epi8(out, gather3);
             __m128i out0to3 = _mm256_castsi256_si128(out);
             __m128i out4to7 = _mm256_extracti128_si256(out, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out0to3);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), out4to7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), out0to3);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), out4to7);
             const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
-            std::memcpy(target + 20, &last, 4);
+            std::memcpy(pixels + 20, &last, 4);
         }
+        if (partial)
+            std::memcpy(target - n * V::targetBytes, tailPixels, size_t(n) * V::targetBytes);
     }
-    return groups * 8;
+    return whole * 8 + (groups > whole ? tail : 0);
 }
 
 // One refined reciprocal per pixel.

@@ -39,6 +39,37 @@ void resampleRowRgbSse2(
 void blendBytesSse2(uint8_t* target, const uint8_t* source, size_t bytes, uint32_t opacity);
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f);
 
+// The horizontal pass on 32 output bytes per step (processors with AVX2), with the results of the
+// ones above. The byte shuffles and weights depend only on the column table, so they are worked out
+// once per table: each 8 output bytes come from one 16-byte load of the source row. Tables that step
+// too far between neighbouring columns (RGB downscales by more than about 4/3, ARGB ones by more
+// than 2) give no plan.
+class WideResamplePlan {
+public:
+    WideResamplePlan();
+    ~WideResamplePlan();
+    WideResamplePlan(const WideResamplePlan&) = delete;
+    WideResamplePlan& operator=(const WideResamplePlan&) = delete;
+
+    // Plans the first count entries of columns for source rows of sourceWidth pixels of
+    // bytesPerPixel (3 or 4) bytes; false (and an empty plan) when the table does not fit.
+    bool build(const SubpixelCoordTable& columns, int32_t count, int32_t sourceWidth, int bytesPerPixel);
+    bool usable() const { return m_groupCount > 0; }
+    // Frees the plan's storage.
+    void clear();
+    size_t storageBytes() const;
+
+    // The pass over one source row; only with a usable plan, on a processor with AVX2.
+    void resampleRow(uint8_t* out, const uint8_t* sourceRow, const SubpixelCoordTable& columns) const;
+
+private:
+    struct Group;
+    Group* m_groups { nullptr };
+    int32_t m_groupCount { 0 };
+    int32_t m_count { 0 };
+    int m_bytesPerPixel { 0 };
+};
+
 }
 
 }

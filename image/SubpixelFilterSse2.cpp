@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace ruvo::image::subpixel {
@@ -137,6 +139,135 @@ namespace {
 
 }
 
+// 32 output bytes: four runs of 8, each a byte shuffle of 16 source bytes loaded at base. Vector A
+// holds runs 0 and 2 (one per 128-bit half), vector B runs 1 and 3, so that packing A and B gives the
+// 32 bytes in order. left picks the left sample of each output byte into a 16-bit lane (its high
+// byte 0x80 gives zero); the right sample lies bytesPerPixel further on. Where the weight is 0 the
+// right sample is not needed and may be any byte of the load.
+struct WideResamplePlan::Group {
+    int32_t base[4];
+    uint8_t left[2][32];
+    int16_t weight[2][16];
+};
+
+WideResamplePlan::WideResamplePlan() = default;
+
+WideResamplePlan::~WideResamplePlan()
+{
+    std::free(m_groups);
+}
+
+size_t WideResamplePlan::storageBytes() const
+{
+    return static_cast<size_t>(m_groupCount) * sizeof(Group);
+}
+
+void WideResamplePlan::clear()
+{
+    std::free(m_groups);
+    m_groups = nullptr;
+    m_groupCount = 0;
+}
+
+bool WideResamplePlan::build(const SubpixelCoordTable& columns, int32_t count, int32_t sourceWidth, int bytesPerPixel)
+{
+    m_count = count;
+    m_bytesPerPixel = bytesPerPixel;
+    const int64_t rowLength = int64_t { sourceWidth } * bytesPerPixel;
+    const int64_t groups = int64_t { count } * bytesPerPixel / 32;
+    clear();
+    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || rowLength < 16 || rowLength > INT32_MAX || groups <= 0
+        || groups > INT32_MAX / 32)
+        return false;
+    m_groups = static_cast<Group*>(std::malloc(static_cast<size_t>(groups) * sizeof(Group)));
+    if (!m_groups)
+        return false;
+    const int64_t* entries = columns.data();
+    for (int64_t g = 0; g < groups; ++g) {
+        Group& group = m_groups[g];
+        for (int run = 0; run < 4; ++run) {
+            // Output bytes 32g + 8run to + 8: the source bytes they read, lowest and highest.
+            const int64_t first = 32 * g + 8 * run;
+            int64_t lowest = INT64_MAX;
+            int64_t highest = INT64_MIN;
+            int64_t lefts[8];
+            for (int k = 0; k < 8; ++k) {
+                const int64_t b = first + k;
+                const int64_t entry = entries[b / bytesPerPixel];
+                lefts[k] = (entry >> 16) * bytesPerPixel + b % bytesPerPixel;
+                lowest = std::min(lowest, lefts[k]);
+                highest = std::max(highest, (entry & 0xFFFF) ? lefts[k] + bytesPerPixel : lefts[k]);
+            }
+            if (highest - lowest >= 16) {
+                clear();
+                return false;
+            }
+            // The load stays inside the row.
+            const int64_t base = std::min(lowest, rowLength - 16);
+            group.base[run] = static_cast<int32_t>(base);
+            uint8_t* left = group.left[run & 1] + 16 * (run >> 1);
+            int16_t* weight = group.weight[run & 1] + 8 * (run >> 1);
+            for (int k = 0; k < 8; ++k) {
+                const int64_t entry = entries[(first + k) / bytesPerPixel];
+                left[2 * k] = static_cast<uint8_t>(lefts[k] - base);
+                left[2 * k + 1] = 0x80;
+                weight[k] = static_cast<int16_t>(static_cast<uint16_t>(entry & 0xFFFF));
+            }
+        }
+    }
+    m_groupCount = static_cast<int32_t>(groups);
+    return true;
+}
+
+namespace {
+
+[[gnu::target("avx2")]] inline __m256i lerpLanesAvx2(__m256i a, __m256i b, __m256i f)
+{
+    __m256i diff = _mm256_sub_epi16(b, a);
+    __m256i high = _mm256_mulhi_epi16(diff, f);
+    __m256i correction = _mm256_and_si256(_mm256_srai_epi16(f, 15), diff);
+    return _mm256_add_epi16(a, _mm256_add_epi16(high, correction));
+}
+
+[[gnu::target("avx2")]] inline __m256i loadHalves(const uint8_t* low, const uint8_t* high)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+}
+
+[[gnu::target("avx2")]] void WideResamplePlan::resampleRow(
+    uint8_t* out, const uint8_t* sourceRow, const SubpixelCoordTable& columns) const
+{
+    const __m256i step = _mm256_set1_epi16(static_cast<int16_t>(m_bytesPerPixel));
+    for (int32_t g = 0; g < m_groupCount; ++g) {
+        const Group& group = m_groups[g];
+        __m256i a = loadHalves(sourceRow + group.base[0], sourceRow + group.base[2]);
+        __m256i b = loadHalves(sourceRow + group.base[1], sourceRow + group.base[3]);
+        __m256i leftA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.left[0]));
+        __m256i leftB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.left[1]));
+        __m256i resultA = lerpLanesAvx2(_mm256_shuffle_epi8(a, leftA),
+            _mm256_shuffle_epi8(a, _mm256_add_epi16(leftA, step)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.weight[0])));
+        __m256i resultB = lerpLanesAvx2(_mm256_shuffle_epi8(b, leftB),
+            _mm256_shuffle_epi8(b, _mm256_add_epi16(leftB, step)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.weight[1])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * g), _mm256_packus_epi16(resultA, resultB));
+    }
+    // The rest of the row a pixel at a time, from the pixel the last group ended in.
+    const int64_t* entries = columns.data();
+    const int bytes = m_bytesPerPixel;
+    for (int32_t i = static_cast<int32_t>(int64_t { m_groupCount } * 32 / bytes); i < m_count; ++i) {
+        const uint8_t* p = sourceRow + (entries[i] >> 16) * bytes;
+        uint32_t f = static_cast<uint32_t>(entries[i] & 0xFFFF);
+        uint8_t* o = out + int64_t { i } * bytes;
+        for (int c = 0; c < bytes; ++c)
+            o[c] = f == 0 ? p[c] : lerp16(p[c], p[c + bytes], f);
+    }
+}
+
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -201,6 +332,31 @@ void resampleRowRgbSse2(
 void lerpBytesSse2(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t bytes, uint32_t f)
 {
     lerpBytes(out, upper, lower, bytes, f);
+}
+
+struct WideResamplePlan::Group {
+};
+
+WideResamplePlan::WideResamplePlan() = default;
+
+WideResamplePlan::~WideResamplePlan() = default;
+
+size_t WideResamplePlan::storageBytes() const
+{
+    return 0;
+}
+
+void WideResamplePlan::clear()
+{
+}
+
+bool WideResamplePlan::build(const SubpixelCoordTable&, int32_t, int32_t, int)
+{
+    return false;
+}
+
+void WideResamplePlan::resampleRow(uint8_t*, const uint8_t*, const SubpixelCoordTable&) const
+{
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,71 @@ inline void compositePixel(uint8_t* d, const uint8_t* s, uint32_t o)
     }
 }
 
+// What a thread keeps between stretches: the row buffers, and the column table of the last
+// stretch, which the bands of a presentation and the frames after it share. Every byte read from
+// the buffers has been written by the same stretch first.
+class StretchScratch {
+public:
+    const SubpixelCoordTable& columnsFor(const SubpixelStretchParams& p)
+    {
+        const ColumnKey key { p.dx, p.dw, p.sx, p.sw, p.x0, p.x1, p.src->width() };
+        if (!m_columns || !(key == m_key)) {
+            m_columns.reset();
+            m_columns = std::make_unique<SubpixelCoordTable>(p.dx, p.dw, p.sx, p.sw, p.x0, p.x1, 0, p.src->width());
+            m_key = key;
+            m_planBytes = 0;
+        }
+        return *m_columns;
+    }
+
+    // The wide horizontal pass's plan of the columns columnsFor gave last, for source pixels of
+    // bytesPerPixel bytes; null when they do not fit one.
+    const subpixel::WideResamplePlan* planFor(int bytesPerPixel)
+    {
+        if (m_planBytes != bytesPerPixel) {
+            m_planBytes = bytesPerPixel;
+            m_planUsable = m_plan.build(*m_columns, m_columns->size(), m_key.sourceWidth, bytesPerPixel);
+        }
+        return m_planUsable ? &m_plan : nullptr;
+    }
+
+    uint8_t* rowBuffers(size_t bytes)
+    {
+        if (m_buffers.size() < bytes)
+            m_buffers.resize(bytes);
+        return m_buffers.data();
+    }
+
+    // Gives back storage beyond what screen-sized stretches need, after a very wide one.
+    void release()
+    {
+        if (m_buffers.capacity() > KeptBytes)
+            std::vector<uint8_t>().swap(m_buffers);
+        if (m_columns
+            && static_cast<size_t>(m_columns->size()) * sizeof(int64_t) + m_plan.storageBytes() > KeptBytes) {
+            m_columns.reset();
+            m_plan.clear();
+            m_planBytes = 0;
+        }
+    }
+
+private:
+    static constexpr size_t KeptBytes = size_t { 1 } << 20;
+    struct ColumnKey {
+        double dx, dw, sx, sw;
+        int32_t x0, x1, sourceWidth;
+        bool operator==(const ColumnKey&) const = default;
+    };
+    ColumnKey m_key {};
+    std::unique_ptr<SubpixelCoordTable> m_columns;
+    subpixel::WideResamplePlan m_plan;
+    int m_planBytes { 0 };
+    bool m_planUsable { false };
+    std::vector<uint8_t> m_buffers;
+};
+
+thread_local StretchScratch t_scratch;
+
 // The filter and compositing of one pair on one path. Each source row needed is filtered
 // horizontally once into a row buffer and reused by the destination rows that fall between it and
 // its neighbour.
@@ -86,20 +152,21 @@ public:
     static void draw(const SubpixelStretchParams& p)
     {
         const Image& src = *p.src;
-        SubpixelCoordTable columns(p.dx, p.dw, p.sx, p.sw, p.x0, p.x1, 0, src.width());
+        StretchScratch& scratch = t_scratch;
+        const SubpixelCoordTable& columns = scratch.columnsFor(p);
         SubpixelCoordTable rows(p.dy, p.dh, p.sy, p.sh, p.y0, p.y1, 0, src.height());
         if (columns.empty() || rows.empty())
             return;
-        SubpixelRows walk(p, columns);
+        SubpixelRows walk(p, columns, scratch);
         walk.run(rows);
+        scratch.release();
     }
 
 private:
-    SubpixelRows(const SubpixelStretchParams& p, const SubpixelCoordTable& columns)
+    SubpixelRows(const SubpixelStretchParams& p, const SubpixelCoordTable& columns, StretchScratch& scratch)
         : m_columns(columns)
         , m_count(columns.size())
         , m_rowBytes(static_cast<size_t>(columns.size()) * SrcBytes)
-        , m_buffers(3 * (m_rowBytes + subpixel::SimdSlack))
         , m_source(p.src->pixelAddress(0, 0))
         , m_sourceStride(p.src->stride())
         , m_sourceWidth(p.src->width())
@@ -107,7 +174,11 @@ private:
         , m_targetStride(p.dst->stride())
         , m_opacity(static_cast<uint32_t>(p.opacity))
     {
-        m_upper = m_buffers.data();
+        m_upper = scratch.rowBuffers(3 * (m_rowBytes + subpixel::SimdSlack));
+        if constexpr (R == Rules::Mmx && Src != Layout::Grey) {
+            if (wideKernelsUsable(CpuFeatures::Avx2))
+                m_plan = scratch.planFor(SrcBytes);
+        }
         m_lower = m_upper + m_rowBytes + subpixel::SimdSlack;
         m_mixed = m_lower + m_rowBytes + subpixel::SimdSlack;
     }
@@ -115,6 +186,10 @@ private:
     void resample(uint8_t* out, int32_t y)
     {
         const uint8_t* row = m_source + static_cast<intptr_t>(y) * m_sourceStride;
+        if (m_plan) {
+            m_plan->resampleRow(out, row, m_columns);
+            return;
+        }
         if constexpr (Src == Layout::Argb && R == Rules::Mmx)
             subpixel::resampleRowArgbSse2(out, m_count, row, m_sourceWidth, m_columns);
         else if constexpr (Src == Layout::Argb)
@@ -180,8 +255,7 @@ private:
     const SubpixelCoordTable& m_columns;
     int32_t m_count;
     size_t m_rowBytes;
-    // The plain path reads zeros from buffers it has not filled yet; vector zero-fills them.
-    std::vector<uint8_t> m_buffers;
+    const subpixel::WideResamplePlan* m_plan { nullptr };
     uint8_t* m_upper { nullptr };
     uint8_t* m_lower { nullptr };
     uint8_t* m_mixed { nullptr };

@@ -2,11 +2,16 @@
 // width (whole vectors and the rest of a row), opacity and kind of alpha.
 #include "image/BlitKernels.h"
 #include "image/CpuFeatures.h"
+#include "image/ImageFactories.h"
+#include "image/SubpixelCoordTable.h"
 #include "image/SubpixelFilter.h"
+#include "image/SubpixelStretch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ruvo::image;
@@ -85,6 +90,105 @@ TEST(WideKernels, VerticalFilterRowsGiveTheBytesOfTheSse2Kernel)
             useWideKernels = 1;
             subpixel::lerpBytesSse2(wide.data(), upper.data(), lower.data(), bytes, f);
             ASSERT_EQ(narrow, wide) << bytes << " bytes, weight " << f;
+        }
+    }
+}
+
+TEST(WideKernels, HorizontalFilterRowsGiveTheBytesOfTheSse2Kernels)
+{
+    if (!wideKernelsUsable(CpuFeatures::Avx2))
+        GTEST_SKIP() << "no AVX2 kernels on this processor";
+    std::mt19937 random(54);
+    auto between = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    int planned = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int bytes = round % 2 ? 4 : 3;
+        const int32_t sourceWidth = 1 + static_cast<int32_t>(random() % (round % 5 ? 300 : 12));
+        // Upscales, the same size, and downscales up to twice (the steepest ones get no plan).
+        const double sourceSize = between(1, sourceWidth + 2);
+        const double destinationSize = sourceSize * between(0.5, round % 3 ? 6.0 : 1.5);
+        const double sourcePosition = between(-3, sourceWidth);
+        const double destinationPosition = between(-20, 20);
+        const int32_t first = static_cast<int32_t>(destinationPosition) + static_cast<int32_t>(random() % 8);
+        const int32_t end = first + 1 + static_cast<int32_t>(random() % 700);
+        SubpixelCoordTable columns(
+            destinationPosition, destinationSize, sourcePosition, sourceSize, first, end, 0, sourceWidth);
+        if (columns.empty())
+            continue;
+        // The row ends where the image's memory ends: a load past it would be caught.
+        std::vector<uint8_t> source(static_cast<size_t>(sourceWidth) * bytes);
+        for (uint8_t& b : source)
+            b = static_cast<uint8_t>(random());
+        const size_t outBytes = static_cast<size_t>(columns.size()) * bytes;
+        std::vector<uint8_t> narrow(outBytes + subpixel::SimdSlack), wide(outBytes + subpixel::SimdSlack);
+        subpixel::WideResamplePlan plan;
+        if (!plan.build(columns, columns.size(), sourceWidth, bytes))
+            continue;
+        ++planned;
+        if (bytes == 3)
+            subpixel::resampleRowRgbSse2(narrow.data(), columns.size(), source.data(), sourceWidth, columns);
+        else
+            subpixel::resampleRowArgbSse2(narrow.data(), columns.size(), source.data(), sourceWidth, columns);
+        plan.resampleRow(wide.data(), source.data(), columns);
+        narrow.resize(outBytes);
+        wide.resize(outBytes);
+        ASSERT_EQ(narrow, wide) << "round " << round << ": " << bytes << " bytes, source " << sourceWidth << ", scale "
+                                << destinationSize / sourceSize << ", " << columns.size() << " columns";
+    }
+    EXPECT_GT(planned, 300);
+    // The screen's upscale has a plan; a downscale to a quarter has none.
+    subpixel::WideResamplePlan plan;
+    EXPECT_TRUE(plan.build(SubpixelCoordTable(0, 3840, 0, 800, 0, 3840, 0, 800), 3840, 800, 3));
+    EXPECT_FALSE(plan.build(SubpixelCoordTable(0, 200, 0, 800, 0, 200, 0, 800), 200, 800, 4));
+    EXPECT_FALSE(plan.usable());
+}
+
+// Whole stretches with and without the wide kernels, over random sizes, positions and clips.
+TEST(WideKernels, SubpixelStretchesGiveTheBytesOfTheSse2Kernels)
+{
+    if (!wideKernelsUsable(CpuFeatures::Avx2))
+        GTEST_SKIP() << "no AVX2 kernels on this processor";
+    WideKernelSwitch restore;
+    std::mt19937 random(55);
+    auto between = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    auto fill = [&](Image& image) {
+        for (int32_t y = 0; y < image.height(); ++y) {
+            uint8_t* row = image.pixelAddress(0, y);
+            for (int32_t x = 0; x < image.width() * image.bytesPerPixel(); ++x)
+                row[x] = static_cast<uint8_t>(random());
+        }
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::shared_ptr<Image> src = round % 3 == 0 ? std::shared_ptr<Image>(createImageBARGB(between(1, 120), between(1, 90), false))
+                                                    : std::shared_ptr<Image>(createImageBRGB(between(1, 120), between(1, 90)));
+        fill(*src);
+        const int32_t width = between(1, 400);
+        const int32_t height = between(1, 200);
+        std::shared_ptr<Image> narrow = round % 2 ? std::shared_ptr<Image>(createImageBARGB(width, height, false))
+                                                  : std::shared_ptr<Image>(createImageBRGB(width, height));
+        fill(*narrow);
+        std::shared_ptr<Image> wide(narrow->clone());
+        const double dx = between(-30, 30) / 4.0;
+        const double dy = between(-30, 30) / 4.0;
+        const double dw = between(4, 4 * width) / 2.0;
+        const double dh = between(4, 4 * height) / 2.0;
+        const double sx = between(-4, 4 * src->width()) / 4.0;
+        const double sy = between(-4, 4 * src->height()) / 4.0;
+        const double sw = between(4, 4 * src->width()) / 4.0;
+        const double sh = between(4, 4 * src->height()) / 4.0;
+        const int32_t opacity = round % 4 ? 255 : between(1, 254);
+        const ruvo::imagecompo::Rect clip { between(0, width - 1), between(0, height - 1), between(1, width),
+            between(1, height) };
+        for (auto* dst : { narrow.get(), wide.get() }) {
+            useWideKernels = dst == wide.get() ? 1 : 0;
+            dst->setClipRect(clip);
+            stretchBlitSubpixel(dst, src.get(), dx, dy, dw, dh, sx, sy, sw, sh, opacity);
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            ASSERT_EQ(std::memcmp(narrow->pixelAddress(0, y), wide->pixelAddress(0, y),
+                          static_cast<size_t>(width) * narrow->bytesPerPixel()),
+                0)
+                << "round " << round << ", row " << y;
         }
     }
 }

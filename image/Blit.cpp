@@ -7,9 +7,11 @@
 #include "image/ImageClip.h"
 #include "image/PixelFormat.h"
 #include "image/RampTable.h"
+#include "image/RowBands.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace ruvo::image {
 
@@ -17,13 +19,39 @@ namespace {
 
 using kernels::RowKernel;
 
+// The bytes from the first to the last pixel of the rectangle's rows, in either row order.
+std::pair<uintptr_t, uintptr_t> rowSpan(const Image& image, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    auto first = reinterpret_cast<uintptr_t>(image.pixelAddress(x, y));
+    auto last = reinterpret_cast<uintptr_t>(image.pixelAddress(x, y + height - 1));
+    return { std::min(first, last), std::max(first, last) + static_cast<uintptr_t>(width) * image.bytesPerPixel() };
+}
+
+// True when the clipped source and destination rows may share bytes (an image drawn onto itself or
+// onto a view of its pixels): such blits run top to bottom in one pass.
+bool sharesMemory(const BlitParams& p)
+{
+    auto [dstLow, dstHigh] = rowSpan(*p.dst, p.dx, p.dy, p.width, p.height);
+    auto [srcLow, srcHigh] = rowSpan(*p.src, p.sx, p.sy, p.width, p.height);
+    return dstLow < srcHigh && srcLow < dstHigh;
+}
+
 // Runs a bitmap-to-bitmap kernel over the clipped rectangle: the SIMD kernel when there is one and
 // the SIMD kernels are enabled, else the plain one.
 void runKernel(const BlitParams& p, RowKernel plain, RowKernel simd = nullptr)
 {
     RowKernel kernel = simd && mmxKernelsEnabled() ? simd : plain;
-    kernel(p.dst->pixelAddress(p.dx, p.dy), p.dst->stride(), p.src->pixelAddress(p.sx, p.sy), p.src->stride(), p.width,
-        p.height, static_cast<uint8_t>(p.opacity));
+    const auto opacity = static_cast<uint8_t>(p.opacity);
+    if (sharesMemory(p)) {
+        kernel(p.dst->pixelAddress(p.dx, p.dy), p.dst->stride(), p.src->pixelAddress(p.sx, p.sy), p.src->stride(),
+            p.width, p.height, opacity);
+        return;
+    }
+    // Every row depends on its own pixels only: bands of rows give the bytes of one pass.
+    runRowBands(p.width, p.height, [&](int32_t first, int32_t end) {
+        kernel(p.dst->pixelAddress(p.dx, p.dy + first), p.dst->stride(), p.src->pixelAddress(p.sx, p.sy + first),
+            p.src->stride(), p.width, end - first, opacity);
+    });
 }
 
 // The clip step shared by the blits: false when nothing is left.

@@ -8,6 +8,23 @@
 
 namespace ruvo::screen2d {
 
+namespace {
+
+// Set while this thread runs a band: a run started there goes on this thread, since the pool's
+// other threads may all be waiting for the band to end.
+thread_local bool t_inBand = false;
+
+struct BandScope {
+    bool saved = t_inBand;
+    BandScope() { t_inBand = true; }
+    ~BandScope() { t_inBand = saved; }
+};
+
+std::mutex g_blitPoolMutex;
+int32_t g_blitPoolUsers = 0;
+
+}
+
 struct BandWorkers::State {
     std::mutex runMutex; // one run at a time
     std::mutex mutex;
@@ -29,7 +46,10 @@ struct BandWorkers::State {
             int32_t i = next++;
             const auto* f = band;
             lock.unlock();
-            (*f)(i);
+            {
+                BandScope scope;
+                (*f)(i);
+            }
             lock.lock();
             if (--pending == 0)
                 done.notify_all();
@@ -75,7 +95,7 @@ void BandWorkers::run(int32_t count, const std::function<void(int32_t)>& band)
 {
     if (count <= 0)
         return;
-    if (m_threads == 1 || count == 1) {
+    if (m_threads == 1 || count == 1 || t_inBand) {
         for (int32_t i = 0; i < count; ++i)
             band(i);
         return;
@@ -102,6 +122,20 @@ BandWorkers& BandWorkers::shared()
         return static_cast<int32_t>(std::clamp(cpus, 1u, 8u));
     }());
     return pool;
+}
+
+SharedPoolForBlits::SharedPoolForBlits()
+{
+    std::lock_guard lock(g_blitPoolMutex);
+    if (g_blitPoolUsers++ == 0)
+        image::setRowBandRunner(&BandWorkers::shared());
+}
+
+SharedPoolForBlits::~SharedPoolForBlits()
+{
+    std::lock_guard lock(g_blitPoolMutex);
+    if (--g_blitPoolUsers == 0)
+        image::setRowBandRunner(nullptr);
 }
 
 }

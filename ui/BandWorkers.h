@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/RowBands.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,18 +11,18 @@ namespace ruvo::screen2d {
 // A small pool of worker threads that run the bands of one piece of work: run calls band(i) for
 // every i from 0 to count - 1, on the workers and on the calling thread, and returns when all have
 // returned. The threads start with the pool and wait between runs. Runs from several threads take
-// turns. Bands must not throw.
-class BandWorkers {
+// turns; a run started inside a band (of any pool) runs on the calling thread. Bands must not throw.
+class BandWorkers final : public image::RowBandRunner {
 public:
     // threads: how many threads work a run, the calling one included (at least 1; 1 runs every
     // band on the caller).
     explicit BandWorkers(int32_t threads);
-    ~BandWorkers();
+    ~BandWorkers() override;
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
-    int32_t threads() const { return m_threads; }
-    void run(int32_t count, const std::function<void(int32_t)>& band);
+    int32_t threads() const override { return m_threads; }
+    void run(int32_t count, const std::function<void(int32_t)>& band) override;
 
     // The process's pool, started on first use with one thread per CPU (at most 8).
     static BandWorkers& shared();
@@ -31,6 +33,16 @@ private:
 
     int32_t m_threads;
     std::unique_ptr<State> m_state;
+};
+
+// While at least one of these lives, the image library's large blits run in bands on the shared
+// pool (the screen holds one, so that the repaint of its back buffer uses every processor).
+class SharedPoolForBlits {
+public:
+    SharedPoolForBlits();
+    ~SharedPoolForBlits();
+    SharedPoolForBlits(const SharedPoolForBlits&) = delete;
+    SharedPoolForBlits& operator=(const SharedPoolForBlits&) = delete;
 };
 
 }

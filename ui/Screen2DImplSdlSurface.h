@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/BandWorkers.h"
 #include "ui/Screen2DImpl.h"
 
 #include <memory>
@@ -15,7 +16,8 @@ namespace ruvo::screen2d::sdl {
 // are grown by 50 pixels and clipped to the screen; when the view rectangle differs from the
 // screen size, the back buffer is scaled in software (bilinear) into a scale surface of the view's
 // size, limited by the clip to the affected part, in horizontal bands on the shared worker pool,
-// and copied from there. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
+// and copied from there. While it lives, large blits (the repaint of the back buffer) run in bands
+// on the same pool. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
 class Screen2DImplSdlSurface final : public Screen2DImpl {
 public:
     static constexpr int32_t Margin = 50;
@@ -52,6 +54,7 @@ private:
     bool m_enteredFullscreen { false };
     std::vector<imagecompo::Rect> m_dirtyList;
     std::unique_ptr<sdlutil::Surface> m_scaleSurface;
+    SharedPoolForBlits m_blitBands;
 };
 
 }

@@ -117,4 +117,33 @@ TEST(BandWorkers, EveryBandRunsOnceAndRunsFromSeveralThreadsTakeTurns)
     pool.run(0, [](int32_t) { FAIL() << "no band to run"; });
 }
 
+TEST(BandWorkers, ARunStartedInsideABandRunsOnThatThread)
+{
+    BandWorkers pool(4);
+    std::vector<std::atomic<int>> hits(8 * 5);
+    pool.run(8, [&](int32_t outer) {
+        const auto thread = std::this_thread::get_id();
+        pool.run(5, [&](int32_t inner) {
+            EXPECT_EQ(std::this_thread::get_id(), thread);
+            hits[static_cast<size_t>(outer * 5 + inner)].fetch_add(1);
+        });
+    });
+    for (auto& h : hits)
+        EXPECT_EQ(h.load(), 1);
+}
+
+TEST(BandWorkers, TheBlitsUseTheSharedPoolWhileAHolderLives)
+{
+    EXPECT_EQ(image::rowBandRunner(), nullptr);
+    {
+        screen2d::SharedPoolForBlits first;
+        {
+            screen2d::SharedPoolForBlits second;
+            EXPECT_EQ(image::rowBandRunner(), &BandWorkers::shared());
+        }
+        EXPECT_EQ(image::rowBandRunner(), &BandWorkers::shared());
+    }
+    EXPECT_EQ(image::rowBandRunner(), nullptr);
+}
+
 }

@@ -1,14 +1,17 @@
 // The band-split presentation stretch against the single-threaded one, byte for byte, and the
 // worker pool that runs the bands.
+#include "image/Blit.h"
 #include "image/CpuFeatures.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
 #include "ui/BandWorkers.h"
+#include "tests/support/image/PngWriter.h"
 #include "ui/PresentationStretch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -144,6 +147,49 @@ TEST(BandWorkers, TheBlitsUseTheSharedPoolWhileAHolderLives)
         EXPECT_EQ(image::rowBandRunner(), &BandWorkers::shared());
     }
     EXPECT_EQ(image::rowBandRunner(), nullptr);
+}
+
+// A whole frame as the screen makes it: translucent pictures blended onto the back buffer, which
+// is scaled to the window; with the blits and the scaling in bands on the pool, and in one pass.
+TEST(PresentationStretch, ABandedFrameGivesTheBytesOfOnePass)
+{
+    auto frame = [](bool banded) {
+        auto back = image::createImageBRGB(800, 600);
+        for (int32_t y = 0; y < 600; ++y) {
+            uint8_t* row = back->pixelAddress(0, y);
+            for (int32_t x = 0; x < 800; ++x) {
+                row[3 * x] = static_cast<uint8_t>(x * 255 / 799);
+                row[3 * x + 1] = static_cast<uint8_t>(y * 255 / 599);
+                row[3 * x + 2] = static_cast<uint8_t>((x / 40 + y / 40) % 2 ? 200 : 60);
+            }
+        }
+        std::unique_ptr<screen2d::SharedPoolForBlits> pool;
+        if (banded)
+            pool = std::make_unique<screen2d::SharedPoolForBlits>();
+        // Discs with soft edges, each a different colour, overlapping.
+        for (int i = 0; i < 3; ++i) {
+            auto disc = image::createImageBARGB(420, 420, true);
+            for (int32_t y = 0; y < 420; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(disc->pixelAddress(0, y));
+                for (int32_t x = 0; x < 420; ++x) {
+                    double r = std::hypot(x - 209.5, y - 209.5);
+                    double a = std::clamp((205 - r) / 30, 0.0, 1.0) * (i == 1 ? 160 : 255);
+                    uint32_t colour = i == 0 ? 0xE04020u : i == 1 ? 0x30C050u : 0x4060F0u;
+                    row[x] = static_cast<uint32_t>(a) << 24 | colour;
+                }
+            }
+            image::blitAlpha(back.get(), disc.get(), 60 + 170 * i, 40 + 60 * i, 0, 0, 420, 420, i == 2 ? 200 : 255);
+        }
+        auto view = image::createImageBRGB(1366, 768);
+        screen2d::stretchPresentationArea(*view, *back, 800, 600, { 0, 0, 1366, 768 },
+            banded ? &BandWorkers::shared() : nullptr);
+        return view;
+    };
+    auto single = frame(false);
+    auto banded = frame(true);
+    EXPECT_EQ(image::rowBandRunner(), nullptr);
+    EXPECT_TRUE(sameRows(*single, *banded));
+    ruvo::test::savePictureIfAsked(*banded, "banded-frame");
 }
 
 }

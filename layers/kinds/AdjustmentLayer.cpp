@@ -18,7 +18,6 @@ namespace A = LayerAttr;
 using L = AdjustmentLayer;
 
 constexpr char kTag[4] = { 'A', 'd', 'j', 'L' };
-constexpr uint32_t kVersion = 0;
 constexpr int32_t kDefaultSize = 100;
 
 const LayerAttributeDescriptor kOwnDescriptors[] = {
@@ -45,9 +44,8 @@ uint32_t clampByte(int32_t value) { return static_cast<uint32_t>(std::clamp(valu
 }
 
 AdjustmentLayer::AdjustmentLayer()
+    : ScaledRectLayer(kTag, AttributeCount, kOwnDescriptors)
 {
-    setInputEnabled(false);
-    setMouseTransparent(true);
 }
 
 AdjustmentLayer::~AdjustmentLayer() = default;
@@ -133,25 +131,6 @@ void AdjustmentLayer::paintContent(ruvo::screen2d::Canvas& canvas)
     default:
         break;
     }
-}
-
-const LayerAttributeDescriptor* AdjustmentLayer::getAttributeDescriptor(int id) const
-{
-    if (id >= Width && id < AttributeCount)
-        return &kOwnDescriptors[id - Width];
-    if (id >= 0 && id < A::CommonCount)
-        return ManagedLayer::getAttributeDescriptor(id);
-    return nullptr;
-}
-
-void AdjustmentLayer::save(ruvo::io::OutputStream& stream)
-{
-    writeAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
-}
-
-bool AdjustmentLayer::loadRecord(ruvo::io::InputStream& stream)
-{
-    return readAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
 }
 
 // Commands.

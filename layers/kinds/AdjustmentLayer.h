@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/AnimationTargetElement.h"
-#include "layers/LayerAttributes.h"
-#include "layers/ManagedLayer.h"
 #include "layers/kinds/LayerRecords.h"
+#include "layers/kinds/ScaledRectLayer.h"
 #include "scenario/CodeCmdExecutorImpl.h"
-#include "ui/InputableComponent.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,9 +22,7 @@ class AdjustmentLayerAttributeSet : public BasicLayerAttributeSet<39> { };
 // strength. The rectangle is WIDTH x HEIGHT scaled by SX and SY about the scale origin (SOX, SOY).
 //
 // Saved as "AdjL", u32 version 0, then the 39 attribute values as f64 (getValue of ids 0 to 38).
-class AdjustmentLayer final : public ruvo::imagecompo::InputableComponent,
-                              public ruvo::animation::AnimationTargetElement,
-                              public ManagedLayer {
+class AdjustmentLayer final : public ScaledRectLayer {
 public:
     enum Attribute : int {
         Width = 24,
@@ -60,21 +55,11 @@ public:
     void apply() override;
 
     const char* getTypeName() const override { return kTypeName; }
-    ruvo::imagecompo::Component* getComponent() override { return this; }
-    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
-    void save(ruvo::io::OutputStream& stream) override;
-    const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
-
-    // Reads an "AdjL" record into the layer and applies it. False for another tag or version;
-    // ruvo::io::IOFormatException for a short record.
-    bool loadRecord(ruvo::io::InputStream& stream);
 
     // Recolours the canvas image inside the layer's rectangle (the canvas clip already limits it).
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
 
     int32_t getMode() const { return own(Mode); }
-    int32_t getBlendMode() const { return m_values.blendMode; }
-    int32_t getOpacity() const { return m_values.opacity; }
 
 private:
     int32_t own(int id) const { return m_own[id - Mode]; }
@@ -82,7 +67,6 @@ private:
     uint32_t packedColor() const;
 
     AdjustmentLayerAttributeSet m_pending;
-    ScaledRectValues m_values;
     // MODE to NOISE_A (ids 26 to 38).
     int32_t m_own[AttributeCount - Mode] { 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 7 };
 };

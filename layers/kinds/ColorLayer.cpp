@@ -15,7 +15,6 @@ namespace {
 namespace A = LayerAttr;
 
 constexpr char kTag[4] = { 'C', 'l', 'r', 'L' };
-constexpr uint32_t kVersion = 0;
 constexpr int32_t kDefaultSize = 100;
 
 const LayerAttributeDescriptor kOwnDescriptors[] = {
@@ -31,9 +30,8 @@ uint32_t clampLevel(int32_t value) { return static_cast<uint32_t>(value) > 255u 
 }
 
 ColorLayer::ColorLayer()
+    : ScaledRectLayer(kTag, AttributeCount, kOwnDescriptors)
 {
-    setInputEnabled(false);
-    setMouseTransparent(true);
 }
 
 ColorLayer::~ColorLayer() = default;
@@ -110,22 +108,6 @@ void ColorLayer::paintContent(ruvo::screen2d::Canvas& canvas)
         return;
     const ruvo::imagecompo::Rect& r = getRect();
     ruvo::image::fillRectBlendMode(canvas.getImage().get(), r.x, r.y, r.width, r.height, getFillColor(), m_values.blendMode);
-}
-
-const LayerAttributeDescriptor* ColorLayer::getAttributeDescriptor(int id) const
-{
-    if (id >= Width && id < AttributeCount)
-        return &kOwnDescriptors[id - Width];
-    if (id >= 0 && id < A::CommonCount)
-        return ManagedLayer::getAttributeDescriptor(id);
-    return nullptr;
-}
-
-void ColorLayer::save(ruvo::io::OutputStream& stream) { writeAttributeRecord(stream, kTag, kVersion, *this, AttributeCount); }
-
-bool ColorLayer::loadRecord(ruvo::io::InputStream& stream)
-{
-    return readAttributeRecord(stream, kTag, kVersion, *this, AttributeCount);
 }
 
 // Commands.

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/AnimationTargetElement.h"
-#include "layers/LayerAttributes.h"
-#include "layers/ManagedLayer.h"
 #include "layers/kinds/LayerRecords.h"
+#include "layers/kinds/ScaledRectLayer.h"
 #include "scenario/CodeCmdExecutorImpl.h"
-#include "ui/InputableComponent.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +16,7 @@ class LayerManager;
 // (28). Its rectangle is WIDTH x HEIGHT scaled by SX and SY about the scale origin (SOX, SOY).
 //
 // Saved as "ClrL", u32 version 0, then the 29 attribute values as f64 (getValue of ids 0 to 28).
-class ColorLayer final : public ruvo::imagecompo::InputableComponent,
-                         public ruvo::animation::AnimationTargetElement,
-                         public ManagedLayer {
+class ColorLayer final : public ScaledRectLayer {
 public:
     enum Attribute : int {
         Width = 24,
@@ -43,25 +38,14 @@ public:
     void apply() override;
 
     const char* getTypeName() const override { return kTypeName; }
-    ruvo::imagecompo::Component* getComponent() override { return this; }
-    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
-    void save(ruvo::io::OutputStream& stream) override;
-    const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
-
-    // Reads a "ClrL" record into the layer and applies it. False for another tag or version;
-    // ruvo::io::IOFormatException for a short record.
-    bool loadRecord(ruvo::io::InputStream& stream);
 
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
 
-    int32_t getBlendMode() const { return m_values.blendMode; }
-    int32_t getOpacity() const { return m_values.opacity; }
     // The fill colour as drawn: A R G B, each level clamped as an unsigned number to 255.
     uint32_t getFillColor() const;
 
 private:
     SmallLayerAttributeSet m_pending;
-    ScaledRectValues m_values;
     int32_t m_red { 0 };
     int32_t m_green { 0 };
     int32_t m_blue { 0 };

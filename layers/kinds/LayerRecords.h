@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/Rect.h"
 #include "layers/ManagedLayer.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace ruvo::animation {
@@ -48,38 +46,6 @@ public:
         return layer;
     }
     const char* getTypeName() const override { return T::kTypeName; }
-};
-
-// The values of a layer drawn into a rectangle of its own (the colour and adjustment layers): blend
-// mode, opacity, and WIDTH (24) x HEIGHT (25) scaled by SX and SY about the scale origin (SOX, SOY).
-struct ScaledRectValues {
-    static constexpr int Width = 24;
-    static constexpr int Height = 25;
-
-    // What apply changed: something drawn (blend mode, opacity) or the rectangle.
-    struct Changes {
-        bool repaint { false };
-        bool geometry { false };
-    };
-
-    // IMAGE and HITIMAGE (-1), BLEND_MODE, OPACITY (0 to 1), SX, SY, SOX, SOY, WIDTH and HEIGHT;
-    // false for any other id.
-    bool get(int id, double& value) const;
-    // Takes the pending values of those ids (a set blend mode or opacity always repaints; the
-    // geometry changes only with a different value).
-    Changes apply(const std::function<bool(int)>& pending, const std::function<double(int)>& value);
-    // The rectangle scaled about the scale origin; a negative size (from a negative or huge WIDTH)
-    // gives an empty one that draws nothing.
-    ruvo::imagecompo::Rect rect() const;
-
-    int32_t blendMode { 0 };
-    int32_t opacity { 255 };
-    double scaleX { 1.0 };
-    double scaleY { 1.0 };
-    int32_t scaleOriginX { 0 };
-    int32_t scaleOriginY { 0 };
-    uint32_t width { 0 };
-    uint32_t height { 0 };
 };
 
 }

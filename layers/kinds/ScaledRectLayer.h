@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/AnimationTargetElement.h"
+#include "core/Rect.h"
+#include "layers/LayerAttributes.h"
+#include "layers/ManagedLayer.h"
+#include "ui/InputableComponent.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace tyr {
+
+// The values of a layer drawn into a rectangle of its own (the colour and adjustment layers): blend
+// mode, opacity, and WIDTH (24) x HEIGHT (25) scaled by SX and SY about the scale origin (SOX, SOY).
+struct ScaledRectValues {
+    static constexpr int Width = 24;
+    static constexpr int Height = 25;
+
+    // What apply changed: something drawn (blend mode, opacity) or the rectangle.
+    struct Changes {
+        bool repaint { false };
+        bool geometry { false };
+    };
+
+    // IMAGE and HITIMAGE (-1), BLEND_MODE, OPACITY (0 to 1), SX, SY, SOX, SOY, WIDTH and HEIGHT;
+    // false for any other id.
+    bool get(int id, double& value) const;
+    // Takes the pending values of those ids (a set blend mode or opacity always repaints; the
+    // geometry changes only with a different value).
+    Changes apply(const std::function<bool(int)>& pending, const std::function<double(int)>& value);
+    // The rectangle scaled about the scale origin; a negative size (from a negative or huge WIDTH)
+    // gives an empty one that draws nothing.
+    ruvo::imagecompo::Rect rect() const;
+
+    int32_t blendMode { 0 };
+    int32_t opacity { 255 };
+    double scaleX { 1.0 };
+    double scaleY { 1.0 };
+    int32_t scaleOriginX { 0 };
+    int32_t scaleOriginY { 0 };
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+};
+
+// The base of the layer kinds drawn into a rectangle of their own, the colour and adjustment layers:
+// a component that takes no mouse input and lets the mouse through (hidden until VISIBLE is applied),
+// with the values above, its own attributes from WIDTH (24) to attributeCount - 1 described by a
+// table, and saved as an attribute record under its kind's tag (version 0).
+class ScaledRectLayer : public ruvo::imagecompo::InputableComponent,
+                        public ruvo::animation::AnimationTargetElement,
+                        public ManagedLayer {
+public:
+    ~ScaledRectLayer() override;
+
+    ruvo::imagecompo::Component* getComponent() override { return this; }
+    ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
+    void save(ruvo::io::OutputStream& stream) override;
+    const LayerAttributeDescriptor* getAttributeDescriptor(int id) const override;
+
+    // Reads the kind's record into the layer and applies it. False for another tag or version;
+    // ruvo::io::IOFormatException for a short record.
+    bool loadRecord(ruvo::io::InputStream& stream);
+
+    int32_t getBlendMode() const { return m_values.blendMode; }
+    int32_t getOpacity() const { return m_values.opacity; }
+
+protected:
+    // ownDescriptors: the descriptors of ids 24 to attributeCount - 1, kept.
+    ScaledRectLayer(const char (&tag)[4], int attributeCount, const LayerAttributeDescriptor* ownDescriptors);
+
+    ScaledRectValues m_values;
+
+private:
+    const char (*m_tag)[4];
+    int m_attributeCount;
+    const LayerAttributeDescriptor* m_ownDescriptors;
+};
+
+}

@@ -510,6 +510,78 @@ template<int TexelBytes>
     return _mm256_blendv_epi8(out, generalOut, general);
 }
 
+// The pixel operation of variant K on eight target pixels with their texels (32-bit lanes, and 16-bit lanes
+// of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7), in place; pixels outside pass keep their bytes.
+template<int K>
+[[gnu::target("avx2")]] inline void drawEight(uint8_t* pixels, __m256i texel, __m256i texelLow, __m256i texelHigh,
+    __m256i pass, int32_t opacityValue)
+{
+    using V = Variant<K>;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(opacityValue & 0xFF));
+    const __m256i opacity32 = _mm256_set1_epi32(opacityValue & 0xFF);
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
+    // Three-byte pixels to four-byte lanes (the fourth byte 0) and back, per 128-bit half.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+        4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i gather3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The target's pixels as eight four-byte lanes (three-byte ones with a fourth byte 0).
+    __m256i old;
+    if constexpr (V::targetArgb) {
+        old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    } else {
+        __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8));
+        old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
+    }
+    const __m256i oldLow = _mm256_unpacklo_epi8(old, zero), oldHigh = _mm256_unpackhi_epi8(old, zero);
+
+    __m256i out;
+    if constexpr (!V::targetArgb) {
+        if constexpr (V::textureArgb) { // alpha or alpha x opacity blend
+            out = _mm256_packus_epi16(mixByAlpha8<V::translucent>(oldLow, texelLow, opacity),
+                mixByAlpha8<V::translucent>(oldHigh, texelHigh, opacity));
+        } else if constexpr (!V::translucent) { // copy
+            out = texel;
+        } else { // opacity blend
+            const __m256i o2 = _mm256_add_epi16(opacity, opacity);
+            out = _mm256_packus_epi16(mixLanes8(oldLow, texelLow, o2), mixLanes8(oldHigh, texelHigh, o2));
+        }
+    } else {
+        if constexpr (!V::textureArgb && !V::translucent) { // copy with alpha 255
+            out = _mm256_or_si256(texel, alphaByte);
+        } else if constexpr (!V::textureArgb) { // source-over with opacity
+            out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, opacity32);
+        } else {
+            // Source-over with alpha (x opacity); texels of alpha 0 leave the target alone, opaque ones
+            // (without opacity) replace it.
+            __m256i alpha = _mm256_srli_epi32(texel, 24);
+            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, zero), pass);
+            if constexpr (V::translucent) {
+                __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(alpha, opacity32), 8);
+                out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, e);
+            } else {
+                out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, alpha);
+                out = _mm256_blendv_epi8(out, texel, _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
+            }
+        }
+    }
+    out = _mm256_blendv_epi8(old, out, pass);
+
+    if constexpr (V::targetArgb) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), out);
+    } else {
+        out = _mm256_shuffle_epi8(out, gather3);
+        __m128i out0to3 = _mm256_castsi256_si128(out);
+        __m128i out4to7 = _mm256_extracti128_si256(out, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), out0to3);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), out4to7);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
+        std::memcpy(pixels + 20, &last, 4);
+    }
+}
+
 // The shortest last group the wide loops take; shorter rests go pixel by pixel.
 constexpr int kWideTailMin = 5;
 
@@ -547,14 +619,6 @@ template<int K, bool Depth, bool Perspective>
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i depthSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.depth.step)));
-    const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(c.opacity & 0xFF));
-    const __m256i opacity32 = _mm256_set1_epi32(static_cast<int>(c.opacity & 0xFF));
-    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
-    // Three-byte pixels to four-byte lanes (the fourth byte 0) and back, per 128-bit half.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-        4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const __m256i gather3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     alignas(16) float at[8][4];
     alignas(32) uint8_t tailPixels[32] = {};
     alignas(32) int32_t tailDepths[8] = {};
@@ -645,64 +709,95 @@ template<int K, bool Depth, bool Perspective>
             texelHigh = _mm256_unpackhi_epi8(texel, zero);
         }
 
-        // The target's pixels as eight four-byte lanes (three-byte ones with a fourth byte 0).
-        __m256i old;
-        if constexpr (V::targetArgb) {
-            old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
-        } else {
-            __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-            __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8));
-            old = _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
-        }
-        const __m256i oldLow = _mm256_unpacklo_epi8(old, zero), oldHigh = _mm256_unpackhi_epi8(old, zero);
-
-        __m256i out;
-        if constexpr (!V::targetArgb) {
-            if constexpr (V::textureArgb) { // alpha or alpha x opacity blend
-                out = _mm256_packus_epi16(mixByAlpha8<V::translucent>(oldLow, texelLow, opacity),
-                    mixByAlpha8<V::translucent>(oldHigh, texelHigh, opacity));
-            } else if constexpr (!V::translucent) { // copy
-                out = texel;
-            } else { // opacity blend
-                const __m256i o2 = _mm256_add_epi16(opacity, opacity);
-                out = _mm256_packus_epi16(mixLanes8(oldLow, texelLow, o2), mixLanes8(oldHigh, texelHigh, o2));
-            }
-        } else {
-            if constexpr (!V::textureArgb && !V::translucent) { // copy with alpha 255
-                out = _mm256_or_si256(texel, alphaByte);
-            } else if constexpr (!V::textureArgb) { // source-over with opacity
-                out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, opacity32);
-            } else {
-                // Source-over with alpha (x opacity); texels of alpha 0 leave the target alone, opaque ones
-                // (without opacity) replace it.
-                __m256i alpha = _mm256_srli_epi32(texel, 24);
-                pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, zero), pass);
-                if constexpr (V::translucent) {
-                    __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(alpha, opacity32), 8);
-                    out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, e);
-                } else {
-                    out = sourceOver8(old, oldLow, oldHigh, texel, texelLow, texelHigh, alpha);
-                    out = _mm256_blendv_epi8(out, texel, _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
-                }
-            }
-        }
-        out = _mm256_blendv_epi8(old, out, pass);
-
-        if constexpr (V::targetArgb) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), out);
-        } else {
-            out = _mm256_shuffle_epi8(out, gather3);
-            __m128i out0to3 = _mm256_castsi256_si128(out);
-            __m128i out4to7 = _mm256_extracti128_si256(out, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), out0to3);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), out4to7);
-            const int last = _mm_cvtsi128_si32(_mm_srli_si128(out4to7, 8));
-            std::memcpy(pixels + 20, &last, 4);
-        }
+        drawEight<K>(pixels, texel, texelLow, texelHigh, pass, c.opacity);
         if (partial)
             std::memcpy(target - n * V::targetBytes, tailPixels, size_t(n) * V::targetBytes);
     }
     return whole * 8 + (groups > whole ? tail : 0);
+}
+
+// a + floor((b - a) * f / 32768) per 16-bit lane (f 0..32767 in every lane of its pixel), as lerpLanes<15>.
+[[gnu::target("avx2")]] inline __m256i lerpLanes15x8(__m256i a, __m256i b, __m256i f)
+{
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), f));
+}
+
+// The middle run of the single-row loop in groups of eight pixels: texel coordinates start + i * step in
+// 15.17 fixed point, all inside the texture, on the texel row at row0 (and, bilinear, the row below it
+// with the run's vertical weight fv), depth-tested against the span's one depth value, in the arithmetic
+// of the one-pixel loop. Returns how many pixels it drew (whole groups), with target and the depth cell
+// advanced past them.
+template<int K, bool Depth>
+[[gnu::target("avx2")]] int64_t wideRowRun(const SpanContext& c, Span<K, Depth>& s, const uint8_t* row0, int32_t fv,
+    int64_t start, int64_t step, int64_t count, uint8_t*& target)
+{
+    using V = Variant<K>;
+    constexpr int tb = V::texelBytes;
+    const int64_t groups = count / 8;
+    // Eight steps and the offsets from row0 (the row below included) must fit the 32-bit lanes.
+    constexpr int64_t kMaxStep = int64_t { 1 } << 27;
+    if (groups == 0 || step <= -kMaxStep || step >= kMaxStep || s.stride <= 0
+        || s.stride > INT32_MAX - int64_t { kMaxTextureSize } * 4 - 16)
+        return 0;
+    // The last offset from row0 a four-byte read may start at.
+    const int64_t textureBytes = int64_t { s.height - 1 } * s.stride + int64_t { s.width } * tb;
+    const int64_t lastReadOffset = textureBytes - 4 - (row0 - s.texture);
+    if (lastReadOffset < 0)
+        return 0;
+    const __m256i lastRead = _mm256_set1_epi32(static_cast<int>(std::min<int64_t>(lastReadOffset, INT32_MAX)));
+    const auto* row = reinterpret_cast<const int*>(row0);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+        _mm256_set1_epi32(static_cast<int>(step)));
+    const __m256i below = _mm256_set1_epi32(static_cast<int>(s.stride));
+    const __m256i fvLanes = _mm256_set1_epi16(static_cast<int16_t>(fv));
+    const __m256i depthValue = _mm256_set1_epi32(static_cast<int>(s.depth.value));
+    int64_t coordinate = start;
+    for (int64_t g = 0; g < groups; ++g, coordinate += 8 * step) {
+        uint8_t* pixels = target;
+        target += 8 * V::targetBytes;
+        __m256i pass = _mm256_set1_epi32(-1);
+        if constexpr (Depth) {
+            auto* cells = reinterpret_cast<__m256i*>(s.depth.cell);
+            __m256i stored = _mm256_loadu_si256(cells);
+            pass = _mm256_xor_si256(_mm256_cmpgt_epi32(depthValue, stored), pass);
+            _mm256_storeu_si256(cells, _mm256_blendv_epi8(stored, depthValue, pass));
+            s.depth.cell += 8;
+            if (_mm256_testz_si256(pass, pass))
+                continue;
+        }
+        // coordinate = base column * 2^17 + fraction; each pixel's column and weight come from the
+        // fraction plus its steps.
+        __m256i t = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(coordinate & 0x1FFFF)), laneSteps);
+        __m256i column = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(coordinate >> 17)), _mm256_srai_epi32(t, 17));
+        __m256i offset = tb == 4 ? _mm256_slli_epi32(column, 2) : _mm256_add_epi32(_mm256_slli_epi32(column, 1), column);
+        __m256i texel, texelLow, texelHigh;
+        if constexpr (V::bilinear) {
+            __m256i fu = _mm256_and_si256(_mm256_srai_epi32(t, 2), _mm256_set1_epi32(0x7FFF));
+            __m256i right = _mm256_andnot_si256(_mm256_cmpeq_epi32(fu, zero), pass);
+            __m256i p00 = gatherTexels<tb>(row, offset, pass, lastRead);
+            __m256i p10 = gatherTexels<tb>(row, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
+            __m256i fuLow = spreadLow(fu), fuHigh = spreadHigh(fu);
+            texelLow = lerpLanes15x8(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLow);
+            texelHigh = lerpLanes15x8(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHigh);
+            if (fv != 0) {
+                offset = _mm256_add_epi32(offset, below);
+                __m256i p01 = gatherTexels<tb>(row, offset, pass, lastRead);
+                __m256i p11 = gatherTexels<tb>(row, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
+                __m256i bottomLow = lerpLanes15x8(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLow);
+                __m256i bottomHigh = lerpLanes15x8(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHigh);
+                texelLow = lerpLanes15x8(texelLow, bottomLow, fvLanes);
+                texelHigh = lerpLanes15x8(texelHigh, bottomHigh, fvLanes);
+            }
+            texel = _mm256_packus_epi16(texelLow, texelHigh);
+        } else {
+            texel = gatherTexels<tb>(row, offset, pass, lastRead);
+            texelLow = _mm256_unpacklo_epi8(texel, zero);
+            texelHigh = _mm256_unpackhi_epi8(texel, zero);
+        }
+        drawEight<K>(pixels, texel, texelLow, texelHigh, pass, c.opacity);
+    }
+    return groups * 8;
 }
 
 // One refined reciprocal per pixel.
@@ -832,7 +927,14 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
             op(target, filterTexel<tb, 15>(p0, p1, fu, fv));
     } else {
         int64_t coordinate = runs.middleStart;
-        for (int64_t i = 0; i < m; ++i, coordinate += duf) {
+        int64_t i = 0;
+        // (An unfiltered copy without depth test is as fast pixel by pixel.)
+        constexpr bool kWideRun = !(V::byteStream && !V::translucent && !V::bilinear && !Depth);
+        if (kWideRun && m >= 8 && wideLoopsUsable()) {
+            i = wideRowRun<K, Depth>(c, s, row0, fv, coordinate, duf, m, target);
+            coordinate += i * duf;
+        }
+        for (; i < m; ++i, coordinate += duf) {
             if (s.depth.pass())
                 draw(target, coordinate);
             target += V::targetBytes;

@@ -115,6 +115,12 @@ public:
     void evaluateAt(uint32_t& position);
     void evaluate() { evaluateAt(m_position); }
 
+    // An optional limit on the VM instructions of each operand's run; 0 (the default) sets none.
+    // An operand that reaches it fails like any failing operand (logged, read as 0). Tools that
+    // run untrusted scenarios set it, since an operand can loop forever.
+    void setInstructionBudget(uint64_t instructions) { m_instructionBudget = instructions; }
+    uint64_t instructionBudget() const { return m_instructionBudget; }
+
 private:
     // Runs the operand at the position and hands the execution (halted or emptied) to the visitor.
     template<typename Visitor>
@@ -128,6 +134,7 @@ private:
     uint32_t m_unitSize { 1 };
     uint32_t m_position { 0 };
     std::vector<int32_t> m_returnStack;
+    uint64_t m_instructionBudget { 0 };
 };
 
 }

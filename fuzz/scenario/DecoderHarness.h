@@ -69,6 +69,8 @@ struct DecoderInput {
 // commands and the text sink.
 class DecoderHarness {
 public:
+    static constexpr uint64_t kOperandBudget = 20000;
+
     DecoderHarness(int codePage, const std::vector<uint8_t>& code)
     {
         tyr::test::ScenarioBuilder builder(932, codePage, 932);
@@ -78,6 +80,8 @@ public:
         if (!m_reader.readStream(stream))
             return;
         m_decoder = std::make_unique<tyr::Decoder>(nullptr, &m_natives, m_reader);
+        // Operands can loop forever; each one's run ends after this many instructions.
+        m_decoder->codeReader().setInstructionBudget(kOperandBudget);
         m_decoder->registerExecutor(&m_commands);
         m_decoder->registerExecutor(&m_text);
     }

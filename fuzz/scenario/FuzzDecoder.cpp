@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tyr::Decoder* decoder = harness.decoder();
     if (!decoder)
         return 0;
-    // A unit may evaluate a script that pushes a million values before the stack limit stops it,
-    // some 10 ms under the sanitizers: a few hundred units go round every loop of such short code
-    // and stay well inside the time limit.
+    // Every operand stops after the harness's instruction budget, so a unit stays short under the
+    // sanitizers: a few hundred units go round every loop of such short code and stay well inside
+    // the time limit.
     harness.run(400);
     decoder->cancel();
 

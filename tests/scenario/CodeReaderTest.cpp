@@ -269,3 +269,38 @@ TEST_F(CodeReaderTest, OperandsSeeTheScriptVariablesAndReturnLiveReferences)
     EXPECT_TRUE(r.readReference().isNull());
     EXPECT_TRUE(CapturedLog::instance().lines.empty());
 }
+
+TEST_F(CodeReaderTest, TheInstructionBudgetEndsAnEndlessOperand)
+{
+    ScenarioBuilder b;
+    // An operand that jumps to itself forever, then one that counts to 10 in a loop (about 60
+    // instructions) and a plain value.
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) {
+        auto loop = e.newLabel();
+        e.bind(loop).jump(loop);
+    }));
+    operandAt(b, Op::expression(0, [](ExpressionAssembler& e) {
+        auto loop = e.newLabel();
+        e.pushInt(0).bind(loop).pushInt(1).addI32().dup().pushInt(10).ltI32().jumpIf(loop);
+    }));
+    operandAt(b, Op::intValue(0, 7));
+    CodeReader& r = load(b);
+    EXPECT_EQ(r.instructionBudget(), 0u);
+    r.setInstructionBudget(1000);
+
+    r.readByte();
+    const uint32_t firstBody = static_cast<uint32_t>(r.position());
+    EXPECT_EQ(r.readInt(), 0);
+    EXPECT_GT(static_cast<uint32_t>(r.position()), firstBody); // moved past the whole operand
+    EXPECT_EQ(CapturedLog::instance().narrowLines(), std::vector<std::string> {
+        "Failed to evaluate expression in this scenario program.\nBecause: Instruction budget exhausted." });
+
+    // Every operand gets the whole budget again: a finite loop inside it runs to its end.
+    CapturedLog::instance().clear();
+    r.readByte();
+    EXPECT_EQ(r.readInt(), 10);
+    r.readByte();
+    EXPECT_EQ(r.readInt(), 7);
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
+}

@@ -29,20 +29,26 @@ public:
         if (m_ids.size() < AudioCmdExecutor::MaxListedIds)
             m_ids.push_back(id);
     }
-    void rangeFirst(int32_t first) { m_first = first; }
+    void rangeFirst(int32_t first)
+    {
+        m_first = first;
+        m_hasFirst = true;
+    }
     void rangeLast(int32_t last)
     {
-        if (!m_first)
+        if (!m_hasFirst)
             return;
-        for (int64_t id = *m_first; id <= last && m_ids.size() < AudioCmdExecutor::MaxListedIds; ++id)
+        for (int64_t id = m_first; id <= last && m_ids.size() < AudioCmdExecutor::MaxListedIds; ++id)
             m_ids.push_back(static_cast<int32_t>(id));
-        m_first.reset();
+        m_hasFirst = false;
     }
     const std::vector<int32_t>& ids() const { return m_ids; }
 
 private:
     std::vector<int32_t> m_ids;
-    std::optional<int32_t> m_first;
+    // A range's first id, waiting for its last.
+    int32_t m_first { 0 };
+    bool m_hasFirst { false };
 };
 
 }
@@ -141,17 +147,20 @@ void AudioCmdExecutor::create()
 void AudioCmdExecutor::remove()
 {
     CodeReader& r = *reader();
-    std::optional<int32_t> first;
+    // A range's first id, waiting for its last.
+    int32_t first = 0;
+    bool hasFirst = false;
     for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
         if (tag == 0) {
             m_manager->removeSound(r.readInt());
         } else if (tag == 1) {
             first = r.readInt();
+            hasFirst = true;
         } else if (tag == 2) {
             const int32_t last = r.readInt();
-            if (first)
-                m_manager->removeSoundRange(*first, last);
-            first.reset();
+            if (hasFirst)
+                m_manager->removeSoundRange(first, last);
+            hasFirst = false;
         } else {
             r.evaluate();
         }

@@ -42,14 +42,14 @@ void MessageHistoryBuffer::writeBytes(uint32_t position, const void* bytes, uint
 
 uint16_t MessageHistoryBuffer::readUInt16(uint32_t position) const
 {
-    uint8_t b[2];
+    uint8_t b[2] {};
     readBytes(position, b, 2);
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 uint32_t MessageHistoryBuffer::readUInt32(uint32_t position) const
 {
-    uint8_t b[4];
+    uint8_t b[4] {};
     readBytes(position, b, 4);
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }

@@ -220,10 +220,10 @@ void EditBox::updateCaretRect()
     m_text.clampCaret();
     if (!m_view)
         return;
-    Rect rect = m_view->getCaretRect(*this);
-    if (!(rect == m_caretRect)) {
-        invalidateRect(&m_caretRect);
-        m_caretRect = rect;
+    const Rect old = m_caretRect;
+    m_caretRect = m_view->getCaretRect(*this);
+    if (m_caretRect != old) {
+        invalidateRect(&old);
         invalidateRect(&m_caretRect);
     }
     setImePosition(m_caretRect.x, m_caretRect.y);

@@ -177,10 +177,15 @@ bool AppSettings::open(const std::u16string& subPath, bool create)
     Impl& impl = *m_impl;
     if (impl.open || impl.manufacturer.empty() || impl.application.empty())
         return false;
-    std::string relative = "/" + platform::utf16ToUtf8(escapePathElement(impl.manufacturer)) + "/"
-        + platform::utf16ToUtf8(escapePathElement(impl.application));
+    std::string relative;
+    auto addElement = [&relative](const std::u16string& element) {
+        relative += '/';
+        relative += platform::utf16ToUtf8(escapePathElement(element));
+    };
+    addElement(impl.manufacturer);
+    addElement(impl.application);
     for (const std::u16string& element : splitKeyPath(subPath))
-        relative += "/" + platform::utf16ToUtf8(escapePathElement(element));
+        addElement(element);
 
     if (impl.root == Root::Machine) {
         if (create)

@@ -50,7 +50,7 @@ struct AlbumScreen {
         test::writeAlbumInterface(dir.path());
         auto albumRoot = album::AlbumDirectory::makeRoot();
         for (uint32_t i = 0; i < 25; ++i) {
-            std::u16string name = u"p" + std::u16string(1, char16_t(u'a' + i));
+            const std::u16string name { u'p', char16_t(u'a' + i) };
             albumRoot->addChild(std::make_shared<album::AlbumPicture>(name, name,
                 std::make_shared<Picture>(test::albumTestPicture(127, 95, i)),
                 std::make_shared<Picture>(test::albumTestPicture(1024, 768, i))));

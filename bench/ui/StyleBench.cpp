@@ -39,10 +39,14 @@ void BM_StyleLookupForAWindow(benchmark::State& state)
     FakeStyleable frame("Frame", "main", "tyr-config");
     std::deque<FakeStyleable> panels;
     std::deque<FakeStyleable> buttons;
-    for (int i = 0; i < 30; ++i)
-        panels.emplace_back("Panel", "p" + std::to_string(i * 3), "", &frame);
-    for (int i = 0; i < 300; ++i)
-        buttons.emplace_back("PushButton", "b" + std::to_string(i % 100), "c" + std::to_string(i % 100), &panels[i % 30]);
+    for (int i = 0; i < 30; ++i) {
+        const std::string index = std::to_string(i * 3);
+        panels.emplace_back("Panel", "p" + index, "", &frame);
+    }
+    for (int i = 0; i < 300; ++i) {
+        const std::string index = std::to_string(i % 100);
+        buttons.emplace_back("PushButton", "b" + index, "c" + index, &panels[i % 30]);
+    }
 
     static const char* const s_names[] = { "layout", "width", "min-width", "max-width", "height", "min-height",
         "max-height", "z-index", "position", "left", "top", "margin-left", "margin-top", "margin-right",

@@ -37,8 +37,10 @@ void BM_BuildAndPackAWindow(benchmark::State& state)
     for (auto _ : state) {
         auto frame = makeComponent<Frame>(root.get(), "", "tyr-window");
         auto grid = makeComponent<Panel>(frame.get(), "", "grid");
-        for (int i = 0; i < 300; ++i)
-            makeComponent<PushButton>(grid.get(), "b" + std::to_string(i), i % 2 ? "wide" : "");
+        for (int i = 0; i < 300; ++i) {
+            const std::string index = std::to_string(i);
+            makeComponent<PushButton>(grid.get(), "b" + index, i % 2 ? "wide" : "");
+        }
         frame->pack();
         frame->centerInParent();
         benchmark::DoNotOptimize(frame->getRect());

@@ -35,8 +35,10 @@ AlbumTestScene::AlbumTestScene()
     : c(builder.code())
 {
     std::vector<TypeNode::Member> game;
-    for (int i = 0; i < 4; ++i)
-        game.push_back({ "n" + std::to_string(i), TypeNode::primitive(2) });
+    for (int i = 0; i < 4; ++i) {
+        const std::string index = std::to_string(i);
+        game.push_back({ "n" + index, TypeNode::primitive(2) });
+    }
     uint32_t gameType = builder.type("Game", TypeNode::record(game));
     uint32_t systemType = builder.type("System", TypeNode::record({ { "s", TypeNode::primitive(2) } }));
     int8Type = builder.type("int8", TypeNode::primitive(0));

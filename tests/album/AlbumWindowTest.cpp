@@ -106,7 +106,8 @@ protected:
     void addPictures(int count, std::vector<int> unseen = {})
     {
         for (int i = 0; i < count; ++i) {
-            std::u16string name = u"p" + ruvo::platform::utf8ToUtf16(std::to_string(i));
+            std::u16string name = u"p";
+            name += ruvo::platform::utf8ToUtf16(std::to_string(i));
             auto thumb = std::make_shared<StubImage>(albumTestPicture(120, 90, i));
             auto image = std::make_shared<StubImage>(albumTestPicture(400, 300, i));
             d->addChild(std::make_shared<album::AlbumPicture>(name,

@@ -29,12 +29,14 @@ namespace {
 struct Recorder final : ruvo::core::ChangeListener, ruvo::core::ActionListener {
     void stateChanged(const ruvo::core::ChangeEvent& e) override
     {
-        log.push_back("c" + std::to_string(e.what) + "=" + std::to_string(e.value));
+        const std::string what = std::to_string(e.what);
+        log.push_back("c" + what + "=" + std::to_string(e.value));
     }
     void actionPerformed(const ruvo::core::ActionEvent& e) override
     {
         EXPECT_EQ(e.command[1], 0);
-        log.push_back("a" + std::to_string(e.command[0]));
+        const std::string command = std::to_string(e.command[0]);
+        log.push_back("a" + command);
     }
     Log log;
 };

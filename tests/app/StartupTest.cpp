@@ -73,7 +73,9 @@ public:
     void setArgument(const boost::any* argument) override
     {
         const auto* text = argument ? boost::any_cast<std::u16string>(argument) : nullptr;
-        m_argument = text ? ":" + narrow(*text) : "";
+        m_argument.clear();
+        if (text)
+            m_argument.append(":").append(narrow(*text));
     }
     void execute() override
     {

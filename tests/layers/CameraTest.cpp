@@ -239,7 +239,8 @@ protected:
         std::vector<test::TypeNode::Member> game;
         for (int i = 0; i < MemberCount; ++i) {
             uint32_t kind = i <= N5 ? 2 : i <= R13 ? 5 : 0;
-            game.push_back({ "m" + std::to_string(i), test::TypeNode::primitive(kind) });
+            const std::string index = std::to_string(i);
+            game.push_back({ "m" + index, test::TypeNode::primitive(kind) });
         }
         uint32_t gameType = builder.type("Game", test::TypeNode::record(game));
         uint32_t systemType = builder.type("System", test::TypeNode::record({ { "x", test::TypeNode::primitive(2) } }));

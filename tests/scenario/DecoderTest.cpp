@@ -43,7 +43,7 @@ public:
         } else {
             m_log += "C" + std::to_string(code);
             for (uint8_t tag = reader->readByte(); tag != 0xFF; tag = reader->readByte())
-                m_log += ":" + std::to_string(reader->readInt());
+                m_log.append(":").append(std::to_string(reader->readInt()));
             m_log += " ";
         }
         if (advanceMs)
@@ -119,7 +119,7 @@ private:
     {
         seen += "201";
         for (uint8_t tag = reader()->readByte(); tag != 0xFF; tag = reader()->readByte())
-            seen += ":" + std::to_string(reader()->readInt());
+            seen.append(":").append(std::to_string(reader()->readInt()));
         seen += " ";
         finishCommand();
     }

@@ -123,7 +123,8 @@ protected:
         std::vector<TypeNode::Member> game;
         for (int i = 0; i < MemberCount; ++i) {
             uint32_t kind = i <= N9 ? 2 : i <= F7 ? 0 : i <= S1 ? 6 : 5;
-            game.push_back({ "m" + std::to_string(i), TypeNode::primitive(kind) });
+            const std::string index = std::to_string(i);
+            game.push_back({ "m" + index, TypeNode::primitive(kind) });
         }
         uint32_t gameType = builder.type("Game", TypeNode::record(game));
         uint32_t systemType = builder.type("System", TypeNode::record({ { "seen", TypeNode::primitive(2) } }));

@@ -41,9 +41,10 @@ LaidOut build(const LayoutCase& c)
     useStyleSheet(c.sheet);
     LaidOut out;
     out.box = makeComponent<Panel>(nullptr, "", "box");
-    for (size_t i = 0; i < c.preferred.size(); ++i)
-        out.children.push_back(
-            makeComponent<FixedWidget>(out.box.get(), "", "c" + std::to_string(i), c.preferred[i]));
+    for (size_t i = 0; i < c.preferred.size(); ++i) {
+        const std::string index = std::to_string(i);
+        out.children.push_back(makeComponent<FixedWidget>(out.box.get(), "", "c" + index, c.preferred[i]));
+    }
     out.box->pack();
     return out;
 }

@@ -107,8 +107,8 @@ TEST_F(FactoryTest, CompositeShapesHaveANestingLimit)
 {
     std::string sheet = "s0 = FilledRectShape { };\n";
     for (int i = 1; i <= StyleSheetObjectFactory::MaxShapeNesting; ++i) {
-        sheet += "s" + std::to_string(i) + " = CompositeShape { bottom-shape: s" + std::to_string(i - 1)
-            + "; top-shape: s" + std::to_string(i - 1) + "; };\n";
+        const std::string shape = std::to_string(i), below = std::to_string(i - 1);
+        sheet += "s" + shape + " = CompositeShape { bottom-shape: s" + below + "; top-shape: s" + below + "; };\n";
     }
     StyleRuleStore store;
     StyleSheetObjectFactory factory(nullptr);

@@ -206,8 +206,10 @@ class HistoryWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 30; ++i)
-            tyr::test::addAudioResource(builder, "v" + std::to_string(i), "file-ogg", "v.ogg");
+        for (int i = 0; i < 30; ++i) {
+            const std::string index = std::to_string(i);
+            tyr::test::addAudioResource(builder, "v" + index, "file-ogg", "v.ogg");
+        }
         ASSERT_TRUE(tyr::test::readScenario(builder, reader));
         player = std::make_shared<tyr::test::RecordingAudioPlayer>();
         audio = std::make_unique<AudioManager>(&reader);

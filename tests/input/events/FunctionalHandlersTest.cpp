@@ -49,9 +49,10 @@ struct FunHarness {
         dataType = s.builder().type("Data", TypeNode::record({ { "tag", TypeNode::primitive(2) } }));
         std::vector<TypeNode::Member> six, seven;
         for (int i = 0; i < 7; ++i) {
-            (i < 6 ? six : seven).push_back({ "m" + std::to_string(i), TypeNode::primitive(2) });
+            const std::string index = std::to_string(i);
+            (i < 6 ? six : seven).push_back({ "m" + index, TypeNode::primitive(2) });
             if (i < 6)
-                seven.push_back({ "m" + std::to_string(i), TypeNode::primitive(2) });
+                seven.push_back({ "m" + index, TypeNode::primitive(2) });
         }
         record6 = s.builder().type("Record6", TypeNode::record(six));
         record7 = s.builder().type("Record7", TypeNode::record(seven));

@@ -23,7 +23,8 @@ LayerCommandFixture::LayerCommandFixture()
     std::vector<TypeNode::Member> game;
     for (int i = 0; i < MemberCount; ++i) {
         uint32_t kind = i <= I7 ? 2 : i <= R3 ? 5 : i == B0 ? 0 : 6;
-        game.push_back({ "m" + std::to_string(i), TypeNode::primitive(static_cast<uint8_t>(kind)) });
+        const std::string index = std::to_string(i);
+        game.push_back({ "m" + index, TypeNode::primitive(static_cast<uint8_t>(kind)) });
     }
     uint32_t gameType = builder.type("Game", TypeNode::record(game));
     uint32_t systemType = builder.type("System", TypeNode::record({ { "seen", TypeNode::primitive(2) } }));

@@ -70,8 +70,7 @@ std::vector<uint8_t> writeIar(const IarArchive& archive, IarLayout* layout)
 {
     int32_t v = version(archive);
     size_t slotSize = v < 3000 ? 4 : 8;
-    std::vector<uint8_t> out;
-    out.insert(out.end(), { 'i', 'a', 'r', ' ' });
+    std::vector<uint8_t> out { 'i', 'a', 'r', ' ' };
     put16(out, archive.major);
     put16(out, archive.minor);
     put32(out, 0);

@@ -24,8 +24,10 @@ EventScenario::EventScenario()
     : m_code(m_builder.code())
 {
     std::vector<TypeNode::Member> members;
-    for (int i = 0; i < kVariableCount; ++i)
-        members.push_back({ "v" + std::to_string(i), TypeNode::primitive(2) });
+    for (int i = 0; i < kVariableCount; ++i) {
+        const std::string index = std::to_string(i);
+        members.push_back({ "v" + index, TypeNode::primitive(2) });
+    }
     uint32_t game = m_builder.type("Game", TypeNode::record(members));
     uint32_t system = m_builder.type("System", TypeNode::record({ { "s", TypeNode::primitive(2) } }));
     m_builder.variables(int32_t(game), int32_t(system));

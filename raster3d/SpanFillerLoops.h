@@ -800,6 +800,64 @@ template<int K, bool Depth>
     return groups * 8;
 }
 
+// Eight texels in a row from p as four-byte lanes (three-byte ones with a fourth byte 0); reads exactly
+// their bytes.
+template<int TexelBytes>
+[[gnu::target("avx2")]] inline __m256i loadEightTexels(const uint8_t* p)
+{
+    if constexpr (TexelBytes == 4) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    } else {
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+            4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+        __m128i bytes0to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i bytes8to23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        return _mm256_shuffle_epi8(_mm256_setr_m128i(bytes0to15, bytes8to23), spread);
+    }
+}
+
+// A run of pixels at one texel per pixel, starting at the texel row position p0 (and p1 on the row below),
+// in groups of eight: unfiltered (filtered false), or bilinear with the fixed 15-bit weights fu and fv
+// (texels of weight 0 are not read), as filterTexel and the pixel operation give them one by one. Returns
+// how many pixels it drew (whole groups).
+template<int K, bool Filtered>
+[[gnu::target("avx2")]] int64_t wideTexelRun(const SpanContext& c, uint8_t* target, const uint8_t* p0, const uint8_t* p1,
+    int32_t fu, int32_t fv, int64_t count)
+{
+    using V = Variant<K>;
+    constexpr int tb = V::texelBytes;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i fuLanes = _mm256_set1_epi16(static_cast<int16_t>(fu));
+    const __m256i fvLanes = _mm256_set1_epi16(static_cast<int16_t>(fv));
+    const int64_t groups = count / 8;
+    for (int64_t g = 0; g < groups; ++g, p0 += 8 * tb, p1 += 8 * tb, target += 8 * V::targetBytes) {
+        __m256i texel = loadEightTexels<tb>(p0);
+        __m256i texelLow = _mm256_unpacklo_epi8(texel, zero), texelHigh = _mm256_unpackhi_epi8(texel, zero);
+        if constexpr (Filtered) {
+            if (fu != 0) {
+                __m256i right = loadEightTexels<tb>(p0 + tb);
+                texelLow = lerpLanes15x8(texelLow, _mm256_unpacklo_epi8(right, zero), fuLanes);
+                texelHigh = lerpLanes15x8(texelHigh, _mm256_unpackhi_epi8(right, zero), fuLanes);
+            }
+            if (fv != 0) {
+                __m256i below = loadEightTexels<tb>(p1);
+                __m256i bottomLow = _mm256_unpacklo_epi8(below, zero), bottomHigh = _mm256_unpackhi_epi8(below, zero);
+                if (fu != 0) {
+                    __m256i belowRight = loadEightTexels<tb>(p1 + tb);
+                    bottomLow = lerpLanes15x8(bottomLow, _mm256_unpacklo_epi8(belowRight, zero), fuLanes);
+                    bottomHigh = lerpLanes15x8(bottomHigh, _mm256_unpackhi_epi8(belowRight, zero), fuLanes);
+                }
+                texelLow = lerpLanes15x8(texelLow, bottomLow, fvLanes);
+                texelHigh = lerpLanes15x8(texelHigh, bottomHigh, fvLanes);
+            }
+            texel = _mm256_packus_epi16(texelLow, texelHigh);
+        }
+        drawEight<K>(target, texel, texelLow, texelHigh, all, c.opacity);
+    }
+    return groups * 8;
+}
+
 // One refined reciprocal per pixel.
 template<int K, bool Depth>
 void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
@@ -914,7 +972,8 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
         else if constexpr (V::byteStream)
             op.blendBytes(target, texel, m * 3);
         else {
-            for (int64_t i = 0; i < m; ++i)
+            int64_t i = m >= 8 && wideLoopsUsable() ? wideTexelRun<K, false>(c, target, texel, nullptr, 0, 0, m) : 0;
+            for (; i < m; ++i)
                 op.fromTexel(target + i * V::targetBytes, texel + i * tb);
         }
         target += m * V::targetBytes;
@@ -923,7 +982,12 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
         const int32_t fu = int32_t((runs.middleStart >> 2) & 0x7FFF);
         const intptr_t offset = intptr_t(runs.middleStart >> 17) * tb;
         const uint8_t *p0 = row0 + offset, *p1 = row1 + offset;
-        for (int64_t i = 0; i < m; ++i, p0 += tb, p1 += tb, target += V::targetBytes)
+        int64_t i = 0;
+        if (m >= 8 && wideLoopsUsable()) {
+            i = wideTexelRun<K, true>(c, target, p0, p1, fu, fv, m);
+            p0 += i * tb, p1 += i * tb, target += i * V::targetBytes;
+        }
+        for (; i < m; ++i, p0 += tb, p1 += tb, target += V::targetBytes)
             op(target, filterTexel<tb, 15>(p0, p1, fu, fv));
     } else {
         int64_t coordinate = runs.middleStart;

@@ -8,6 +8,7 @@
 #include "image/CpuFeatures.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -207,6 +208,104 @@ template<bool Opaque>
     }
 }
 
+// Two 16-byte halves from (or to) two addresses.
+[[gnu::target("avx2")]] inline __m256i loadHalves(const uint8_t* low, const uint8_t* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+[[gnu::target("avx2")]] inline void storeHalves(uint8_t* low, uint8_t* high, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+}
+
+// joinGroups in each 128-bit half.
+[[gnu::target("avx2")]] inline void joinGroupHalves(const __m256i g[4], __m256i out[3])
+{
+    out[0] = _mm256_or_si256(g[0], _mm256_slli_si256(g[1], 12));
+    out[1] = _mm256_or_si256(_mm256_srli_si256(g[1], 4), _mm256_slli_si256(g[2], 8));
+    out[2] = _mm256_or_si256(_mm256_srli_si256(g[2], 8), _mm256_slli_si256(g[3], 4));
+}
+
+// brgbFromBargbSsse3 on two groups of 16 pixels at once (processors with AVX2): the first group in
+// the low 128-bit half of every vector and the second in the high half, so that the byte shuffles
+// and shifts, which stay inside their half, do for each group what they do there. The shortcuts
+// for wholly transparent or opaque groups are left out where the two groups differ: they give the
+// bytes of the arithmetic. The rest of each row goes to the SSSE3 kernel.
+template<bool Opaque>
+[[gnu::target("avx2")]] void brgbFromBargbAvx2(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss,
+    int32_t width, int32_t height, uint8_t op)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i opacity = _mm256_set1_epi32(op);
+    const __m256i colourBytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+        6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i alphaBytes = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1, 3, 3, 3, 7, 7,
+        7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4,
+        8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+    for (int32_t y = 0; y < height; ++y, dst += ds, src += ss) {
+        uint8_t* d = dst;
+        const uint8_t* s = src;
+        int32_t x = 0;
+        for (; x + 32 <= width; x += 32, d += 96, s += 128) {
+            __m256i source[4];
+            __m256i any = zero;
+            __m256i all = alphaMask;
+            for (int i = 0; i < 4; ++i) {
+                source[i] = loadHalves(s + 16 * i, s + 64 + 16 * i);
+                any = _mm256_or_si256(any, source[i]);
+                all = _mm256_and_si256(all, source[i]);
+            }
+            if (_mm256_testz_si256(any, alphaMask))
+                continue;
+            __m256i colour[4];
+            for (int i = 0; i < 4; ++i)
+                colour[i] = _mm256_shuffle_epi8(source[i], colourBytes);
+            __m256i packedColour[3];
+            joinGroupHalves(colour, packedColour);
+            if (Opaque && _mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alphaMask)) == -1) {
+                for (int i = 0; i < 3; ++i)
+                    storeHalves(d + 16 * i, d + 48 + 16 * i, packedColour[i]);
+                continue;
+            }
+            __m256i weight[4];
+            for (int i = 0; i < 4; ++i) {
+                if (Opaque) {
+                    weight[i] = _mm256_shuffle_epi8(source[i], alphaBytes);
+                } else {
+                    __m256i w = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(source[i], 24), opacity), 8);
+                    weight[i] = _mm256_shuffle_epi8(w, lowBytes);
+                }
+            }
+            __m256i packedWeight[3];
+            joinGroupHalves(weight, packedWeight);
+            for (int i = 0; i < 3; ++i) {
+                __m256i target = loadHalves(d + 16 * i, d + 48 + 16 * i);
+                __m256i w = packedWeight[i];
+                __m256i c = packedColour[i];
+                // mixBytes: d + bits 8..15 of (s - d) * w.
+                __m256i low = _mm256_mullo_epi16(
+                    _mm256_sub_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(target, zero)),
+                    _mm256_unpacklo_epi8(w, zero));
+                __m256i high = _mm256_mullo_epi16(
+                    _mm256_sub_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(target, zero)),
+                    _mm256_unpackhi_epi8(w, zero));
+                __m256i mixed = _mm256_add_epi8(
+                    target, _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)));
+                if (Opaque)
+                    mixed = _mm256_blendv_epi8(mixed, c, _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1)));
+                storeHalves(d + 16 * i, d + 48 + 16 * i, mixed);
+            }
+        }
+        if (x < width)
+            brgbFromBargbSsse3<Opaque>(d, ds, s, ss, width - x, 1, op);
+    }
+}
+
 // ARGB from ARGB by the SIMD rules, four pixels per step, in this order of precedence: sA = 0
 // keeps the destination; at full opacity sA = 255 copies the source; dA = 0 takes the source colour
 // with alpha w; dA = 255 gives d + floor((s - d) * w / 256) with alpha 255; otherwise
@@ -301,7 +400,9 @@ void blendBrgbBrgbMmx(uint8_t* dst, int32_t ds, const uint8_t* src, int32_t ss, 
 
 void blitBrgbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t op)
 {
-    if (wideKernelsUsable(CpuFeatures::Ssse3))
+    if (wideKernelsUsable(CpuFeatures::Avx2))
+        brgbFromBargbAvx2<true>(d, ds, s, ss, w, h, op);
+    else if (wideKernelsUsable(CpuFeatures::Ssse3))
         brgbFromBargbSsse3<true>(d, ds, s, ss, w, h, op);
     else
         brgbFromBargb<true>(d, ds, s, ss, w, h, op);
@@ -309,7 +410,9 @@ void blitBrgbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int3
 
 void blendBrgbBargbMmx(uint8_t* d, int32_t ds, const uint8_t* s, int32_t ss, int32_t w, int32_t h, uint8_t op)
 {
-    if (wideKernelsUsable(CpuFeatures::Ssse3))
+    if (wideKernelsUsable(CpuFeatures::Avx2))
+        brgbFromBargbAvx2<false>(d, ds, s, ss, w, h, op);
+    else if (wideKernelsUsable(CpuFeatures::Ssse3))
         brgbFromBargbSsse3<false>(d, ds, s, ss, w, h, op);
     else
         brgbFromBargb<false>(d, ds, s, ss, w, h, op);

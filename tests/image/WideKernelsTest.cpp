@@ -1,5 +1,6 @@
-// The kernels on wider vectors against the SSE2 ones they stand in for: the same bytes for every
-// width (whole vectors and the rest of a row), opacity and kind of alpha.
+// The kernels on wider vectors (SSSE3 or AVX2, the widest the processor has) against the SSE2 ones
+// they stand in for: the same bytes for every width (whole vectors and the rest of a row), opacity
+// and kind of alpha.
 #include "image/BlitKernels.h"
 #include "image/CpuFeatures.h"
 #include "image/ImageFactories.h"
@@ -30,8 +31,10 @@ TEST(WideKernels, RgbFromArgbBlendsGiveTheBytesOfTheSse2Kernels)
         GTEST_SKIP() << "no SSSE3 kernels on this processor";
     WideKernelSwitch restore;
     std::mt19937 random(52);
-    // Alpha drawn from: anything, only 0 and 255, mostly opaque, all opaque, all transparent.
-    auto alpha = [&](int kind) -> uint8_t {
+    // Alpha drawn from: anything, only 0 and 255, mostly opaque, all opaque, all transparent, and
+    // runs of 16 pixels transparent, opaque or anything in turn (groups that take different
+    // shortcuts side by side).
+    auto alpha = [&](int kind, size_t pixel) -> uint8_t {
         uint8_t a = static_cast<uint8_t>(random());
         switch (kind) {
         case 0:
@@ -42,19 +45,21 @@ TEST(WideKernels, RgbFromArgbBlendsGiveTheBytesOfTheSse2Kernels)
             return a < 16 ? a : 255;
         case 3:
             return 255;
-        default:
+        case 4:
             return 0;
+        default:
+            return pixel / 16 % 3 == 0 ? 0 : pixel / 16 % 3 == 1 ? 255 : a;
         }
     };
-    for (int32_t width : { 1, 5, 15, 16, 17, 31, 32, 33, 47, 64, 100 }) {
-        for (int kind = 0; kind < 5; ++kind) {
+    for (int32_t width : { 1, 5, 15, 16, 17, 31, 32, 33, 47, 64, 100, 127, 128, 200 }) {
+        for (int kind = 0; kind < 6; ++kind) {
             for (int opacity : { 255, 254, 200, 128, 1 }) {
                 const int32_t height = 3;
                 const int32_t ss = width * 4 + 8;
                 const int32_t ds = width * 3 + 5;
                 std::vector<uint8_t> src(static_cast<size_t>(ss) * height);
                 for (size_t i = 0; i < src.size(); ++i)
-                    src[i] = i % 4 == 3 ? alpha(kind) : static_cast<uint8_t>(random());
+                    src[i] = i % 4 == 3 ? alpha(kind, i % static_cast<size_t>(ss) / 4) : static_cast<uint8_t>(random());
                 std::vector<uint8_t> narrow(static_cast<size_t>(ds) * height);
                 for (uint8_t& b : narrow)
                     b = static_cast<uint8_t>(random());

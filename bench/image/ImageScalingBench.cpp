@@ -8,6 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#if defined(TYR5_BENCH_PIXMAN)
+#include <pixman.h>
+#endif
 
 using namespace ruvo::image;
 
@@ -53,7 +58,40 @@ BENCHMARK(BM_SubpixelStretchRgb)
     ->Args({ 1280, 960, 1 })
     ->Args({ 1920, 1080, 1 })
     ->Args({ 1920, 1080, 0 })
+    ->Args({ 3840, 2160, 1 })
     ->Unit(benchmark::kMillisecond);
+
+#if defined(TYR5_BENCH_PIXMAN)
+// The library yardstick for the presentation: pixman's bilinear upscale of an 800 x 600 frame
+// (32-bit pixels, its fast path) to the window size, one thread.
+void BM_PixmanBilinearUpscale(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    std::vector<uint32_t> source(800 * 600);
+    uint32_t seed = 12345;
+    for (uint32_t& p : source) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed >> 8;
+    }
+    std::vector<uint32_t> target(static_cast<size_t>(width) * height);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, 800, 600, source.data(), 800 * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, target.data(), width * 4);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(800.0 / width), pixman_double_to_fixed(600.0 / height));
+    pixman_image_set_transform(src, &scale);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    setPixelsProcessed(state, int64_t { width } * height);
+}
+BENCHMARK(BM_PixmanBilinearUpscale)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
+#endif
 
 // A translucent ARGB picture scaled onto an RGB image (album and message-window backgrounds).
 void BM_SubpixelStretchArgbOverRgb(benchmark::State& state)

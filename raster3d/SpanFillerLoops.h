@@ -618,6 +618,7 @@ template<int K, bool Depth, bool Perspective>
     const __m256 half = _mm256_set1_ps(256.0f);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lastColumn = _mm256_set1_epi32(s.width - 1);
     const __m256i depthSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.depth.step)));
     alignas(16) float at[8][4];
     alignas(32) uint8_t tailPixels[32] = {};
@@ -687,17 +688,47 @@ template<int K, bool Depth, bool Perspective>
             __m256i fv = _mm256_and_si256(vi, _mm256_set1_epi32(511));
             __m256i right = _mm256_andnot_si256(_mm256_cmpeq_epi32(fu, zero), pass);
             __m256i below = _mm256_andnot_si256(_mm256_cmpeq_epi32(fv, zero), pass);
-            __m256i p00 = gatherTexels<tb>(texture, offset, pass, lastRead);
-            __m256i p10 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
-            __m256i p01 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, lastRead);
-            __m256i p11 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride + tb)),
-                _mm256_and_si256(right, below), lastRead);
+            __m256i p00Low, p00High, p10Low, p10High, p01Low, p01High, p11Low, p11High;
+            if (tb == 4 && _mm256_testz_si256(_mm256_cmpeq_epi32(column, lastColumn), pass)) {
+                // No texel in the last column: each pixel reads its two neighbours in a row as one eight-byte
+                // element (a texel of weight 0 read beside one of weight 1 leaves the result alone).
+                const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+                __m256i offsets = _mm256_permutevar8x32_epi32(offset, pairOrder);
+                __m256i topMask = _mm256_permutevar8x32_epi32(pass, pairOrder);
+                __m256i bottomMask = _mm256_permutevar8x32_epi32(below, pairOrder);
+                __m128i offsetsA = _mm256_castsi256_si128(offsets), offsetsB = _mm256_extracti128_si256(offsets, 1);
+                __m128i strideLanes = _mm_set1_epi32(stride);
+                const auto* pairs = reinterpret_cast<const long long*>(s.texture);
+                __m256i topA = _mm256_mask_i32gather_epi64(zero, pairs, offsetsA, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(topMask)), 1);
+                __m256i topB = _mm256_mask_i32gather_epi64(zero, pairs, offsetsB, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(topMask, 1)), 1);
+                __m256i bottomA = _mm256_mask_i32gather_epi64(zero, pairs, _mm_add_epi32(offsetsA, strideLanes),
+                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(bottomMask)), 1);
+                __m256i bottomB = _mm256_mask_i32gather_epi64(zero, pairs, _mm_add_epi32(offsetsB, strideLanes),
+                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(bottomMask, 1)), 1);
+                // (left, right) pairs of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 to (left, left, right, right).
+                topA = _mm256_shuffle_epi32(topA, 0xD8), topB = _mm256_shuffle_epi32(topB, 0xD8);
+                bottomA = _mm256_shuffle_epi32(bottomA, 0xD8), bottomB = _mm256_shuffle_epi32(bottomB, 0xD8);
+                p00Low = _mm256_unpacklo_epi8(topA, zero), p10Low = _mm256_unpackhi_epi8(topA, zero);
+                p00High = _mm256_unpacklo_epi8(topB, zero), p10High = _mm256_unpackhi_epi8(topB, zero);
+                p01Low = _mm256_unpacklo_epi8(bottomA, zero), p11Low = _mm256_unpackhi_epi8(bottomA, zero);
+                p01High = _mm256_unpacklo_epi8(bottomB, zero), p11High = _mm256_unpackhi_epi8(bottomB, zero);
+            } else {
+                __m256i p00 = gatherTexels<tb>(texture, offset, pass, lastRead);
+                __m256i p10 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
+                __m256i p01 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, lastRead);
+                __m256i p11 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride + tb)),
+                    _mm256_and_si256(right, below), lastRead);
+                p00Low = _mm256_unpacklo_epi8(p00, zero), p00High = _mm256_unpackhi_epi8(p00, zero);
+                p10Low = _mm256_unpacklo_epi8(p10, zero), p10High = _mm256_unpackhi_epi8(p10, zero);
+                p01Low = _mm256_unpacklo_epi8(p01, zero), p01High = _mm256_unpackhi_epi8(p01, zero);
+                p11Low = _mm256_unpacklo_epi8(p11, zero), p11High = _mm256_unpackhi_epi8(p11, zero);
+            }
             __m256i fuLow = spreadLow(fu), fuHigh = spreadHigh(fu);
             __m256i fvLow = spreadLow(fv), fvHigh = spreadHigh(fv);
-            __m256i topLow = lerpLanes9x8(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLow);
-            __m256i topHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHigh);
-            __m256i bottomLow = lerpLanes9x8(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLow);
-            __m256i bottomHigh = lerpLanes9x8(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHigh);
+            __m256i topLow = lerpLanes9x8(p00Low, p10Low, fuLow);
+            __m256i topHigh = lerpLanes9x8(p00High, p10High, fuHigh);
+            __m256i bottomLow = lerpLanes9x8(p01Low, p11Low, fuLow);
+            __m256i bottomHigh = lerpLanes9x8(p01High, p11High, fuHigh);
             texelLow = lerpLanes9x8(topLow, bottomLow, fvLow);
             texelHigh = lerpLanes9x8(topHigh, bottomHigh, fvHigh);
             texel = _mm256_packus_epi16(texelLow, texelHigh);

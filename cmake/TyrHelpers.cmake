@@ -6,6 +6,26 @@ target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
 # a named build type (Debug, Release, ...) brings its own flags.
 if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
   target_compile_options(tyr_options INTERFACE -O2 -g)
+  # Each program carries the debug information of every library it links, most of a build folder's
+  # size. The linker writes it zlib-compressed, which gdb, addr2line and the sanitizers' symbolizer
+  # read (zstd the installed symbolizer cannot). lld, where installed, links several times faster
+  # than ld.bfd with the compression included.
+  if(TYR5_COMPRESS_DEBUG)
+    include(CheckLinkerFlag)
+    find_program(TYR5_LLD ld.lld)
+    if(TYR5_LLD)
+      check_linker_flag(CXX "-fuse-ld=lld" TYR5_HAVE_LLD)
+    endif()
+    if(TYR5_HAVE_LLD)
+      target_link_options(tyr_options INTERFACE -fuse-ld=lld)
+      set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld)
+    endif()
+    check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" TYR5_HAVE_COMPRESS_DEBUG)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(TYR5_HAVE_COMPRESS_DEBUG)
+      target_link_options(tyr_options INTERFACE -Wl,--compress-debug-sections=zlib)
+    endif()
+  endif()
 endif()
 # Float results are fixed to the bit: no contraction into FMA, no fast-math, no -march=native.
 target_compile_options(tyr_options INTERFACE -Wall -Wextra -ffp-contract=off)

@@ -1,7 +1,7 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, if any are missing.
 TYR5_PACKAGES="ccache cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   libboost-dev libvorbis-dev libogg-dev gettext fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  xvfb xauth libgtest-dev libbenchmark-dev clang zenity"
+  xvfb xauth libgtest-dev libbenchmark-dev clang lld zenity"
 
 tyr5_install_packages() {
     local missing=()

@@ -473,6 +473,46 @@ template<int TexelBytes>
     }
 }
 
+// Four-byte texels at byte offsets from the texture and the texels right of them, each pair read as one
+// eight-byte element (lanes outside mask read nothing and give 0; no offset may lie in the texture's last
+// column): 16-bit lanes of pixels 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high).
+[[gnu::target("avx2")]] inline void gatherPairs(const uint8_t* texture, __m256i offset, __m256i mask, __m256i& leftLow,
+    __m256i& leftHigh, __m256i& rightLow, __m256i& rightHigh)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i offsets = _mm256_permutevar8x32_epi32(offset, pairOrder);
+    const __m256i masks = _mm256_permutevar8x32_epi32(mask, pairOrder);
+    const auto* pairs = reinterpret_cast<const long long*>(texture);
+    __m256i a = _mm256_mask_i32gather_epi64(zero, pairs, _mm256_castsi256_si128(offsets),
+        _mm256_cvtepi32_epi64(_mm256_castsi256_si128(masks)), 1);
+    __m256i b = _mm256_mask_i32gather_epi64(zero, pairs, _mm256_extracti128_si256(offsets, 1),
+        _mm256_cvtepi32_epi64(_mm256_extracti128_si256(masks, 1)), 1);
+    // (left, right) pairs of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 to (left, left, right, right).
+    a = _mm256_shuffle_epi32(a, 0xD8), b = _mm256_shuffle_epi32(b, 0xD8);
+    leftLow = _mm256_unpacklo_epi8(a, zero), rightLow = _mm256_unpackhi_epi8(a, zero);
+    leftHigh = _mm256_unpacklo_epi8(b, zero), rightHigh = _mm256_unpackhi_epi8(b, zero);
+}
+
+// The texels at byte offsets from row and their right neighbours (read only under right) as 16-bit lanes of
+// pixels 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high): as pairs when pairs is set (four-byte texels, none in
+// the last column), else one by one.
+template<int TexelBytes>
+[[gnu::target("avx2")]] inline void gatherRowTexels(const uint8_t* row, __m256i offset, __m256i mask, __m256i right,
+    __m256i lastRead, bool pairs, __m256i& leftLow, __m256i& leftHigh, __m256i& rightLow, __m256i& rightHigh)
+{
+    if (pairs) {
+        gatherPairs(row, offset, mask, leftLow, leftHigh, rightLow, rightHigh);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* texels = reinterpret_cast<const int*>(row);
+    __m256i left = gatherTexels<TexelBytes>(texels, offset, mask, lastRead);
+    __m256i next = gatherTexels<TexelBytes>(texels, _mm256_add_epi32(offset, _mm256_set1_epi32(TexelBytes)), right, lastRead);
+    leftLow = _mm256_unpacklo_epi8(left, zero), leftHigh = _mm256_unpackhi_epi8(left, zero);
+    rightLow = _mm256_unpacklo_epi8(next, zero), rightHigh = _mm256_unpackhi_epi8(next, zero);
+}
+
 // Source-over of eight texels s (32-bit lanes; sLow, sHigh unpacked) with weights e onto ARGB32 target
 // pixels d (dLow, dHigh unpacked), as sourceOverWeighted: target alpha 0 takes the texel's colour with
 // alpha e, 255 mixes and stays opaque, anything between takes the general case.
@@ -692,26 +732,9 @@ template<int K, bool Depth, bool Perspective>
             if (tb == 4 && _mm256_testz_si256(_mm256_cmpeq_epi32(column, lastColumn), pass)) {
                 // No texel in the last column: each pixel reads its two neighbours in a row as one eight-byte
                 // element (a texel of weight 0 read beside one of weight 1 leaves the result alone).
-                const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-                __m256i offsets = _mm256_permutevar8x32_epi32(offset, pairOrder);
-                __m256i topMask = _mm256_permutevar8x32_epi32(pass, pairOrder);
-                __m256i bottomMask = _mm256_permutevar8x32_epi32(below, pairOrder);
-                __m128i offsetsA = _mm256_castsi256_si128(offsets), offsetsB = _mm256_extracti128_si256(offsets, 1);
-                __m128i strideLanes = _mm_set1_epi32(stride);
-                const auto* pairs = reinterpret_cast<const long long*>(s.texture);
-                __m256i topA = _mm256_mask_i32gather_epi64(zero, pairs, offsetsA, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(topMask)), 1);
-                __m256i topB = _mm256_mask_i32gather_epi64(zero, pairs, offsetsB, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(topMask, 1)), 1);
-                __m256i bottomA = _mm256_mask_i32gather_epi64(zero, pairs, _mm_add_epi32(offsetsA, strideLanes),
-                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(bottomMask)), 1);
-                __m256i bottomB = _mm256_mask_i32gather_epi64(zero, pairs, _mm_add_epi32(offsetsB, strideLanes),
-                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(bottomMask, 1)), 1);
-                // (left, right) pairs of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 to (left, left, right, right).
-                topA = _mm256_shuffle_epi32(topA, 0xD8), topB = _mm256_shuffle_epi32(topB, 0xD8);
-                bottomA = _mm256_shuffle_epi32(bottomA, 0xD8), bottomB = _mm256_shuffle_epi32(bottomB, 0xD8);
-                p00Low = _mm256_unpacklo_epi8(topA, zero), p10Low = _mm256_unpackhi_epi8(topA, zero);
-                p00High = _mm256_unpacklo_epi8(topB, zero), p10High = _mm256_unpackhi_epi8(topB, zero);
-                p01Low = _mm256_unpacklo_epi8(bottomA, zero), p11Low = _mm256_unpackhi_epi8(bottomA, zero);
-                p01High = _mm256_unpacklo_epi8(bottomB, zero), p11High = _mm256_unpackhi_epi8(bottomB, zero);
+                gatherPairs(s.texture, offset, pass, p00Low, p00High, p10Low, p10High);
+                gatherPairs(s.texture, _mm256_add_epi32(offset, _mm256_set1_epi32(stride)), below, p01Low, p01High, p11Low,
+                    p11High);
             } else {
                 __m256i p00 = gatherTexels<tb>(texture, offset, pass, lastRead);
                 __m256i p10 = gatherTexels<tb>(texture, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
@@ -783,6 +806,7 @@ template<int K, bool Depth>
     const __m256i below = _mm256_set1_epi32(static_cast<int>(s.stride));
     const __m256i fvLanes = _mm256_set1_epi16(static_cast<int16_t>(fv));
     const __m256i depthValue = _mm256_set1_epi32(static_cast<int>(s.depth.value));
+    const __m256i lastColumn = _mm256_set1_epi32(s.width - 1);
     int64_t coordinate = start;
     for (int64_t g = 0; g < groups; ++g, coordinate += 8 * step) {
         uint8_t* pixels = target;
@@ -806,17 +830,19 @@ template<int K, bool Depth>
         if constexpr (V::bilinear) {
             __m256i fu = _mm256_and_si256(_mm256_srai_epi32(t, 2), _mm256_set1_epi32(0x7FFF));
             __m256i right = _mm256_andnot_si256(_mm256_cmpeq_epi32(fu, zero), pass);
-            __m256i p00 = gatherTexels<tb>(row, offset, pass, lastRead);
-            __m256i p10 = gatherTexels<tb>(row, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
+            // Pairs of texels in a row as eight-byte elements where no texel lies in the last column.
+            const bool pairs = tb == 4 && _mm256_testz_si256(_mm256_cmpeq_epi32(column, lastColumn), pass);
+            __m256i p00Low, p00High, p10Low, p10High;
+            gatherRowTexels<tb>(row0, offset, pass, right, lastRead, pairs, p00Low, p00High, p10Low, p10High);
             __m256i fuLow = spreadLow(fu), fuHigh = spreadHigh(fu);
-            texelLow = lerpLanes15x8(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLow);
-            texelHigh = lerpLanes15x8(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHigh);
+            texelLow = lerpLanes15x8(p00Low, p10Low, fuLow);
+            texelHigh = lerpLanes15x8(p00High, p10High, fuHigh);
             if (fv != 0) {
-                offset = _mm256_add_epi32(offset, below);
-                __m256i p01 = gatherTexels<tb>(row, offset, pass, lastRead);
-                __m256i p11 = gatherTexels<tb>(row, _mm256_add_epi32(offset, _mm256_set1_epi32(tb)), right, lastRead);
-                __m256i bottomLow = lerpLanes15x8(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLow);
-                __m256i bottomHigh = lerpLanes15x8(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHigh);
+                __m256i p01Low, p01High, p11Low, p11High;
+                gatherRowTexels<tb>(row0, _mm256_add_epi32(offset, below), pass, right, lastRead, pairs, p01Low, p01High, p11Low,
+                    p11High);
+                __m256i bottomLow = lerpLanes15x8(p01Low, p11Low, fuLow);
+                __m256i bottomHigh = lerpLanes15x8(p01High, p11High, fuHigh);
                 texelLow = lerpLanes15x8(texelLow, bottomLow, fvLanes);
                 texelHigh = lerpLanes15x8(texelHigh, bottomHigh, fvLanes);
             }

@@ -799,6 +799,9 @@ TEST(SimdFillers, NoByteReadBeyondTheTexture)
                                 float u0 = -3.0f, u1 = size.width + 3.0f;
                                 simd(k, depthTest, form, context, 0, 0, 40, endRecord(0, u0, v), endRecord(40, u1, v1, q1));
                                 simd(k, depthTest, form, context, 0, 0, 40, endRecord(0, u1, v1), endRecord(40, u0, v, q1));
+                                // Half a texel per pixel from u 1: the 13-texel row's last column ends a group of
+                                // eight pixels.
+                                simd(k, depthTest, form, context, 0, 0, 40, endRecord(0, 0.75f, v), endRecord(40, 20.75f, v1));
                             }
                         }
                     }

@@ -31,6 +31,29 @@ public:
     }
 };
 
+// Runs the decoder's option command and then caps its continuous time slice, so that one timer
+// run stays short whatever slice the code asks for (a scenario may ask for days).
+class SliceLimit final : public tyr::CodeCmdExecutorBase {
+public:
+    static constexpr int32_t kMaxTimeSlice = 1;
+
+    explicit SliceLimit(tyr::DecoderCmdExecutor& commands) : m_commands(commands) {}
+    int commandCode(int index) override { return index == 0 ? tyr::DecoderCmdExecutor::SetOption : 0; }
+    void execute(int code, tyr::CodeReader* reader, tyr::Decoder* decoder) override
+    {
+        m_commands.execute(code, reader, decoder);
+        limit(*decoder);
+    }
+    static void limit(tyr::Decoder& decoder)
+    {
+        if (decoder.timeSlice() > kMaxTimeSlice)
+            decoder.setTimeSlice(kMaxTimeSlice);
+    }
+
+private:
+    tyr::DecoderCmdExecutor& m_commands;
+};
+
 struct DecoderInput {
     int codePage = 932;
     std::vector<uint8_t> code;
@@ -83,7 +106,9 @@ public:
         // Operands can loop forever; each one's run ends after this many instructions.
         m_decoder->codeReader().setInstructionBudget(kOperandBudget);
         m_decoder->registerExecutor(&m_commands);
+        m_decoder->registerExecutor(&m_sliceLimit);
         m_decoder->registerExecutor(&m_text);
+        SliceLimit::limit(*m_decoder);
     }
 
     // Null when the scenario did not read.
@@ -103,6 +128,7 @@ private:
     tyr::NativeFunctionManager m_natives;
     tyr::DecoderCmdExecutor m_commands;
     TextSink m_text;
+    SliceLimit m_sliceLimit { m_commands };
     std::unique_ptr<tyr::Decoder> m_decoder;
 };
 

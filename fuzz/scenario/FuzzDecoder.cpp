@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ruvo::io::MemoryInputStream saved(input.saved, input.saved + input.savedSize);
     try {
         if (decoder->load(saved) && decoder->postLoad()) {
+            tyr::fuzz::SliceLimit::limit(*decoder); // the saved block brings its own slice
             for (int i = 0; i < 200 && decoder->state() == tyr::Decoder::Running; ++i)
                 decoder->run();
         }

@@ -131,6 +131,49 @@ void ListBox::updateScroll()
         track->setUnitIncrement(m_group.getButton(0)->getRect().height);
 }
 
+void ListBox::afterLayout()
+{
+    keepScrollbarInside();
+    updateScroll();
+}
+
+// Items wider than a list of fixed width make the content panel wider than the list, and the layout
+// then puts the scroll bar beyond the list's edge, out of sight. The bar goes back against the inner
+// edge it crossed and the content panel gives up the width the bar takes; the panel clips its items.
+void ListBox::keepScrollbarInside()
+{
+    const imagecompo::Rect client = getClientArea();
+    const imagecompo::Rect bar = m_scrollbar->getRect();
+    const imagecompo::Rect content = m_content->getRect();
+    const int64_t left = client.x;
+    const int64_t right = left + client.width;
+    const int64_t barLeft = int64_t(m_scrollbar->getX()) + bar.x;
+    const int64_t barRight = barLeft + bar.width;
+    if (barLeft >= left && barRight <= right)
+        return;
+    const int64_t contentLeft = int64_t(m_content->getX()) + content.x;
+    const int64_t contentRight = contentLeft + content.width;
+    int64_t newBarLeft = 0;
+    int64_t newContentLeft = contentLeft;
+    int64_t newContentRight = contentRight;
+    if (barLeft >= contentLeft) {
+        // The bar follows the content: it goes against the right edge.
+        newBarLeft = std::max(left, right - bar.width);
+        newContentRight = std::min(contentRight, newBarLeft);
+    } else {
+        // The bar comes first: it goes against the left edge.
+        newBarLeft = left;
+        newContentLeft = std::max(contentLeft, std::min(right, left + bar.width));
+        newContentRight = std::min(contentRight, right);
+    }
+    m_scrollbar->setPosition(saturate(newBarLeft - bar.x), m_scrollbar->getY());
+    const int32_t width = saturate(std::max<int64_t>(0, newContentRight - newContentLeft));
+    if (width != content.width || newContentLeft != contentLeft) {
+        m_content->packToSize(m_content->getLastAvailable(), width, content.height);
+        m_content->setPosition(saturate(newContentLeft - content.x), m_content->getY());
+    }
+}
+
 void ListBox::setSelectedIndex(int32_t index)
 {
     RadioButton* item = m_group.getButton(index);

@@ -48,12 +48,14 @@ public:
     Scrollbar* getScrollbar() const { return m_scrollbar.get(); }
     ButtonGroup& getGroup() { return m_group; }
 
-    void afterLayout() override { updateScroll(); }
+    // Keeps the scroll bar inside the list's client area, then updates the scroll range.
+    void afterLayout() override;
     void stateChanged(const core::ChangeEvent& event) override;
     void wheelMoved(imagecompo::RoutedEventArgs& args) override;
 
 private:
     imagecompo::ComponentPtr<RadioButton> makeItem();
+    void keepScrollbarInside();
 
     imagecompo::ComponentPtr<Panel> m_content;
     imagecompo::ComponentPtr<Scrollbar> m_scrollbar;

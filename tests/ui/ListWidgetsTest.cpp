@@ -8,6 +8,7 @@
 #include "ui/ImageLabel.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
+#include "ui/PushButton.h"
 #include "ui/RadioButton.h"
 #include "ui/ScreenInputComponent.h"
 #include "ui/ScrollablePanel.h"
@@ -46,10 +47,13 @@ constexpr const char* Sheet = R"(
     .-qiv-v-scrollbar-up { width: 16px; height: 16px; }
     .-qiv-v-scrollbar-down { width: 16px; height: 16px; }
     .-qiv-v-scrollbar-track { spring-bottom: -1; }
-    ListBox { width: 120px; height: 144px; layout: FlowLayout { flow-dir: 0; gap-col: 0px; gap-line: 0px; align-line: 3; }; }
+    ListBox { width: 120px; height: 144px; layout: FlowLayout { flow-dir: 0; gap-col: 0px; gap-line: 0px; align-line: 3; single-line: 1; maximize-line-height: 1; }; }
     .-qiv-listbox-vscroll { height: 100%; }
     .-qiv-listbox-content { layout: FlowLayout { flow-dir: 1; gap-col: 0px; gap-line: 0px; }; }
     .-qiv-listbox-item-button { width: 100px; height: 18px; }
+    .wide .-qiv-listbox-item-button { width: 200px; }
+    .bar-first .-qiv-listbox-item-button { width: 200px; }
+    ListBox.bar-first { layout: FlowLayout { flow-dir: 2; gap-col: 0px; gap-line: 0px; align-line: 3; single-line: 1; maximize-line-height: 1; }; }
     DropDownList { width: 120px; height: 20px; layout: FlowLayout { gap-col: 0px; }; }
     .-qiv-dropdownlist-button { width: 20px; height: 20px; }
     .-qiv-dropdownlist-listbox { position: @position-absolute; }
@@ -120,6 +124,51 @@ TEST_F(ListWidgets, ListBoxScrollRangeAndWheel)
     EXPECT_EQ(track->getValue(), 54);
     pumpMessages();
     EXPECT_EQ(list->getContent()->getY(), -54);
+}
+
+// Items wider than a list of fixed width: the scroll bar stays inside the list against the edge it
+// stands at, where a click reaches it, and the content gives up the bar's width.
+TEST_F(ListWidgets, ListBoxKeepsItsScrollBarInsideWhenItemsAreWider)
+{
+    struct Case {
+        const char* styleClass;
+        int32_t barX;
+        int32_t contentX;
+    };
+    for (const Case& c : { Case { "wide", 104, 0 }, Case { "bar-first", 0, 16 } }) {
+        SCOPED_TRACE(c.styleClass);
+        auto list = makeComponent<ListBox>(root.get(), "", c.styleClass);
+        for (int i = 0; i < 20; ++i)
+            list->addItem(u"item");
+        list->updateItems();
+        list->setPosition(10, 20);
+        Scrollbar* bar = list->getScrollbar();
+        ScrollTrack* track = bar->getTrack();
+        ASSERT_EQ(list->getRect().width, 120);
+        EXPECT_EQ(list->getItem(0)->getRect().width, 200);
+        EXPECT_EQ(bar->getX(), c.barX);
+        EXPECT_EQ(bar->getRect().width, 16);
+        EXPECT_EQ(bar->getRect().height, 144);
+        EXPECT_EQ(list->getContent()->getX(), c.contentX);
+        EXPECT_EQ(list->getContent()->getRect().width, 104);
+        EXPECT_EQ(track->getMaximum() - track->getMinimum(), 360);
+
+        // The bar's lower arrow, clicked where it shows, scrolls one item; a new layout keeps the place.
+        const int32_t x = 10 + c.barX + 8;
+        const int32_t y = 20 + 144 - 8;
+        root->mouseMove(x, y, 0);
+        pumpMessages();
+        root->leftDown(x, y, 1, false);
+        pumpMessages();
+        root->leftUp(x, y, 0);
+        pumpMessages();
+        EXPECT_EQ(track->getValue(), 18);
+        EXPECT_EQ(list->getContent()->getY(), -18);
+        list->updateItems();
+        EXPECT_EQ(bar->getX(), c.barX);
+        EXPECT_EQ(list->getContent()->getY(), -18);
+        root->removeChild(list.get());
+    }
 }
 
 TEST_F(ListWidgets, ListBoxEnsureVisibleAndSelection)

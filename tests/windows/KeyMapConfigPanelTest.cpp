@@ -410,6 +410,52 @@ TEST_F(KeyMapPage, FitsItsTabAndDraws)
     w.root()->removeChild(frame.get());
 }
 
+// Captions wider than the command list: the list's scroll bar stays inside the list, where the
+// player can reach it, and scrolls the list; the captions are cut at the bar.
+TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
+{
+    KeyCommandMap map = KeyCommandMap::getCurrent();
+    for (const char16_t* name : { u"Scenario.MessageHistory", u"Scenario.QuickSaveConfirmation", u"Scenario.ScreenShot",
+             u"Scenario.SkipToTheNextChoice", u"Scenario.WindowFrameHider" })
+        map.addCommand(name);
+    KeyCommandMap::setCurrent(map);
+    auto frame = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(w.root(), "", "tyr-config");
+    auto body = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(frame.get(), "body", "tyr-config-body");
+    auto tabBody = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(body.get(), "config-tab-body", "tab-body-panel");
+    for (auto* panel : { body.get(), tabBody.get() })
+        panel->setVisible(true);
+    auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(tabBody.get(), "tab0-panel", "tyr-config-key-map-panel");
+    frame->pack();
+    frame->centerInParent();
+    frame->activate(true);
+    w.pump();
+    ListBox* list = page->getCommandList();
+    ASSERT_EQ(list->getItemCount(), 10);
+    select(list, 2);
+    w.savePicture("keymap-page-wide-captions");
+
+    // The widest caption is wider than the list; the bar lies inside the list's inner edge.
+    EXPECT_EQ(list->getItemText(5), u"Scenario.QuickSaveConfirmation");
+    EXPECT_GT(list->getItem(5)->getPreferredSize().width, list->getRect().width);
+    const Box listBox = screenBox(list);
+    const Box barBox = screenBox(list->getScrollbar());
+    const auto client = list->getClientArea();
+    EXPECT_GE(barBox.left, listBox.left + client.x);
+    EXPECT_EQ(barBox.right, listBox.left + client.x + client.width);
+    EXPECT_LE(barBox.bottom, listBox.bottom);
+    EXPECT_LE(screenBox(list->getContent()).right, barBox.left);
+
+    // A click on the bar's lower arrow scrolls the list by one item.
+    auto* track = list->getScrollbar()->getTrack();
+    ASSERT_TRUE(track->getState().isEnabled());
+    const int32_t top = track->getValue();
+    w.click((barBox.left + barBox.right) / 2, barBox.bottom - 4);
+    EXPECT_EQ(track->getValue(), top + list->getItem(0)->getRect().height);
+    EXPECT_EQ(list->getContent()->getY(), -track->getValue());
+    w.savePicture("keymap-page-wide-captions-scrolled");
+    w.root()->removeChild(frame.get());
+}
+
 namespace {
 
 std::unique_ptr<VyrReader> readerWithTabs(std::vector<OptionNode> tabs)

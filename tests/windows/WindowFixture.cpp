@@ -83,6 +83,11 @@ void WindowFixture::click(Component* widget)
     screenOrigin(widget, x, y);
     x += widget->getRect().x + widget->getRect().width / 2;
     y += widget->getRect().y + widget->getRect().height / 2;
+    click(x, y);
+}
+
+void WindowFixture::click(int32_t x, int32_t y)
+{
     // From outside, so the widget sees the pointer enter.
     m_root->mouseMove(-1, -1, 0);
     pump();

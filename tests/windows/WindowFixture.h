@@ -26,6 +26,7 @@ public:
     void key(int virtualKey);
     // Left click (or right press and release) at the centre of the widget, then the messages.
     void click(ruvo::imagecompo::Component* widget);
+    void click(int32_t x, int32_t y);
     void rightClick(int32_t x, int32_t y);
     void rightClick(ruvo::imagecompo::Component* widget);
     // Types the text as characters into whatever has the focus.

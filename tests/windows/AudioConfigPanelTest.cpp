@@ -168,6 +168,18 @@ TEST_F(AudioPage, TheSheetNestsTheClassPanelsAndColoursTheLines)
     ruvo::imagecompo::Component* start = nullptr;
     w.root()->paint(canvas, &start);
     w.savePicture("config-audio-nested");
+    // Each level is indented 16 px once, as in the flat grid: by the name panel, not again by the
+    // panel of its parent's children.
+    auto contentLeft = [&](int32_t audioClass) {
+        auto* name = find<ruvo::qiv::Panel>(page.get(), "sound-class" + std::to_string(audioClass) + "-name");
+        int32_t x = 0;
+        int32_t y = 0;
+        WindowFixture::screenOrigin(name, x, y);
+        return x + name->getClientArea().x;
+    };
+    EXPECT_EQ(contentLeft(1) - contentLeft(0), 16);
+    EXPECT_EQ(contentLeft(3) - contentLeft(0), 32);
+    EXPECT_EQ(contentLeft(2) - contentLeft(0), 16);
     auto* heroine = find<ruvo::qiv::Panel>(page.get(), "sound-class3-name");
     ASSERT_TRUE(heroine);
     int32_t x = 0;

@@ -4,13 +4,12 @@
 #include "app/SystemContainer.h"
 #include "app/settings/SettingItem.h"
 #include "app/settings/UserSettingManager.h"
-#include "core/MemoryInputStream.h"
 #include "image/Image.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/support/image/PixelOracle.h"
-#include "tests/support/scenario/VyrWriter.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/DropDownList.h"
 #include "ui/Panel.h"
@@ -27,6 +26,7 @@
 
 using namespace tyr;
 using tyr::test::OptionNode;
+using tyr::test::makeScenarioReader;
 using tyr::test::WindowFixture;
 
 namespace {
@@ -60,18 +60,6 @@ private:
     bool m_persistent;
     std::u16string m_value;
 };
-
-std::unique_ptr<VyrReader> readerWith(OptionNode configWindow)
-{
-    test::VyrWriter writer;
-    writer.codeChunk({ 0 }).sectionChunk({ { "main", 0, {} } });
-    writer.optionChunk(OptionNode::map({ { "ConfigWindow", std::move(configWindow) } }));
-    auto bytes = writer.bytes();
-    auto reader = std::make_unique<VyrReader>();
-    ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
-    EXPECT_TRUE(reader->readStream(in));
-    return reader;
-}
 
 OptionNode items(std::vector<std::u16string> names)
 {
@@ -118,9 +106,9 @@ class ConfigWindowTest : public ::testing::Test {
 protected:
     void open(OptionNode config)
     {
-        reader = readerWith(std::move(config));
+        reader = makeScenarioReader({ { "ConfigWindow", std::move(config) } });
         command = std::make_shared<UserCmdConfigQiv>(settings.manager, w.root(), pause, nullptr, nullptr,
-            std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), boxes);
+            reader, boxes);
         command->start(nullptr);
         w.pump();
         ASSERT_TRUE(command->getWindow());
@@ -143,7 +131,7 @@ protected:
     Settings settings;
     std::shared_ptr<PauseState> pause = std::make_shared<PauseState>();
     std::shared_ptr<MessageBoxFactory> boxes = std::make_shared<MessageBoxFactoryQiv>(w.root());
-    std::unique_ptr<VyrReader> reader;
+    std::shared_ptr<VyrReader> reader;
     std::shared_ptr<UserCmdConfigQiv> command;
 };
 
@@ -368,7 +356,8 @@ TEST(FontSamples, OneImagePerFaceSizedByTheSampleHeight)
     for (const Case& c : { Case { 0, before }, Case { 1024, before }, Case { -3, before }, Case { 1, 1 },
              Case { 1023, 1023 }, Case { 24, 24 } }) {
         SCOPED_TRACE(c.height);
-        auto reader = readerWith(OptionNode::map({ { "FontSampleHeight", OptionNode::integer(c.height) } }));
+        auto reader = makeScenarioReader(
+            { { "ConfigWindow", OptionNode::map({ { "FontSampleHeight", OptionNode::integer(c.height) } }) } });
         fontSampleHeight = before;
         UserCmdConfigQiv::readFontSampleOptions(reader.get());
         EXPECT_EQ(fontSampleHeight, c.expected);

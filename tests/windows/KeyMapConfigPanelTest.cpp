@@ -1,12 +1,11 @@
 // The key map page: the binding list in both orders, adding and removing bindings in the current
 // map, Cancel back to the map of the moment the page was built and "Reset Tab" to the default map.
 #include "app/settings/UserSettingManager.h"
-#include "core/MemoryInputStream.h"
 #include "core/MessageCatalog.h"
 #include "input/SimpleUserCmdSettingItems.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
-#include "tests/support/scenario/VyrWriter.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/Frame.h"
 #include "ui/KeyCommandMap.h"
@@ -134,6 +133,28 @@ protected:
         page->pack();
         w.pump();
         return page;
+    }
+    struct PageInWindow {
+        ComponentPtr<ruvo::qiv::Frame> frame;
+        ComponentPtr<ruvo::qiv::Panel> body, tabBody;
+        ComponentPtr<KeyMapConfigPanel> page;
+    };
+    // The page where the configuration window puts it: in the tab body of the window's body.
+    PageInWindow makePageInWindow()
+    {
+        PageInWindow p;
+        p.frame = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(w.root(), "", "tyr-config");
+        p.body = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(p.frame.get(), "body", "tyr-config-body");
+        p.tabBody = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(p.body.get(), "config-tab-body", "tab-body-panel");
+        for (auto* panel : { p.body.get(), p.tabBody.get() })
+            panel->setVisible(true);
+        p.page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(
+            p.tabBody.get(), "tab0-panel", "tyr-config-key-map-panel");
+        p.frame->pack();
+        p.frame->centerInParent();
+        p.frame->activate(true);
+        w.pump();
+        return p;
     }
     void select(ListBox* list, int32_t index)
     {
@@ -376,17 +397,7 @@ TEST_F(KeyMapPage, CancelRestoresTheMapOfTheBuildAndResetTheDefaultMap)
 
 TEST_F(KeyMapPage, FitsItsTabAndDraws)
 {
-    // The page where the configuration window puts it: in the tab body of the window's body.
-    auto frame = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(w.root(), "", "tyr-config");
-    auto body = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(frame.get(), "body", "tyr-config-body");
-    auto tabBody = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(body.get(), "config-tab-body", "tab-body-panel");
-    for (auto* panel : { body.get(), tabBody.get() })
-        panel->setVisible(true);
-    auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(tabBody.get(), "tab0-panel", "tyr-config-key-map-panel");
-    frame->pack();
-    frame->centerInParent();
-    frame->activate(true);
-    w.pump();
+    auto [frame, body, tabBody, page] = makePageInWindow();
     select(page->getCommandList(), 1);
     select(page->getKeyList(), keyIndex(*page, 'F'));
     w.click(page->getCtrlToggle());
@@ -419,16 +430,7 @@ TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
              u"Scenario.SkipToTheNextChoice", u"Scenario.WindowFrameHider" })
         map.addCommand(name);
     KeyCommandMap::setCurrent(map);
-    auto frame = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(w.root(), "", "tyr-config");
-    auto body = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(frame.get(), "body", "tyr-config-body");
-    auto tabBody = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(body.get(), "config-tab-body", "tab-body-panel");
-    for (auto* panel : { body.get(), tabBody.get() })
-        panel->setVisible(true);
-    auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(tabBody.get(), "tab0-panel", "tyr-config-key-map-panel");
-    frame->pack();
-    frame->centerInParent();
-    frame->activate(true);
-    w.pump();
+    auto [frame, body, tabBody, page] = makePageInWindow();
     ListBox* list = page->getCommandList();
     ASSERT_EQ(list->getItemCount(), 10);
     select(list, 2);
@@ -458,16 +460,9 @@ TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
 
 namespace {
 
-std::unique_ptr<VyrReader> readerWithTabs(std::vector<OptionNode> tabs)
+std::shared_ptr<VyrReader> readerWithTabs(std::vector<OptionNode> tabs)
 {
-    VyrWriter writer;
-    writer.codeChunk({ 0 }).sectionChunk({ { "main", 0, {} } });
-    writer.optionChunk(OptionNode::map({ { "ConfigWindow", OptionNode::map({ { "Tabs", OptionNode::tuple(std::move(tabs)) } }) } }));
-    auto bytes = writer.bytes();
-    auto reader = std::make_unique<VyrReader>();
-    ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
-    EXPECT_TRUE(reader->readStream(in));
-    return reader;
+    return makeScenarioReader({ { "ConfigWindow", OptionNode::map({ { "Tabs", OptionNode::tuple(std::move(tabs)) } }) } });
 }
 
 OptionNode tab(const char16_t* name, const char16_t* type)
@@ -488,7 +483,7 @@ TEST_F(KeyMapPage, WorksAsTheKeyTabOfTheConfigurationWindow)
     auto pause = std::make_shared<PauseState>();
     auto boxes = std::make_shared<MessageBoxFactoryQiv>(w.root());
     auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
-        nullptr, std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), boxes);
+        nullptr, reader, boxes);
     auto openPage = [&]() -> KeyMapConfigPanel* {
         command->start(nullptr);
         w.pump();
@@ -571,7 +566,7 @@ TEST_F(KeyMapPage, FollowsTheGeneralPagesKeyCommandItemAndTheGeneralPageFollowsI
     auto pause = std::make_shared<PauseState>();
     auto boxes = std::make_shared<MessageBoxFactoryQiv>(w.root());
     auto command = std::make_shared<UserCmdConfigQiv>(settings, w.root(), pause, nullptr, nullptr,
-        std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), boxes);
+        reader, boxes);
     command->start(nullptr);
     w.pump();
     auto* window = command->getWindow();

@@ -5,12 +5,11 @@
 #include "app/settings/SettingItem.h"
 #include "app/settings/UserSettingManager.h"
 #include "app/settings/VirtualFontNameTable.h"
-#include "core/MemoryInputStream.h"
 #include "message/AutoClickManager.h"
 #include "message/AutoClickSettingItems.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
-#include "tests/support/scenario/VyrWriter.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/PushButton.h"
 #include "ui/SliderBase.h"
@@ -26,6 +25,7 @@
 using namespace tyr;
 using ruvo::imagecompo::makeComponent;
 using tyr::test::OptionNode;
+using tyr::test::makeScenarioReader;
 using tyr::test::WindowFixture;
 
 namespace {
@@ -191,18 +191,6 @@ TEST_F(MessagePreview, OpacityFollowsItsSettingAndTheFontFollowsTheTable)
 
 namespace {
 
-std::unique_ptr<VyrReader> readerWith(OptionNode configWindow)
-{
-    test::VyrWriter writer;
-    writer.codeChunk({ 0 }).sectionChunk({ { "main", 0, {} } });
-    writer.optionChunk(OptionNode::map({ { "ConfigWindow", std::move(configWindow) } }));
-    auto bytes = writer.bytes();
-    auto reader = std::make_unique<VyrReader>();
-    ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
-    EXPECT_TRUE(reader->readStream(in));
-    return reader;
-}
-
 OptionNode generalTab(std::vector<std::u16string> names)
 {
     std::vector<OptionNode> nodes;
@@ -225,10 +213,10 @@ TEST_F(MessagePreview, TheGeneralPageStartsItsPreviewsAndRestartsThemOnSpeedChan
             { "MessagePreviewMessage", OptionNode::string(u"Hello") } };
         if (manual)
             config.emplace_back("MessagePreviewManualMode", OptionNode::integer(manual));
-        auto reader = readerWith(OptionNode::map(std::move(config)));
+        auto reader = makeScenarioReader({ { "ConfigWindow", OptionNode::map(std::move(config)) } });
         auto pause = std::make_shared<PauseState>();
         auto command = std::make_shared<UserCmdConfigQiv>(settings.manager, w.root(), pause, nullptr, nullptr,
-            std::shared_ptr<VyrReader>(reader.get(), [](VyrReader*) {}), std::make_shared<MessageBoxFactoryQiv>(w.root()));
+            reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
         command->start(nullptr);
         w.pump();
         auto* page = WindowFixture::find(command->getWindow(), "tab0-panel");

@@ -7,16 +7,19 @@
 #include "raster3d/Canvas.h"
 #include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
+#include "ui/Layout.h"
+#include "ui/LayoutMath.h"
 #include "ui/PushButton.h"
 #include "ui/SliderBase.h"
 #include "ui/StyleRuleStore.h"
-#include "ui/LayoutMath.h"
 #include "ui/TextLabel.h"
 #include "ui/ToggleButton.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <utility>
 
 namespace tyr {
 
@@ -44,6 +47,53 @@ ComponentPtr<T> shown(ComponentPtr<T> component)
     return component;
 }
 
+// A row's name panel, which can be asked to be at least as wide as the page's name column.
+class NamePanel final : public Panel {
+public:
+    using Panel::Panel;
+
+    ruvo::qiv::Size getPreferredSize() override
+    {
+        ruvo::qiv::Size size = Panel::getPreferredSize();
+        size.width = std::max(size.width, m_columnWidth);
+        return size;
+    }
+
+    int32_t columnWidth() const { return m_columnWidth; }
+    void setColumnWidth(int32_t width) { m_columnWidth = width; }
+    // The width the sheet and the content ask for, within the space of the last layout.
+    int32_t naturalWidth()
+    {
+        const int32_t columnWidth = std::exchange(m_columnWidth, 0);
+        const int32_t width = computeSize(getLastAvailable()).width;
+        m_columnWidth = columnWidth;
+        return width;
+    }
+
+private:
+    int32_t m_columnWidth { 0 };
+};
+
+// What the sheet says of a children panel that would hold the root classes inside the page.
+class RootChildrenStyle final : public ruvo::qiv::Styleable {
+public:
+    explicit RootChildrenStyle(const ruvo::qiv::Styleable* page)
+        : m_page(page)
+    {
+    }
+
+    const std::string& styleTypeName() const override { return m_typeName; }
+    const std::string& styleId() const override { return m_id; }
+    const std::string& styleClass() const override { return m_styleClass; }
+    const ruvo::qiv::Styleable* styleParent() const override { return m_page; }
+
+private:
+    const ruvo::qiv::Styleable* m_page;
+    std::string m_typeName { "Panel" };
+    std::string m_id;
+    std::string m_styleClass { "tyr-config-sound-class-children-panel" };
+};
+
 int32_t resourceOf(const VyrOptionMapPtr& entry, const char* key)
 {
     auto resource = entry ? toVyrOptionResource(entry->find(key)) : nullptr;
@@ -62,6 +112,14 @@ AudioConfigPanel::AudioConfigPanel(ruvo::imagecompo::Component* parent, std::str
     const auto lineColor = ruvo::qiv::getStyleLayoutProperty(this, "tree-line-color", {});
     if (lineColor.kind == ruvo::qiv::LayoutProperty::Number)
         m_treeLineColor = static_cast<uint32_t>(lineColor.value);
+    // The page's own layout places flat rows, a grid of one row per class. Nested, the page holds the
+    // panels of the root classes as a children panel holds a class's children, one below the other,
+    // and lays them out as the sheet lays out the children panels.
+    if (m_nested) {
+        const RootChildrenStyle rootChildren(this);
+        if (auto layout = ruvo::qiv::getStyleObjectProperty<ruvo::qiv::Layout>(&rootChildren, "layout"))
+            setLayout(std::move(layout));
+    }
 }
 
 AudioConfigPanel::~AudioConfigPanel()
@@ -151,7 +209,7 @@ void AudioConfigPanel::setup(std::shared_ptr<AudioManager> audio, const VyrReade
 void AudioConfigPanel::buildRow(Row& row, ruvo::imagecompo::Component* container)
 {
     const int32_t n = row.audioClass;
-    auto name = shown(makeComponent<Panel>(container, classId("sound-class%d-name", n),
+    auto name = shown(makeComponent<NamePanel>(container, classId("sound-class%d-name", n),
         classId("tyr-config-sound-class-name-l%d", row.level)));
     auto text = shown(makeComponent<ruvo::qiv::TextLabel>(name.get(), classId("sound-class%d-text", n),
         "tyr-config-sound-class-text"));
@@ -292,6 +350,51 @@ void AudioConfigPanel::paintContent(ruvo::screen2d::Canvas& canvas)
         startX[level + 1] = left + 7;
         startY[level + 1] = bottom + 3;
     }
+}
+
+void AudioConfigPanel::afterLayout()
+{
+    Panel::afterLayout();
+    if (!m_nested || !getLayout())
+        return;
+    // A widened name panel may move what follows it (a centring sheet); a few rounds settle that.
+    for (int32_t round = 0; round < 3 && alignNameColumn(); ++round)
+        getLayout()->layoutChildren(*this);
+}
+
+// Flat rows share the page's grid, whose first column fits the widest name panel. Nested rows lie
+// each in its own panels, so nothing lines their controls up: the name panels make the column
+// themselves. Each one is made wide enough to end where the widest ends, counted from the page's
+// left edge; a row that its parents' panels indent gets a name panel narrower by that indent, and
+// every row's controls start at the same x. True when a width changed and the rows need a new layout.
+bool AudioConfigPanel::alignNameColumn()
+{
+    struct Cell {
+        NamePanel* panel;
+        int64_t left;
+    };
+    std::vector<Cell> cells;
+    int64_t columnEnd = std::numeric_limits<int64_t>::min();
+    for (const Row& row : m_rows) {
+        auto* panel = static_cast<NamePanel*>(row.namePanel);
+        if (!panel)
+            continue;
+        int32_t x = panel->getRect().x;
+        int32_t y = panel->getRect().y;
+        if (!convertPointFrom(panel, x, y))
+            continue;
+        cells.push_back({ panel, x });
+        columnEnd = std::max(columnEnd, int64_t { x } + panel->naturalWidth());
+    }
+    bool changed = false;
+    for (const Cell& cell : cells) {
+        const int32_t width = saturateLength(columnEnd - cell.left);
+        if (cell.panel->columnWidth() != width) {
+            cell.panel->setColumnWidth(width);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void AudioConfigPanel::stateChanged(const ruvo::core::ChangeEvent& event)

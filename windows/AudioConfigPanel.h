@@ -27,6 +27,8 @@ class VyrReader;
 // playing the class's sample. Every change reaches the audio manager at once. A test sound mutes
 // the other sounds of its class until the page goes. Tree lines join each class to its parent, in the
 // sheet's "tree-line-color" (0xFFAAAAAA when the sheet gives none; a transparent colour draws none).
+// Rows are flat (laid out by the page) or, when the sheet sets "nested-class-panel", each class in a
+// panel inside its parent's; either way the controls of every row start at the same x.
 class AudioConfigPanel final : public ruvo::qiv::Panel,
                                public ruvo::core::ChangeListener,
                                public ruvo::core::ActionListener,
@@ -67,6 +69,8 @@ public:
 
     // The panel's background, then the tree lines.
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
+    // Nested rows: lines the name panels up into one column (see alignNameColumn).
+    void afterLayout() override;
 
     const std::vector<Row>& rows() const { return m_rows; }
     uint32_t getTreeLineColor() const { return m_treeLineColor; }
@@ -76,6 +80,7 @@ public:
 
 private:
     void buildRow(Row& row, ruvo::imagecompo::Component* container);
+    bool alignNameColumn();
     Row* findRow(int32_t audioClass);
     bool classEnabled(int32_t audioClass) const;
     int32_t classVolume(int32_t audioClass) const;

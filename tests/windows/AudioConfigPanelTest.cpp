@@ -193,6 +193,75 @@ TEST_F(AudioPage, TheSheetNestsTheClassPanelsAndColoursTheLines)
     w.root()->removeChild(page.get());
 }
 
+// Every row's controls start at the same x, whatever the row's level and the width of its name: in
+// flat rows the page's grid lines them up, nested rows their name panels, also when the sheet
+// indents the children panels as well.
+TEST_F(AudioPage, ControlsOfEveryLevelStartAtTheSameX)
+{
+    ScenarioBuilder builder;
+    builder.option("AudioClasses", OptionNode::tuple({ audioClass(0, -1, u"All"), audioClass(1, 0, u"Voices"),
+        audioClass(3, 1, u"Heroine"), audioClass(2, 0, u"Music, ambience and effects"), audioClass(4, -1, u"System") }));
+    VyrReader classes;
+    ASSERT_TRUE(readScenario(builder, classes));
+    auto manager = std::make_shared<AudioManager>(&classes);
+    manager->setAudioPlayer(player);
+    manager->readClassOptions();
+
+    auto bytes = ruvo::platform::findProgramResource("LSTY", "ID_LSTY_DEFAULT_STYLE");
+    const std::string sheet(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const struct {
+        const char* name;
+        const char* rules;
+    } sheets[] = {
+        { "flat", "" },
+        { "nested", ".tyr-config-audio-panel-content { nested-class-panel: 1; }" },
+        { "nested-indented", ".tyr-config-audio-panel-content { nested-class-panel: 1; }"
+                             " .tyr-config-sound-class-children-panel { margin-left: 24px; }" },
+    };
+    const char* const controls[] = { "enabled", "down", "min", "volume", "max", "up", "test" };
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.name);
+        ruvo::qiv::test::useStyleSheet(sheet + "\n{\n" + s.rules + "\n}\n");
+        auto page = ruvo::imagecompo::makeComponent<AudioConfigPanel>(w.root(), "", "tyr-config-audio-panel-content");
+        page->setup(manager, &classes);
+        page->pack();
+        w.pump();
+        w.savePicture(std::string("config-audio-columns-") + s.name);
+        ASSERT_EQ(page->rows().size(), 5u);
+        // Levels 0 to 2, the long name and a second root.
+        for (const auto& row : page->rows()) {
+            SCOPED_TRACE(row.audioClass);
+            for (const char* control : controls) {
+                SCOPED_TRACE(control);
+                auto edges = [&](int32_t audioClass) {
+                    auto* widget = WindowFixture::find(page.get(),
+                        "sound-class" + std::to_string(audioClass) + "-" + control);
+                    EXPECT_TRUE(widget);
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    if (widget)
+                        WindowFixture::screenOrigin(widget, x, y);
+                    return std::pair { x, x + (widget ? widget->getRect().width : 0) };
+                };
+                EXPECT_EQ(edges(row.audioClass), edges(0));
+            }
+        }
+        // The names keep their indent: 16 px a level within the name column.
+        auto nameLeft = [&](int32_t audioClass) {
+            auto* name = WindowFixture::find(page.get(), "sound-class" + std::to_string(audioClass) + "-text");
+            int32_t x = 0;
+            int32_t y = 0;
+            WindowFixture::screenOrigin(name, x, y);
+            return x;
+        };
+        const int32_t childIndent = std::string(s.name) == "nested-indented" ? 24 : 0;
+        EXPECT_EQ(nameLeft(1) - nameLeft(0), 16 + childIndent);
+        EXPECT_EQ(nameLeft(3) - nameLeft(0), 32 + 2 * childIndent);
+        EXPECT_EQ(nameLeft(4), nameLeft(0));
+        w.root()->removeChild(page.get());
+    }
+}
+
 TEST_F(AudioPage, ControlsWriteTheClassesAndCancelAndResetRestore)
 {
     audio->setClassVolume(1, 8000);

@@ -1,5 +1,6 @@
 // Writes the starting corpus of the audio fuzz targets with the test writers: plain and
-// compressed WAV files, compressed blocks with their format, and a WAR archive of every codec.
+// compressed WAV files, compressed blocks with their format, Ogg Vorbis files, and a WAR archive of
+// every codec.
 // Usage: fuzz_audio_seeds <corpus root>
 #include "fuzz/support/Seeds.h"
 #include "tests/support/audio/AudioWriters.h"
@@ -35,6 +36,13 @@ int main(int argc, char** argv)
         seeds.save("audio_adpcm", pick == 0 ? "ima" : "ms", input);
         ++pick;
     }
+
+    // Ogg Vorbis files: mono, stereo, and two streams chained one after the other.
+    const std::string stereoOgg = encodeOggVorbis(tone, 2, 22050);
+    const std::string monoOgg = encodeOggVorbis(makeTone(300, 1, 8000), 1, 8000);
+    seeds.save("audio_ogg_reader", "stereo.ogg", stereoOgg);
+    seeds.save("audio_ogg_reader", "mono.ogg", monoOgg);
+    seeds.save("audio_ogg_reader", "chained.ogg", monoOgg + stereoOgg);
 
     WarWriterEntry plain;
     plain.codec = 0;

@@ -415,6 +415,18 @@ TEST_F(TextLayerTest, RecordRoundTripsAndMalformedRecordsGiveNoLayer)
     std::vector<uint8_t> huge = record;
     huge[8 + 3] = 0x7F; // the text's length
     EXPECT_FALSE(read(huge));
+    // Text areas whose image would be too large are refused before it is made: 65536 x 65536
+    // pixels (16 GB), a row of 2^30 pixels with no height (no 32-bit stride), and a small area
+    // 2^30 pixels away from the origin.
+    const size_t areaAt = 8 + 4 + 2 * layer->textBox().getText().size();
+    const std::vector<std::array<int32_t, 4>> areas { { 0, 0, 65536, 65536 }, { 0, 0, 1 << 30, 0 }, { 1 << 30, 0, 10, 10 } };
+    for (const std::array<int32_t, 4>& values : areas) {
+        std::vector<uint8_t> area = record;
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t b = 0; b < 4; ++b)
+                area[areaAt + 4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
+        EXPECT_FALSE(read(area)) << values[0] << "," << values[1] << " " << values[2] << "x" << values[3];
+    }
 }
 
 TEST_F(TextLayerTest, AVirtualFontChangeMapsTheFaceAgain)

@@ -14,6 +14,10 @@ namespace {
 int64_t rightOf(const Rect& r) { return int64_t { r.x } + r.width; }
 int64_t bottomOf(const Rect& r) { return int64_t { r.y } + r.height; }
 
+// r in the coordinates of a child placed at (x, y): moved by minus the child's position, wrapping
+// like offsetRect (a child at INT32_MIN has no negation in 32 bits).
+Rect offsetRectBack(const Rect& r, int32_t x, int32_t y) { return { wrapSub(r.x, x), wrapSub(r.y, y), r.width, r.height }; }
+
 // Asks the component to repaint r, unless r is empty.
 void invalidateIfNotEmpty(Component& component, const Rect& r)
 {
@@ -389,7 +393,7 @@ bool Component::isRectOpaqueCovered(const Rect& r) const
         return false;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const Component* child = *it;
-        if (child->isRectOpaqueCovered(offsetRect(r, -child->m_x, -child->m_y)))
+        if (child->isRectOpaqueCovered(offsetRectBack(r, child->m_x, child->m_y)))
             return true;
     }
     return false;
@@ -405,7 +409,7 @@ bool Component::isRectCoveredByChildrenAbove(const Rect& r, const Component* sto
         const Component* child = *it;
         if (child == stopChild)
             break;
-        if (child->isRectOpaqueCovered(offsetRect(r, -child->m_x, -child->m_y)))
+        if (child->isRectOpaqueCovered(offsetRectBack(r, child->m_x, child->m_y)))
             return true;
     }
     return false;
@@ -421,8 +425,8 @@ Component* Component::findStartComponent(const Rect& clip, const Rect& bounds)
         if (!childBounds.isEmpty()) {
             for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
                 Component* child = *it;
-                Component* found = child->findStartComponent(offsetRect(clip, -child->m_x, -child->m_y),
-                    offsetRect(childBounds, -child->m_x, -child->m_y));
+                Component* found = child->findStartComponent(offsetRectBack(clip, child->m_x, child->m_y),
+                    offsetRectBack(childBounds, child->m_x, child->m_y));
                 if (found)
                     return found;
             }

@@ -31,7 +31,8 @@ bool coversRectOpaquely(const Component& root, const Rect& r)
     const auto& children = root.getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         const Component* child = *it;
-        if (child->isRectOpaqueCovered(offsetRect(r, -child->getX(), -child->getY())))
+        const Rect inChild { wrapSub(r.x, child->getX()), wrapSub(r.y, child->getY()), r.width, r.height };
+        if (child->isRectOpaqueCovered(inChild))
             return true;
     }
     return false;

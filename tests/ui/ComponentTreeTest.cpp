@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 using namespace ruvo::imagecompo;
@@ -295,6 +296,17 @@ TEST_F(Painting, ChildrenAreClippedToTheirParentUnlessItSaysOtherwise)
     EXPECT_EQ(log, (std::vector<std::string> { "back", "mid", "inner" }));
     EXPECT_EQ(screen.pixel(20, 20), 0xFFFFFFu);
     EXPECT_EQ(screen.pixel(29, 29), 0xFFFFFFu);
+}
+
+TEST_F(Painting, AChildAtTheFarEndOfTheCoordinateRangeIsMissedNotNegated)
+{
+    // A layer may be placed anywhere in the 32-bit range; moving a clip into its coordinates wraps.
+    auto far = makeColor("far", { 0, 0, 10, 10 }, INT32_MIN, INT32_MIN, -1, &log, 0xFFFFFFFF);
+    far->setOpaque(true);
+    root->addChild(far.get());
+    paint({ 0, 0, 40, 30 });
+    EXPECT_EQ(log, (std::vector<std::string> { "back", "mid", "front" }));
+    EXPECT_EQ(screen.pixel(0, 0), 0xFF0000u);
 }
 
 TEST_F(Painting, ATraversalThatMissesTheStartRunsOnceMore)

@@ -2,6 +2,9 @@
 
 #include "layers/kinds/LayerRecords.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tyr {
 
 namespace A = LayerAttr;
@@ -68,8 +71,12 @@ ScaledRectValues::Changes ScaledRectValues::apply(const std::function<bool(int)>
 
 ruvo::imagecompo::Rect ScaledRectValues::rect() const
 {
-    int32_t x = scaleOriginX - truncateValue(scaleOriginX * scaleX);
-    int32_t y = scaleOriginY - truncateValue(scaleOriginY * scaleY);
+    // The scaled origin may lie anywhere in the 32-bit range: the difference saturates.
+    auto offset = [](int32_t origin, double scale) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t { origin } - truncateValue(origin * scale), INT32_MIN, INT32_MAX));
+    };
+    int32_t x = offset(scaleOriginX, scaleX);
+    int32_t y = offset(scaleOriginY, scaleY);
     int32_t w = truncateValue(double(width) * scaleX);
     int32_t h = truncateValue(double(height) * scaleY);
     return { x, y, w < 0 ? 0 : w, h < 0 ? 0 : h };

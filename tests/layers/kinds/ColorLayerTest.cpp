@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 using namespace tyr;
@@ -47,6 +48,14 @@ TEST(ColorLayerTest, RectangleIsScaledAboutTheScaleOrigin)
     EXPECT_EQ(layer->getRect(), (ruvo::imagecompo::Rect { -10, 4, 200, 25 }));
     EXPECT_EQ(layer->get(A::SX), 2.0);
     EXPECT_EQ(layer->get(ColorLayer::Width), 100.0);
+
+    // Scales that carry the origin past the 32-bit range saturate the position.
+    layer->set(A::SX, -1e12);
+    layer->set(A::SOX, 1);
+    layer->set(A::SY, 1e12);
+    layer->set(A::SOY, 3);
+    layer->apply();
+    EXPECT_EQ(layer->getRect(), (ruvo::imagecompo::Rect { INT32_MAX, INT32_MAX, 0, 0 }));
 }
 
 TEST(ColorLayerTest, AttributesReadBackAsApplied)

@@ -1,10 +1,13 @@
-// Writes the starting corpus of the layers fuzz target with the engine's own writers: a camera
+// Writes the starting corpus of the layers fuzz targets with the engine's own writers: a camera
 // layer record and the dynamic layer controller's record with tasks of every curve kind, running,
-// waiting and chained. Usage: fuzz_layers_seeds <corpus root>
+// waiting and chained; the layer manager's record with a layer of every kind, nested, filtered and
+// transformed. Usage: fuzz_layers_seeds <corpus root>
 #include "core/ByteArrayOutputStream.h"
 #include "fuzz/layers/AnimationScene.h"
+#include "fuzz/layers/LayerScene.h"
 #include "fuzz/support/Seeds.h"
 #include "layers/motion/Camera3DManager.h"
+#include "layers/LayerAttributes.h"
 #include "layers/motion/DynamicLayerController.h"
 #include "scenario/VyrReader.h"
 
@@ -32,6 +35,49 @@ tyr::DynamicLayerAnimation animation(int32_t layer, int property, int kind, std:
     a.params.keyValues = std::move(values);
     a.params.duration = durationMs * Ms;
     return a;
+}
+
+// A layer of the type with the values, registered under the id and attached to the parent.
+std::shared_ptr<tyr::ManagedLayer> addLayer(tyr::LayerManager& layers, const char* type, int32_t id, int32_t parent,
+    std::initializer_list<std::pair<int, double>> values)
+{
+    std::shared_ptr<tyr::ManagedLayer> layer = layers.createLayer(type);
+    if (!layer)
+        return nullptr;
+    for (auto [attribute, value] : values)
+        layer->getAnimationTarget()->set(attribute, value);
+    layer->getAnimationTarget()->apply();
+    layers.addLayer(id, layer);
+    layers.attachToLayer(layer->getComponent(), parent);
+    return layer;
+}
+
+void saveLayerRecords(tyr::fuzz::Seeds& seeds)
+{
+    {
+        tyr::fuzz::LayerScene scene;
+        addLayer(scene.layers, "ColorLayer", 1, -3, {});
+        addLayer(scene.layers, "ImageLayer", 2, -3, { { tyr::LayerAttr::X, 8 }, { tyr::LayerAttr::Angle, 30 } });
+        auto composite = std::dynamic_pointer_cast<tyr::CompositeLayer>(
+            addLayer(scene.layers, "CompositeLayer", 3, -3, { { tyr::LayerAttr::Opacity, 128 } }));
+        if (composite) {
+            composite->addFilter("BOX_BLUR_FILTER", 0, 0, 100);
+            composite->setValue(100, 2);
+            composite->applyValues();
+        }
+        auto text = std::dynamic_pointer_cast<tyr::TextLayer>(addLayer(scene.layers, "TextLayer", 4, 3, { { tyr::LayerAttr::Y, 4 } }));
+        if (text) {
+            text->setText(u"Hi");
+            text->setTextArea(0, 0, 40, 20);
+            text->setShadow(true);
+        }
+        addLayer(scene.layers, "AdjustmentLayer", 5, 3, {});
+        addLayer(scene.layers, "Camera3DLayer", 6, -3, {});
+        scene.layers.setFocusLayer(4);
+        ruvo::io::ByteArrayOutputStream out;
+        scene.layers.save(out);
+        seeds.save("layers_layer_records", "kinds", std::vector<uint8_t>(out.data(), out.data() + out.length()));
+    }
 }
 
 }
@@ -80,5 +126,6 @@ int main(int argc, char** argv)
         seeds.save("layers_animation_records", "tasks", withSelector(0, out));
         layers.reset();
     }
+    saveLayerRecords(seeds);
     return seeds.status();
 }

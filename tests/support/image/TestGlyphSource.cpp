@@ -73,6 +73,9 @@ std::unique_ptr<platform::GlyphFace> TestGlyphSource::createFace(const platform:
     m_lastRequest = request;
     if (request.face == u"NoSuchFont" || request.face == u"@NoSuchFont")
         return nullptr;
+    constexpr int64_t MaxPixelSize = 4096;
+    if (std::llabs(int64_t { request.height }) > MaxPixelSize || std::llabs(int64_t { request.width }) > MaxPixelSize)
+        return nullptr;
     return std::make_unique<TestGlyphFace>(*this, request);
 }
 

@@ -20,7 +20,8 @@ namespace ruvo::image::test {
 //   and 3E/4 - 1 above the baseline, fully covered.
 // In vertical faces the advance goes down (advanceX 0, advanceY as above) and each box is centred
 // across the pen with its top 1 below it.
-// Face "NoSuchFont" cannot be created.
+// Face "NoSuchFont" cannot be created, nor (as with the FreeType source) a face whose height or
+// width is over 4096 pixels either way.
 class TestGlyphSource final : public platform::GlyphSource {
 public:
     std::unique_ptr<platform::GlyphFace> createFace(const platform::FontRequest& request) override;

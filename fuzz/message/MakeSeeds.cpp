@@ -1,7 +1,11 @@
-// Writes the starting corpus of the message fuzz target with the engine's own writers: a saved
-// message history and a saved backgrounds chunk. Usage: fuzz_message_seeds <corpus root>
+// Writes the starting corpus of the message fuzz targets with the engine's own writers: a saved
+// message history, a saved backgrounds chunk, and message window records (horizontal with styles,
+// ruby, an inline image and a background, vertical while its display runs).
+// Usage: fuzz_message_seeds <corpus root>
 #include "core/ByteArrayOutputStream.h"
+#include "fuzz/message/MessageWindowScene.h"
 #include "fuzz/support/Seeds.h"
+#include "message/CharAtr.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/TextAreaBackground.h"
 
@@ -57,5 +61,32 @@ int main(int argc, char** argv)
     ruvo::io::ByteArrayOutputStream out;
     map.write(out, resources);
     seeds.save("message_records", "backgrounds", withSelector(0, out));
+
+    for (bool vertical : { false, true }) {
+        tyr::fuzz::MessageWindowScene scene;
+        TextAreaLayer& window = *scene.window;
+        window.setTextArea(4, 4, 56, 40);
+        window.setVertical(vertical);
+        window.setSingleBackground(0, true, 100, 1);
+        window.addText(u"\u3042\u3044 ab");
+        CharAtr bold;
+        bold.weight = 700;
+        bold.decorationColor = 0xFF000000;
+        bold.decorationEdgeX = 1;
+        window.pushCharAtr(bold);
+        window.addRuby({ u"\u6F22" }, { u"\u304B\u3093" }, 1);
+        window.popCharAtr();
+        window.addInlineImage(2, 0);
+        window.addText(u"\ttab");
+        window.applyValues();
+        if (vertical)
+            window.startDisplay();
+        else
+            window.showAll();
+        ruvo::io::ByteArrayOutputStream record;
+        window.save(record);
+        seeds.save("message_window", vertical ? "vertical" : "horizontal",
+            std::vector<uint8_t>(record.data(), record.data() + record.length()));
+    }
     return seeds.status();
 }

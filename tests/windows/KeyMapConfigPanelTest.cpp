@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tyr::test {
 namespace {
@@ -545,6 +546,35 @@ TEST_F(KeyMapPage, WorksAsTheKeyTabOfTheConfigurationWindow)
     EXPECT_EQ(pause->count(), 0);
 }
 
+
+// Reset Tab stands at the same place on every kind of page, so it does not jump when the player
+// changes tabs.
+TEST_F(KeyMapPage, ResetTabStandsAtTheSamePlaceOnEveryKindOfPage)
+{
+    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"S", u"Audio"), tab(u"B", u"Key") });
+    auto pause = std::make_shared<PauseState>();
+    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
+        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    command->start(nullptr);
+    w.pump();
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    auto resetRect = [&](int32_t tab) {
+        auto* page = WindowFixture::find(window, "tab" + std::to_string(tab) + "-panel");
+        auto* reset = page ? WindowFixture::find(page, "reset-button") : nullptr;
+        EXPECT_TRUE(reset);
+        ruvo::imagecompo::Rect r {};
+        if (reset) {
+            WindowFixture::screenOrigin(reset, r.x, r.y);
+            r.width = reset->getRect().width;
+            r.height = reset->getRect().height;
+        }
+        return std::tuple { r.x, r.y, r.width, r.height };
+    };
+    EXPECT_EQ(resetRect(1), resetRect(0));
+    EXPECT_EQ(resetRect(2), resetRect(0));
+    w.click(WindowFixture::find(window, "cancel-button"));
+}
 }
 
 namespace tyr::test {

@@ -14,6 +14,8 @@
 #include "tests/windows/WindowFixture.h"
 #include "ui/Panel.h"
 #include "ui/PushButton.h"
+#include "ui/ScrollablePanel.h"
+#include "ui/Scrollbar.h"
 #include "ui/SliderBase.h"
 #include "ui/TextLabel.h"
 #include "ui/ToggleButton.h"
@@ -260,6 +262,70 @@ TEST_F(AudioPage, ControlsOfEveryLevelStartAtTheSameX)
         EXPECT_EQ(nameLeft(4), nameLeft(0));
         w.root()->removeChild(page.get());
     }
+}
+
+// A class list wider than its page (a long class name) scrolls sideways inside the page, on the
+// sound tab and in a general tab alike: the page stays inside the window and Reset Tab stands where
+// it stands on a page without the list.
+TEST_F(AudioPage, AListWiderThanItsPageScrollsInsteadOfWideningIt)
+{
+    ScenarioBuilder builder;
+    builder.option("ConfigWindow", OptionNode::map({ { "Tabs", OptionNode::tuple({
+        OptionNode::map({ { "Name", OptionNode::string(u"Game") }, { "Type", OptionNode::string(u"General") },
+            { "Items", OptionNode::tuple({ OptionNode::string(u"@AudioClasses") }) } }),
+        OptionNode::map({ { "Name", OptionNode::string(u"Sound") }, { "Type", OptionNode::string(u"Audio") } }),
+        OptionNode::map({ { "Name", OptionNode::string(u"Keys") }, { "Type", OptionNode::string(u"Key") } }) }) } }));
+    builder.option("AudioClasses", OptionNode::tuple({ audioClass(0, -1, u"All"),
+        audioClass(1, 0, u"Background music, ambience and the sound effects of the garden") }));
+    auto classes = std::make_shared<VyrReader>();
+    ASSERT_TRUE(readScenario(builder, *classes));
+    auto manager = std::make_shared<AudioManager>(classes.get());
+    manager->setAudioPlayer(player);
+    manager->readClassOptions();
+    auto command = std::make_shared<UserCmdConfigQiv>(nullptr, w.root(), std::make_shared<PauseState>(), manager,
+        nullptr, classes, std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    ASSERT_TRUE(command->start(nullptr));
+    w.pump();
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    w.click(WindowFixture::find(window, "tab1"));
+    w.savePicture("config-window-audio-long-name");
+
+    auto screenRect = [](ruvo::imagecompo::Component* c) {
+        int32_t x = 0;
+        int32_t y = 0;
+        WindowFixture::screenOrigin(c, x, y);
+        return std::tuple { x, y, c->getRect().width, c->getRect().height };
+    };
+    // The window's body is as wide as the sheet makes it; the tabs' pages stay inside it.
+    auto* body = dynamic_cast<ruvo::qiv::Panel*>(WindowFixture::find(window, "body"));
+    ASSERT_TRUE(body);
+    int32_t bodyX = 0;
+    int32_t bodyY = 0;
+    WindowFixture::screenOrigin(body, bodyX, bodyY);
+    const int32_t bodyRight = bodyX + body->getClientArea().x + body->getClientArea().width;
+    auto* keyPage = WindowFixture::find(window, "tab2-panel");
+    ASSERT_TRUE(keyPage);
+    for (int32_t tab : { 0, 1 }) {
+        SCOPED_TRACE(tab);
+        auto* page = WindowFixture::find(window, "tab" + std::to_string(tab) + "-panel");
+        ASSERT_TRUE(page);
+        const auto [x, y, width, height] = screenRect(page);
+        EXPECT_LE(x + width, bodyRight);
+        const auto [resetX, resetY, resetWidth, resetHeight] = screenRect(WindowFixture::find(page, "reset-button"));
+        EXPECT_LE(resetX + resetWidth, bodyRight);
+        EXPECT_EQ(screenRect(WindowFixture::find(page, "reset-button")),
+            screenRect(WindowFixture::find(keyPage, "reset-button")));
+        auto* text = WindowFixture::find(page, "sound-class1-text");
+        ASSERT_TRUE(text);
+        ruvo::qiv::ScrollablePanel* scroll = nullptr;
+        for (auto* c = text->getParent(); c && !scroll; c = c->getParent())
+            scroll = dynamic_cast<ruvo::qiv::ScrollablePanel*>(c);
+        ASSERT_TRUE(scroll);
+        EXPECT_TRUE(scroll->getHorizontalBar()->isVisible());
+        EXPECT_LE(std::get<0>(screenRect(scroll)) + scroll->getRect().width, bodyRight);
+    }
+    w.click(WindowFixture::find(window, "cancel-button"));
 }
 
 TEST_F(AudioPage, ControlsWriteTheClassesAndCancelAndResetRestore)

@@ -12,10 +12,11 @@ namespace ruvo::image {
 uint8_t useMmxKernels = 1;
 uint8_t useSseKernels = 1;
 uint8_t useWideKernels = 1;
+uint8_t useAvx512Kernels = 1;
 
 namespace {
 
-enum class Register { Leaf1Edx, Leaf1Ecx, Leaf7Ebx };
+enum class Register { Leaf1Edx, Leaf1Ecx, Leaf7Ebx, Leaf7Ecx };
 
 struct FeatureBit {
     uint32_t feature;
@@ -31,9 +32,19 @@ constexpr FeatureBit FeatureBits[] = {
     { CpuFeatures::Ssse3, Register::Leaf1Ecx, 1u << 9 },
     { CpuFeatures::Sse41, Register::Leaf1Ecx, 1u << 19 },
     { CpuFeatures::Avx2, Register::Leaf7Ebx, 1u << 5 },
+    { CpuFeatures::Avx512F, Register::Leaf7Ebx, 1u << 16 },
+    { CpuFeatures::Avx512Dq, Register::Leaf7Ebx, 1u << 17 },
+    { CpuFeatures::Avx512Bw, Register::Leaf7Ebx, 1u << 30 },
+    { CpuFeatures::Avx512Vl, Register::Leaf7Ebx, 1u << 31 },
+    { CpuFeatures::Avx512Vbmi, Register::Leaf7Ecx, 1u << 1 },
 };
 
 constexpr uint32_t OsXsaveBit = 1u << 27;
+
+// XCR0 state components the system saves: XMM (bit 1) and YMM (bit 2) registers; for AVX-512 also the
+// opmask registers (5), the upper halves of ZMM0-15 (6) and ZMM16-31 (7).
+constexpr uint32_t YmmState = 0x06;
+constexpr uint32_t ZmmState = 0xE6;
 
 #ifdef TYR5_HAVE_CPUID
 uint32_t readXcr0()
@@ -72,6 +83,7 @@ void readCpuId(CpuFeatures& features)
     if (highestLeaf >= 7) {
         __cpuid_count(7, 0, eax, ebx, ecx, edx);
         features.leaf7Ebx = ebx;
+        features.leaf7Ecx = ecx;
     }
 #else
     // No CPUID: the plain kernels run.
@@ -88,7 +100,8 @@ CpuFeatures CpuFeatures::detect()
     for (const FeatureBit& f : FeatureBits) {
         uint32_t leaf = f.in == Register::Leaf1Ecx ? features.leaf1Ecx
             : f.in == Register::Leaf1Edx           ? features.leaf1Edx
-                                                   : features.leaf7Ebx;
+            : f.in == Register::Leaf7Ebx           ? features.leaf7Ebx
+                                                   : features.leaf7Ecx;
         if (features.hasCpuid && (leaf & f.bit)) {
             features.present |= f.feature;
             if (features.isOsSupported(f.feature))
@@ -100,11 +113,14 @@ CpuFeatures CpuFeatures::detect()
 }
 
 // The x86-64 system ABI guarantees that the operating system saves the MMX and SSE state, so only
-// AVX and AVX2 need asking: the OS has enabled XSAVE and saves the XMM and YMM registers.
+// AVX, AVX2 and AVX-512 need asking: the OS has enabled XSAVE and saves the XMM and YMM registers, and
+// for AVX-512 the opmask and whole ZMM registers too.
 bool CpuFeatures::isOsSupported(uint32_t feature) const
 {
+    if (feature & Avx512)
+        return (leaf1Ecx & OsXsaveBit) && (xcr0 & ZmmState) == ZmmState;
     if (feature == Avx || feature == Avx2)
-        return (leaf1Ecx & OsXsaveBit) && (xcr0 & 6) == 6;
+        return (leaf1Ecx & OsXsaveBit) && (xcr0 & YmmState) == YmmState;
     return true;
 }
 
@@ -122,6 +138,8 @@ namespace {
 bool wideKernelsUsable(uint32_t feature)
 {
 #if defined(__SSE2__)
+    if ((feature & CpuFeatures::Avx512) && useAvx512Kernels == 0)
+        return false;
     return useWideKernels != 0 && (cpuFeatures().usable & feature) == feature;
 #else
     (void)feature;

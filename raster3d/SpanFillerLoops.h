@@ -770,6 +770,451 @@ template<int K, bool Depth, bool Perspective>
     return whole * 8 + (groups > whole ? tail : 0);
 }
 
+// The perspective and affine loops also run sixteen pixels per step on processors with AVX-512 (F, DQ, BW,
+// VL and VBMI), with the same results as the eight-pixel loops above. Where the texels of a group lie in a
+// small window of the texture (two rows for nearest, three for bilinear, and a run of columns, as in every
+// magnified or about one-to-one mapping), the window's rows are loaded whole (masked, so nothing past a row
+// or the texture is read) and each pixel's texels are picked from them by permutes; otherwise they are
+// gathered. The last group of a span takes its rest under masks.
+#define RUVO_GL_AVX512 gnu::target("avx512f,avx512dq,avx512bw,avx512vl,avx512vbmi")
+
+inline bool wideLoops16Usable()
+{
+    static const bool avx512 = (image::cpuFeatures().usable & image::CpuFeatures::Avx512) == image::CpuFeatures::Avx512;
+    return avx512 && image::useWideKernels != 0 && image::useAvx512Kernels != 0;
+}
+
+// The shortest last group the sixteen-pixel loop takes; shorter rests go pixel by pixel.
+constexpr int kWideTailMin16 = 4;
+
+// Byte indices: three-byte pixels to four-byte lanes (the fourth byte is zeroed under kLowThreeBytes), and
+// back (48 bytes; the rest is not stored).
+inline constexpr std::array<uint8_t, 64> kSpreadThreeBytes = [] {
+    std::array<uint8_t, 64> table {};
+    for (int i = 0; i < 64; ++i)
+        table[i] = uint8_t(i % 4 == 3 ? 0 : 3 * (i / 4) + i % 4);
+    return table;
+}();
+inline constexpr std::array<uint8_t, 64> kPackThreeBytes = [] {
+    std::array<uint8_t, 64> table {};
+    for (int i = 0; i < 48; ++i)
+        table[i] = uint8_t(4 * (i / 3) + i % 3);
+    return table;
+}();
+constexpr __mmask64 kLowThreeBytes = 0x7777777777777777ull;
+
+// The lanes 0 .. n - 1 of a mask, and the bytes 0 .. n - 1 (n at least 1; all of them from 16 lanes or 64
+// bytes on).
+inline __mmask16 firstLanes(int64_t n) { return static_cast<__mmask16>(0xFFFFu >> (16 - std::min<int64_t>(n, 16))); }
+inline __mmask64 firstBytes(int64_t n) { return ~__mmask64 { 0 } >> (64 - std::min<int64_t>(n, 64)); }
+
+// a + floor((b - a) * f / 512) per 16-bit lane: lerpLanes<9>; with f = 2 * w (w 0..255) it is mixLanes.
+[[RUVO_GL_AVX512]] inline __m512i lerpLanes9x16(__m512i a, __m512i b, __m512i f)
+{
+    return _mm512_add_epi16(a, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 7), f));
+}
+
+// Per-pixel values below 2^16 (one per 32-bit lane, pixels 0 to 15) spread over the four 16-bit lanes of
+// their pixel in the unpacked layouts: pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low) and 2, 3 | 6, 7 | 10, 11 |
+// 14, 15 (high).
+[[RUVO_GL_AVX512]] inline __m512i spreadLow16(__m512i x)
+{
+    __m512i x2 = _mm512_or_si512(x, _mm512_slli_epi32(x, 16));
+    return _mm512_unpacklo_epi32(x2, x2);
+}
+[[RUVO_GL_AVX512]] inline __m512i spreadHigh16(__m512i x)
+{
+    __m512i x2 = _mm512_or_si512(x, _mm512_slli_epi32(x, 16));
+    return _mm512_unpackhi_epi32(x2, x2);
+}
+
+// mixByAlpha8 on sixteen pixels.
+template<bool Translucent>
+[[RUVO_GL_AVX512]] inline __m512i mixByAlpha16(__m512i d, __m512i s, __m512i opacity)
+{
+    __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m512i w2 = Translucent ? _mm512_slli_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(alpha, opacity), 8), 1)
+                             : _mm512_slli_epi16(alpha, 1);
+    return lerpLanes9x16(d, s, w2);
+}
+
+// gatherTexels on sixteen lanes.
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline __m512i gatherTexels16(const int* texture, __m512i offsets, __mmask16 mask, __m512i lastRead)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    if constexpr (TexelBytes == 4) {
+        return _mm512_mask_i32gather_epi32(zero, mask, offsets, texture, 1);
+    } else {
+        const __mmask16 back = _mm512_cmpgt_epi32_mask(offsets, lastRead); // lanes that read one byte earlier
+        __m512i texels = _mm512_mask_i32gather_epi32(zero, mask, _mm512_mask_sub_epi32(offsets, back, offsets,
+                                                                      _mm512_set1_epi32(1)), texture, 1);
+        texels = _mm512_mask_srli_epi32(texels, back, texels, 8);
+        return _mm512_and_si512(texels, _mm512_set1_epi32(0x00FFFFFF));
+    }
+}
+
+// gatherPairs on sixteen lanes: each four-byte texel and its right neighbour as one eight-byte element (no
+// offset may lie in the texture's last column), as 16-bit lanes of pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low)
+// and 2, 3 | 6, 7 | 10, 11 | 14, 15 (high).
+[[RUVO_GL_AVX512]] inline void gatherPairs16(const uint8_t* texture, __m512i offset, __mmask16 mask, __m512i& leftLow,
+    __m512i& leftHigh, __m512i& rightLow, __m512i& rightHigh)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i pairOrder = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m512i offsets = _mm512_permutexvar_epi32(pairOrder, offset);
+    const __mmask16 masks = _mm512_movepi32_mask(_mm512_permutexvar_epi32(pairOrder, _mm512_movm_epi32(mask)));
+    const auto* pairs = reinterpret_cast<const long long*>(texture);
+    __m512i a = _mm512_mask_i32gather_epi64(zero, static_cast<__mmask8>(masks), _mm512_castsi512_si256(offsets), pairs, 1);
+    __m512i b = _mm512_mask_i32gather_epi64(zero, static_cast<__mmask8>(masks >> 8), _mm512_extracti64x4_epi64(offsets, 1),
+        pairs, 1);
+    // (left, right) pairs to (left, left, right, right) in every 128-bit block.
+    a = _mm512_shuffle_epi32(a, _MM_PERM_DBCA), b = _mm512_shuffle_epi32(b, _MM_PERM_DBCA);
+    leftLow = _mm512_unpacklo_epi8(a, zero), rightLow = _mm512_unpackhi_epi8(a, zero);
+    leftHigh = _mm512_unpacklo_epi8(b, zero), rightHigh = _mm512_unpackhi_epi8(b, zero);
+}
+
+// One row of a texel window: the texels from column c0 on (sixteen four-byte ones, or 64 bytes of
+// three-byte ones), those past the row's end 0 and not read; a row past the texture is all 0.
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline __m512i windowRow(const uint8_t* texture, intptr_t stride, int32_t width, int32_t height,
+    int32_t row, int32_t c0)
+{
+    const bool inside = row < height;
+    const uint8_t* p = texture + intptr_t { inside ? row : 0 } * stride + intptr_t { c0 } * TexelBytes;
+    if constexpr (TexelBytes == 4)
+        return _mm512_maskz_loadu_epi32(inside ? firstLanes(width - c0) : 0, p);
+    else
+        return _mm512_maskz_loadu_epi8(inside ? firstBytes(int64_t { width - c0 } * 3) : 0, p);
+}
+
+// The texels at window positions (column index + 16 * row index for four-byte texels, byte index + 64 *
+// row index for three-byte ones) from two window rows.
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline __m512i pickTexels(__m512i upper, __m512i index, __m512i lower)
+{
+    if constexpr (TexelBytes == 4)
+        return _mm512_permutex2var_epi32(upper, index, lower);
+    else
+        return _mm512_maskz_permutex2var_epi8(kLowThreeBytes, upper, index, lower);
+}
+
+// Window positions of texels at columns and rows relative to the window's corner, in pickTexels' terms.
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline __m512i windowIndex(__m512i column, __m512i row)
+{
+    if constexpr (TexelBytes == 4) {
+        return _mm512_add_epi32(column, _mm512_slli_epi32(row, 4));
+    } else {
+        // The first byte's index (below 128) in every byte of the lane, plus 0, 1, 2 (and 3, zeroed later).
+        __m512i first = _mm512_add_epi32(_mm512_add_epi32(column, _mm512_slli_epi32(column, 1)), _mm512_slli_epi32(row, 6));
+        first = _mm512_shuffle_epi8(first, _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0));
+        return _mm512_add_epi32(first, _mm512_set1_epi32(0x03020100));
+    }
+}
+
+// sourceOver8 on sixteen pixels.
+[[RUVO_GL_AVX512]] inline __m512i sourceOver16(__m512i d, __m512i dLow, __m512i dHigh, __m512i s, __m512i sLow,
+    __m512i sHigh, __m512i e)
+{
+    const __m512i alphaByte = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512i b = _mm512_srli_epi32(d, 24);
+    const __mmask16 transparent = _mm512_cmpeq_epi32_mask(b, _mm512_setzero_si512());
+    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(b, _mm512_set1_epi32(255));
+    __m512i e2 = _mm512_slli_epi32(e, 1);
+    __m512i mixed = _mm512_packus_epi16(lerpLanes9x16(dLow, sLow, spreadLow16(e2)), lerpLanes9x16(dHigh, sHigh, spreadHigh16(e2)));
+    __m512i out = _mm512_or_si512(mixed, alphaByte);
+    out = _mm512_mask_mov_epi32(out, transparent, _mm512_or_si512(_mm512_andnot_si512(alphaByte, s), _mm512_slli_epi32(e, 24)));
+    const __mmask16 general = static_cast<__mmask16>(~(transparent | opaque));
+    if (general == 0)
+        return out;
+    // g = ((255 - e) * b + 255) >> 8 and h = e + g (at most 255), all below 2^16.
+    __m512i g = _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi16(_mm512_sub_epi32(_mm512_set1_epi32(255), e), b), _mm512_set1_epi32(255)), 8);
+    __m512i h = _mm512_add_epi32(e, g);
+    __m512i reciprocal = _mm512_and_si512(_mm512_i32gather_epi32(h, reinterpret_cast<const int*>(kReciprocals.data()), 4),
+        _mm512_set1_epi32(0xFFFF));
+    // h = 1 keeps the sum itself (its reciprocal 65536 does not fit 16 bits; the table's low half is 0).
+    __m512i keepSum = _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(h, _mm512_set1_epi32(1)), _mm512_set1_epi32(0xFFFF));
+    __m512i sumLow = _mm512_add_epi16(_mm512_mullo_epi16(sLow, spreadLow16(e)), _mm512_mullo_epi16(dLow, spreadLow16(g)));
+    __m512i sumHigh = _mm512_add_epi16(_mm512_mullo_epi16(sHigh, spreadHigh16(e)), _mm512_mullo_epi16(dHigh, spreadHigh16(g)));
+    __m512i colourLow = _mm512_add_epi16(_mm512_mulhi_epu16(sumLow, spreadLow16(reciprocal)),
+        _mm512_and_si512(sumLow, spreadLow16(keepSum)));
+    __m512i colourHigh = _mm512_add_epi16(_mm512_mulhi_epu16(sumHigh, spreadHigh16(reciprocal)),
+        _mm512_and_si512(sumHigh, spreadHigh16(keepSum)));
+    __m512i generalOut = _mm512_or_si512(_mm512_andnot_si512(alphaByte, _mm512_packus_epi16(colourLow, colourHigh)),
+        _mm512_slli_epi32(h, 24));
+    return _mm512_mask_mov_epi32(out, general, generalOut);
+}
+
+// drawEight on the first n (1 to 16) target pixels from pixels: the pixel operation of variant K with their
+// texels (32-bit lanes, and 16-bit lanes of pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 and 2, 3 | 6, 7 | 10, 11 |
+// 14, 15), in place; pixels outside pass keep their bytes. Nothing past the n pixels is read or written.
+template<int K>
+[[RUVO_GL_AVX512]] inline void drawSixteen(uint8_t* pixels, int n, __m512i texel, __m512i texelLow, __m512i texelHigh,
+    __mmask16 pass, int32_t opacityValue)
+{
+    using V = Variant<K>;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i opacity = _mm512_set1_epi16(static_cast<int16_t>(opacityValue & 0xFF));
+    const __m512i opacity32 = _mm512_set1_epi32(opacityValue & 0xFF);
+    const __m512i alphaByte = _mm512_set1_epi32(int(0xFF000000u));
+    // The target's pixels as sixteen four-byte lanes (three-byte ones with a fourth byte 0).
+    // Whole groups load and store with plain moves (masked ones that meet the previous group's masked
+    // store in the same cache line wait for it), a last partial group under masks.
+    const bool whole = n == 16;
+    __m512i old;
+    if constexpr (V::targetArgb) {
+        old = whole ? _mm512_loadu_si512(pixels) : _mm512_maskz_loadu_epi32(firstLanes(n), pixels);
+    } else {
+        __m512i bytes = whole ? _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 32)), 2)
+                              : _mm512_maskz_loadu_epi8(firstBytes(int64_t { n } * 3), pixels);
+        old = _mm512_maskz_permutexvar_epi8(kLowThreeBytes, _mm512_loadu_si512(kSpreadThreeBytes.data()), bytes);
+    }
+    const __m512i oldLow = _mm512_unpacklo_epi8(old, zero), oldHigh = _mm512_unpackhi_epi8(old, zero);
+
+    __m512i out;
+    if constexpr (!V::targetArgb) {
+        if constexpr (V::textureArgb) { // alpha or alpha x opacity blend
+            out = _mm512_packus_epi16(mixByAlpha16<V::translucent>(oldLow, texelLow, opacity),
+                mixByAlpha16<V::translucent>(oldHigh, texelHigh, opacity));
+        } else if constexpr (!V::translucent) { // copy
+            out = texel;
+        } else { // opacity blend
+            const __m512i o2 = _mm512_add_epi16(opacity, opacity);
+            out = _mm512_packus_epi16(lerpLanes9x16(oldLow, texelLow, o2), lerpLanes9x16(oldHigh, texelHigh, o2));
+        }
+    } else {
+        if constexpr (!V::textureArgb && !V::translucent) { // copy with alpha 255
+            out = _mm512_or_si512(texel, alphaByte);
+        } else if constexpr (!V::textureArgb) { // source-over with opacity
+            out = sourceOver16(old, oldLow, oldHigh, texel, texelLow, texelHigh, opacity32);
+        } else {
+            // Source-over with alpha (x opacity); texels of alpha 0 leave the target alone, opaque ones
+            // (without opacity) replace it.
+            __m512i alpha = _mm512_srli_epi32(texel, 24);
+            pass = _mm512_mask_cmpneq_epi32_mask(pass, alpha, zero);
+            if constexpr (V::translucent) {
+                __m512i e = _mm512_srli_epi32(_mm512_mullo_epi16(alpha, opacity32), 8);
+                out = sourceOver16(old, oldLow, oldHigh, texel, texelLow, texelHigh, e);
+            } else {
+                out = sourceOver16(old, oldLow, oldHigh, texel, texelLow, texelHigh, alpha);
+                out = _mm512_mask_mov_epi32(out, _mm512_cmpeq_epi32_mask(alpha, _mm512_set1_epi32(255)), texel);
+            }
+        }
+    }
+
+    out = _mm512_mask_mov_epi32(old, pass, out);
+    if constexpr (V::targetArgb) {
+        if (whole)
+            _mm512_storeu_si512(pixels, out);
+        else
+            _mm512_mask_storeu_epi32(pixels, firstLanes(n), out);
+    } else {
+        out = _mm512_permutexvar_epi8(_mm512_loadu_si512(kPackThreeBytes.data()), out);
+        if (whole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm512_castsi512_si256(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 32), _mm512_extracti32x4_epi32(out, 2));
+        } else {
+            _mm512_mask_storeu_epi8(pixels, firstBytes(int64_t { n } * 3), out);
+        }
+    }
+}
+
+// The values of sixteen pixels stepped one after the other from values (left past them): pixels 0-3, 4-7,
+// 8-11 and 12-15, four lanes per pixel.
+struct SixteenValues {
+    __m512 a[4];
+};
+[[RUVO_GL_AVX512, gnu::always_inline]] inline SixteenValues stepSixteen(__m128& values, __m128 steps)
+{
+    SixteenValues out;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        __m128 x0 = values;
+        __m128 x1 = _mm_add_ps(x0, steps);
+        __m128 x2 = _mm_add_ps(x1, steps);
+        __m128 x3 = _mm_add_ps(x2, steps);
+        values = _mm_add_ps(x3, steps);
+        out.a[j] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_setr_m128(x0, x1)), _mm256_setr_m128(x2, x3), 1);
+    }
+    return out;
+}
+
+// wideLoop in groups of sixteen pixels, with the same contract; the last group takes any rest of at least
+// kWideTailMin16 pixels.
+template<int K, bool Depth, bool Perspective>
+[[RUVO_GL_AVX512]] int64_t wideLoop16(const SpanContext& c, Span<K, Depth>& s, __m128& values, __m128 steps,
+    __m128 upper, uint8_t*& target)
+{
+    using V = Variant<K>;
+    constexpr int tb = V::texelBytes;
+    // Texel offsets are 32-bit gather indices.
+    if (s.stride <= 0 || int64_t { s.height } * s.stride > int64_t { INT32_MAX } - 16)
+        return 0;
+    // The last offset a four-byte read may start at (a three-byte texture needs at least four bytes).
+    const int64_t textureBytes = int64_t { s.height - 1 } * s.stride + int64_t { s.width } * tb;
+    if (textureBytes < 4)
+        return 0;
+    const int64_t whole = s.count / 16;
+    const int tail = static_cast<int>(s.count % 16);
+    const int64_t groups = whole + (tail >= kWideTailMin16 ? 1 : 0);
+    if (groups == 0)
+        return 0;
+    const __m512i lastRead = _mm512_set1_epi32(static_cast<int>(textureBytes - 4));
+    const int stride = static_cast<int>(s.stride);
+    const auto* texture = reinterpret_cast<const int*>(s.texture);
+    const __m512 upperU = _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0x55)));
+    const __m512 upperV = _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0xAA)));
+    const __m512 half = _mm512_set1_ps(256.0f);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lastColumn = _mm512_set1_epi32(s.width - 1);
+    const __m512i depthSteps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(s.depth.step)));
+    // Lane l of the first value's register (lanes 0-3 of pixel 0, 4-7 of pixel 1, ...) for pixels 0-7 and
+    // 8-15: q and U in the low and high halves (perspective), or U and V (affine); and V of pixels 0-7.
+    const __m512i firstPair = Perspective ? _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29)
+                                          : _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 2, 6, 10, 14, 18, 22, 26, 30);
+    const __m512i lastOnly = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 2, 6, 10, 14, 18, 22, 26, 30);
+    // Columns and rows a window may span beyond its first: the right (bilinear) and lower neighbours must
+    // lie in the loaded rows too.
+    constexpr int kWindowColumns = tb == 4 ? 16 : 21;
+    constexpr uint32_t kColumnReach = V::bilinear ? kWindowColumns - 2 : kWindowColumns - 1;
+    SixteenValues next = stepSixteen(values, steps);
+    for (int64_t g = 0; g < groups; ++g) {
+        const int n = g == whole ? tail : 16;
+        uint8_t* pixels = target;
+        target += n * V::targetBytes;
+        __mmask16 pass = firstLanes(n);
+        // The next group's values are stepped before this group is drawn, so that the chain of additions
+        // runs ahead of the work that waits for it.
+        const SixteenValues current = next;
+        if (g + 1 < groups)
+            next = stepSixteen(values, steps);
+        if constexpr (Depth) {
+            __m512i depth = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.depth.value)), depthSteps);
+            const bool whole = n == 16;
+            __m512i stored = whole ? _mm512_loadu_si512(s.depth.cell) : _mm512_maskz_loadu_epi32(pass, s.depth.cell);
+            pass = _mm512_mask_cmple_epi32_mask(pass, depth, stored);
+            if (whole)
+                _mm512_storeu_si512(s.depth.cell, _mm512_mask_mov_epi32(stored, pass, depth));
+            else
+                _mm512_mask_storeu_epi32(s.depth.cell, pass, depth);
+            s.depth.cell += n;
+            s.depth.value += uint32_t(n) * s.depth.step;
+            if (pass == 0)
+                continue;
+        }
+        const __m512 a0 = current.a[0], a1 = current.a[1], a2 = current.a[2], a3 = current.a[3];
+        __m512 t01 = _mm512_permutex2var_ps(a0, firstPair, a1), t23 = _mm512_permutex2var_ps(a2, firstPair, a3);
+        __m512 u, v;
+        if constexpr (Perspective) {
+            __m512 q = _mm512_shuffle_f32x4(t01, t23, 0x44);
+            u = _mm512_shuffle_f32x4(t01, t23, 0xEE);
+            v = _mm512_shuffle_f32x4(_mm512_permutex2var_ps(a0, lastOnly, a1), _mm512_permutex2var_ps(a2, lastOnly, a3), 0x44);
+            // The estimate of the SSE2 and AVX2 loops (not the AVX-512 one), then their Newton step.
+            __m512 r0 = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_rcp_ps(_mm512_castps512_ps256(q))),
+                _mm256_rcp_ps(_mm512_extractf32x8_ps(q, 1)), 1);
+            __m512 r = _mm512_sub_ps(_mm512_add_ps(r0, r0), _mm512_mul_ps(_mm512_mul_ps(q, r0), r0));
+            u = _mm512_mul_ps(u, r);
+            v = _mm512_mul_ps(v, r);
+        } else {
+            u = _mm512_shuffle_f32x4(t01, t23, 0x44);
+            v = _mm512_shuffle_f32x4(t01, t23, 0xEE);
+        }
+        if constexpr (V::bilinear) {
+            u = _mm512_sub_ps(u, half);
+            v = _mm512_sub_ps(v, half);
+        }
+        __m512i ui = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(u, upperU), _mm512_setzero_ps()));
+        __m512i vi = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(v, upperV), _mm512_setzero_ps()));
+        __m512i column = V::bilinear ? _mm512_srli_epi32(ui, 9) : ui;
+        __m512i row = V::bilinear ? _mm512_srli_epi32(vi, 9) : vi;
+
+        // The window from the nearer of the first and the last pixel's column and row (the least of them all
+        // where the texture coordinates run one way along the group, as they do but for rounding).
+        const __m512i lastLane = _mm512_set1_epi32(n - 1);
+        const int32_t c0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(column)),
+            _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, column))));
+        const int32_t r0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(row)),
+            _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, row))));
+        const __m512i windowColumn = _mm512_sub_epi32(column, _mm512_set1_epi32(c0));
+        const __m512i windowRowIndex = _mm512_sub_epi32(row, _mm512_set1_epi32(r0));
+        const bool inWindow = (_mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kColumnReach))
+                                  | _mm512_mask_cmpgt_epu32_mask(pass, windowRowIndex, one))
+            == 0;
+
+        // The texels as 32-bit lanes and as 16-bit lanes: pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low) and
+        // 2, 3 | 6, 7 | 10, 11 | 14, 15 (high).
+        __m512i texel, texelLow, texelHigh;
+        if constexpr (V::bilinear) {
+            __m512i fu = _mm512_and_si512(ui, _mm512_set1_epi32(511));
+            __m512i fv = _mm512_and_si512(vi, _mm512_set1_epi32(511));
+            __m512i p00Low, p00High, p10Low, p10High, p01Low, p01High, p11Low, p11High;
+            if (inWindow) {
+                // Texels of weight 0 read here leave the results alone, as in the pair reads.
+                __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
+                __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                __m512i row2 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0);
+                __m512i index = windowIndex<tb>(windowColumn, windowRowIndex);
+                __m512i indexRight = windowIndex<tb>(_mm512_add_epi32(windowColumn, one), windowRowIndex);
+                __m512i p00 = pickTexels<tb>(row0, index, row1), p10 = pickTexels<tb>(row0, indexRight, row1);
+                __m512i p01 = pickTexels<tb>(row1, index, row2), p11 = pickTexels<tb>(row1, indexRight, row2);
+                p00Low = _mm512_unpacklo_epi8(p00, zero), p00High = _mm512_unpackhi_epi8(p00, zero);
+                p10Low = _mm512_unpacklo_epi8(p10, zero), p10High = _mm512_unpackhi_epi8(p10, zero);
+                p01Low = _mm512_unpacklo_epi8(p01, zero), p01High = _mm512_unpackhi_epi8(p01, zero);
+                p11Low = _mm512_unpacklo_epi8(p11, zero), p11High = _mm512_unpackhi_epi8(p11, zero);
+            } else {
+                __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(row, _mm512_set1_epi32(stride)),
+                    tb == 4 ? _mm512_slli_epi32(column, 2) : _mm512_add_epi32(_mm512_slli_epi32(column, 1), column));
+                const __mmask16 right = _mm512_mask_cmpneq_epi32_mask(pass, fu, zero);
+                const __mmask16 below = _mm512_mask_cmpneq_epi32_mask(pass, fv, zero);
+                if (tb == 4 && _mm512_mask_cmpeq_epi32_mask(pass, column, lastColumn) == 0) {
+                    gatherPairs16(s.texture, offset, pass, p00Low, p00High, p10Low, p10High);
+                    gatherPairs16(s.texture, _mm512_add_epi32(offset, _mm512_set1_epi32(stride)), below, p01Low, p01High,
+                        p11Low, p11High);
+                } else {
+                    __m512i p00 = gatherTexels16<tb>(texture, offset, pass, lastRead);
+                    __m512i p10 = gatherTexels16<tb>(texture, _mm512_add_epi32(offset, _mm512_set1_epi32(tb)), right, lastRead);
+                    __m512i p01 = gatherTexels16<tb>(texture, _mm512_add_epi32(offset, _mm512_set1_epi32(stride)), below, lastRead);
+                    __m512i p11 = gatherTexels16<tb>(texture, _mm512_add_epi32(offset, _mm512_set1_epi32(stride + tb)),
+                        right & below, lastRead);
+                    p00Low = _mm512_unpacklo_epi8(p00, zero), p00High = _mm512_unpackhi_epi8(p00, zero);
+                    p10Low = _mm512_unpacklo_epi8(p10, zero), p10High = _mm512_unpackhi_epi8(p10, zero);
+                    p01Low = _mm512_unpacklo_epi8(p01, zero), p01High = _mm512_unpackhi_epi8(p01, zero);
+                    p11Low = _mm512_unpacklo_epi8(p11, zero), p11High = _mm512_unpackhi_epi8(p11, zero);
+                }
+            }
+            __m512i fuLow = spreadLow16(fu), fuHigh = spreadHigh16(fu);
+            __m512i fvLow = spreadLow16(fv), fvHigh = spreadHigh16(fv);
+            __m512i topLow = lerpLanes9x16(p00Low, p10Low, fuLow);
+            __m512i topHigh = lerpLanes9x16(p00High, p10High, fuHigh);
+            __m512i bottomLow = lerpLanes9x16(p01Low, p11Low, fuLow);
+            __m512i bottomHigh = lerpLanes9x16(p01High, p11High, fuHigh);
+            texelLow = lerpLanes9x16(topLow, bottomLow, fvLow);
+            texelHigh = lerpLanes9x16(topHigh, bottomHigh, fvHigh);
+            texel = _mm512_packus_epi16(texelLow, texelHigh);
+        } else {
+            if (inWindow) {
+                __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
+                __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                texel = pickTexels<tb>(row0, windowIndex<tb>(windowColumn, windowRowIndex), row1);
+            } else {
+                __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(row, _mm512_set1_epi32(stride)),
+                    tb == 4 ? _mm512_slli_epi32(column, 2) : _mm512_add_epi32(_mm512_slli_epi32(column, 1), column));
+                texel = gatherTexels16<tb>(texture, offset, pass, lastRead);
+            }
+            texelLow = _mm512_unpacklo_epi8(texel, zero);
+            texelHigh = _mm512_unpackhi_epi8(texel, zero);
+        }
+
+        drawSixteen<K>(pixels, n, texel, texelLow, texelHigh, pass, c.opacity);
+    }
+    return whole * 16 + (groups > whole ? tail : 0);
+}
+
 // a + floor((b - a) * f / 32768) per 16-bit lane (f 0..32767 in every lane of its pixel), as lerpLanes<15>.
 [[gnu::target("avx2")]] inline __m256i lerpLanes15x8(__m256i a, __m256i b, __m256i f)
 {
@@ -928,7 +1373,9 @@ void perspectiveLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     int64_t i = 0;
-    if (wideLoopsUsable())
+    if (s.count >= 16 && wideLoops16Usable())
+        i = wideLoop16<K, Depth, true>(c, s, values, steps, upper, target);
+    else if (wideLoopsUsable())
         i = wideLoop<K, Depth, true>(c, s, values, steps, upper, target);
     for (; i < s.count; ++i) {
         if (s.depth.pass()) {
@@ -954,7 +1401,9 @@ void affineLoop(const SpanContext& c, Span<K, Depth>& s)
     const __m128 upper = s.upperBounds();
     uint8_t* target = s.target;
     int64_t i = 0;
-    if (wideLoopsUsable())
+    if (s.count >= 16 && wideLoops16Usable())
+        i = wideLoop16<K, Depth, false>(c, s, values, steps, upper, target);
+    else if (wideLoopsUsable())
         i = wideLoop<K, Depth, false>(c, s, values, steps, upper, target);
     for (; i < s.count; ++i) {
         if (s.depth.pass())

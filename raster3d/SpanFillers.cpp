@@ -1,6 +1,14 @@
 // The SIMD span fillers of variants 0 to 15 without depth test (x86-64; elsewhere the tables are empty and
 // the plain entry functions serve every variant).
 
+// GCC 12's AVX-512 intrinsics pass an undefined vector as the merge source that their all-ones mask never
+// takes, which -Wuninitialized and -Wmaybe-uninitialized report inside the intrinsic headers; the state
+// must hold from the headers' first inclusion on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "raster3d/SpanFillerTables.h"
 #include "raster3d/SpanFillers.h"
 

@@ -700,24 +700,79 @@ TEST(SimdFillers, SingleRowDepthIsTheFirstPixels)
         EXPECT_EQ(depth[x], d0) << x;
 }
 
-TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
+namespace {
+
+// The loops a filler may run: SSE2 one pixel at a time, AVX2 in groups of eight, AVX-512 in groups of
+// sixteen.
+enum class LoopPath { Sse2, Avx2, Avx512 };
+constexpr LoopPath kLoopPaths[] = { LoopPath::Sse2, LoopPath::Avx2, LoopPath::Avx512 };
+
+const char* pathName(LoopPath path) { return path == LoopPath::Sse2 ? "SSE2" : path == LoopPath::Avx2 ? "AVX2" : "AVX-512"; }
+void PrintTo(LoopPath path, std::ostream* out) { *out << pathName(path); }
+
+bool pathUsable(LoopPath path)
 {
-    // Every variant, form and depth test with the wide loops on and off: the targets and the depth buffers
-    // must be equal byte for byte. Spans of any length (whole groups of eight and the rest), coordinates
+    const uint32_t usable = ruvo::image::cpuFeatures().usable;
+    if (path == LoopPath::Avx2)
+        return (usable & ruvo::image::CpuFeatures::Avx2) != 0;
+    if (path == LoopPath::Avx512)
+        return (usable & ruvo::image::CpuFeatures::Avx512) == ruvo::image::CpuFeatures::Avx512;
+    return true;
+}
+
+// Makes the fillers take a path while it lives, then restores the switches.
+class PathSwitch {
+public:
+    PathSwitch()
+        : m_wide(ruvo::image::useWideKernels)
+        , m_avx512(ruvo::image::useAvx512Kernels)
+    {
+    }
+    ~PathSwitch()
+    {
+        ruvo::image::useWideKernels = m_wide;
+        ruvo::image::useAvx512Kernels = m_avx512;
+    }
+    PathSwitch(const PathSwitch&) = delete;
+    PathSwitch& operator=(const PathSwitch&) = delete;
+
+    void use(LoopPath path)
+    {
+        ruvo::image::useWideKernels = path == LoopPath::Sse2 ? 0 : 1;
+        ruvo::image::useAvx512Kernels = path == LoopPath::Avx512 ? 1 : 0;
+    }
+
+private:
+    uint8_t m_wide;
+    uint8_t m_avx512;
+};
+
+class WideLoops : public testing::TestWithParam<LoopPath> {};
+
+}
+
+TEST_P(WideLoops, GiveTheBytesAndDepthsOfTheSse2Loops)
+{
+    // Every variant, form and depth test on the wide path and on the SSE2 loops: the targets and the depth
+    // buffers must be equal byte for byte. Spans of any length (whole groups and the rest), coordinates
     // running outside the texture, depths that pass and fail in the same group, and the texture's last row
-    // and column (whose neighbours must not be read) are all met.
-    if (!(ruvo::image::cpuFeatures().usable & ruvo::image::CpuFeatures::Avx2))
-        GTEST_SKIP() << "no wide loops on this processor";
-    const uint8_t saved = ruvo::image::useWideKernels;
+    // and column (whose neighbours must not be read) are all met; small textures keep a group's texels in
+    // a window of a few rows and columns, large ones under narrow spans spread them over many.
+    const LoopPath path = GetParam();
+    if (!pathUsable(path))
+        GTEST_SKIP() << "no " << pathName(path) << " loops on this processor";
+    PathSwitch paths;
     std::mt19937 random(52);
     for (int k = 0; k < 16; ++k) {
         for (SpanLoopForm form : kForms) {
             for (bool depthTest : { false, true }) {
-                for (int round = 0; round < 10; ++round) {
+                for (int round = 0; round < 14; ++round) {
                     SCOPED_TRACE(testing::Message() << "k " << k << ", " << formName(form) << (depthTest ? ", depth" : "")
                                                     << ", round " << round);
-                    const int width = 3 + round, height = 2 + round % 5;
-                    const int targetWidth = round % 3 == 0 ? 9 + round : 40 + 13 * round;
+                    const bool large = round >= 10;
+                    const int width = large ? 30 + 9 * (round - 10) : 3 + round;
+                    const int height = large ? 12 + 7 * (round - 10) : 2 + round % 5;
+                    const int targetWidth = large ? 20 + 7 * round : round % 3 == 0 ? 9 + round : 40 + 13 * round;
                     auto texture = makeImage(textureFormatOf(k), width, height);
                     for (int y = 0; y < height; ++y) {
                         for (int x = 0; x < width; ++x)
@@ -736,9 +791,9 @@ TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
                     SpanContext narrowContext = contextFor(*narrow, *texture, opacity, 0, narrowDepth.data());
                     SpanContext wideContext = contextFor(*wide, *texture, opacity, 0, wideDepth.data());
                     RandomSpan s = randomSpan(random, form, width, height, targetWidth);
-                    ruvo::image::useWideKernels = 0;
+                    paths.use(LoopPath::Sse2);
                     simd(k, depthTest, form, narrowContext, 0, s.x0, s.x1, s.left, s.right);
-                    ruvo::image::useWideKernels = 1;
+                    paths.use(path);
                     simd(k, depthTest, form, wideContext, 0, s.x0, s.x1, s.left, s.right);
                     for (int x = 0; x < targetWidth; ++x) {
                         ASSERT_EQ(pixel(*wide, x, 0), pixel(*narrow, x, 0)) << "pixel " << x;
@@ -748,8 +803,10 @@ TEST(SimdFillers, WideLoopsGiveTheBytesAndDepthsOfTheSse2Loops)
             }
         }
     }
-    ruvo::image::useWideKernels = saved;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WideLoops, testing::Values(LoopPath::Avx2, LoopPath::Avx512),
+    [](const testing::TestParamInfo<LoopPath>& info) { return info.param == LoopPath::Avx2 ? "Avx2" : "Avx512"; });
 
 #endif
 
@@ -768,11 +825,11 @@ TEST(SimdFillers, NoByteReadBeyondTheTexture)
     ASSERT_EQ(mprotect(region, page, PROT_NONE), 0);
     ASSERT_EQ(mprotect(region + 2 * page, page, PROT_NONE), 0);
     uint8_t* data = region + page;
-    const uint8_t saved = ruvo::image::useWideKernels;
+    PathSwitch paths;
     std::mt19937 random(53);
     struct Size {
         int width, height;
-    } sizes[] = { { 1, 1 }, { 2, 1 }, { 1, 3 }, { 4, 4 }, { 5, 3 }, { 13, 7 } };
+    } sizes[] = { { 1, 1 }, { 2, 1 }, { 1, 3 }, { 4, 4 }, { 5, 3 }, { 13, 7 }, { 40, 3 } };
     for (int k = 0; k < 16; ++k) {
         const int texelBytes = k & 1 ? 4 : 3;
         for (Size size : sizes) {
@@ -787,12 +844,14 @@ TEST(SimdFillers, NoByteReadBeyondTheTexture)
                     size.width, size.height, reinterpret_cast<uint8_t*>(depth.data()), 160, 40, 1, 200, 0);
                 for (SpanLoopForm form : kForms) {
                     for (bool depthTest : { false, true }) {
-                        for (uint8_t wide : { 0, 1 }) {
-                            ruvo::image::useWideKernels = wide;
+                        for (LoopPath path : kLoopPaths) {
+                            if (!pathUsable(path))
+                                continue;
+                            paths.use(path);
                             for (float v : { -2.0f, 0.0f, 0.5f, size.height - 0.5f, float(size.height), size.height + 2.0f }) {
                                 SCOPED_TRACE(testing::Message() << "k " << k << ", " << size.width << "x" << size.height
                                                                 << (atEnd ? ", at the end" : ", at the start") << ", "
-                                                                << formName(form) << ", v " << v);
+                                                                << formName(form) << ", " << pathName(path) << ", v " << v);
                                 std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
                                 float v1 = form == SpanLoopForm::SingleRow ? v : size.height - v;
                                 float q1 = form == SpanLoopForm::Perspective ? 2.0f : 1.0f;
@@ -809,7 +868,6 @@ TEST(SimdFillers, NoByteReadBeyondTheTexture)
             }
         }
     }
-    ruvo::image::useWideKernels = saved;
     munmap(mapped, 3 * page);
 }
 

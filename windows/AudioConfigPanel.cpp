@@ -94,6 +94,18 @@ private:
     std::string m_styleClass { "tyr-config-sound-class-children-panel" };
 };
 
+// Adds where the component lies in the page to (x, y), in 64 bits: the sheet's lengths may add up
+// past the 32-bit range. False when the component is not inside the page.
+bool originInPage(const ruvo::imagecompo::Component* page, const ruvo::imagecompo::Component* component, int64_t& x,
+    int64_t& y)
+{
+    for (; component && component != page; component = component->getParent()) {
+        x += component->getX();
+        y += component->getY();
+    }
+    return component == page;
+}
+
 int32_t resourceOf(const VyrOptionMapPtr& entry, const char* key)
 {
     auto resource = entry ? toVyrOptionResource(entry->find(key)) : nullptr;
@@ -333,12 +345,12 @@ void AudioConfigPanel::paintContent(ruvo::screen2d::Canvas& canvas)
         if (!row.namePanel || row.level < 0 || row.level > kMaxLevel)
             continue;
         const ruvo::imagecompo::Rect content = row.namePanel->getClientArea();
-        int32_t x = content.x;
-        int32_t y = content.y;
-        if (!convertPointFrom(row.namePanel, x, y))
+        int64_t x = 0;
+        int64_t y = 0;
+        if (!originInPage(this, row.namePanel, x, y))
             continue;
-        const int64_t left = x;
-        const int64_t top = y;
+        const int64_t left = x + content.x;
+        const int64_t top = y + content.y;
         const int64_t bottom = top + content.height;
         const int64_t mid = (top + bottom) / 2;
         const int32_t level = row.level;
@@ -379,12 +391,12 @@ bool AudioConfigPanel::alignNameColumn()
         auto* panel = static_cast<NamePanel*>(row.namePanel);
         if (!panel)
             continue;
-        int32_t x = panel->getRect().x;
-        int32_t y = panel->getRect().y;
-        if (!convertPointFrom(panel, x, y))
+        int64_t x = panel->getRect().x;
+        int64_t y = panel->getRect().y;
+        if (!originInPage(this, panel, x, y))
             continue;
         cells.push_back({ panel, x });
-        columnEnd = std::max(columnEnd, int64_t { x } + panel->naturalWidth());
+        columnEnd = std::max(columnEnd, x + panel->naturalWidth());
     }
     bool changed = false;
     for (const Cell& cell : cells) {

@@ -328,6 +328,34 @@ TEST_F(AudioPage, AListWiderThanItsPageScrollsInsteadOfWideningIt)
     w.click(WindowFixture::find(window, "cancel-button"));
 }
 
+// Indents, name widths and margins at the edges of the 32-bit range: lining the names up and drawing
+// the tree lines neither overflow (the sanitizers stop the test at the first signed overflow) nor
+// loop, flat or nested.
+TEST_F(AudioPage, LengthsAtTheEdgesOfThe32BitRangeNeitherOverflowNorLoop)
+{
+    auto bytes = ruvo::platform::findProgramResource("LSTY", "ID_LSTY_DEFAULT_STYLE");
+    const std::string sheet(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const char* nested : { "0", "1" }) {
+        for (const char* v : { "2147483647px", "-2147483647px", "1073741824px", "-1073741824px" }) {
+            SCOPED_TRACE(std::string(nested) + " " + v);
+            const std::string box = std::string("{ padding-left: ") + v + "; margin-left: " + v + "; min-width: " + v
+                + "; }\n";
+            std::string rules = std::string("{\n.tyr-config-audio-panel-content { nested-class-panel: ") + nested
+                + "; }\n";
+            for (const char* styleClass : { "children-panel", "control-panel", "name-l1", "name-l2", "text" })
+                rules += std::string(".tyr-config-sound-class-") + styleClass + " " + box;
+            ruvo::qiv::test::useStyleSheet(sheet + "\n" + rules + "}\n");
+            auto page = makePage();
+            std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
+            ruvo::screen2d::Canvas canvas(target);
+            ruvo::imagecompo::Component* start = nullptr;
+            w.root()->paint(canvas, &start);
+            EXPECT_EQ(page->rows().size(), 4u);
+            w.root()->removeChild(page.get());
+        }
+    }
+}
+
 TEST_F(AudioPage, ControlsWriteTheClassesAndCancelAndResetRestore)
 {
     audio->setClassVolume(1, 8000);

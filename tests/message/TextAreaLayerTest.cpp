@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 using namespace tyr;
@@ -143,6 +145,20 @@ TEST_F(TextAreaLayerTest, RecordRoundTrip)
     std::vector<uint8_t> cut(record.begin(), record.end() - 1);
     ruvo::io::MemoryInputStream shortIn(cut.data(), cut.data() + cut.size());
     EXPECT_THROW(type->createFromStream(shortIn), ruvo::io::IOFormatException);
+
+    // A text area whose canvas would be too large is refused before the canvas is made: 65536 x
+    // 65536 pixels (16 GB), and a row of 2^30 pixels (no 32-bit stride).
+    const std::vector<uint8_t> saved { 5, 0, 0, 0, 6, 0, 0, 0, 70, 0, 0, 0, 80, 0, 0, 0 };
+    auto at = std::search(record.begin(), record.end(), saved.begin(), saved.end());
+    ASSERT_NE(at, record.end());
+    for (std::array<int32_t, 2> size : { std::array<int32_t, 2> { 65536, 65536 }, std::array<int32_t, 2> { 1 << 30, 1 } }) {
+        std::vector<uint8_t> huge = record;
+        for (size_t i = 0; i < 2; ++i)
+            for (size_t b = 0; b < 4; ++b)
+                huge[size_t(at - record.begin()) + 8 + 4 * i + b] = uint8_t(uint32_t(size[i]) >> (8 * b));
+        ruvo::io::MemoryInputStream hugeIn(huge.data(), huge.data() + huge.size());
+        EXPECT_THROW(type->createFromStream(hugeIn), ruvo::io::IOFormatException) << size[0] << " x " << size[1];
+    }
 }
 
 TEST_F(TextAreaLayerTest, SelectorFollowsTheLayers)

@@ -1022,14 +1022,26 @@ template<int K>
     }
 }
 
-// The values of sixteen pixels stepped one after the other from values (left past them): pixels 0-3, 4-7,
-// 8-11 and 12-15, four lanes per pixel.
-struct SixteenValues {
-    __m512 a[4];
+// The texture coordinates of a group of sixteen pixels: U and V clamped and truncated (texels for nearest,
+// 1/512 texel for bilinear), the texel columns and rows, and the corner of the group's texel window: the
+// nearer of the first and the last pixel's column and row (the least of them all where the coordinates run
+// one way along the group, as they do but for rounding).
+struct GroupCoordinates {
+    __m512i u, v;
+    __m512i column, row;
+    int32_t firstColumn, firstRow;
 };
-[[RUVO_GL_AVX512, gnu::always_inline]] inline SixteenValues stepSixteen(__m128& values, __m128 steps)
+
+// The coordinates of the next n pixels (1 to 16), their values stepped one after the other from values (left
+// past all sixteen) as the one-pixel loop steps them. Perspective: values hold (q / 512 or q, u * q, v * q)
+// and every pixel takes the refined reciprocal; otherwise they hold U and V already.
+template<int K, bool Perspective>
+[[RUVO_GL_AVX512, gnu::always_inline]] inline GroupCoordinates groupCoordinates(__m128& values, __m128 steps, int n,
+    __m512 upperU, __m512 upperV)
 {
-    SixteenValues out;
+    using V = Variant<K>;
+    // The values of pixels 0-3, 4-7, 8-11 and 12-15 (four lanes per pixel).
+    __m512 a[4];
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
         __m128 x0 = values;
@@ -1037,8 +1049,43 @@ struct SixteenValues {
         __m128 x2 = _mm_add_ps(x1, steps);
         __m128 x3 = _mm_add_ps(x2, steps);
         values = _mm_add_ps(x3, steps);
-        out.a[j] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_setr_m128(x0, x1)), _mm256_setr_m128(x2, x3), 1);
+        a[j] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_setr_m128(x0, x1)), _mm256_setr_m128(x2, x3), 1);
     }
+    // Transposed to one register per value: q and U of pixels 0-7 and 8-15 in two registers' halves
+    // (perspective) or U and V (affine), and V.
+    const __m512i firstPair = Perspective ? _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29)
+                                          : _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 2, 6, 10, 14, 18, 22, 26, 30);
+    const __m512i lastOnly = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 2, 6, 10, 14, 18, 22, 26, 30);
+    __m512 t01 = _mm512_permutex2var_ps(a[0], firstPair, a[1]), t23 = _mm512_permutex2var_ps(a[2], firstPair, a[3]);
+    __m512 u, v;
+    if constexpr (Perspective) {
+        __m512 q = _mm512_shuffle_f32x4(t01, t23, 0x44);
+        u = _mm512_shuffle_f32x4(t01, t23, 0xEE);
+        v = _mm512_shuffle_f32x4(_mm512_permutex2var_ps(a[0], lastOnly, a[1]), _mm512_permutex2var_ps(a[2], lastOnly, a[3]), 0x44);
+        // The estimate of the SSE2 and AVX2 loops (not the AVX-512 one), then their Newton step.
+        __m512 r0 = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_rcp_ps(_mm512_castps512_ps256(q))),
+            _mm256_rcp_ps(_mm512_extractf32x8_ps(q, 1)), 1);
+        __m512 r = _mm512_sub_ps(_mm512_add_ps(r0, r0), _mm512_mul_ps(_mm512_mul_ps(q, r0), r0));
+        u = _mm512_mul_ps(u, r);
+        v = _mm512_mul_ps(v, r);
+    } else {
+        u = _mm512_shuffle_f32x4(t01, t23, 0x44);
+        v = _mm512_shuffle_f32x4(t01, t23, 0xEE);
+    }
+    if constexpr (V::bilinear) {
+        u = _mm512_sub_ps(u, _mm512_set1_ps(256.0f));
+        v = _mm512_sub_ps(v, _mm512_set1_ps(256.0f));
+    }
+    GroupCoordinates out;
+    out.u = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(u, upperU), _mm512_setzero_ps()));
+    out.v = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(v, upperV), _mm512_setzero_ps()));
+    out.column = V::bilinear ? _mm512_srli_epi32(out.u, 9) : out.u;
+    out.row = V::bilinear ? _mm512_srli_epi32(out.v, 9) : out.v;
+    const __m512i lastLane = _mm512_set1_epi32(n - 1);
+    out.firstColumn = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(out.column)),
+        _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, out.column))));
+    out.firstRow = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(out.row)),
+        _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, out.row))));
     return out;
 }
 
@@ -1067,32 +1114,26 @@ template<int K, bool Depth, bool Perspective>
     const auto* texture = reinterpret_cast<const int*>(s.texture);
     const __m512 upperU = _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0x55)));
     const __m512 upperV = _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(upper, upper, 0xAA)));
-    const __m512 half = _mm512_set1_ps(256.0f);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i lastColumn = _mm512_set1_epi32(s.width - 1);
     const __m512i depthSteps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(s.depth.step)));
-    // Lane l of the first value's register (lanes 0-3 of pixel 0, 4-7 of pixel 1, ...) for pixels 0-7 and
-    // 8-15: q and U in the low and high halves (perspective), or U and V (affine); and V of pixels 0-7.
-    const __m512i firstPair = Perspective ? _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29)
-                                          : _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 2, 6, 10, 14, 18, 22, 26, 30);
-    const __m512i lastOnly = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 2, 6, 10, 14, 18, 22, 26, 30);
     // Columns and rows a window may span beyond its first: the right (bilinear) and lower neighbours must
     // lie in the loaded rows too.
     constexpr int kWindowColumns = tb == 4 ? 16 : 21;
     constexpr uint32_t kColumnReach = V::bilinear ? kWindowColumns - 2 : kWindowColumns - 1;
-    SixteenValues next = stepSixteen(values, steps);
+    // The coordinates of the next group are worked out before the current group is drawn, so that the
+    // chain of additions and the reciprocals run ahead of the texel reads that wait for them.
+    GroupCoordinates next = groupCoordinates<K, Perspective>(values, steps, whole == 0 ? tail : 16, upperU, upperV);
     for (int64_t g = 0; g < groups; ++g) {
         const int n = g == whole ? tail : 16;
         uint8_t* pixels = target;
         target += n * V::targetBytes;
         __mmask16 pass = firstLanes(n);
-        // The next group's values are stepped before this group is drawn, so that the chain of additions
-        // runs ahead of the work that waits for it.
-        const SixteenValues current = next;
+        const GroupCoordinates current = next;
         if (g + 1 < groups)
-            next = stepSixteen(values, steps);
+            next = groupCoordinates<K, Perspective>(values, steps, g + 1 == whole ? tail : 16, upperU, upperV);
         if constexpr (Depth) {
             __m512i depth = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.depth.value)), depthSteps);
             const bool whole = n == 16;
@@ -1107,39 +1148,8 @@ template<int K, bool Depth, bool Perspective>
             if (pass == 0)
                 continue;
         }
-        const __m512 a0 = current.a[0], a1 = current.a[1], a2 = current.a[2], a3 = current.a[3];
-        __m512 t01 = _mm512_permutex2var_ps(a0, firstPair, a1), t23 = _mm512_permutex2var_ps(a2, firstPair, a3);
-        __m512 u, v;
-        if constexpr (Perspective) {
-            __m512 q = _mm512_shuffle_f32x4(t01, t23, 0x44);
-            u = _mm512_shuffle_f32x4(t01, t23, 0xEE);
-            v = _mm512_shuffle_f32x4(_mm512_permutex2var_ps(a0, lastOnly, a1), _mm512_permutex2var_ps(a2, lastOnly, a3), 0x44);
-            // The estimate of the SSE2 and AVX2 loops (not the AVX-512 one), then their Newton step.
-            __m512 r0 = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_rcp_ps(_mm512_castps512_ps256(q))),
-                _mm256_rcp_ps(_mm512_extractf32x8_ps(q, 1)), 1);
-            __m512 r = _mm512_sub_ps(_mm512_add_ps(r0, r0), _mm512_mul_ps(_mm512_mul_ps(q, r0), r0));
-            u = _mm512_mul_ps(u, r);
-            v = _mm512_mul_ps(v, r);
-        } else {
-            u = _mm512_shuffle_f32x4(t01, t23, 0x44);
-            v = _mm512_shuffle_f32x4(t01, t23, 0xEE);
-        }
-        if constexpr (V::bilinear) {
-            u = _mm512_sub_ps(u, half);
-            v = _mm512_sub_ps(v, half);
-        }
-        __m512i ui = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(u, upperU), _mm512_setzero_ps()));
-        __m512i vi = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(v, upperV), _mm512_setzero_ps()));
-        __m512i column = V::bilinear ? _mm512_srli_epi32(ui, 9) : ui;
-        __m512i row = V::bilinear ? _mm512_srli_epi32(vi, 9) : vi;
-
-        // The window from the nearer of the first and the last pixel's column and row (the least of them all
-        // where the texture coordinates run one way along the group, as they do but for rounding).
-        const __m512i lastLane = _mm512_set1_epi32(n - 1);
-        const int32_t c0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(column)),
-            _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, column))));
-        const int32_t r0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(row)),
-            _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, row))));
+        const __m512i ui = current.u, vi = current.v, column = current.column, row = current.row;
+        const int32_t c0 = current.firstColumn, r0 = current.firstRow;
         const __m512i windowColumn = _mm512_sub_epi32(column, _mm512_set1_epi32(c0));
         const __m512i windowRowIndex = _mm512_sub_epi32(row, _mm512_set1_epi32(r0));
         const bool inWindow = (_mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kColumnReach))

@@ -9,8 +9,10 @@
 #include "image/ImageClipScope.h"
 #include "image/SubpixelStretch.h"
 #include "message/TextAreaInline.h"
+#include "ui/LayoutMath.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tyr::textarealayer::TextAreaLayerBackground {
 
@@ -173,11 +175,14 @@ BackgroundTile::BackgroundTile(bool exposed, int32_t firstId)
 
 Rect BackgroundTile::bounds(const Rect& text) const
 {
-    int l = toInt(values[BG_TILE_PADDING_L]);
-    int t = toInt(values[BG_TILE_PADDING_T]);
-    int r = toInt(values[BG_TILE_PADDING_R]);
-    int b = toInt(values[BG_TILE_PADDING_B]);
-    return { text.x - l, text.y - t, text.width + l + r, text.height + t + b };
+    // Paddings may be any 32-bit value: the box is worked out in 64 bits and saturated.
+    const int64_t l = toInt(values[BG_TILE_PADDING_L]);
+    const int64_t t = toInt(values[BG_TILE_PADDING_T]);
+    const int64_t r = toInt(values[BG_TILE_PADDING_R]);
+    const int64_t b = toInt(values[BG_TILE_PADDING_B]);
+    using ruvo::qiv::saturateLength;
+    return { saturateLength(text.x - l), saturateLength(text.y - t), saturateLength(text.width + l + r),
+        saturateLength(text.height + t + b) };
 }
 
 void BackgroundTile::draw(ruvo::image::Image& canvas, const Rect& text) const

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 #include <map>
 
@@ -96,6 +98,14 @@ TEST(TextAreaBackground, NineTileFrameDrawsItsCellsWithPaddings)
     EXPECT_FALSE(tile.images[1]); // CT missing
     Rect text { 20, 10, 80, 60 };
     EXPECT_EQ(tile.bounds(text), (Rect { 10, 5, 100, 70 }));
+    {
+        // Paddings at the ends of the 32-bit range (a saved chunk may hold any) saturate the box.
+        BackgroundTile far(false, 0);
+        far.values[BG_TILE_PADDING_L] = far.values[BG_TILE_PADDING_R] = -2147483648.0;
+        far.values[BG_TILE_PADDING_T] = far.values[BG_TILE_PADDING_B] = 2147483647.0;
+        EXPECT_EQ(far.bounds(text), (Rect { INT32_MAX, 10 - INT32_MAX, INT32_MIN, INT32_MAX }));
+        EXPECT_TRUE(far.bounds(text).isEmpty());
+    }
     auto canvas = ruvo::image::createImageBARGB(120, 80, true);
     tile.draw(*canvas, text);
     auto at = [&](int x, int y) { return ruvo::image::getPixel(canvas.get(), x, y); };

@@ -1,8 +1,17 @@
 #include "core/AnimationFunc.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ruvo::animation {
+
+namespace {
+
+// to - from in double: key times may lie anywhere in the 64-bit range (a saved task may hold any),
+// where the difference has no 64-bit integer; below 2^53 nanoseconds it is exact.
+double timeSpan(int64_t from, int64_t to) { return static_cast<double>(to) - static_cast<double>(from); }
+
+}
 
 bool AnimationFuncMultiInterval::hasInterval(int) const
 {
@@ -56,13 +65,13 @@ void AnimationFuncLinear::prepare()
         return;
     size_t i = static_cast<size_t>(m_interval);
     m_dv = m_values[i + 1] - m_values[i];
-    m_dt = m_times[i + 1] - m_times[i];
+    m_dt = timeSpan(m_times[i], m_times[i + 1]);
 }
 
 double AnimationFuncLinear::valueInInterval(int i, int64_t t)
 {
     size_t k = static_cast<size_t>(i);
-    return static_cast<double>(t - m_times[k]) * m_dv / static_cast<double>(m_dt) + m_values[k];
+    return timeSpan(m_times[k], t) * m_dv / m_dt + m_values[k];
 }
 
 bool AnimationFuncSpline::hasInterval(int i) const
@@ -79,7 +88,7 @@ void AnimationFuncSpline::prepare()
     const SplineControl& c = m_controls[i];
     double t0 = static_cast<double>(m_times[i]);
     double v0 = m_values[i];
-    double dt = static_cast<double>(m_times[i + 1] - m_times[i]);
+    double dt = timeSpan(m_times[i], m_times[i + 1]);
     double dv = m_values[i + 1] - v0;
     double p1t = t0 + c.x1 * dt;
     double p1v = v0 + c.y1 * dv;

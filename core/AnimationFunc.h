@@ -60,7 +60,7 @@ protected:
 
 private:
     double m_dv { 0 };
-    int64_t m_dt { 0 };
+    double m_dt { 0 };
 };
 
 // The inner control points of one spline interval, as fractions of its time and value spans.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -78,6 +79,20 @@ TEST(AnimationFunc, CurvesThroughTheirKeys)
 
     AnimationFuncLinear empty;
     EXPECT_EQ(empty.valueAt(5), 0);
+
+    // Key times at the ends of the 64-bit range (a saved task may hold any): the spans have no
+    // 64-bit difference and are taken in double.
+    AnimationFuncLinear wide;
+    wide.keyValues() = { 0, 100 };
+    wide.keyTimes() = { INT64_MIN, INT64_MAX };
+    AnimationFuncSpline wideCurve;
+    wideCurve.keyValues() = { 0, 100 };
+    wideCurve.keyTimes() = { INT64_MIN, INT64_MAX };
+    wideCurve.controls() = { { 0, 0, 1, 1 } };
+    for (AnimationFunc* func : { static_cast<AnimationFunc*>(&wide), static_cast<AnimationFunc*>(&wideCurve) }) {
+        EXPECT_NEAR(func->valueAt(0), 50, 1e-6);
+        EXPECT_NEAR(func->valueAt(INT64_MIN / 2), 25, 1e-6);
+    }
 }
 
 TEST(AnimationFunc, EaseInSplineStartsSlowAndStaysInsideItsKeys)

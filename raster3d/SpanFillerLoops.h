@@ -803,10 +803,10 @@ inline constexpr std::array<uint8_t, 64> kPackThreeBytes = [] {
 }();
 constexpr __mmask64 kLowThreeBytes = 0x7777777777777777ull;
 
-// The lanes 0 .. n - 1 of a mask, and the bytes 0 .. n - 1 (n at least 1; all of them from 16 lanes or 64
-// bytes on).
-inline __mmask16 firstLanes(int64_t n) { return static_cast<__mmask16>(0xFFFFu >> (16 - std::min<int64_t>(n, 16))); }
-inline __mmask64 firstBytes(int64_t n) { return ~__mmask64 { 0 } >> (64 - std::min<int64_t>(n, 64)); }
+// The lanes 0 .. n - 1 of a mask, and the bytes 0 .. n - 1 (none for n of 0 or less, all of them from 16
+// lanes or 64 bytes on).
+inline __mmask16 firstLanes(int64_t n) { return static_cast<__mmask16>(0xFFFFu >> (16 - std::clamp<int64_t>(n, 0, 16))); }
+inline __mmask64 firstBytes(int64_t n) { return n <= 0 ? 0 : ~__mmask64 { 0 } >> (64 - std::min<int64_t>(n, 64)); }
 
 // a + floor((b - a) * f / 512) per 16-bit lane: lerpLanes<9>; with f = 2 * w (w 0..255) it is mixLanes.
 [[RUVO_GL_AVX512]] inline __m512i lerpLanes9x16(__m512i a, __m512i b, __m512i f)
@@ -899,7 +899,46 @@ template<int TexelBytes>
         return _mm512_maskz_permutex2var_epi8(kLowThreeBytes, upper, index, lower);
 }
 
-// Window positions of texels at columns and rows relative to the window's corner, in pickTexels' terms.
+// A row of a wide texel window: the texels from column c0 on in two registers (32 four-byte ones, or 128
+// bytes of three-byte ones), those past the row's end 0 and not read; a row past the texture is all 0.
+struct WideRow {
+    __m512i low, high;
+};
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline WideRow wideWindowRow(const uint8_t* texture, intptr_t stride, int32_t width, int32_t height,
+    int32_t row, int32_t c0)
+{
+    const bool inside = row < height;
+    const uint8_t* p = texture + intptr_t { inside ? row : 0 } * stride + intptr_t { c0 } * TexelBytes;
+    WideRow out;
+    if constexpr (TexelBytes == 4) {
+        const __mmask16 low = inside ? firstLanes(width - c0) : 0, high = inside ? firstLanes(width - c0 - 16) : 0;
+        out.low = _mm512_maskz_loadu_epi32(low, p);
+        out.high = _mm512_maskz_loadu_epi32(high, high ? p + 64 : p);
+    } else {
+        const int64_t bytes = int64_t { width - c0 } * 3;
+        const __mmask64 low = inside ? firstBytes(bytes) : 0, high = inside ? firstBytes(bytes - 64) : 0;
+        out.low = _mm512_maskz_loadu_epi8(low, p);
+        out.high = _mm512_maskz_loadu_epi8(high, high ? p + 64 : p);
+    }
+    return out;
+}
+
+// The texels at wide window positions (column index for four-byte texels, byte index for three-byte ones)
+// from the upper row, or from the lower one in the lanes of lowerRow.
+template<int TexelBytes>
+[[RUVO_GL_AVX512]] inline __m512i pickWideTexels(const WideRow& upper, const WideRow& lower, __m512i index, __mmask16 lowerRow)
+{
+    if constexpr (TexelBytes == 4)
+        return _mm512_mask_blend_epi32(lowerRow, _mm512_permutex2var_epi32(upper.low, index, upper.high),
+            _mm512_permutex2var_epi32(lower.low, index, lower.high));
+    else
+        return _mm512_mask_blend_epi32(lowerRow, _mm512_maskz_permutex2var_epi8(kLowThreeBytes, upper.low, index, upper.high),
+            _mm512_maskz_permutex2var_epi8(kLowThreeBytes, lower.low, index, lower.high));
+}
+
+// Window positions of texels at columns and rows relative to the window's corner, in pickTexels' terms (with
+// row 0, in pickWideTexels' terms).
 template<int TexelBytes>
 [[RUVO_GL_AVX512]] inline __m512i windowIndex(__m512i column, __m512i row)
 {
@@ -1123,6 +1162,9 @@ template<int K, bool Depth, bool Perspective>
     // lie in the loaded rows too.
     constexpr int kWindowColumns = tb == 4 ? 16 : 21;
     constexpr uint32_t kColumnReach = V::bilinear ? kWindowColumns - 2 : kWindowColumns - 1;
+    // A wide window (two registers per row) serves groups that read up to about two texels per pixel.
+    constexpr int kWideWindowColumns = tb == 4 ? 32 : 42;
+    constexpr uint32_t kWideColumnReach = V::bilinear ? kWideWindowColumns - 2 : kWideWindowColumns - 1;
     // The coordinates of the next group are worked out before the current group is drawn, so that the
     // chain of additions and the reciprocals run ahead of the texel reads that wait for them.
     GroupCoordinates next = groupCoordinates<K, Perspective>(values, steps, whole == 0 ? tail : 16, upperU, upperV);
@@ -1152,9 +1194,11 @@ template<int K, bool Depth, bool Perspective>
         const int32_t c0 = current.firstColumn, r0 = current.firstRow;
         const __m512i windowColumn = _mm512_sub_epi32(column, _mm512_set1_epi32(c0));
         const __m512i windowRowIndex = _mm512_sub_epi32(row, _mm512_set1_epi32(r0));
-        const bool inWindow = (_mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kColumnReach))
-                                  | _mm512_mask_cmpgt_epu32_mask(pass, windowRowIndex, one))
-            == 0;
+        const bool inRows = _mm512_mask_cmpgt_epu32_mask(pass, windowRowIndex, one) == 0;
+        const bool inWindow = inRows && _mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kColumnReach)) == 0;
+        const bool inWideWindow = inRows && !inWindow
+            && _mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kWideColumnReach)) == 0;
+        const __mmask16 lowerRow = _mm512_cmpeq_epi32_mask(windowRowIndex, one);
 
         // The texels as 32-bit lanes and as 16-bit lanes: pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low) and
         // 2, 3 | 6, 7 | 10, 11 | 14, 15 (high).
@@ -1163,15 +1207,28 @@ template<int K, bool Depth, bool Perspective>
             __m512i fu = _mm512_and_si512(ui, _mm512_set1_epi32(511));
             __m512i fv = _mm512_and_si512(vi, _mm512_set1_epi32(511));
             __m512i p00Low, p00High, p10Low, p10High, p01Low, p01High, p11Low, p11High;
-            if (inWindow) {
+            if (inWindow || inWideWindow) {
                 // Texels of weight 0 read here leave the results alone, as in the pair reads.
-                __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
-                __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
-                __m512i row2 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0);
-                __m512i index = windowIndex<tb>(windowColumn, windowRowIndex);
-                __m512i indexRight = windowIndex<tb>(_mm512_add_epi32(windowColumn, one), windowRowIndex);
-                __m512i p00 = pickTexels<tb>(row0, index, row1), p10 = pickTexels<tb>(row0, indexRight, row1);
-                __m512i p01 = pickTexels<tb>(row1, index, row2), p11 = pickTexels<tb>(row1, indexRight, row2);
+                __m512i p00, p10, p01, p11;
+                if (inWindow) {
+                    __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
+                    __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                    __m512i row2 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0);
+                    __m512i index = windowIndex<tb>(windowColumn, windowRowIndex);
+                    __m512i indexRight = windowIndex<tb>(_mm512_add_epi32(windowColumn, one), windowRowIndex);
+                    p00 = pickTexels<tb>(row0, index, row1), p10 = pickTexels<tb>(row0, indexRight, row1);
+                    p01 = pickTexels<tb>(row1, index, row2), p11 = pickTexels<tb>(row1, indexRight, row2);
+                } else {
+                    WideRow row0 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
+                    WideRow row1 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                    WideRow row2 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0);
+                    __m512i index = windowIndex<tb>(windowColumn, zero);
+                    __m512i indexRight = windowIndex<tb>(_mm512_add_epi32(windowColumn, one), zero);
+                    p00 = pickWideTexels<tb>(row0, row1, index, lowerRow);
+                    p10 = pickWideTexels<tb>(row0, row1, indexRight, lowerRow);
+                    p01 = pickWideTexels<tb>(row1, row2, index, lowerRow);
+                    p11 = pickWideTexels<tb>(row1, row2, indexRight, lowerRow);
+                }
                 p00Low = _mm512_unpacklo_epi8(p00, zero), p00High = _mm512_unpackhi_epi8(p00, zero);
                 p10Low = _mm512_unpacklo_epi8(p10, zero), p10High = _mm512_unpackhi_epi8(p10, zero);
                 p01Low = _mm512_unpacklo_epi8(p01, zero), p01High = _mm512_unpackhi_epi8(p01, zero);
@@ -1211,6 +1268,10 @@ template<int K, bool Depth, bool Perspective>
                 __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
                 __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
                 texel = pickTexels<tb>(row0, windowIndex<tb>(windowColumn, windowRowIndex), row1);
+            } else if (inWideWindow) {
+                WideRow row0 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
+                WideRow row1 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                texel = pickWideTexels<tb>(row0, row1, windowIndex<tb>(windowColumn, zero), lowerRow);
             } else {
                 __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(row, _mm512_set1_epi32(stride)),
                     tb == 4 ? _mm512_slli_epi32(column, 2) : _mm512_add_epi32(_mm512_slli_epi32(column, 1), column));

@@ -757,7 +757,8 @@ TEST_P(WideLoops, GiveTheBytesAndDepthsOfTheSse2Loops)
     // buffers must be equal byte for byte. Spans of any length (whole groups and the rest), coordinates
     // running outside the texture, depths that pass and fail in the same group, and the texture's last row
     // and column (whose neighbours must not be read) are all met; small textures keep a group's texels in
-    // a window of a few rows and columns, large ones under narrow spans spread them over many.
+    // a window of a few rows and columns, large ones under narrow spans spread them over many, and long
+    // rows read at one and a half texels per pixel or more fill a wide window of one or two rows.
     const LoopPath path = GetParam();
     if (!pathUsable(path))
         GTEST_SKIP() << "no " << pathName(path) << " loops on this processor";
@@ -766,13 +767,13 @@ TEST_P(WideLoops, GiveTheBytesAndDepthsOfTheSse2Loops)
     for (int k = 0; k < 16; ++k) {
         for (SpanLoopForm form : kForms) {
             for (bool depthTest : { false, true }) {
-                for (int round = 0; round < 14; ++round) {
+                for (int round = 0; round < 16; ++round) {
                     SCOPED_TRACE(testing::Message() << "k " << k << ", " << formName(form) << (depthTest ? ", depth" : "")
                                                     << ", round " << round);
-                    const bool large = round >= 10;
-                    const int width = large ? 30 + 9 * (round - 10) : 3 + round;
-                    const int height = large ? 12 + 7 * (round - 10) : 2 + round % 5;
-                    const int targetWidth = large ? 20 + 7 * round : round % 3 == 0 ? 9 + round : 40 + 13 * round;
+                    const bool large = round >= 10 && round < 14, longRows = round >= 14;
+                    const int width = longRows ? 60 + 10 * (round - 14) : large ? 30 + 9 * (round - 10) : 3 + round;
+                    const int height = longRows ? 6 : large ? 12 + 7 * (round - 10) : 2 + round % 5;
+                    const int targetWidth = longRows ? 40 : large ? 20 + 7 * round : round % 3 == 0 ? 9 + round : 40 + 13 * round;
                     auto texture = makeImage(textureFormatOf(k), width, height);
                     for (int y = 0; y < height; ++y) {
                         for (int x = 0; x < width; ++x)
@@ -791,6 +792,17 @@ TEST_P(WideLoops, GiveTheBytesAndDepthsOfTheSse2Loops)
                     SpanContext narrowContext = contextFor(*narrow, *texture, opacity, 0, narrowDepth.data());
                     SpanContext wideContext = contextFor(*wide, *texture, opacity, 0, wideDepth.data());
                     RandomSpan s = randomSpan(random, form, width, height, targetWidth);
+                    if (longRows) {
+                        // The whole row one way or the other, v moving less than a texel along the span.
+                        auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+                        float vL = uniform(-0.5f, height + 0.5f), vR = form == SpanLoopForm::SingleRow ? vL : vL + uniform(-0.9f, 0.9f);
+                        float uL = -3.0f, uR = width + 3.0f;
+                        if (round == 15)
+                            std::swap(uL, uR);
+                        float qL = s.left.w, qR = form == SpanLoopForm::Perspective ? qL * uniform(0.8f, 1.25f) : qL;
+                        s.left = endRecord(s.left.x, uL, vL, qL, s.left.z);
+                        s.right = endRecord(s.right.x, uR, vR, qR, s.right.z);
+                    }
                     paths.use(LoopPath::Sse2);
                     simd(k, depthTest, form, narrowContext, 0, s.x0, s.x1, s.left, s.right);
                     paths.use(path);

@@ -124,6 +124,16 @@ bool OggFileReader::attach(OggFileSource source)
         ov_clear(&decoder->file);
         return false;
     }
+    // The samples of every chained stream go out in the first one's format: a chain whose streams
+    // differ in channels or rate would play garbled or at the wrong speed.
+    for (int link = 1; link < ov_streams(&decoder->file); ++link) {
+        const vorbis_info* other = ov_info(&decoder->file, link);
+        if (!other || other->channels != info->channels || other->rate != info->rate) {
+            core::log(core::LogLevelWarning, u"chained Ogg Vorbis streams differ in channels or rate.");
+            ov_clear(&decoder->file);
+            return false;
+        }
+    }
     m_format = platform::PcmWaveFormat::pcm(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
     m_length = static_cast<uint32_t>(std::min<ogg_int64_t>(total, UINT32_MAX));
     m_end = false;

@@ -37,12 +37,14 @@ int main(int argc, char** argv)
         ++pick;
     }
 
-    // Ogg Vorbis files: mono, stereo, and two streams chained one after the other.
+    // Ogg Vorbis files: mono, stereo, two stereo streams chained one after the other, and a chain of
+    // a mono and a stereo stream (which the reader refuses).
     const std::string stereoOgg = encodeOggVorbis(tone, 2, 22050);
-    const std::string monoOgg = encodeOggVorbis(makeTone(300, 1, 8000), 1, 8000);
+    const std::string monoOgg = encodeOggVorbis(makeTone(300, 1, 8000), 1, 8000, 0.3f, 2);
     seeds.save("audio_ogg_reader", "stereo.ogg", stereoOgg);
     seeds.save("audio_ogg_reader", "mono.ogg", monoOgg);
-    seeds.save("audio_ogg_reader", "chained.ogg", monoOgg + stereoOgg);
+    seeds.save("audio_ogg_reader", "chained.ogg", stereoOgg + encodeOggVorbis(tone, 2, 22050, 0.3f, 3));
+    seeds.save("audio_ogg_reader", "mixed.ogg", monoOgg + stereoOgg);
 
     WarWriterEntry plain;
     plain.codec = 0;

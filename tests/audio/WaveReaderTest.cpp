@@ -224,4 +224,19 @@ TEST(OggFileReaderTest, RefusesWhatIsNotOggVorbis)
     EXPECT_EQ(reader.tell(), 0u);
 }
 
+TEST(OggFileReaderTest, ChainedStreamsMustShareTheirFormat)
+{
+    TempDir dir;
+    // Each stream of a chain has its own serial number.
+    const std::string stereo = encodeOggVorbis(makeTone(4410, 2, 44100), 2, 44100);
+    const std::string stereo2 = encodeOggVorbis(makeTone(4410, 2, 44100), 2, 44100, 0.3f, 2);
+    writeWholeFile(dir.file("same.ogg"), stereo + stereo2);
+    writeWholeFile(dir.file("mixed.ogg"), encodeOggVorbis(makeTone(800, 1, 8000), 1, 8000, 0.3f, 3) + stereo);
+    OggFileReader same, mixed;
+    ASSERT_TRUE(same.open(dir.wideFile("same.ogg")));
+    EXPECT_EQ(same.getLength(), 8820u);
+    EXPECT_FALSE(mixed.open(dir.wideFile("mixed.ogg"))) << "a mono stream chained to a stereo one";
+    EXPECT_FALSE(mixed.isOpen());
+}
+
 }

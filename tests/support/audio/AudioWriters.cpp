@@ -285,7 +285,7 @@ EncodedAdpcm encodeMsAdpcm(const std::vector<int16_t>& samples, uint16_t channel
     return out;
 }
 
-std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality)
+std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality, int serial)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -298,7 +298,7 @@ std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channe
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x7972);
+    ogg_stream_init(&stream, serial);
 
     std::string out;
     ogg_page page;

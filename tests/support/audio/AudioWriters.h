@@ -44,7 +44,8 @@ EncodedAdpcm encodeImaAdpcm(const std::vector<int16_t>& samples, uint16_t channe
 EncodedAdpcm encodeMsAdpcm(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, uint16_t blockAlign);
 
 // A complete Ogg Vorbis stream of the samples (libvorbisenc, variable bit rate).
-std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality = 0.3f);
+std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality = 0.3f,
+    int serial = 0x7972);
 
 // A WAR archive. Payloads follow the 16-byte header; the table comes last: 8 unused bytes, then
 // one slot of `stride` bytes per entry.

@@ -814,6 +814,17 @@ inline __mmask64 firstBytes(int64_t n) { return n <= 0 ? 0 : ~__mmask64 { 0 } >>
     return _mm512_add_epi16(a, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 7), f));
 }
 
+// The low 16 bits of per-pixel values (one per 32-bit lane, pixels 0 to 15) in the four 16-bit lanes of
+// their pixel in the unpacked layouts, one byte shuffle each.
+[[RUVO_GL_AVX512]] inline __m512i spreadLowBits16(__m512i x)
+{
+    return _mm512_shuffle_epi8(x, _mm512_set4_epi32(0x05040504, 0x05040504, 0x01000100, 0x01000100));
+}
+[[RUVO_GL_AVX512]] inline __m512i spreadHighBits16(__m512i x)
+{
+    return _mm512_shuffle_epi8(x, _mm512_set4_epi32(0x0D0C0D0C, 0x0D0C0D0C, 0x09080908, 0x09080908));
+}
+
 // Per-pixel values below 2^16 (one per 32-bit lane, pixels 0 to 15) spread over the four 16-bit lanes of
 // their pixel in the unpacked layouts: pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low) and 2, 3 | 6, 7 | 10, 11 |
 // 14, 15 (high).
@@ -832,7 +843,8 @@ inline __mmask64 firstBytes(int64_t n) { return n <= 0 ? 0 : ~__mmask64 { 0 } >>
 template<bool Translucent>
 [[RUVO_GL_AVX512]] inline __m512i mixByAlpha16(__m512i d, __m512i s, __m512i opacity)
 {
-    __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+    // Each pixel's alpha (its fourth 16-bit lane) in its four lanes.
+    __m512i alpha = _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706));
     __m512i w2 = Translucent ? _mm512_slli_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(alpha, opacity), 8), 1)
                              : _mm512_slli_epi16(alpha, 1);
     return lerpLanes9x16(d, s, w2);
@@ -1254,8 +1266,9 @@ template<int K, bool Depth, bool Perspective>
                     p11Low = _mm512_unpacklo_epi8(p11, zero), p11High = _mm512_unpackhi_epi8(p11, zero);
                 }
             }
-            __m512i fuLow = spreadLow16(fu), fuHigh = spreadHigh16(fu);
-            __m512i fvLow = spreadLow16(fv), fvHigh = spreadHigh16(fv);
+            const __m512i weightBits = _mm512_set1_epi16(511);
+            __m512i fuLow = _mm512_and_si512(spreadLowBits16(ui), weightBits), fuHigh = _mm512_and_si512(spreadHighBits16(ui), weightBits);
+            __m512i fvLow = _mm512_and_si512(spreadLowBits16(vi), weightBits), fvHigh = _mm512_and_si512(spreadHighBits16(vi), weightBits);
             __m512i topLow = lerpLanes9x16(p00Low, p10Low, fuLow);
             __m512i topHigh = lerpLanes9x16(p00High, p10High, fuHigh);
             __m512i bottomLow = lerpLanes9x16(p01Low, p11Low, fuLow);

@@ -50,7 +50,8 @@ bool selectPath(int path)
 
 // Full 800 x 600 passes of the perspective loop of one filler on each SIMD path: (k, depth, scale, path),
 // scale the texels per 100 pixels along a row (60 magnifies, as a model seen close; 110 reads a few more
-// texels than pixels) and per 100 rows.
+// texels than pixels; 300 shrinks a texture to a third, where the sixteen-pixel loop gathers) and per 100
+// rows.
 void BM_SpanPaths(benchmark::State& state)
 {
     const int k = int(state.range(0));
@@ -88,5 +89,5 @@ void BM_SpanPaths(benchmark::State& state)
 // Bilinear ARGB onto RGB (the common model case) and onto ARGB, RGB onto RGB, and nearest ARGB onto RGB.
 BENCHMARK(BM_SpanPaths)
     ->ArgNames({ "k", "depth", "scale", "path" })
-    ->ArgsProduct({ { 5, 7, 4, 1 }, { 0, 1 }, { 60, 110 }, { 0, 1, 2 } })
+    ->ArgsProduct({ { 5, 7, 4, 1 }, { 0, 1 }, { 60, 110, 300 }, { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond);

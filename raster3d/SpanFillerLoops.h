@@ -890,8 +890,11 @@ template<int TexelBytes>
 // three-byte ones), those past the row's end 0 and not read; a row past the texture is all 0.
 template<int TexelBytes>
 [[RUVO_GL_AVX512]] inline __m512i windowRow(const uint8_t* texture, intptr_t stride, int32_t width, int32_t height,
-    int32_t row, int32_t c0)
+    int32_t row, int32_t c0, bool interior)
 {
+    // Interior windows (every row inside the texture and 64 bytes of each inside its row) read without masks.
+    if (interior)
+        return _mm512_loadu_si512(texture + intptr_t { row } * stride + intptr_t { c0 } * TexelBytes);
     const bool inside = row < height;
     const uint8_t* p = texture + intptr_t { inside ? row : 0 } * stride + intptr_t { c0 } * TexelBytes;
     if constexpr (TexelBytes == 4)
@@ -1211,6 +1214,7 @@ template<int K, bool Depth, bool Perspective>
         const bool inWideWindow = inRows && !inWindow
             && _mm512_mask_cmpgt_epu32_mask(pass, windowColumn, _mm512_set1_epi32(kWideColumnReach)) == 0;
         const __mmask16 lowerRow = _mm512_cmpeq_epi32_mask(windowRowIndex, one);
+        const bool interior = r0 + (V::bilinear ? 2 : 1) < s.height && int64_t { s.width - c0 } * tb >= 64;
 
         // The texels as 32-bit lanes and as 16-bit lanes: pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (low) and
         // 2, 3 | 6, 7 | 10, 11 | 14, 15 (high).
@@ -1223,9 +1227,9 @@ template<int K, bool Depth, bool Perspective>
                 // Texels of weight 0 read here leave the results alone, as in the pair reads.
                 __m512i p00, p10, p01, p11;
                 if (inWindow) {
-                    __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
-                    __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
-                    __m512i row2 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0);
+                    __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0, interior);
+                    __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0, interior);
+                    __m512i row2 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 2, c0, interior);
                     __m512i index = windowIndex<tb>(windowColumn, windowRowIndex);
                     __m512i indexRight = windowIndex<tb>(_mm512_add_epi32(windowColumn, one), windowRowIndex);
                     p00 = pickTexels<tb>(row0, index, row1), p10 = pickTexels<tb>(row0, indexRight, row1);
@@ -1278,8 +1282,8 @@ template<int K, bool Depth, bool Perspective>
             texel = _mm512_packus_epi16(texelLow, texelHigh);
         } else {
             if (inWindow) {
-                __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);
-                __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0);
+                __m512i row0 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0, interior);
+                __m512i row1 = windowRow<tb>(s.texture, s.stride, s.width, s.height, r0 + 1, c0, interior);
                 texel = pickTexels<tb>(row0, windowIndex<tb>(windowColumn, windowRowIndex), row1);
             } else if (inWideWindow) {
                 WideRow row0 = wideWindowRow<tb>(s.texture, s.stride, s.width, s.height, r0, c0);

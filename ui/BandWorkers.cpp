@@ -1,6 +1,8 @@
 #include "ui/BandWorkers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,36 @@ struct BandScope {
 std::mutex g_blitPoolMutex;
 int32_t g_blitPoolUsers = 0;
 
+// Waking a sleeping thread costs tens of microseconds (far more on some virtual machines), about what a
+// band of a frame takes. So a worker that ran out of bands watches for the next run for a while before it
+// sleeps (a frame's runs come back to back: repaint blits, 3D triangles, presentation), and the thread
+// that started a run watches for its last bands to end before it sleeps.
+constexpr auto kWorkerWatch = std::chrono::microseconds(300);
+constexpr auto kCallerWatch = std::chrono::milliseconds(2);
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Calls done() until it returns true or the time is up; true when it did.
+template<class Done>
+bool watch(std::chrono::steady_clock::duration limit, Done&& done)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done())
+                return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+    }
+}
+
 }
 
 struct BandWorkers::State {
@@ -33,9 +65,10 @@ struct BandWorkers::State {
     const std::function<void(int32_t)>* band { nullptr };
     int32_t count { 0 };
     int32_t next { 0 };
-    int32_t pending { 0 };
-    uint64_t generation { 0 };
-    bool stop { false };
+    std::atomic<int32_t> pending { 0 };
+    // Changed under the mutex; read without it while watching.
+    std::atomic<uint64_t> generation { 0 };
+    std::atomic<bool> stop { false };
     std::vector<std::thread> workers;
 
     // Takes and runs bands of the current run until none is left; the lock is held on entry and
@@ -83,6 +116,11 @@ void BandWorkers::work()
     uint64_t seen = 0;
     std::unique_lock lock(s.mutex);
     for (;;) {
+        if (!s.stop && s.generation == seen) {
+            lock.unlock();
+            watch(kWorkerWatch, [&] { return s.stop || s.generation.load(std::memory_order_relaxed) != seen; });
+            lock.lock();
+        }
         s.wake.wait(lock, [&] { return s.stop || s.generation != seen; });
         if (s.stop)
             return;
@@ -110,6 +148,11 @@ void BandWorkers::run(int32_t count, const std::function<void(int32_t)>& band)
     ++s.generation;
     s.wake.notify_all();
     s.drain(lock);
+    if (s.pending != 0) {
+        lock.unlock();
+        watch(kCallerWatch, [&] { return s.pending.load(std::memory_order_relaxed) == 0; });
+        lock.lock();
+    }
     s.done.wait(lock, [&] { return s.pending == 0; });
     s.band = nullptr;
     s.count = 0;

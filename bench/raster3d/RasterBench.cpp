@@ -1,6 +1,7 @@
 #include "image/ImageBARGB.h"
 #include "image/ImageBRGB.h"
 #include "image/ImageFactories.h"
+#include "image/RowBands.h"
 #include "image/SpanContext.h"
 #include "raster3d/ClipVertex.h"
 #include "raster3d/DepthBuffer.h"
@@ -9,6 +10,7 @@
 #include "raster3d/SpanEntryTables.h"
 #include "raster3d/SpanFillerTables.h"
 #include "raster3d/TriangleDrawing.h"
+#include "ui/BandWorkers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,8 +74,14 @@ void buildScene(TriangleScene& scene, int count, float leg)
     scene.pixels = long(count * leg * leg / 2);
 }
 
-void drawScene(benchmark::State& state, int count, float leg, bool depthTest, bool filter)
+void drawScene(benchmark::State& state, int count, float leg, bool depthTest, bool filter, int threads = 1)
 {
+    // With more than one thread, the rows of large triangles are drawn in bands on a worker pool, as while
+    // a screen lives.
+    std::unique_ptr<ruvo::screen2d::BandWorkers> pool;
+    if (threads > 1)
+        pool = std::make_unique<ruvo::screen2d::BandWorkers>(threads);
+    ruvo::image::setRowBandRunner(pool.get());
     TriangleScene scene;
     buildScene(scene, count, leg);
     R3MRenderState renderState(Matrix4 {}.setIdentity());
@@ -90,13 +98,17 @@ void drawScene(benchmark::State& state, int count, float leg, bool depthTest, bo
             drawTriangle(renderState, *scene.texture, scene.vertices[i], scene.vertices[i + 1], scene.vertices[i + 2]);
         benchmark::ClobberMemory();
     }
+    ruvo::image::setRowBandRunner(nullptr);
     state.counters["triangles/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pixels/s"] = benchmark::Counter(double(scene.pixels), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Textured triangles into an 800 x 600 RGB back buffer: many small (about 50 pixels) or few large.
 void BM_SmallTriangles(benchmark::State& state) { drawScene(state, 5000, 10, state.range(0), state.range(1)); }
-void BM_LargeTriangles(benchmark::State& state) { drawScene(state, 8, 400, state.range(0), state.range(1)); }
+void BM_LargeTriangles(benchmark::State& state)
+{
+    drawScene(state, 8, 400, state.range(0), state.range(1), state.range(2));
+}
 
 // The span function of variant k in one loop form: a plain loop or, when simd is set, a SIMD filler (null
 // where the processor has none).
@@ -186,6 +198,7 @@ void BM_OneToOne(benchmark::State& state)
 
 BENCHMARK(BM_SmallTriangles)->ArgNames({ "depth", "filter" })->Args({ 1, 0 })->Args({ 1, 1 })->Args({ 0, 0 })
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeTriangles)->ArgNames({ "depth", "filter" })->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeTriangles)->ArgNames({ "depth", "filter", "threads" })->ArgsProduct({ { 1 }, { 0, 1 }, { 1, 2, 4, 8 } })
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spans)->Apply(spanArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneToOne)->ArgNames({ "k", "simd" })->ArgsProduct({ { 0, 1, 3, 4, 8, 12 }, { 0, 1 } })->Unit(benchmark::kMillisecond);

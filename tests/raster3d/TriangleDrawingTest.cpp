@@ -1,5 +1,6 @@
 #include "raster3d/TriangleDrawing.h"
 
+#include "image/RowBands.h"
 #include "raster3d/Canvas.h"
 #include "raster3d/DepthBuffer.h"
 #include "raster3d/R3MRenderState.h"
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
 
 using namespace ruvo::gl;
 using namespace ruvo::test;
@@ -271,4 +276,90 @@ TEST(TriangleDrawing, UndrawableInputDrawsNothing)
     drawQuad(noTarget, *texture, 0, 0, 16, 16, 0.5f);
 
     EXPECT_EQ(countPixels(*target, 0x123456), 256);
+}
+
+namespace {
+
+// Runs every band of a run on a thread of its own, in reverse order of starting.
+class ThreadPerBand final : public ruvo::image::RowBandRunner {
+public:
+    int32_t threads() const override { return 4; }
+    void run(int32_t count, const std::function<void(int32_t)>& band) override
+    {
+        ++runs;
+        std::vector<std::thread> threads;
+        for (int32_t i = count - 1; i >= 0; --i)
+            threads.emplace_back([&band, i] { band(i); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    int runs { 0 };
+};
+
+struct DrawnScene {
+    std::shared_ptr<Image> target;
+    std::vector<int32_t> depth;
+};
+
+// Random overlapping triangles, large and small, with random depths and perspective, drawn with the
+// given runner installed (null: every row on this thread).
+DrawnScene drawRandomScene(Format targetFormat, Format textureFormat, bool filter, int32_t opacity,
+    ruvo::image::RowBandRunner* runner)
+{
+    std::mt19937 random(11);
+    auto texture = makeImage(textureFormat, 37, 29);
+    for (int y = 0; y < texture->height(); ++y) {
+        for (int x = 0; x < texture->width(); ++x)
+            setPixel(*texture, x, y, uint32_t(random()));
+    }
+    DrawnScene scene { makeImage(targetFormat, 300, 260), {} };
+    fill(*scene.target, 0x80402010);
+    DepthBuffer depth(300, 260);
+    depth.clear();
+    R3MRenderState state = stateFor(*scene.target, &depth);
+    state.filter = filter;
+    state.opacity = opacity;
+    std::uniform_real_distribution<float> coordinate(-40, 340), z(0.1f, 0.9f), w(1.0f, 2.0f), uv(-0.2f, 1.2f);
+    ruvo::image::setRowBandRunner(runner);
+    for (int i = 0; i < 24; ++i) {
+        ClipVertex v[3];
+        for (ClipVertex& p : v)
+            p = vertex(coordinate(random), coordinate(random), uv(random), uv(random), z(random), w(random));
+        drawTriangle(state, *texture, v[0], v[1], v[2]);
+        drawTriangle(state, *texture, v[0], v[2], v[1]);
+    }
+    ruvo::image::setRowBandRunner(nullptr);
+    for (int y = 0; y < depth.height(); ++y) {
+        for (int x = 0; x < depth.width(); ++x)
+            scene.depth.push_back(depth.pixels()[size_t(y) * depth.stride() / 4 + size_t(x)]);
+    }
+    return scene;
+}
+
+}
+
+TEST(TriangleDrawing, RowsDrawnInBandsGiveTheSameBytesAndDepths)
+{
+    struct Case {
+        Format target, texture;
+        bool filter;
+        int32_t opacity;
+    } cases[] = {
+        { Format::Rgb, Format::Argb, true, 255 },
+        { Format::Rgb, Format::Rgb, false, 255 },
+        { Format::Argb, Format::Argb, true, 160 },
+        { Format::Argb, Format::Rgb, false, 90 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", opacity " << c.opacity);
+        DrawnScene alone = drawRandomScene(c.target, c.texture, c.filter, c.opacity, nullptr);
+        ThreadPerBand runner;
+        DrawnScene banded = drawRandomScene(c.target, c.texture, c.filter, c.opacity, &runner);
+        EXPECT_GT(runner.runs, 0);
+        EXPECT_EQ(banded.depth, alone.depth);
+        for (int y = 0; y < alone.target->height(); ++y) {
+            for (int x = 0; x < alone.target->width(); ++x)
+                ASSERT_EQ(pixel(*banded.target, x, y), pixel(*alone.target, x, y)) << x << ", " << y;
+        }
+    }
 }

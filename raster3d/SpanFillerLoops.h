@@ -1566,7 +1566,8 @@ void singleRowLoop(const SpanContext& c, Span<K, Depth>& s)
         else if constexpr (V::byteStream)
             op.blendBytes(target, texel, m * 3);
         else {
-            int64_t i = m >= 8 && wideLoopsUsable() ? wideTexelRun<K, false>(c, target, texel, nullptr, 0, 0, m) : 0;
+            // Unfiltered runs read no second row; it is given the first so that stepping it stays in the texture.
+            int64_t i = m >= 8 && wideLoopsUsable() ? wideTexelRun<K, false>(c, target, texel, texel, 0, 0, m) : 0;
             for (; i < m; ++i)
                 op.fromTexel(target + i * V::targetBytes, texel + i * tb);
         }

@@ -1,3 +1,4 @@
+#include "bench/raster3d/RasterBenchImages.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBRGB.h"
 #include "image/ImageFactories.h"
@@ -20,20 +21,18 @@
 
 using namespace ruvo::gl;
 using ruvo::gl::r3m::R3MRenderState;
+using ruvo::bench::randomImage;
 using ruvo::image::Image;
 
-namespace {
+namespace ruvo::bench {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-
-std::shared_ptr<Image> randomImage(bool argb, int width, int height, std::mt19937& random)
+std::shared_ptr<image::Image> randomImage(bool argb, int width, int height, std::mt19937& random)
 {
     std::shared_ptr<Image> image;
     if (argb)
-        image = ruvo::image::createImageBARGB(width, height, true);
+        image = image::createImageBARGB(width, height, true);
     else
-        image = ruvo::image::createImageBRGB(width, height, 4, false);
+        image = image::createImageBRGB(width, height, 4, false);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image->pixelAddress(0, y);
         for (int i = 0; i < width * image->bytesPerPixel(); ++i)
@@ -41,6 +40,14 @@ std::shared_ptr<Image> randomImage(bool argb, int width, int height, std::mt1993
     }
     return image;
 }
+
+}
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
 
 // A clip-space vertex at screen (x, y), depth z, seen at w.
 ClipVertex vertex(float x, float y, float z, float w, float u, float v) { return { x * w, y * w, z * w, w, u, v }; }

@@ -1,3 +1,4 @@
+#include "bench/raster3d/RasterBenchImages.h"
 #include "image/CpuFeatures.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBRGB.h"
@@ -14,6 +15,7 @@
 
 using namespace ruvo::gl;
 using ruvo::image::CpuFeatures;
+using ruvo::bench::randomImage;
 using ruvo::image::Image;
 
 namespace {
@@ -21,21 +23,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTextureSize = 1024;
-
-std::shared_ptr<Image> noiseImage(bool argb, int width, int height, std::mt19937& random)
-{
-    std::shared_ptr<Image> image;
-    if (argb)
-        image = ruvo::image::createImageBARGB(width, height, true);
-    else
-        image = ruvo::image::createImageBRGB(width, height, 4, false);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = image->pixelAddress(0, y);
-        for (int i = 0; i < width * image->bytesPerPixel(); ++i)
-            row[i] = uint8_t(random());
-    }
-    return image;
-}
 
 // The SIMD loops a filler runs: 0 SSE2 (one pixel at a time), 1 AVX2 (eight), 2 AVX-512 (sixteen).
 bool selectPath(int path)
@@ -63,8 +50,8 @@ void BM_SpanPaths(benchmark::State& state)
         return;
     }
     std::mt19937 random(4);
-    auto target = noiseImage(k & 2, kWidth, kHeight, random);
-    auto texture = noiseImage(k & 1, kTextureSize, kTextureSize, random);
+    auto target = randomImage(k & 2, kWidth, kHeight, random);
+    auto texture = randomImage(k & 1, kTextureSize, kTextureSize, random);
     DepthBuffer depthBuffer(kWidth, kHeight);
     SpanContext context(target->pixelAddress(0, 0), target->stride(), kWidth, kHeight, texture->pixelAddress(0, 0),
         texture->stride(), kTextureSize, kTextureSize, reinterpret_cast<uint8_t*>(depthBuffer.pixels()), depthBuffer.stride(),

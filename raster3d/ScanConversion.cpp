@@ -118,7 +118,8 @@ void scanConvertTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVer
     image::RowBandRunner* runner = image::rowBandRunner();
     const bool banded = runner && runner->threads() > 1 && std::fabs(det) * 0.5 >= kMinBandedPixels;
     thread_local std::vector<RowSegment> segments;
-    segments.clear();
+    if (banded)
+        segments.clear();
     auto draw = [&](int32_t row, int32_t x0, int32_t x1, const ClipVertex& l, const ClipVertex& r) {
         if (banded)
             segments.push_back({ row, x0, x1, l, r });

@@ -12,6 +12,7 @@
 #include "layers/ManagedLayer.h"
 #include "message/TextAreaLayer.h"
 #include "tests/support/image/TestGlyphSource.h"
+#include "tests/support/message/ImageMapResources.h"
 #include "ui/Component.h"
 #include "ui/ComponentHandle.h"
 
@@ -32,17 +33,7 @@ struct MessageWindowScene {
         textarealayer::TextAreaServices s;
         s.glyphSource = &glyphs;
         s.glyphCache = &cache;
-        s.resources.image = [this](int32_t id) {
-            auto found = images.find(id);
-            return found == images.end() ? nullptr : found->second;
-        };
-        s.resources.name = [this](int32_t id) { return images.count(id) ? "img" + std::to_string(id) : std::string(); };
-        s.resources.find = [this](const std::string& name) {
-            for (auto& [id, image] : images)
-                if (name == "img" + std::to_string(id))
-                    return id;
-            return -1;
-        };
+        s.resources = tyr::test::imageMapResources(images);
         type = std::make_shared<textarealayer::TextAreaLayerType>(nullptr, nullptr, s);
         screen->setVisible(true);
         screen->setRectXYWH(0, 0, 64, 48);

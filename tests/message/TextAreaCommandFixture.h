@@ -20,6 +20,7 @@
 #include "scenario/VyrReader.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/image/TestGlyphSource.h"
+#include "tests/support/message/ImageMapResources.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ExpressionAssembler.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
@@ -103,17 +104,7 @@ protected:
         s.glyphCache = &cache;
         s.history = history;
         s.messageSpeed = [this] { return speed; };
-        s.resources.image = [this](int32_t id) {
-            auto found = images.find(id);
-            return found == images.end() ? nullptr : found->second;
-        };
-        s.resources.name = [this](int32_t id) { return images.count(id) ? "img" + std::to_string(id) : std::string(); };
-        s.resources.find = [this](const std::string& name) {
-            for (auto& [id, image] : images)
-                if (name == "img" + std::to_string(id))
-                    return id;
-            return -1;
-        };
+        s.resources = imageMapResources(images);
         return s;
     }
 

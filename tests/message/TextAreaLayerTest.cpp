@@ -13,6 +13,7 @@
 #include "message/TextAreaLayerSelector.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/image/TestGlyphSource.h"
+#include "tests/support/message/ImageMapResources.h"
 #include "ui/Component.h"
 #include "ui/ComponentHandle.h"
 
@@ -49,17 +50,7 @@ protected:
         TextAreaServices s;
         s.glyphSource = &glyphs;
         s.glyphCache = &cache;
-        s.resources.image = [this](int32_t id) {
-            auto found = images.find(id);
-            return found == images.end() ? nullptr : found->second;
-        };
-        s.resources.name = [this](int32_t id) { return images.count(id) ? "img" + std::to_string(id) : std::string(); };
-        s.resources.find = [this](const std::string& name) {
-            for (auto& [id, image] : images)
-                if (name == "img" + std::to_string(id))
-                    return id;
-            return -1;
-        };
+        s.resources = tyr::test::imageMapResources(images);
         type = std::make_shared<TextAreaLayerType>(nullptr, nullptr, s);
         manager.addLayerType(type);
         manager.addGlobalLayer(-1, std::make_shared<ManagedGlobalLayer>(screen.get()));

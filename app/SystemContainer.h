@@ -8,6 +8,7 @@
 
 namespace ruvo::core {
 class App;
+class CursorBackend;
 class Window;
 }
 namespace ruvo::screen2d {
@@ -242,6 +243,8 @@ struct SystemContainer {
     std::shared_ptr<DynamicLayerController> dynamicLayerController;
     std::shared_ptr<DynamicLayerControllerCmdExecutor> dynamicLayerControllerCmdExecutor;
     std::shared_ptr<LayerCursorManager> layerCursorManager;
+    // Where the layer cursors come from; step 54 takes SDL's when none is set before it.
+    std::shared_ptr<ruvo::core::CursorBackend> cursorBackend;
     std::shared_ptr<LayerCursorCmdExecutor> layerCursorCmdExecutor;
     std::shared_ptr<ClickCmdExecutor> clickCmdExecutor;
     std::shared_ptr<AutoClickManager> autoClickManager;

@@ -36,7 +36,7 @@ void contributeInputSteps(InitChain& chain)
         if (!c.layerManager)
             return true;
         c.layerCursorManager =
-            std::make_shared<LayerCursorManager>(c.mainWindow(), c.screenInput.get(), *c.layerManager);
+            std::make_shared<LayerCursorManager>(c.mainWindow(), c.screenInput.get(), *c.layerManager, c.cursorBackend);
         c.addGameHolder(c.layerCursorManager.get());
         c.layerCursorCmdExecutor = std::make_shared<LayerCursorCmdExecutor>(*c.layerCursorManager);
         registerExecutor(c, *c.layerCursorCmdExecutor);

@@ -8,6 +8,8 @@
 #include "platform/CursorBackendSdl.h"
 #include "platform/WindowMessage.h"
 #include "platform/WindowSdlRaw.h"
+#include "ui/Screen2D.h"
+#include "ui/Screen2DInput.h"
 #include "ui/ScreenInputComponent.h"
 
 #include <cstdio>
@@ -52,10 +54,16 @@ LayerCursorManager::LayerCursorManager(std::shared_ptr<ruvo::core::Window> windo
     m_current = m_default;
     if (m_raw)
         m_raw->addRawListener(this);
+    // Pointer moves come from the screen's input, in screen coordinates.
+    m_screenInput = m_input && m_input->getScreen() ? m_input->getScreen()->getInput() : nullptr;
+    if (m_screenInput)
+        m_screenInput->addListener(this);
 }
 
 LayerCursorManager::~LayerCursorManager()
 {
+    if (m_screenInput)
+        m_screenInput->removeListener(this);
     if (m_raw)
         m_raw->removeRawListener(this);
 }
@@ -148,6 +156,10 @@ const Cursor* LayerCursorManager::getCursorFor(ruvo::imagecompo::Component* comp
     LayerManager::FoundId layer = m_layers.findLayerIdByComponent(component);
     if (!layer.found)
         return m_default;
+    // The global layers (the screen and graph areas, the message window) are the engine's own and
+    // not the scenario's: over them the pointer is over no layer.
+    if (std::shared_ptr<LayerManager::LayerInfo> info = m_layers.findLayerInfo(layer.id); !info || info->global)
+        return m_default;
     int32_t index;
     if (m_forced) {
         index = m_forcedIndex;
@@ -208,10 +220,27 @@ intptr_t LayerCursorManager::onMessage(ruvo::core::WindowSdlRaw&, const ruvo::co
             show(m_current);
             consumed = true;
         }
-    } else if (message.message == ruvo::core::WM_MOUSEMOVE && m_enabled) {
-        show(getCursorFor(m_input ? m_input->getHoverTarget() : nullptr));
     }
     return 0;
+}
+
+void LayerCursorManager::mouseMove(int32_t x, int32_t y, int)
+{
+    if (!m_enabled)
+        return;
+    // The component under the pointer after this move, whatever order the screen's listeners
+    // hear it in: the input root may not have moved its hover target yet.
+    int32_t targetX = 0;
+    int32_t targetY = 0;
+    show(getCursorFor(m_input ? m_input->findMouseTarget(x, y, targetX, targetY,
+                                    ruvo::imagecompo::InputableComponent::MouseClassMove)
+                              : nullptr));
+}
+
+void LayerCursorManager::mouseLeave()
+{
+    if (m_enabled)
+        show(m_default);
 }
 
 bool LayerCursorManager::reset()

@@ -3,6 +3,7 @@
 #include "platform/CursorBackend.h"
 #include "platform/WindowSdlRawListener.h"
 #include "scenario/ContextHolder.h"
+#include "ui/Screen2DInputListener.h"
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,9 @@ namespace ruvo::imagecompo {
 class Component;
 class ScreenInputComponent;
 }
+namespace ruvo::screen2d {
+class Screen2DInput;
+}
 
 namespace tyr {
 
@@ -26,19 +30,22 @@ class LayerManager;
 // program's cursor "ID_CURSOR_%02d"; without that resource, indexes 0 to 10 are the system's
 // cursors (arrow, cross, hand, I-beam, wait, help, the four sizing arrows and the move cross) and
 // higher ones have no cursor of their own. A layer without an assignment, or whose index has no
-// cursor, shows cursor 0; where the pointer is over no layer the program's default cursor shows.
+// cursor, shows cursor 0; where the pointer is over no layer (or over a global layer, which is the
+// engine's own) the program's default cursor shows.
 // The cursor is set whenever an assignment changes and on every pointer move. The player can
 // switch the feature off (the arrow then shows everywhere). The assignments are saved with the game
 // ("LyCM"); loaded cursors are kept for the rest of the program.
-class LayerCursorManager final : public ruvo::core::WindowSdlRawListener, public ContextHolder {
+class LayerCursorManager final : public ruvo::core::WindowSdlRawListener,
+                                 public ruvo::screen2d::Screen2DInputListener,
+                                 public ContextHolder {
 public:
     static constexpr size_t MaxAssignments = 65535;
     static constexpr int32_t MaxIndex = 99;
 
     // The cursors come from the back end; without one, from SDL through the window. The manager
-    // listens to the window's raw messages while the window lives. The input root and the layer
-    // manager must outlive the manager; the input root may be null (no layer is ever under the
-    // pointer).
+    // listens to the window's raw messages while the window lives, and to the pointer moves of the
+    // input root's screen. The input root (with its screen) and the layer manager must outlive the
+    // manager; the input root may be null (no layer is ever under the pointer).
     LayerCursorManager(std::shared_ptr<ruvo::core::Window> window, ruvo::imagecompo::ScreenInputComponent* input,
         LayerManager& layers, std::shared_ptr<ruvo::core::CursorBackend> backend = nullptr);
     ~LayerCursorManager() override;
@@ -81,10 +88,13 @@ public:
     const ruvo::core::Cursor* getArrowCursor() const { return m_arrow; }
 
     void windowDestroyed() override;
-    // WM_SETCURSOR over the client area sets the current cursor and is consumed; WM_MOUSEMOVE sets
-    // the cursor of the component under the pointer while switched on.
+    // WM_SETCURSOR over the client area sets the current cursor and is consumed.
     intptr_t onMessage(ruvo::core::WindowSdlRaw& window, const ruvo::core::WindowMessage& message,
         bool& consumed) override;
+    // While switched on: a move sets the cursor of the component under the pointer at its new
+    // place (screen coordinates); leaving the screen sets the default cursor.
+    void mouseMove(int32_t x, int32_t y, int buttons) override;
+    void mouseLeave() override;
 
     bool reset() override;
     void save(ruvo::io::OutputStream& stream) override;
@@ -101,6 +111,7 @@ private:
     std::shared_ptr<ruvo::core::CursorBackend> m_backend;
     ruvo::core::CursorBackendSdl* m_sdlBackend { nullptr };
     ruvo::imagecompo::ScreenInputComponent* m_input;
+    ruvo::screen2d::Screen2DInput* m_screenInput { nullptr };
     LayerManager& m_layers;
     bool m_enabled { true };
     const ruvo::core::Cursor* m_arrow { nullptr };

@@ -310,14 +310,23 @@ int SelectCmdExecutor::hitTest(const ruvo::imagecompo::RoutedMouseEvent& event) 
 {
     if (m_state != Selecting || !event.source)
         return -1;
+    // Only the choices of the window the event came from (the innermost one holding its component):
+    // a window lying over another must not highlight choices of the one below.
+    const TextAreaLayer* window = nullptr;
+    for (const ruvo::imagecompo::Component* c = event.source; c && !window; c = c->getParent()) {
+        for (const auto& w : m_choiceWindows)
+            if (w.get() == c)
+                window = w.get();
+    }
+    if (!window)
+        return -1;
+    int32_t x = event.x;
+    int32_t y = event.y;
+    if (!window->convertPointFrom(event.source, x, y))
+        return -1;
     for (size_t i = 0; i < m_choices.size(); ++i) {
         const Choice& choice = m_choices[i];
-        InputableComponent* component = choice.window.get();
-        int32_t x = event.x;
-        int32_t y = event.y;
-        if (!component->convertPointFrom(event.source, x, y))
-            continue;
-        if (choice.window->rangeContains(*choice.range, x, y))
+        if (choice.window.get() == window && window->rangeContains(*choice.range, x, y))
             return int(i);
     }
     return -1;

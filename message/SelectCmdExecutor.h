@@ -92,7 +92,7 @@ public:
     void startSelection(int mode);
     void endSelection();
     void setHighlight(int index);
-    // The choice under the event's point, or -1.
+    // The choice under the event's point among those of the window its component belongs to, or -1.
     int hitTest(const ruvo::imagecompo::RoutedMouseEvent& event) const;
     void confirm(int index);
 

@@ -50,7 +50,10 @@ TextAreaLayer::TextAreaLayer(VyrReader* reader, Camera3DManager* cameras, TextAr
     : ImageLayerBase(reader, cameras)
     , TextArea(std::move(services))
 {
-    resetTextArea();
+    // The window takes the pointer from the start (hover and clicks over choices); the reset of a
+    // new window writes nothing into the history.
+    setRecordHistory(false);
+    reset();
     if (const auto& fonts = this->services().virtualFonts)
         fonts->addListener(this);
 }

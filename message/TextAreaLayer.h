@@ -50,7 +50,8 @@ public:
     // for a record kind or autoDisplay value it cannot take. A rebuild keeps ranges and highlights.
     bool load(ruvo::io::InputStream& stream) override;
     bool load(ruvo::io::InputStream& stream, bool rebuild);
-    // A new game: default attributes, no backgrounds, 400 x 200 at the origin, default styles, an
+    // A new game, and the end of the constructor: default attributes with the mouse on and not
+    // transparent and the keys off, no backgrounds, 400 x 200 at the origin, default styles, an
     // empty page (two page ends in the history while it records), 15 ms per character.
     bool reset() override;
 

@@ -203,7 +203,9 @@ void UserCmdHideFrames::execute()
     if (m_parent) {
         const ruvo::imagecompo::Rect& rect = m_parent->getRect();
         m_window->setRect({ 0, 0, rect.width, rect.height });
-        m_window->setZOrder(INT_MAX);
+        // The smallest z stands in front: the window lies over every layer, so it takes the
+        // clicks and its hint shows.
+        m_window->setZOrder(INT_MIN);
         m_parent->addChild(m_window.get());
     }
     m_window->setVisible(true);

@@ -1,16 +1,22 @@
 #include "app/SystemContainer.h"
+#include "app/settings/SettingItem.h"
+#include "app/settings/UserSettingManager.h"
 #include "app/context/ContextManager.h"
 #include "app/context/ContextSummary.h"
 #include "audio/AudioManager.h"
 #include "demo/DemoIds.h"
+#include "input/usercmd/UserCmdManager.h"
 #include "layers/ImageLayerBase.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerManager.h"
 #include "message/ClickCmdExecutor.h"
 #include "message/SelectCmdExecutor.h"
+#include "message/TextAreaInline.h"
 #include "message/TextAreaLayer.h"
+#include "message/UserCmdHideFrames.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
+#include "ui/ScreenInputComponent.h"
 
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
@@ -85,6 +91,94 @@ bool musicPlays(DemoPlayer& player)
     return sound && sound->resourceIndex() == demo::Music && sound->loopsForever() && sound->loopPlaying();
 }
 
+// Where a choice of the message window lies in the window's client area: the centre of its box,
+// and a probe point just inside the box's top left corner, where its highlight shows.
+struct ChoiceSpot {
+    int32_t x { 0 }, y { 0 };
+    int32_t probeX { 0 }, probeY { 0 };
+};
+
+ChoiceSpot choiceSpot(DemoPlayer& player, int index)
+{
+    SystemContainer& s = player.system();
+    textarealayer::TextAreaLayer& window = *s.messageWindowLayer;
+    std::vector<ruvo::imagecompo::Rect> boxes = window.getRangeRects(*s.selectCmdExecutor->choices().at(size_t(index)).range);
+    EXPECT_FALSE(boxes.empty());
+    if (boxes.empty())
+        return {};
+    const ruvo::imagecompo::Rect& box = boxes.front();
+    ChoiceSpot spot { box.x + box.width / 2, box.y + box.height / 2, box.x + 1, box.y + 1 };
+    EXPECT_TRUE(s.screenInput->convertPointFrom(&window, spot.x, spot.y));
+    EXPECT_TRUE(s.screenInput->convertPointFrom(&window, spot.probeX, spot.probeY));
+    return spot;
+}
+
+// The player moves the pointer onto a choice, sees it light up and clicks it.
+void chooseByMouse(DemoPlayer& player, int index, const std::string& picture = {})
+{
+    ChoiceSpot spot = choiceSpot(player, index);
+    const uint32_t unlit = player.pixel(spot.probeX, spot.probeY);
+    player.moveTo(spot.x, spot.y);
+    EXPECT_TRUE(player.waitUntil("choice " + std::to_string(index) + " to light up", [&] {
+        return player.system().selectCmdExecutor->highlighted() == index && player.pixel(spot.probeX, spot.probeY) != unlit;
+    }));
+    if (!picture.empty())
+        player.savePicture(picture);
+    player.click(spot.x, spot.y);
+}
+
+// The player hides the message window with the right button (bound to "HideFrames" as the
+// configuration's right-click setting does) to look at the picture: a hint fades in at the bottom
+// right, and a click anywhere brings the window back without going on in the text.
+void hideAndBringBackFrames(DemoPlayer& p)
+{
+    const std::u16string line = shownText(p);
+    SettingItemPtr rightClick = p.system().userSettingManager->findItem(u"RightClickCommand");
+    ASSERT_NE(rightClick, nullptr);
+    const int32_t rightClickBefore = rightClick->getIndex();
+    rightClick->setIndex(1); // "HideFrames"
+    auto* hideFrames = dynamic_cast<UserCmdHideFrames*>(p.system().userCmdManager->find(u"HideFrames").get());
+    ASSERT_NE(hideFrames, nullptr);
+
+    const int32_t frameX = demo::MessageX + 20, frameY = demo::MessageY + 20;
+    const uint32_t framed = p.pixel(frameX, frameY);
+    p.rightClick(600, 200);
+    ASSERT_TRUE(p.waitUntil("the frames to hide", [&] {
+        return !p.system().messageWindowLayer->isVisible() && p.pixel(frameX, frameY) != framed;
+    }));
+    ASSERT_NE(hideFrames->window(), nullptr);
+    ClickWaitMessage* hint = hideFrames->window()->hint();
+    ASSERT_NE(hint, nullptr);
+    // The hint's place before it shows, then after it has faded in.
+    const ruvo::imagecompo::Rect place = hint->textRect();
+    ASSERT_FALSE(place.isEmpty());
+    std::vector<uint32_t> before;
+    for (int32_t y = place.y; y < place.y + place.height; ++y)
+        for (int32_t x = place.x; x < place.x + place.width; ++x)
+            before.push_back(p.pixel(x, y));
+    ASSERT_TRUE(p.waitUntil("the hint to fade in", [&] { return hint->state() == ClickWaitMessage::FadingOut; }));
+    p.runFor(20);
+    size_t lit = 0;
+    size_t i = 0;
+    for (int32_t y = place.y; y < place.y + place.height; ++y)
+        for (int32_t x = place.x; x < place.x + place.width; ++x)
+            lit += p.pixel(x, y) != before[i++];
+    EXPECT_GT(lit, before.size() / 20) << "the hint does not show";
+    p.savePicture("demo-frames-hidden");
+
+    p.click(200, 200);
+    ASSERT_TRUE(p.waitUntil("the frames to come back", [&] {
+        return p.system().messageWindowLayer->isVisible() && p.pixel(frameX, frameY) == framed;
+    }));
+    EXPECT_EQ(hint->state(), ClickWaitMessage::Off);
+    EXPECT_EQ(hideFrames->state(), UserCmdHideFrames::Idle);
+    // That click only brought the window back: the same line still waits for its click.
+    p.runFor(200);
+    EXPECT_EQ(shownText(p), line);
+    EXPECT_EQ(p.system().clickCmdExecutor->state(), ClickCmdExecutor::ClickWait);
+    rightClick->setIndex(rightClickBefore);
+}
+
 bool near(uint32_t a, uint32_t b, int tolerance = 8)
 {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -97,8 +191,10 @@ bool near(uint32_t a, uint32_t b, int tolerance = 8)
 
 }
 
-// The player's path through the demo: a new game from the title, the scene with its choice and its
-// save, back to the title, quit; then a second start that continues from the save.
+// The player's path through the demo: a new game from the title, the scene (with a look at the
+// picture behind the hidden message window) with its choice and its save, back to the title, quit;
+// then a second start that continues from the save. The choices are taken with the mouse, except
+// "quit" the first time, which goes by the arrow keys and Enter as a click wait does once.
 TEST(DemoPlayTest, NewGameSaveAndContinue)
 {
     tyr::test::XdgSandbox folders;
@@ -115,28 +211,27 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         EXPECT_FALSE(musicPlays(p));
         p.savePicture("demo-title");
 
-        // "start" with the arrow keys and Enter.
-        p.press(SDLK_DOWN);
-        p.press(SDLK_RETURN);
+        // "start" with the mouse: the pointer over it lights it up, a click takes it.
+        chooseByMouse(p, 0, "demo-title-hover");
         ASSERT_TRUE(reads(p, u"春の午後、星の庭には風がやわらかく吹いていた。"));
         ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Day);
         EXPECT_TRUE(musicPlays(p));
         EXPECT_TRUE(near(p.pixel(20, 20), 0x5AA0EB, 12)) << std::hex << p.pixel(20, 20);
         p.savePicture("demo-scene");
+        hideAndBringBackFrames(p);
 
-        p.click();
+        // A click on the message window itself goes on too.
+        p.click(demo::MessageX + 300, demo::MessageY + 60);
         ASSERT_TRUE(reads(p, u"「また来たのね」と、花の向こうで誰かが笑った。"));
         ASSERT_TRUE(waitsForClick(p));
         p.press(SDLK_RETURN);
 
-        // The question and its two answers; the second one, "the sky".
+        // The question and its two answers; the second one, "the sky", by mouse.
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
         ASSERT_TRUE(waitsForChoice(p));
         p.savePicture("demo-choice");
-        p.press(SDLK_DOWN);
-        p.press(SDLK_DOWN);
-        p.press(SDLK_RETURN);
+        chooseByMouse(p, 1, "demo-choice-hover");
         ASSERT_TRUE(reads(p, answer));
         ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
@@ -170,9 +265,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     exitCode = second.play(kDemo, [&](DemoPlayer& p) {
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
-        p.press(SDLK_DOWN);
-        p.press(SDLK_DOWN);
-        p.press(SDLK_RETURN);
+        chooseByMouse(p, 1);
 
         // The saved game goes on after its save: the dusk picture and the same line.
         ASSERT_TRUE(reads(p, savedLine));
@@ -185,8 +278,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
-        p.press(SDLK_UP);
-        p.press(SDLK_RETURN);
+        chooseByMouse(p, 2);
         p.waitForEnd();
     });
     EXPECT_EQ(exitCode, 0);

@@ -47,6 +47,8 @@ int DemoPlayer::play(const std::string& scenarioPath, const std::function<void(D
     {
         EngineApp app(u"Tyr5 demo player");
         contributeAllSteps(app.initChain());
+        if (setUpChain)
+            setUpChain(app.initChain());
         m_app = &app;
         m_waiter->onWait = [this](uint32_t timeoutMs) { engineWait(timeoutMs); };
         // The platform installed its own waiter when the application attached; the fake one replaces it.
@@ -161,21 +163,33 @@ void DemoPlayer::pushEvent(void* event)
     EXPECT_EQ(SDL_PushEvent(static_cast<SDL_Event*>(event)), 1) << SDL_GetError();
 }
 
-void DemoPlayer::click(int32_t x, int32_t y)
+void DemoPlayer::pushMotion(int32_t x, int32_t y)
 {
     ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
     ASSERT_NE(raw, nullptr);
-    uint32_t windowId = SDL_GetWindowID(raw->nativeWindow());
     SDL_Event motion {};
     motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = windowId;
+    motion.motion.windowID = SDL_GetWindowID(raw->nativeWindow());
     motion.motion.x = x;
     motion.motion.y = y;
     pushEvent(&motion);
+}
+
+void DemoPlayer::moveTo(int32_t x, int32_t y)
+{
+    pushMotion(x, y);
+    giveTurnToEngine();
+}
+
+void DemoPlayer::clickWith(uint8_t button, int32_t x, int32_t y)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    pushMotion(x, y);
     SDL_Event press {};
     press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = windowId;
-    press.button.button = SDL_BUTTON_LEFT;
+    press.button.windowID = SDL_GetWindowID(raw->nativeWindow());
+    press.button.button = button;
     press.button.state = SDL_PRESSED;
     press.button.clicks = 1;
     press.button.x = x;
@@ -186,6 +200,16 @@ void DemoPlayer::click(int32_t x, int32_t y)
     release.button.state = SDL_RELEASED;
     pushEvent(&release);
     giveTurnToEngine();
+}
+
+void DemoPlayer::click(int32_t x, int32_t y)
+{
+    clickWith(SDL_BUTTON_LEFT, x, y);
+}
+
+void DemoPlayer::rightClick(int32_t x, int32_t y)
+{
+    clickWith(SDL_BUTTON_RIGHT, x, y);
 }
 
 void DemoPlayer::press(SDL_Keycode key)

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace tyr {
+class InitChain;
 struct SystemContainer;
 template<typename Traits>
 class AppBase;
@@ -50,9 +51,15 @@ public:
     bool waitForEnd(uint32_t limitMs = 60000);
     // Lets the engine run for this much fake time.
     void runFor(uint32_t ms);
-    // A left click at (x, y) of the window's client area, and one key press.
+    // The pointer moves to (x, y) of the window's client area; a left or right click there (the
+    // pointer moves first); one key press.
+    void moveTo(int32_t x, int32_t y);
     void click(int32_t x = 400, int32_t y = 300);
+    void rightClick(int32_t x = 400, int32_t y = 300);
     void press(SDL_Keycode key);
+
+    // Runs on the engine's init chain before it starts (tests add or swap steps).
+    std::function<void(InitChain&)> setUpChain;
 
     // What the player sees and hears, read while the engine is parked.
     SystemContainer& system();
@@ -67,6 +74,8 @@ private:
     void engineWait(uint32_t timeoutMs);
     void giveTurnToEngine();
     void pushEvent(void* event);
+    void pushMotion(int32_t x, int32_t y);
+    void clickWith(uint8_t button, int32_t x, int32_t y);
 
     std::unique_ptr<ruvo::test::FakeInputWaiter> m_waiter;
     tyr::EngineApp* m_app { nullptr };

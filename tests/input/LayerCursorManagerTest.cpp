@@ -15,9 +15,11 @@
 #include "tests/support/input/RecordingCursorBackend.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
+#include "ui/Screen2DInputListener.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tyr;
@@ -33,7 +35,8 @@ const std::string Help = "system:5";
 const std::string Default = "program:ID_CURSOR_DEFAULT";
 
 // Layers 10 (20, 20, 50 x 50), 11 (100, 20, 30 x 30) and 12 (100, 80, 30 x 30) on a 200 x 150
-// input root that is no layer itself; the manager over them with a recording back end.
+// input root that is the global layer -3, which counts as no layer; the manager over them with a
+// recording back end.
 class LayerCursorManagerTest : public ::testing::Test {
 protected:
     LayerCursorManagerTest()
@@ -41,7 +44,6 @@ protected:
         world.addBox(10, 20, 20, 50, 50);
         world.addBox(11, 100, 20, 30, 30);
         world.addBox(12, 100, 80, 30, 30);
-        world.layers->eraseLayer(-3);
     }
     ~LayerCursorManagerTest() override { world.layers->reset(); }
 
@@ -173,16 +175,36 @@ TEST_F(LayerCursorManagerTest, SwitchedOffShowsTheArrowEverywhereAndOnRestoresAt
     EXPECT_EQ(backend->last(), IBeam);
 }
 
-TEST_F(LayerCursorManagerTest, WindowMessages)
+TEST_F(LayerCursorManagerTest, PointerMovesAndWindowMessages)
 {
     manager().setLayerCursor(10, 3);
+    // A move reaches the input root and the manager through the screen's input; in either order the
+    // cursor is that of the component under the pointer after the move.
+    std::vector<ruvo::screen2d::Screen2DInputListener*>& listeners = world.screen->input.listeners;
+    ASSERT_EQ(listeners.size(), 2u);
+    auto move = [&](int32_t x, int32_t y) {
+        for (ruvo::screen2d::Screen2DInputListener* l : std::vector(listeners))
+            l->mouseMove(x, y, 0);
+        return backend->last();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the root hears it first" : "the manager hears it first");
+        EXPECT_EQ(move(30, 30), IBeam);
+        EXPECT_EQ(move(110, 30), Arrow);  // layer 11 has no assignment: cursor 0
+        EXPECT_EQ(move(190, 140), Default); // the root is a global layer
+        EXPECT_EQ(move(30, 30), IBeam);
+        std::reverse(listeners.begin(), listeners.end());
+    }
+    manager().mouseLeave();
+    EXPECT_EQ(backend->last(), Default);
+
     ruvo::core::WindowSdlRaw window;
     bool consumed = true;
-    world.root->mouseMove(30, 30, 0); // the input root now has layer 10 under the pointer
+    move(30, 30);
+    backend->shown.clear();
     manager().onMessage(window, { ruvo::core::WM_MOUSEMOVE, 0, (30 << 16) | 30 }, consumed);
     EXPECT_FALSE(consumed);
-    EXPECT_EQ(backend->last(), IBeam);
-    backend->shown.clear();
+    EXPECT_TRUE(backend->shown.empty()); // moves come through the screen's input
     manager().onMessage(window, { ruvo::core::WM_SETCURSOR, 0, 1 }, consumed); // HTCLIENT
     EXPECT_TRUE(consumed);
     EXPECT_EQ(backend->shown, (std::vector<std::string> { IBeam }));
@@ -190,9 +212,8 @@ TEST_F(LayerCursorManagerTest, WindowMessages)
     EXPECT_FALSE(consumed);
     EXPECT_EQ(backend->shown.size(), 1u);
     manager().setEnabled(false);
-    world.root->mouseMove(110, 30, 0);
-    manager().onMessage(window, { ruvo::core::WM_MOUSEMOVE, 0, 0 }, consumed);
-    EXPECT_EQ(backend->last(), Arrow);
+    EXPECT_EQ(move(110, 30), Arrow);
+    EXPECT_EQ(move(30, 30), Arrow);
 }
 
 TEST_F(LayerCursorManagerTest, Commands)

@@ -172,8 +172,10 @@ TEST_F(Choices, PushAsReturnAddress)
 TEST_F(Choices, MouseHighlightsAndAClickConfirms)
 {
     threeChoices({});
+    // Window 6 lies over the global window at the same place, with the same text and no choices.
     auto other = type->createTextAreaLayer();
     layers.addLayer(6, other);
+    layers.attachToLayer(other.get(), -1);
     other->addText(u"AAC");
     other->showAll();
     start();
@@ -182,10 +184,10 @@ TEST_F(Choices, MouseHighlightsAndAClickConfirms)
     select->mouseMoved(moved);
     EXPECT_EQ(select->highlighted(), 2);
     EXPECT_TRUE(moved.handled);
-    // The same point in a window without choices highlights nothing.
+    // The same point coming from the window in front, which has no choices, highlights nothing.
     auto elsewhere = at(global, 2);
     elsewhere.event.source = other.get();
-    elsewhere.event.x += 1000;
+    EXPECT_EQ(select->hitTest(elsewhere.event), -1);
     select->mouseMoved(elsewhere);
     EXPECT_EQ(select->highlighted(), -1);
     select->mouseMoved(moved);

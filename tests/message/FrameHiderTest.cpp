@@ -35,6 +35,11 @@ protected:
         root->setVisible(true);
         root->setFocusable(true);
         root->setRect({ 0, 0, 800, 600 });
+        // A picture over the whole screen that takes the pointer, as the graph area does.
+        picture->setRect({ 0, 0, 800, 600 });
+        picture->setVisible(true);
+        picture->setZOrder(-1000);
+        root->addChild(picture.get());
         hider.add(global.get());
         probe.probe = [this] { shown.push_back(global->isVisible()); };
     }
@@ -63,6 +68,7 @@ protected:
 
     std::shared_ptr<ruvo::test::FakeScreen2D> screen2d = std::make_shared<ruvo::test::FakeScreen2D>(800, 600);
     ComponentPtr<ScreenInputComponent> root = makeComponent<ScreenInputComponent>(screen2d);
+    ComponentPtr<ruvo::test::ColorComponent> picture = makeComponent<ruvo::test::ColorComponent>("picture", 0xFF000000);
     TyrFrameHider hider;
     PauseState pause;
     std::shared_ptr<UserCmdHideFrames> hideFrames = makeCommand(true);
@@ -100,6 +106,7 @@ TEST_F(FrameHiding, HideFramesWaitsForAClickWithThePausedGame)
     ClickWaitWindow* window = hideFrames->window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getParent(), root.get());
+    EXPECT_EQ(root->getChildren().back(), window); // in front of the picture
     EXPECT_EQ(window->getRect().width, 800);
     EXPECT_EQ(window->hint()->state(), ClickWaitMessage::FadingIn);
 

@@ -80,6 +80,8 @@ TEST(MessageSteps, HistoryAndTheGlobalMessageWindow)
     EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::Z), 0.0);
     EXPECT_TRUE(c.messageWindowLayer->isVisible());
     EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::Opacity), 1.0);
+    EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::MouseEnabled), 1.0); // choices answer the pointer
+    EXPECT_EQ(c.messageWindowLayer->getValue(LayerAttr::MouseTransparent), 0.0);
     EXPECT_TRUE(c.layerManager->createLayer("TextAreaLayer"));
     ASSERT_TRUE(c.textAreaLayerSelector);
     EXPECT_EQ(c.textAreaLayerSelector->getCurrent(), c.messageWindowLayer);

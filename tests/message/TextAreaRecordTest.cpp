@@ -234,10 +234,14 @@ TEST_F(Record, ResetWritesTwoPageEndsAndStartsAfresh)
     EXPECT_EQ(global->getValue(LayerAttr::KeyEnabled), 0.0);
     EXPECT_TRUE(global->recordHistory());
 
-    // A new window records nothing yet when made.
+    // A new window records nothing yet when made, and it takes the pointer (hover and clicks over
+    // its choices) but not the keys.
     history->clear();
-    type->createTextAreaLayer();
+    auto made = type->createTextAreaLayer();
     EXPECT_TRUE(history->isEmpty());
+    EXPECT_TRUE(made->isInputEnabled());
+    EXPECT_FALSE(made->isMouseTransparent());
+    EXPECT_FALSE(made->isFocusable());
 }
 
 TEST_F(Record, FontRebuildKeepsDisplayAndHighlights)

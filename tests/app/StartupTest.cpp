@@ -140,23 +140,7 @@ protected:
         test::ScenarioBuilder builder;
         uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
         builder.variables(int32_t(game), int32_t(game));
-        std::vector<OptionNode::Entry> all {
-            { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album") },
-            { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20) },
-            { "CODE_CMD_EXTENSION_VER", OptionNode::integer(3) },
-        };
-        for (auto& entry : options) {
-            bool replaced = false;
-            for (auto& existing : all) {
-                if (existing.first == entry.first) {
-                    existing.second = entry.second;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-                all.push_back(entry);
-        }
-        for (auto& [key, value] : all) {
+        for (auto& [key, value] : test::acceptedScenarioOptions(std::move(options))) {
             if (key != "-")
                 builder.option(key, value);
         }

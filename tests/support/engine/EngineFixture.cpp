@@ -27,28 +27,12 @@ constexpr int32_t kScreenHeight = 600;
 
 std::string writeScenario(const testsupport::TempDir& dir, std::vector<OptionNode::Entry> options)
 {
-    std::vector<OptionNode::Entry> all {
-        { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album") },
-        { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20) },
-        { "CODE_CMD_EXTENSION_VER", OptionNode::integer(3) },
-        { "Registry", registryOption(u"Tyr5 Tests", u"Engine") },
-    };
-    for (auto& entry : options) {
-        bool replaced = false;
-        for (auto& existing : all) {
-            if (existing.first == entry.first) {
-                existing.second = entry.second;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            all.push_back(std::move(entry));
-    }
+    options.insert(options.begin(), { "Registry", registryOption(u"Tyr5 Tests", u"Engine") });
     ScenarioBuilder builder;
     uint32_t game = builder.type("Game", TypeNode::record({ { "a", TypeNode::primitive(2) } }));
     uint32_t system = builder.type("System", TypeNode::record({ { "s", TypeNode::primitive(2) } }));
     builder.variables(int32_t(game), int32_t(system));
-    for (auto& [key, value] : all)
+    for (auto& [key, value] : acceptedScenarioOptions(std::move(options)))
         builder.option(key, value);
     CommandAssembler(builder.code()).end();
     std::vector<uint8_t> bytes = builder.bytes();

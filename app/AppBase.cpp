@@ -24,11 +24,6 @@ namespace tyr {
 
 namespace {
 
-const char16_t* tr(const char* id)
-{
-    return ruvo::core::translate(id);
-}
-
 // Log file output name and threshold.
 constexpr char16_t kUserLog[] = u"UserLog";
 constexpr int kUserLogThreshold = 3;
@@ -160,7 +155,8 @@ bool AppBase<Traits>::openScenario()
 {
     auto reader = std::make_shared<VyrReader>();
     if (!reader->readFile(scenarioPath)) {
-        ruvo::core::log(ruvo::core::LogLevelError, tr("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        ruvo::core::log(
+            ruvo::core::LogLevelError, ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
         return false;
     }
     m_system->reader = std::move(reader);
@@ -174,14 +170,15 @@ bool AppBase<Traits>::checkScenario()
     if (reader.getOptionString("CODE_CMD_SYSTEM_NAME", u"") != u"tyr5+album"
         || reader.getOptionInt("CODE_CMD_COMPATIBLE_VER", -1) != 20
         || reader.getOptionInt("CODE_CMD_EXTENSION_VER", -1) > 3) {
-        ruvo::core::log(ruvo::core::LogLevelError, tr("Unsupported scenario file."));
+        ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Unsupported scenario file."));
         return false;
     }
     int32_t codePage = reader.getOptionInt("CodePage", 0);
     int32_t machineCodePage = ruvo::util::getAnsiCodePage();
     if (codePage != 0 && codePage != machineCodePage) {
         ruvo::core::log(ruvo::core::LogLevelError,
-            tr("Scenario file requires Code Page %d.\nThe current Code Page(ACP) in this computer is %d."),
+            ruvo::core::translate(
+                "Scenario file requires Code Page %d.\nThe current Code Page(ACP) in this computer is %d."),
             codePage, machineCodePage);
         return false;
     }
@@ -236,7 +233,8 @@ void AppBase<Traits>::stopped(Decoder&, int32_t reason)
 {
     if (reason != 1) {
         // Anything but the end of the scenario: a command stopped decoding. Say so before closing.
-        ruvo::core::log(ruvo::core::LogLevelWarning, u"The scenario stopped before its end (reason %d).", reason);
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("The scenario stopped before its end (reason %d)."), reason);
     }
     const auto& window = getMainWindow();
     if (window)

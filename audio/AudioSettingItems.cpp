@@ -63,7 +63,7 @@ SettingItemAudioVolume::SettingItemAudioVolume(std::shared_ptr<AudioManager> aud
     , m_class(classNumber)
 {
     setRange(0, MaxVolume);
-    setCaptions(u"Small", u"Big");
+    setCaptions(ruvo::messageId(u"Small"), ruvo::messageId(u"Big"));
 }
 
 int32_t SettingItemAudioVolume::getIndex() const

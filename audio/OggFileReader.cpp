@@ -2,6 +2,7 @@
 
 #include "core/IOException.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -100,7 +101,7 @@ bool OggFileReader::open(const std::u16string& path)
         source.file.close();
     }
     if (!source.file.isOpen()) {
-        core::log(core::LogLevelWarning, u"cannot open .ogg file.");
+        core::log(core::LogLevelWarning, core::translate("cannot open .ogg file."));
         return false;
     }
     return attach(std::move(source));
@@ -115,7 +116,7 @@ bool OggFileReader::attach(OggFileSource source)
     auto decoder = std::make_unique<Decoder>();
     if (ov_open_callbacks(kept.get(), &decoder->file, nullptr, 0, callbacks) < 0) {
         // On failure vorbisfile leaves the data source to us.
-        core::log(core::LogLevelWarning, u"ov_open_callbacks failed.");
+        core::log(core::LogLevelWarning, core::translate("ov_open_callbacks failed."));
         return false;
     }
     const vorbis_info* info = ov_info(&decoder->file, -1);
@@ -129,7 +130,7 @@ bool OggFileReader::attach(OggFileSource source)
     for (int link = 1; link < ov_streams(&decoder->file); ++link) {
         const vorbis_info* other = ov_info(&decoder->file, link);
         if (!other || other->channels != info->channels || other->rate != info->rate) {
-            core::log(core::LogLevelWarning, u"chained Ogg Vorbis streams differ in channels or rate.");
+            core::log(core::LogLevelWarning, core::translate("chained Ogg Vorbis streams differ in channels or rate."));
             ov_clear(&decoder->file);
             return false;
         }

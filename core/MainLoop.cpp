@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/MainLoopTimeWaitObject.h"
 #include "core/MessagePump.h"
 #include "core/TextEncoding.h"
@@ -15,7 +16,8 @@ namespace {
 
 void reportToLog(const char* what)
 {
-    log(LogLevelError, u"Unexpected error in the main loop: %s", util::decodeCString(what, util::CodePageUtf8));
+    log(LogLevelError, translate("Unexpected error in the main loop: %s"),
+        util::decodeCString(what, util::CodePageUtf8));
 }
 
 constinit MainLoop::ErrorReporter s_reporter = reportToLog;

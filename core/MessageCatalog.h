@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MessageId.h"
+
 #include <string>
 
 // The message catalog: every text shown to the player or logged is written in the code as an

@@ -3,6 +3,7 @@
 #include "core/FileInputStream.h"
 #include "core/IOException.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "image/Blit.h"
 #include "image/IarSource.h"
 #include "image/ImageAttributes.h"
@@ -575,7 +576,7 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, int32_t index, Bo
             t_load.lastFailure = "entry " + std::to_string(index) + " not loaded: " + why;
             return nullptr;
         }
-        core::log(core::LogLevelWarning, u"Image file %s: entry %d not loaded: %S.", name, index, why);
+        core::log(core::LogLevelWarning, core::translate("Image file %s: entry %d not loaded: %S."), name, index, why);
     } catch (...) {
         // Only the log itself could throw here; the image is null either way.
     }

@@ -3,6 +3,7 @@
 #include "core/FileInputStream.h"
 #include "core/IOException.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageBI.h"
 #include "image/ImageBRGB.h"
@@ -217,7 +218,7 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, uint32_t index, B
         } catch (...) {
             why = currentLoadFailure();
         }
-        core::log(core::LogLevelWarning, u"Image set %s: item %u not loaded: %S.", name, index, why);
+        core::log(core::LogLevelWarning, core::translate("Image set %s: item %u not loaded: %S."), name, index, why);
     } catch (...) {
         // Only the log itself could throw here; the image is null either way.
     }

@@ -92,11 +92,16 @@ void KeyCmdSender::attach(InputableComponent* component)
 void KeyCmdSender::registerUserCmdKeyCommands()
 {
     KeyCommandMap& defaults = KeyCommandMap::getDefault();
+    // The map in force was copied from the defaults (or read from the stored bindings) before the
+    // commands of later init steps were registered; they join it too, without strokes, so that the
+    // key map page lists them and the player can bind them.
+    KeyCommandMap& current = KeyCommandMap::getCurrent();
     // Copied: a translation that is missing lives only until some later misses.
     std::u16string prefixCaption = ruvo::core::translateWide(std::u16string(kPrefix).c_str());
     for (const UserCmdPtr& command : m_manager.commands()) {
         std::u16string name = std::u16string(kPrefix) + command->getName();
         defaults.addCommand(name);
+        current.addCommand(name);
         std::string id = ruvo::util::encodeString(command->getName(), ruvo::util::getAnsiCodePage());
         std::u16string caption = prefixCaption + ruvo::core::translate(id.c_str());
         ruvo::qiv::KeyCommandRegistry::getOrCreate(name)->setCaption(caption);

@@ -53,8 +53,9 @@ void SettingItemDefaultSaveLoadMethod::setIndex(int32_t index)
 SettingItemRightClickCommand::SettingItemRightClickCommand()
     : SettingItemChoice(u"RightClickCommand", u"")
 {
-    for (const char* label : { "RightClickCommand:MainMenu", "RightClickCommand:HideFrames",
-             "RightClickCommand:MessageHistory", "RightClickCommand:NoAction" })
+    for (const char* label : { ruvo::messageId("RightClickCommand:MainMenu"),
+             ruvo::messageId("RightClickCommand:HideFrames"), ruvo::messageId("RightClickCommand:MessageHistory"),
+             ruvo::messageId("RightClickCommand:NoAction") })
         addChoice(ruvo::core::translate(label));
 }
 

@@ -71,7 +71,7 @@ UserCmdExit::~UserCmdExit() = default;
 
 void UserCmdExit::execute()
 {
-    m_box = createBox(m_factory, "Do you really want to exit the program?", MessageBoxYesNo);
+    m_box = createBox(m_factory, ruvo::messageId("Do you really want to exit the program?"), MessageBoxYesNo);
     if (!m_box) {
         finish(false);
         return;
@@ -102,7 +102,7 @@ UserCmdRestart::~UserCmdRestart() = default;
 
 void UserCmdRestart::execute()
 {
-    m_box = createBox(m_factory, "Do you really want to restart the program?", MessageBoxYesNo);
+    m_box = createBox(m_factory, ruvo::messageId("Do you really want to restart the program?"), MessageBoxYesNo);
     if (!m_box) {
         finish(false);
         return;
@@ -177,10 +177,10 @@ void UserCmdRewind::execute()
     if (m_pause)
         m_pause->pause();
     if (!m_contexts || m_contexts->history().empty()) {
-        showBox("Cannot rewind the game. No previous data.");
+        showBox(ruvo::messageId("Cannot rewind the game. No previous data."));
     } else if (!m_contexts->restorePreviousSnapshot()) {
         m_contexts->reset(true);
-        showBox("Failed to load previous auto saved game data. The program will restart.");
+        showBox(ruvo::messageId("Failed to load previous auto saved game data. The program will restart."));
     }
     finish(true);
     if (m_pause)
@@ -208,7 +208,7 @@ UserCmdReloadVyr::~UserCmdReloadVyr() = default;
 
 void UserCmdReloadVyr::execute()
 {
-    m_box = createBox(m_factory, "Do you really want to reload the scenario file?", MessageBoxYesNo);
+    m_box = createBox(m_factory, ruvo::messageId("Do you really want to reload the scenario file?"), MessageBoxYesNo);
     if (!m_box) {
         finish(false);
         return;
@@ -233,8 +233,8 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
         return;
     }
     m_box.reset();
-    m_box = createBox(m_factory, "Failed to reload the scenario file. Please finish this application program.",
-        MessageBoxOk);
+    m_box = createBox(m_factory,
+        ruvo::messageId("Failed to reload the scenario file. Please finish this application program."), MessageBoxOk);
     if (!m_box) {
         finish(false);
         return;

@@ -1,6 +1,7 @@
 #include "message/AutoClickSettingItems.h"
 
 #include "message/AutoClickManager.h"
+#include "platform/MessageId.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ SettingItemAutoClickWaitPerChar::SettingItemAutoClickWaitPerChar(std::shared_ptr
     , m_manager(manager)
 {
     setRange(0, std::max(maximum, 0));
-    setCaptions(u"Short", u"Long");
+    setCaptions(ruvo::messageId(u"Short"), ruvo::messageId(u"Long"));
 }
 
 int32_t SettingItemAutoClickWaitPerChar::getIndex() const

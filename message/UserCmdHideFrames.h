@@ -4,6 +4,7 @@
 #include "core/TimerTask.h"
 #include "input/usercmd/UserCmd.h"
 #include "message/FrameHider.h"
+#include "platform/MessageId.h"
 #include "ui/ComponentHandle.h"
 #include "ui/InputListeners.h"
 #include "ui/InputableComponent.h"
@@ -35,7 +36,7 @@ class ClickWaitMessage final : public ruvo::core::TimerTask {
 public:
     enum State { Off = 0, FadingIn = 1, FadingOut = 2, Done = 3 };
     static constexpr int32_t MaxAlpha = 150;
-    static constexpr const char* TextId = "Please click to return...";
+    static constexpr const char* TextId = ruvo::messageId("Please click to return...");
 
     ClickWaitMessage();
     ~ClickWaitMessage() override;

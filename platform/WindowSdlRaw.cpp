@@ -2,6 +2,7 @@
 
 #include "platform/DisplayLayout.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageId.h"
 #include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
@@ -21,7 +22,7 @@ using imagecompo::Rect;
 
 constexpr int32_t s_defaultWidth = 640;
 constexpr int32_t s_defaultHeight = 480;
-constexpr const char* s_fullscreenErrorCaption = "Error: changeToFullscreen failed.";
+constexpr const char* s_fullscreenErrorCaption = messageId("Error: changeToFullscreen failed.");
 
 std::vector<WindowSdlRaw*>& liveList()
 {
@@ -592,8 +593,8 @@ bool WindowSdlRaw::changeToFullscreen(uint32_t wantedWidth, uint32_t wantedHeigh
     if (!chooseDisplayMode(modeSource(), wantedWidth, wantedHeight, chosenDisplay, &mode)) {
         chosenDisplay = 0;
         if (!chooseDisplayMode(modeSource(), wantedWidth, wantedHeight, chosenDisplay, &mode)) {
-            report("Cannot find a suitable display mode.\nCannot use fullscreen-mode in this computer or current settings.\n"
-                   "Please use window-mode or change related settings.");
+            report(messageId("Cannot find a suitable display mode.\nCannot use fullscreen-mode in this computer or "
+                             "current settings.\nPlease use window-mode or change related settings."));
             return false;
         }
     }
@@ -608,8 +609,8 @@ bool WindowSdlRaw::changeToFullscreen(uint32_t wantedWidth, uint32_t wantedHeigh
         && closest.w == wanted.w && closest.h == wanted.h
         && (m_frequency == 0 || closest.refresh_rate == wanted.refresh_rate);
     if (!offered) {
-        report("Cannot change display settings immediately.\nCannot use fullscreen-mode in this computer or current settings.\n"
-               "Please use window-mode or change related settings.");
+        report(messageId("Cannot change display settings immediately.\nCannot use fullscreen-mode in this computer "
+                         "or current settings.\nPlease use window-mode or change related settings."));
         return false;
     }
 
@@ -621,8 +622,8 @@ bool WindowSdlRaw::changeToFullscreen(uint32_t wantedWidth, uint32_t wantedHeigh
         SDL_SetWindowFullscreen(m_window, 0);
         SDL_HideWindow(m_window);
         s_errorReporter(s_fullscreenErrorCaption,
-            "Failed to change display settings.\nCannot use fullscreen-mode in this computer or current settings.\n"
-            "Please use window-mode or change related settings.",
+            messageId("Failed to change display settings.\nCannot use fullscreen-mode in this computer or current "
+                      "settings.\nPlease use window-mode or change related settings."),
             nullptr);
         SDL_ShowWindow(m_window);
         return false;

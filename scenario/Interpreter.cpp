@@ -24,19 +24,20 @@ namespace ketvm {
 
 namespace {
 
-[[noreturn, gnu::cold]] void fail(const char* text)
+// The text is a message id: the script failure's log line translates it.
+[[noreturn, gnu::cold]] void throwVmError(const char* text)
 {
     throw VMException(text);
 }
 
 [[noreturn, gnu::cold]] void failTypeMismatch()
 {
-    fail("Type mismatch.");
+    throwVmError("Type mismatch.");
 }
 
 [[noreturn, gnu::cold]] void failShortStack()
 {
-    fail("Short stack size.");
+    throwVmError("Short stack size.");
 }
 
 // Float to integer with the x86 result: truncation toward zero; NaN and values outside the range
@@ -80,16 +81,16 @@ T wrapMul(T a, T b)
 [[gnu::always_inline]] inline uint8_t* placeOf(const Value& cell, PrimitiveKind kind)
 {
     if (!cell.object)
-        fail("Null object reference.");
+        throwVmError("Null object reference.");
     int actual = primitiveKindOf(cell.referenceType);
     if (actual < 0)
-        fail("Not primitive type.");
+        throwVmError("Not primitive type.");
     if (static_cast<uint32_t>(actual) != static_cast<uint32_t>(kind))
-        fail("Primitive type mismatch.");
+        throwVmError("Primitive type mismatch.");
     // The place's type is of the kind, so its size is the kind's.
     uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(cell.referenceOffset)) + primitiveKindSize(static_cast<uint32_t>(kind));
     if (cell.referenceOffset < 0 || end > cell.object->size())
-        fail("Reference out of range.");
+        throwVmError("Reference out of range.");
     return cell.object->data() + cell.referenceOffset;
 }
 
@@ -98,14 +99,14 @@ void narrow(Value& cell, TypeForm form, uint32_t index)
 {
     const Type* type = cell.referenceType;
     if (!type || type->form() != form)
-        fail("Not composition type.");
+        throwVmError("Not composition type.");
     uint32_t offset;
     const Type* memberType;
     if (form == TypeForm::Array) {
         // Arrays, the common case, without the virtual member lookups.
         auto& array = static_cast<const ArrayType&>(*type);
         if (index >= array.count())
-            fail("Array index out of range.");
+            throwVmError("Array index out of range.");
         offset = index * array.elementSize();
         memberType = array.elementType().get();
     } else {
@@ -122,7 +123,7 @@ const ArrayType* arrayTypeOf(const Object* object)
     if (!object)
         return nullptr;
     if (object->type()->form() != TypeForm::Array)
-        fail("Operand is not a array type.");
+        throwVmError("Operand is not a array type.");
     return static_cast<const ArrayType*>(object->type().get());
 }
 
@@ -135,7 +136,7 @@ uint32_t countOf(const ArrayType* type)
 Object* createObject(TypePtr type)
 {
     if (type->size() > ExecutionContext::kMaxObjectSize)
-        fail("Object is too large.");
+        throwVmError("Object is too large.");
     return Object::create(std::move(type));
 }
 
@@ -144,7 +145,7 @@ Object* createObject(TypePtr type)
 TypePtr arrayTypeFor(const TypePtr& element, uint64_t count)
 {
     if (count > UINT32_MAX || count * element->size() > ExecutionContext::kMaxObjectSize)
-        fail("Object is too large.");
+        throwVmError("Object is too large.");
     return makeArrayType(element, static_cast<uint32_t>(count));
 }
 
@@ -181,7 +182,7 @@ int compareArrays(const Object* a, const ArrayType* aType, const Object* b, cons
     case PrimitiveKind::Int64: return compareElements<int64_t>(da, na, db, nb);
     case PrimitiveKind::Float: return compareElements<float>(da, na, db, nb);
     case PrimitiveKind::Double: return compareElements<double>(da, na, db, nb);
-    default: fail("Uncomparable primitive type.");
+    default: throwVmError("Uncomparable primitive type.");
     }
 }
 
@@ -242,7 +243,7 @@ struct Interpreter {
     [[gnu::always_inline]] static void pushCopyOf(C& c, Value*& stack, uint32_t& depth, uint32_t index)
     {
         if (index >= depth)
-            fail("Out of stack index range.");
+            throwVmError("Out of stack index range.");
         Value* cell = pushSlot(c, stack, depth);
         const Value& source = stack[index];
         source.retainHeld();
@@ -254,7 +255,7 @@ struct Interpreter {
     {
         uint32_t top = depth - 1;
         if (depth == 0 || index >= depth)
-            fail("Out of stack index range.");
+            throwVmError("Out of stack index range.");
         Value::assign(stack[index], stack[top]);
         popOne(stack, depth);
     }
@@ -263,7 +264,7 @@ struct Interpreter {
     {
         // A negative base (restored from a stray saved cell) has no saved-base cell to return to.
         if (c.m_frameBase < 0 || static_cast<int64_t>(depth) < static_cast<int64_t>(c.m_frameBase) + 1)
-            fail("Local Frame Underflow.");
+            throwVmError("Local Frame Underflow.");
         uint32_t base = static_cast<uint32_t>(c.m_frameBase);
         while (depth > base + 1)
             popOne(stack, depth);
@@ -277,7 +278,7 @@ struct Interpreter {
     static const TypePtr& typeAt(const C& c, uint32_t index)
     {
         if (!c.m_typeTable)
-            fail("Invalid type index.");
+            throwVmError("Invalid type index.");
         return c.m_typeTable->typeAt(index);
     }
 
@@ -374,22 +375,22 @@ struct Interpreter {
         uint32_t presetIndex = c.readByte();
         uint32_t element = c.readU32();
         if (presetIndex > 3)
-            fail("Invalid preset object index.");
+            throwVmError("Invalid preset object index.");
         const ObjectRef& table = c.m_presets[presetIndex];
         if (!table)
-            fail("Null object reference.");
+            throwVmError("Null object reference.");
         Reference entry = Reference::toObject(table);
         entry.selectArrayElement(element);
         Reference funPlace = entry;
         funPlace.selectRecordMember(0);
         uint64_t fun = static_cast<uint64_t>(funPlace.asInt64().get());
         if (fun == 0)
-            fail("Invalid native function call.");
+            throwVmError("Invalid native function call.");
         Reference dataPlace = entry;
         dataPlace.selectRecordMember(1);
         uint64_t data = static_cast<uint64_t>(dataPlace.asInt64().get());
         if (!c.m_natives)
-            fail("Invalid native function call.");
+            throwVmError("Invalid native function call.");
         c.m_natives->callNative(c, fun, data);
     }
 
@@ -439,14 +440,14 @@ struct Interpreter {
     {
         uint32_t index = c.readByte();
         if (index > 3)
-            fail("Invalid preset object index.");
+            throwVmError("Invalid preset object index.");
         Object* object = c.m_presets[index].get();
         if (!asReference) {
             c.pushObject(object);
             return;
         }
         if (!object)
-            fail("Null object reference.");
+            throwVmError("Null object reference.");
         c.pushReference(Reference::toObject(c.m_presets[index]));
     }
 
@@ -559,7 +560,7 @@ struct Interpreter {
             uint64_t aEnd = static_cast<uint64_t>(static_cast<uint32_t>(a.referenceOffset)) + size;
             uint64_t bEnd = static_cast<uint64_t>(static_cast<uint32_t>(b.referenceOffset)) + size;
             if (a.referenceOffset < 0 || b.referenceOffset < 0 || aEnd > a.object->size() || bEnd > b.object->size())
-                fail("Reference out of range.");
+                throwVmError("Reference out of range.");
             uint8_t* destination = a.object->data() + a.referenceOffset;
             const uint8_t* source = b.object->data() + b.referenceOffset;
             if (type->containsReference()) {
@@ -582,7 +583,7 @@ struct Interpreter {
         Value& count = unary(c, ValueTag::Int32);
         const TypePtr& element = typeAt(c, index);
         if (count.i32 < 0)
-            fail("Invalid newcount range.");
+            throwVmError("Invalid newcount range.");
         Object* array = createObject(arrayTypeFor(element, static_cast<uint32_t>(count.i32)));
         count.setAdoptedObject(array);
     }
@@ -600,7 +601,7 @@ struct Interpreter {
         const ArrayType* bType = arrayTypeOf(b);
         if (aType && bType && aType->elementType() != bType->elementType()
             && !aType->elementType()->equals(bType->elementType().get()))
-            fail("Element type mismatched.");
+            throwVmError("Element type mismatched.");
         const TypePtr& element = aType ? aType->elementType() : bType->elementType();
         uint32_t na = countOf(aType);
         TypePtr type = arrayTypeFor(element, static_cast<uint64_t>(na) + countOf(bType));
@@ -621,9 +622,9 @@ struct Interpreter {
         int32_t n = cells[1].i32;
         Object* a = cells[0].object;
         if (n < 0)
-            fail("Invalid newcount range.");
+            throwVmError("Invalid newcount range.");
         if (!a)
-            fail("Null object reference");
+            throwVmError("Null object reference");
         const ArrayType* aType = arrayTypeOf(a);
         ObjectRef result = ObjectRef::adopt(createObject(arrayTypeFor(aType->elementType(), static_cast<uint32_t>(n))));
         uint32_t bytes = std::min(a->size(), result->size());
@@ -637,7 +638,7 @@ struct Interpreter {
     static void requirePrimitiveElements(const ArrayType* type)
     {
         if (type && !type->elementType()->isPrimitive())
-            fail("Element of array is not a primitive type.");
+            throwVmError("Element of array is not a primitive type.");
     }
 
     static void compare(C& c)
@@ -652,7 +653,7 @@ struct Interpreter {
             requirePrimitiveElements(aType);
             requirePrimitiveElements(bType);
             if (aType && bType && primitiveKindOf(aType->elementType().get()) != primitiveKindOf(bType->elementType().get()))
-                fail("Compared types mismatched.");
+                throwVmError("Compared types mismatched.");
             result = compareArrays(a, aType, b, bType);
         }
         popTop(c);
@@ -667,8 +668,8 @@ struct Interpreter {
 
     // Arithmetic --------------------------------------------------------------------------------
 
-    [[noreturn, gnu::cold]] static void failDivisionByZero() { fail("Division by zero."); }
-    [[noreturn, gnu::cold]] static void failDivisionOverflow() { fail("Integer overflow in division."); }
+    [[noreturn, gnu::cold]] static void failDivisionByZero() { throwVmError("Division by zero."); }
+    [[noreturn, gnu::cold]] static void failDivisionOverflow() { throwVmError("Integer overflow in division."); }
 
     // The integer divisions and remainders divI32, divI64 and divU32 to remOrZeroU64. No division that traps is
     // ever executed: a zero divisor of the checked forms, and the most negative int32 divided by -1,
@@ -822,7 +823,7 @@ void Interpreter::run(C& c)
         reader.remaining = static_cast<uint32_t>(end - pc);
     };
 #define VM_NEED(n) if (static_cast<size_t>(end - pc) < (n)) [[unlikely]] ExecutionContext::throwOverrun()
-#define VM_COUNT if (budgeted && budgetLeft-- == 0) [[unlikely]] fail("Instruction budget exhausted.")
+#define VM_COUNT if (budgeted && budgetLeft-- == 0) [[unlikely]] throwVmError("Instruction budget exhausted.")
 #define VM_OPERAND(T, name) VM_NEED(sizeof(T)); T name; std::memcpy(&name, pc, sizeof(T)); pc += sizeof(T)
 #define VM_POSITION() static_cast<uint32_t>(pc - start)
 #define VM_JUMP(target) do { uint32_t t_ = (target); pc = start + (t_ < codeSize ? t_ : codeSize); } while (0)
@@ -1083,7 +1084,7 @@ void Interpreter::run(C& c)
         VM_CASE(swap) VM_SPILL; c.swapTop(); VM_NEXT_COLD;
         VM_CASE(pop) {
             if (depth == 0)
-                fail("Stack empty.");
+                throwVmError("Stack empty.");
             popOne(stack, depth);
             VM_NEXT;
         }
@@ -1230,7 +1231,7 @@ void Interpreter::run(C& c)
         VM_CASE(i64ToF64) VM_TO(Int64, i64, setDouble(static_cast<double>(v)))
         VM_CASE(f32ToF64) VM_TO(Float, f32, setDouble(v))
 
-        default: VM_LABEL(invalid) fail("Invalid opecode.");
+        default: VM_LABEL(invalid) throwVmError("Invalid opecode.");
         }
     }
     } catch (...) {

@@ -246,16 +246,16 @@ void VariableManager::pushAutoVariableFrame(ketvm::Object* object)
 void VariableManager::leaveAutoVariableFrame(uint32_t typeIndex)
 {
     if (m_frames.empty()) {
-        report("Auto variable stack is empty. Failed to leave frame.\nPlease check the scenario files.\n"
-               "The scenario file may have lost saved game data compatibility.");
+        report(ruvo::messageId("Auto variable stack is empty. Failed to leave frame.\nPlease check the scenario files.\n"
+                               "The scenario file may have lost saved game data compatibility."));
         return;
     }
     if (!m_types || typeIndex >= m_types->typeCount())
         throw ketvm::VMException("Invalid type index.");
     const ketvm::ObjectRef& newest = m_frames.back().object;
     if (!newest || newest->type().get() != m_types->typeAt(typeIndex).get()) {
-        report("Auto variable stack has lost consistency. Failed to leave frame.\nPlease check the scenario files.\n"
-               "The scenario file may have lost saved game data compatibility.");
+        report(ruvo::messageId("Auto variable stack has lost consistency. Failed to leave frame.\nPlease check the "
+                               "scenario files.\nThe scenario file may have lost saved game data compatibility."));
         return;
     }
     // Released after the list is consistent again.
@@ -322,7 +322,8 @@ void VariableManager::writeReference(ruvo::io::OutputStream& stream, const Varia
     }
     // A reference detached by a game reset has no place in the saved list. Its index would make
     // the save unloadable, so it is saved as no reference.
-    ruvo::core::log(ruvo::core::LogLevelWarning, u"A variable reference that is no longer registered is saved as null.");
+    ruvo::core::log(ruvo::core::LogLevelWarning,
+        ruvo::core::translate("A variable reference that is no longer registered is saved as null."));
     stream.writeByte(1);
 }
 

@@ -240,7 +240,7 @@ void AudioConfigPanel::buildRow(Row& row, ruvo::imagecompo::Component* container
         return b;
     };
     button("sound-class%d-down", "tyr-config-sound-class-down", u"-", Down);
-    button("sound-class%d-min", "tyr-config-sound-class-min", u"Min", Min);
+    button("sound-class%d-min", "tyr-config-sound-class-min", ruvo::core::translate("Min"), Min);
     auto slider = shown(makeComponent<ruvo::qiv::Slider>(container, classId("sound-class%d-volume", n),
         "tyr-config-sound-class-volume"));
     slider->setMinimum(0);
@@ -249,7 +249,7 @@ void AudioConfigPanel::buildRow(Row& row, ruvo::imagecompo::Component* container
     slider->setBlockIncrement(4);
     slider->setValue(classVolume(n) / 100, true);
     slider->addChangeListener(this);
-    button("sound-class%d-max", "tyr-config-sound-class-max", u"Max", Max);
+    button("sound-class%d-max", "tyr-config-sound-class-max", ruvo::core::translate("Max"), Max);
     button("sound-class%d-up", "tyr-config-sound-class-up", u"+", Up);
     auto test = button("sound-class%d-test", "tyr-config-sound-class-test", ruvo::core::translate("Sound"), Test);
     if (row.testResource < 0)

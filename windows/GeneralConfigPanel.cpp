@@ -416,7 +416,9 @@ void GeneralConfigPanel::buildItems(const VyrReader* reader, const std::shared_p
         }
         SettingItemPtr item = settings ? settings->findItem(name) : nullptr;
         if (!item) {
-            ruvo::core::log(3, u"The configuration page names no setting item called %s; its later items are left out.",
+            ruvo::core::log(3,
+                ruvo::core::translate(
+                    "The configuration page names no setting item called %s; its later items are left out."),
                 name);
             return;
         }

@@ -219,8 +219,10 @@ void KeyMapConfigPanel::setSortMode(int32_t mode, bool relayout)
 {
     m_sortMode = mode;
     rebuildBindingList(relayout);
-    m_sortByCommand->setText(ruvo::core::translate(mode != ByCommand ? "Command" : "Command (Sort)"));
-    m_sortByKey->setText(ruvo::core::translate(mode == ByKeyStroke ? "Key stroke (Sort)" : "Key stroke"));
+    m_sortByCommand->setText(
+        mode != ByCommand ? ruvo::core::translate("Command") : ruvo::core::translate("Command (Sort)"));
+    m_sortByKey->setText(
+        mode == ByKeyStroke ? ruvo::core::translate("Key stroke (Sort)") : ruvo::core::translate("Key stroke"));
 }
 
 void KeyMapConfigPanel::rebuildBindingList(bool relayout)

@@ -37,7 +37,7 @@ Item::~Item() = default;
 
 namespace {
 
-const char16_t* const CancelId = u"MainMenuCancel";
+const char16_t* const CancelId = ruvo::messageId(u"MainMenuCancel");
 
 std::u16string translated(const char16_t* id)
 {

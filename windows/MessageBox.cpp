@@ -30,12 +30,12 @@ MessageBoxQivImpl::MessageBoxQivImpl(ruvo::imagecompo::Component* parent, const 
     m_buttonPanel->invalidateAll();
 
     if (flags & MessageBoxOk) {
-        m_ok = makeButton("ok-button", "OK", MessageBoxResultOk);
+        m_ok = makeButton("ok-button", ruvo::messageId("OK"), MessageBoxResultOk);
         m_default = m_ok.get();
         m_cancel = m_ok.get();
     } else if (flags & MessageBoxYesNo) {
-        m_yes = makeButton("yes-button", "Yes", MessageBoxResultYes);
-        m_no = makeButton("no-button", "No", MessageBoxResultNo);
+        m_yes = makeButton("yes-button", ruvo::messageId("Yes"), MessageBoxResultYes);
+        m_no = makeButton("no-button", ruvo::messageId("No"), MessageBoxResultNo);
         m_default = m_yes.get();
         m_cancel = m_no.get();
     }

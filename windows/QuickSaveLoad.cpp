@@ -142,7 +142,7 @@ void UserCmdQuickLoadQiv::execute()
             m_pause->resume();
     };
     if (entries.empty()) {
-        showBox("There are no quick saved data.");
+        showBox(ruvo::messageId("There are no quick saved data."));
         stop();
         return;
     }
@@ -169,7 +169,7 @@ void UserCmdQuickLoadQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         // The proxy refuses while loading is off, and starts a new game when the load fails.
         bool ok = m_proxy && m_proxy->load(m_confirm->getSelectedPath());
         if (!ok)
-            showBox("Failed to load game.\nThe program will restart.");
+            showBox(ruvo::messageId("Failed to load game.\nThe program will restart."));
     }
     m_confirm = nullptr;
     finish(true);

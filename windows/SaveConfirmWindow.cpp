@@ -68,18 +68,19 @@ SaveConfirmWindowQiv::SaveConfirmWindowQiv(ruvo::imagecompo::Component* parent, 
         return p;
     };
     m_header = panel(this, "header", "tyr-saveconfirm-header");
-    m_caption = label(m_header.get(), "caption", "tyr-saveconfirm-caption", "Save Confirmation");
+    m_caption = label(m_header.get(), "caption", "tyr-saveconfirm-caption", ruvo::messageId("Save Confirmation"));
     m_body = panel(this, "body", "tyr-saveconfirm-body");
     m_thumbnail = makeComponent<ruvo::qiv::ImageLabel>(m_body.get(), "thumbnail", "tyr-saveconfirm-thumbnail");
     m_thumbnail->setVisible(true);
     m_info = panel(m_body.get(), "info-panel", "tyr-saveconfirm-info-panel");
-    label(m_info.get(), "chapter-caption", "tyr-saveconfirm-info-caption", "Scene Name");
+    label(m_info.get(), "chapter-caption", "tyr-saveconfirm-info-caption", ruvo::messageId("Scene Name"));
     m_chapter = label(m_info.get(), "chapter", "tyr-saveconfirm-chapter", nullptr);
-    m_dateCaption = label(m_info.get(), "date-caption", "tyr-saveconfirm-info-caption", "Save Date Time");
+    m_dateCaption
+        = label(m_info.get(), "date-caption", "tyr-saveconfirm-info-caption", ruvo::messageId("Save Date Time"));
     m_date = label(m_info.get(), "date", "tyr-saveconfirm-date", nullptr);
-    label(m_info.get(), "message-caption", "tyr-saveconfirm-info-caption", "Display Message");
+    label(m_info.get(), "message-caption", "tyr-saveconfirm-info-caption", ruvo::messageId("Display Message"));
     m_message = label(m_info.get(), "message", "tyr-saveconfirm-message", nullptr);
-    label(m_info.get(), "comment-caption", "tyr-saveconfirm-info-caption", "Comment");
+    label(m_info.get(), "comment-caption", "tyr-saveconfirm-info-caption", ruvo::messageId("Comment"));
     if (saveMode) {
         m_commentEdit = makeComponent<ruvo::qiv::EditBox>(m_info.get(), "comment", "tyr-saveconfirm-comment-edit");
         m_commentEdit->setMaxLength(MaxCommentLength);
@@ -96,8 +97,9 @@ SaveConfirmWindowQiv::SaveConfirmWindowQiv(ruvo::imagecompo::Component* parent, 
         b->setVisible(true);
         return b;
     };
-    m_ok = button(saveMode ? "save-button" : "load-button", "tyr-saveconfirm-ok", saveMode ? "Save" : "Load", CodeOk);
-    m_cancel = button("cancel-button", "tyr-saveconfirm-cancel", "Cancel", CodeCancel);
+    m_ok = button(saveMode ? "save-button" : "load-button", "tyr-saveconfirm-ok",
+        saveMode ? ruvo::messageId("Save") : ruvo::messageId("Load"), CodeOk);
+    m_cancel = button("cancel-button", "tyr-saveconfirm-cancel", ruvo::messageId("Cancel"), CodeCancel);
 }
 
 SaveConfirmWindowQiv::~SaveConfirmWindowQiv()

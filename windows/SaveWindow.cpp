@@ -109,11 +109,11 @@ SaveSlotButton::SaveSlotButton(ruvo::imagecompo::Component* parent, std::string 
         l->setVisible(true);
         return l;
     };
-    label(id + "-info-chapter-caption", c + "-info-caption", "Scene Name");
+    label(id + "-info-chapter-caption", c + "-info-caption", ruvo::messageId("Scene Name"));
     m_chapter = label("", c + "-chapter", nullptr);
-    label(id + "-info-date-caption", c + "-info-caption", "Save Date Time");
+    label(id + "-info-date-caption", c + "-info-caption", ruvo::messageId("Save Date Time"));
     m_date = label("", c + "-date", nullptr);
-    label(id + "-info-comment-caption", c + "-info-caption", "Comment/Display Message");
+    label(id + "-info-comment-caption", c + "-info-caption", ruvo::messageId("Comment/Display Message"));
     m_comment = label("", c + "-comment", nullptr);
 }
 
@@ -159,7 +159,7 @@ SaveWindowQiv::SaveWindowQiv(ruvo::imagecompo::Component* parent, bool saveMode,
     };
     auto header = panel(this, "header", "tyr-save-header");
     auto caption = makeComponent<TextLabel>(header.get(), "caption", "tyr-save-caption");
-    caption->setText(ruvo::core::translate(saveMode ? "Save" : "Load"));
+    caption->setText(saveMode ? ruvo::core::translate("Save") : ruvo::core::translate("Load"));
     caption->setVisible(true);
     auto pages = panel(header.get(), "page-selector", "tyr-save-page-panel");
     for (int32_t i = 0; i < PageCount; ++i) {
@@ -193,11 +193,12 @@ SaveWindowQiv::SaveWindowQiv(ruvo::imagecompo::Component* parent, bool saveMode,
         return b;
     };
     if (!saveMode && !m_saveOnExitName.empty())
-        m_saveOnExitButton = button("save-on-exit-button", "tyr-save-on-exit", "SaveOnExit", CodeSaveOnExit);
+        m_saveOnExitButton
+            = button("save-on-exit-button", "tyr-save-on-exit", ruvo::messageId("SaveOnExit"), CodeSaveOnExit);
     if (!saveMode)
-        m_quickButton = button("quick-button", "tyr-save-quick", "Quick", CodeQuick);
-    button("any-button", "tyr-save-anyfile", "Any file", CodeAnyFile);
-    button("close-button", "tyr-save-close", "Close", CodeClose);
+        m_quickButton = button("quick-button", "tyr-save-quick", ruvo::messageId("Quick"), CodeQuick);
+    button("any-button", "tyr-save-anyfile", ruvo::messageId("Any file"), CodeAnyFile);
+    button("close-button", "tyr-save-close", ruvo::messageId("Close"), CodeClose);
 
     setPage(pageOfSlot(getLatestSlotId()));
 }
@@ -317,7 +318,7 @@ void SaveWindowQiv::actionPerformed(const ruvo::core::ActionEvent& event)
     int32_t slot = m_currentPage * SlotsPerPage + code - CodeFirstSlot;
     char number[16];
     std::snprintf(number, sizeof number, "%02d", static_cast<int>(slot));
-    std::u16string title = ruvo::core::translate(m_saveMode ? "Save" : "Load");
+    std::u16string title = m_saveMode ? ruvo::core::translate("Save") : ruvo::core::translate("Load");
     title += u" : " + ascii(number);
     confirm(title, m_manager->getSlotFilePath(slot), slot);
 }
@@ -331,11 +332,14 @@ void SaveWindowQiv::askForFile()
     std::u16string filter = ruvo::core::translate("Saved game data file");
     filter += u"(*" + extension + u")";
     std::u16string initial = m_manager->getContextFilePath(u"default" + extension);
-    std::u16string title = ruvo::core::translate(m_saveMode ? "Save Game Data" : "Load Game Data");
+    std::u16string title
+        = m_saveMode ? ruvo::core::translate("Save Game Data") : ruvo::core::translate("Load Game Data");
     std::u16string path = saveFileChooser() ? saveFileChooser()(m_saveMode, initial, title, filter, bare) : u"";
     if (path.empty())
         return;
-    confirm(ruvo::core::translate(m_saveMode ? "Save : File user selected" : "Load : File user selected"), path, -1);
+    confirm(m_saveMode ? ruvo::core::translate("Save : File user selected")
+                       : ruvo::core::translate("Load : File user selected"),
+        path, -1);
 }
 
 void SaveWindowQiv::confirm(const std::u16string& title, const std::u16string& path, int32_t slot)
@@ -393,7 +397,8 @@ void SaveWindowQiv::showFailure()
 {
     if (m_state != Confirming)
         return;
-    const char* text = m_saveMode ? "Failed to save game." : "Failed to load game.\nThe program will restart.";
+    const char* text = m_saveMode ? ruvo::messageId("Failed to save game.")
+                                   : ruvo::messageId("Failed to load game.\nThe program will restart.");
     m_failureBox = m_factory ? m_factory->create(getParent(), ruvo::core::translate(text), MessageBoxOk) : nullptr;
     if (!m_failureBox) {
         endConfirmation();

@@ -11,6 +11,7 @@
 #include "core/IOException.h"
 #include "core/InputStream.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
 #include "core/PathUtil.h"
@@ -141,10 +142,11 @@ bool writeReplacing(const std::u16string& path, const ruvo::io::ByteArrayOutputS
     return true;
 }
 
-void logFailure(const char16_t* what, const std::u16string& path, const ruvo::io::IOException& e)
+// What failed is a message id; the exception's own text is added as it stands.
+void logFailure(const char* what, const std::u16string& path, const ruvo::io::IOException& e)
 {
     std::string reason = e.message().empty() ? std::string(e.what()) : e.message();
-    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s [%s]: %s", what, path,
+    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s [%s]: %s", ruvo::core::translate(what), path,
         std::u16string(reason.begin(), reason.end()));
 }
 
@@ -233,7 +235,7 @@ bool ContextManager::loadHolders(const std::vector<ContextHolder*>& holders, ruv
         }
         return true;
     } catch (const ruvo::io::IOException& e) {
-        logFailure(u"A saved record could not be read", u"", e);
+        logFailure(ruvo::messageId("A saved record could not be read"), u"", e);
         return false;
     }
 }
@@ -358,7 +360,7 @@ bool ContextManager::save(const std::u16string& path)
             return false;
         return writeReplacing(path, bytes);
     } catch (const ruvo::io::IOException& e) {
-        logFailure(u"The game could not be saved", path, e);
+        logFailure(ruvo::messageId("The game could not be saved"), path, e);
         return false;
     }
 }
@@ -392,7 +394,7 @@ ContextSummaryPtr ContextManager::readGameFile(const std::u16string& path, const
         }
         return summary;
     } catch (const ruvo::io::IOException& e) {
-        logFailure(u"The save file could not be read", path, e);
+        logFailure(ruvo::messageId("The save file could not be read"), path, e);
         return nullptr;
     }
 }
@@ -577,7 +579,7 @@ bool ContextManager::loadSystemContextFile(const std::u16string& path, const std
         if (loadHolders(*m_system, records))
             return true;
     } catch (const ruvo::io::IOException& e) {
-        logFailure(u"The system context file could not be read", path, e);
+        logFailure(ruvo::messageId("The system context file could not be read"), path, e);
         return false;
     }
     resetHolders(*m_system);
@@ -597,9 +599,11 @@ bool ContextManager::loadSystemContext()
             // exit, which would replace the player's read marks and system variables with new ones.
             std::u16string aside = path + u".bad";
             if (std::rename(ruvo::platform::toNativePath(path).c_str(), ruvo::platform::toNativePath(aside).c_str()) == 0)
-                ruvo::core::log(ruvo::core::LogLevelWarning, u"The system context file could not be read and was moved to %s.", aside);
+                ruvo::core::log(ruvo::core::LogLevelWarning,
+                    ruvo::core::translate("The system context file could not be read and was moved to %s."), aside);
             else
-                ruvo::core::log(ruvo::core::LogLevelWarning, u"The system context file %s could not be read.", path);
+                ruvo::core::log(ruvo::core::LogLevelWarning,
+                    ruvo::core::translate("The system context file %s could not be read."), path);
         }
     }
     return false;
@@ -621,7 +625,7 @@ bool ContextManager::saveSystemContext()
             return false;
         return writeReplacing(path, bytes);
     } catch (const ruvo::io::IOException& e) {
-        logFailure(u"The system context file could not be written", path, e);
+        logFailure(ruvo::messageId("The system context file could not be written"), path, e);
         return false;
     }
 }

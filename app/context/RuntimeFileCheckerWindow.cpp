@@ -28,7 +28,7 @@ bool listOrder(const std::u16string& a, const std::u16string& b)
     return less || (!greater && a < b);
 }
 
-std::string translated(const char* id)
+std::string translatedUtf8(const char* id)
 {
     return ruvo::platform::utf16ToUtf8(ruvo::core::translate(id));
 }
@@ -54,10 +54,10 @@ std::u16string RuntimeFileCheckerWindow::messageText() const
 int RuntimeFileCheckerWindow::showRuntimeFileChecker(ruvo::core::Window*)
 {
     std::vector<ruvo::platform::MessageBoxButton> buttons = {
-        { Continue, translated("Continue"), false, false },
-        { Abort, translated("Abort"), true, true },
+        { Continue, translatedUtf8(ruvo::messageId("Continue")), false, false },
+        { Abort, translatedUtf8(ruvo::messageId("Abort")), true, true },
     };
-    int result = ruvo::platform::showButtonMessageBox(translated("Runtime File Checker Error"),
+    int result = ruvo::platform::showButtonMessageBox(translatedUtf8(ruvo::messageId("Runtime File Checker Error")),
         ruvo::platform::utf16ToUtf8(messageText()), buttons);
     if (result == Continue || result == ruvo::platform::MessageBoxFailed)
         return Continue;

@@ -171,7 +171,7 @@ SettingItemUserMessageSpeed::SettingItemUserMessageSpeed(std::shared_ptr<int32_t
     , m_steps(std::max(steps, 1))
 {
     setRange(0, m_steps);
-    setCaptions(u"Slow", u"Fast");
+    setCaptions(ruvo::messageId(u"Slow"), ruvo::messageId(u"Fast"));
 }
 
 int32_t SettingItemUserMessageSpeed::getIndex() const

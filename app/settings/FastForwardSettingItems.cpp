@@ -1,5 +1,6 @@
 #include "app/settings/FastForwardSettingItems.h"
 
+#include "platform/MessageId.h"
 #include "scenario/ExecSpeed.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ SettingItemFastForwardSpeed::SettingItemFastForwardSpeed(std::shared_ptr<ExecSpe
     , m_speed(std::move(speed))
 {
     setRange(0, kSteps);
-    setCaptions(u"Slow", u"Fast");
+    setCaptions(ruvo::messageId(u"Slow"), ruvo::messageId(u"Fast"));
 }
 
 int32_t SettingItemFastForwardSpeed::speedForIndex(int32_t index)

@@ -21,7 +21,8 @@ namespace tyr {
 namespace {
 
 constexpr const char* s_caption = "Failed to read the QivantUI Style Sheet.";
-constexpr const char* s_cannotLoad = "Cannot load UI style sheet.\nVarious menus and windows will not work stable.";
+constexpr const char* s_cannotLoad
+    = ruvo::messageId("Cannot load UI style sheet.\nVarious menus and windows will not work stable.");
 
 void report(const std::string& text)
 {

@@ -4,14 +4,17 @@
 #include "app/settings/AppSettingsBase.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
 #include "core/LogOutput.h"
 #include "core/TimerTask.h"
+#include "core/WideFormat.h"
 #include "core/Window.h"
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
+#include "platform/Utf.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
@@ -102,10 +105,17 @@ public:
     void fail() { finishCommand(false); }
 };
 
+// A report as the engine shows it: the id's translation in the built-in catalog, formatted.
+template<typename... Args>
+std::string report(const char* id, const Args&... args)
+{
+    return ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate(id), args...));
+}
+
 class LineCapture final : public ruvo::core::LogOutput {
 public:
-    void write(const char16_t*, const char16_t* text) override { lines.push_back(narrow(text)); }
-    std::vector<std::string> lines;
+    void write(const char16_t*, const char16_t* text) override { lines.push_back(text); }
+    std::vector<std::u16string> lines;
 };
 
 // Writes scenarios and runs the engine over them, headless, recording the message boxes.
@@ -130,23 +140,7 @@ protected:
         test::ScenarioBuilder builder;
         uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
         builder.variables(int32_t(game), int32_t(game));
-        std::vector<OptionNode::Entry> all {
-            { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album") },
-            { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20) },
-            { "CODE_CMD_EXTENSION_VER", OptionNode::integer(3) },
-        };
-        for (auto& entry : options) {
-            bool replaced = false;
-            for (auto& existing : all) {
-                if (existing.first == entry.first) {
-                    existing.second = entry.second;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-                all.push_back(entry);
-        }
-        for (auto& [key, value] : all) {
+        for (auto& [key, value] : test::acceptedScenarioOptions(std::move(options))) {
             if (key != "-")
                 builder.option(key, value);
         }
@@ -230,9 +224,12 @@ TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
     struct Case {
         const char* what;
         std::vector<OptionNode::Entry> options;
-        const char* report; // empty: accepted
+        std::string report; // empty: accepted
     };
-    const char* unsupported = "Unsupported scenario file.";
+    // The engine selects the catalog first thing, so the reports read in its language.
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    const std::string unsupported = report("Unsupported scenario file.");
     const Case cases[] = {
         { "accepted", {}, "" },
         { "system name", { { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5") } }, unsupported },
@@ -242,7 +239,7 @@ TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
         { "no extension version", { { "CODE_CMD_EXTENSION_VER", OptionNode::string(u"") } }, "" },
         { "code page of the machine", { { "CodePage", OptionNode::integer(932) } }, "" },
         { "other code page", { { "CodePage", OptionNode::integer(1252) } },
-            "Scenario file requires Code Page 1252.\nThe current Code Page(ACP) in this computer is 932." },
+            report("Scenario file requires Code Page %d.\nThe current Code Page(ACP) in this computer is %d.", 1252, 932) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,7 +247,7 @@ TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
         std::string path = writeScenario("case.vyr5", c.options);
         bool ran = runEngine({ u"-s", wide(path) });
         EXPECT_EQ(exitCode, 0);
-        if (*c.report) {
+        if (!c.report.empty()) {
             EXPECT_FALSE(ran);
             EXPECT_FALSE(windowCreated);
             EXPECT_EQ(boxes, std::vector<std::string> { c.report });
@@ -289,7 +286,7 @@ TEST_F(StartupTest, ScenarioPathPrecedence)
             EXPECT_TRUE(boxes.empty());
         } else {
             EXPECT_FALSE(ran);
-            EXPECT_EQ(boxes, std::vector<std::string> { "Cannot open the scenario file.\n[" + c.opened + "]" });
+            EXPECT_EQ(boxes, std::vector<std::string> { report("Cannot open the scenario file.\n[%s]", wide(c.opened)) });
         }
     }
 }
@@ -388,7 +385,9 @@ TEST_F(StartupTest, DecoderStopBeforeTheEndIsLoggedAndClosesTheWindow)
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(capture->lines, std::vector<std::string> { "The scenario stopped before its end (reason 0)." });
+    // In the catalog's language, as every log line.
+    EXPECT_EQ(capture->lines, std::vector<std::u16string> { ruvo::util::formatString(
+                                  ruvo::core::translate("The scenario stopped before its end (reason %d)."), 0) });
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
 }
 

@@ -146,6 +146,11 @@ TEST_F(KeyCmdSenderTest, EveryCommandGetsAKeyCommandAndRegisteringAgainKeepsTheS
     EXPECT_EQ(defaults.getCommandNames(), (std::vector<std::u16string> { u"Scenario.Config", u"Scenario.Exit" }));
     EXPECT_TRUE(defaults.findStrokes(u"Scenario.Config")->empty());
     EXPECT_EQ(defaults.getBindings(), (std::vector<KeyBinding> { { u"Scenario.Exit", { 'Q', KeyStroke::Ctrl, true } } }));
+    // The map in force, copied before "Config" existed, lists it too (unbound), so the key map page
+    // offers it; its own bindings stay.
+    const KeyCommandMap& current = KeyCommandMap::getCurrent();
+    EXPECT_EQ(current.getCommandNames(), defaults.getCommandNames());
+    EXPECT_EQ(current.getBindings(), defaults.getBindings());
 }
 
 TEST_F(KeyCmdSenderTest, CommandsStartByPriorityAndAnExclusiveOneStopsTheLowerOnes)

@@ -4,6 +4,7 @@
 #include "scenario/VyrReader.h"
 #include "tests/support/scenario/VyrWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -45,6 +46,23 @@ OptionNode registryOption(const std::u16string& manufacturer, const std::u16stri
     if (!category.empty())
         entries.emplace_back("Category", OptionNode::string(category));
     return OptionNode::map(std::move(entries));
+}
+
+std::vector<OptionNode::Entry> acceptedScenarioOptions(std::vector<OptionNode::Entry> options)
+{
+    std::vector<OptionNode::Entry> all {
+        { "CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album") },
+        { "CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20) },
+        { "CODE_CMD_EXTENSION_VER", OptionNode::integer(3) },
+    };
+    for (auto& entry : options) {
+        auto same = std::find_if(all.begin(), all.end(), [&entry](const auto& e) { return e.first == entry.first; });
+        if (same != all.end())
+            same->second = std::move(entry.second);
+        else
+            all.push_back(std::move(entry));
+    }
+    return all;
 }
 
 std::shared_ptr<VyrReader> makeScenarioReader(std::vector<OptionNode::Entry> options,

@@ -45,6 +45,11 @@ private:
 OptionNode registryOption(const std::u16string& manufacturer, const std::u16string& application,
     const std::u16string& category = {});
 
+// The root options every scenario that the engine accepts has (system name "tyr5+album", compatible
+// version 20, extension version 3), followed by the given ones; a given option of the same name
+// replaces the basic one in place.
+std::vector<OptionNode::Entry> acceptedScenarioOptions(std::vector<OptionNode::Entry> options);
+
 // A scenario reader over a scenario with just these root options and, when given, runtime files and
 // resources. Read from memory, so relative paths resolve against the working folder.
 std::shared_ptr<VyrReader> makeScenarioReader(std::vector<OptionNode::Entry> options,

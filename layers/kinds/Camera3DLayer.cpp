@@ -1,13 +1,11 @@
 #include "layers/kinds/Camera3DLayer.h"
 
-#include "core/InputStream.h"
-#include "core/OutputStream.h"
+#include "layers/kinds/LayerRecords.h"
 #include "layers/motion/Camera3D.h"
 #include "layers/motion/Camera3DManager.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace tyr {
 
@@ -142,10 +140,7 @@ void Camera3DLayer::update()
 
 void Camera3DLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(kTag, sizeof kTag);
-    ruvo::io::writeUInt32(stream, kVersion);
-    for (int id = 0; id < kSavedCount; ++id)
-        ruvo::io::writeDouble(stream, getValue(id));
+    writeAttributeRecord(stream, kTag, kVersion, *this, kSavedCount);
 }
 
 std::shared_ptr<ManagedLayer> Camera3DLayerType::create()
@@ -155,18 +150,10 @@ std::shared_ptr<ManagedLayer> Camera3DLayerType::create()
 
 std::shared_ptr<ManagedLayer> Camera3DLayerType::createFromStream(ruvo::io::InputStream& stream)
 {
-    char tag[4];
-    ruvo::io::readFully(stream, tag, sizeof tag);
-    if (std::memcmp(tag, kTag, sizeof tag) != 0 || ruvo::io::readUInt32(stream) != kVersion)
-        return nullptr;
     auto layer = std::make_shared<Camera3DLayer>(m_cameras);
-    double values[kSavedCount];
-    for (double& value : values)
-        value = ruvo::io::readDouble(stream);
     // The common values are accepted and ignored; the camera keeps its own saved values.
-    for (int id = 0; id < kSavedCount; ++id)
-        layer->setValue(id, values[id]);
-    layer->update();
+    if (!readAttributeRecord(stream, kTag, kVersion, *layer, kSavedCount))
+        return nullptr;
     return layer;
 }
 

@@ -3,7 +3,6 @@
 #include "core/IOException.h"
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
-#include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/LayerFilters.h"
 #include "scenario/ImageResource.h"
 
@@ -55,10 +54,7 @@ void ImageLayer::save(ruvo::io::OutputStream& stream)
 {
     stream.write(Tag, sizeof Tag);
     ruvo::io::writeUInt32(stream, Version);
-    saveValues(stream, LayerAttr::ImageLayerCount);
-    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
-    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
-        getScenarioReader());
+    imagefilter::writeValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount);
 }
 
 void ImageLayer::load(ruvo::io::InputStream& stream)
@@ -69,11 +65,8 @@ void ImageLayer::load(ruvo::io::InputStream& stream)
         throw ruvo::io::IOFormatException("image layer record without its tag");
     if (ruvo::io::readUInt32(stream) != Version)
         throw ruvo::io::IOFormatException("image layer record of an unknown version");
-    loadValues(stream, LayerAttr::ImageLayerCount);
-    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
-    if (!sequence)
-        throw ruvo::io::IOFormatException("image layer record names an unknown filter");
-    setFilterChain(sequence);
+    imagefilter::readValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount,
+        "image layer record names an unknown filter");
     applyValues();
 }
 

@@ -4,7 +4,6 @@
 #include "layers/motion/Camera3D.h"
 #include "layers/motion/Camera3DManager.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace tyr {
@@ -37,16 +36,6 @@ const LayerAttributeDescriptor kCameraDescriptors[] = {
     { "TARGET_Z", false, 0, 2048 },
     { "AUTO_ORIENT_MODE", true, 0, 1 },
 };
-
-// A script real as a camera float; values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 // The camera's value of attribute 25 to 42.
 double cameraValue(const Camera3D& c, int id)
@@ -131,7 +120,7 @@ void Camera3DLayer::update()
         else if (id == AutoOrientMode)
             change.autoOrientMode.set(truncateValue(value));
         else
-            floats[id - FovY]->set(toFloat(value));
+            floats[id - FovY]->set(floatValue(value));
     }
     m_pending.clear();
     if (any)

@@ -1,12 +1,12 @@
 #include "layers/motion/Camera3DCmdExecutor.h"
 
+#include "layers/LayerAttributes.h"
 #include "layers/motion/Camera3DManager.h"
 #include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VariableRef.h"
 
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -15,16 +15,6 @@ namespace tyr {
 namespace {
 
 constexpr uint8_t kExistsTag = 32;
-
-// A script real as a camera float; values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 }
 
@@ -57,7 +47,7 @@ void Camera3DCmdExecutor::setCamera()
     readOperandBlock(*reader(), {
         { 0, id, hasId },
         Operand::onInt(1, 4, [&viewport](uint8_t tag, int32_t value) { viewport[tag - 1]->set(value); }),
-        Operand::onReal(5, 13, [&floats](uint8_t tag, double value) { floats[tag - 5]->set(toFloat(value)); }),
+        Operand::onReal(5, 13, [&floats](uint8_t tag, double value) { floats[tag - 5]->set(floatValue(value)); }),
         Operand::onInt(18, [&update](int32_t mode) { update.autoOrientMode.set(mode); }),
     });
     if (!hasId)

@@ -28,11 +28,7 @@ void ImageButton::setToggleCommands(int32_t selectCommand, int32_t releaseComman
 
 void ImageButton::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    stateChanged();
-    postChange(ChangeEnabledOrValue, enabled ? 1 : 0);
+    changeState(m_enabled, enabled, ChangeEnabledOrValue);
 }
 
 void ImageButton::setSelected(bool selected)

@@ -111,22 +111,13 @@ void ImageControl::stateChanged()
     invalidateRect();
 }
 
-void ImageControl::setPressedState(bool pressed)
+void ImageControl::changeState(bool& state, bool value, int32_t kind)
 {
-    if (m_pressed == pressed)
+    if (state == value)
         return;
-    m_pressed = pressed;
+    state = value;
     stateChanged();
-    postChange(ChangePressed, pressed ? 1 : 0);
-}
-
-void ImageControl::setRolloverState(bool rollover)
-{
-    if (m_rollover == rollover)
-        return;
-    m_rollover = rollover;
-    stateChanged();
-    postChange(ChangeRollover, rollover ? 1 : 0);
+    postChange(kind, value ? 1 : 0);
 }
 
 void ImageControl::postChange(int32_t kind, int32_t value)

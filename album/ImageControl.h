@@ -77,9 +77,11 @@ protected:
     void stateChanged();
     // How far the current image is moved from its origin.
     virtual ruvo::imagecompo::Point imageOffset() const { return {}; }
-    // A changed state is shown and posted as its change event; the same state changes nothing.
-    void setPressedState(bool pressed);
-    void setRolloverState(bool rollover);
+    // A changed state is shown and posted as its change event (ImageControlChange); the same state
+    // changes nothing.
+    void changeState(bool& state, bool value, int32_t kind);
+    void setPressedState(bool pressed) { changeState(m_pressed, pressed, ChangePressed); }
+    void setRolloverState(bool rollover) { changeState(m_rollover, rollover, ChangeRollover); }
     void postChange(int32_t kind, int32_t value);
     void postAction(int32_t command);
 

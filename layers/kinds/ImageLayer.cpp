@@ -4,6 +4,7 @@
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
 #include "layers/kinds/LayerFilters.h"
+#include "layers/kinds/LayerRecords.h"
 #include "scenario/ImageResource.h"
 
 #include <cstring>
@@ -52,8 +53,7 @@ void ImageLayer::applyValues()
 
 void ImageLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(Tag, sizeof Tag);
-    ruvo::io::writeUInt32(stream, Version);
+    writeLayerRecordHead(stream, Tag, Version);
     imagefilter::writeValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount);
 }
 

@@ -28,6 +28,12 @@ TextLayer* findTextLayer(LayerManager& layers, int32_t id)
     return dynamic_cast<TextLayer*>(layers.findLayer(id).get());
 }
 
+// The text layer of the id given, or null (also without a manager).
+TextLayer* findTextLayer(LayerManager* layers, const std::optional<int32_t>& id)
+{
+    return id && layers ? findTextLayer(*layers, *id) : nullptr;
+}
+
 // Replaces the text area values that are given, keeping the others.
 void applyArea(TextLayer& layer, const std::optional<int32_t> (&area)[4])
 {
@@ -160,7 +166,7 @@ void TextLayerCmdExecutor::font()
         { 12, textColor },
         { 13, decorationColor },
     });
-    TextLayer* layer = id && m_layerManager ? findTextLayer(*m_layerManager, *id) : nullptr;
+    TextLayer* layer = findTextLayer(m_layerManager.get(), id);
     if (!layer)
         return;
     if (width || height || face || vertical || italic || bold) {
@@ -195,7 +201,7 @@ void TextLayerCmdExecutor::layout()
         { 4, lineSpacing },
         { 5, letterSpacing },
     });
-    TextLayer* layer = id && m_layerManager ? findTextLayer(*m_layerManager, *id) : nullptr;
+    TextLayer* layer = findTextLayer(m_layerManager.get(), id);
     if (!layer)
         return;
     auto known = [](int32_t align) { return align >= TextLayer::AlignStart && align <= TextLayer::AlignEnd; };

@@ -2,7 +2,7 @@
 
 #include "album/AlbumImageVyr.h"
 #include "album/AlbumModel.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VariableRef.h"
 
@@ -12,7 +12,6 @@ using namespace album;
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr int32_t kNoImage = -1;
 constexpr int32_t kDefaultLayerMode = 1;
 
@@ -26,24 +25,20 @@ struct ElementOperands {
 
 ElementOperands readElementOperands(tyr::CodeReader& r, bool withLayers)
 {
+    using tyr::Operand;
     ElementOperands operands;
+    // A layer's mode (tag 4) holds for the next layer (tag 3) only.
     int32_t mode = kDefaultLayerMode;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            operands.path = r.readWString();
-        } else if (tag == 1) {
-            operands.title = r.readWString();
-        } else if (tag == 2) {
-            operands.thumbnail = r.readInt();
-        } else if (withLayers && tag == 3) {
-            operands.layers.push_back({ r.readInt(), mode });
+    tyr::readOperandBlock(r, {
+        { 0, operands.path },
+        { 1, operands.title },
+        { 2, operands.thumbnail },
+        Operand::onInt(3, [&](int32_t image) {
+            operands.layers.push_back({ image, mode });
             mode = kDefaultLayerMode;
-        } else if (withLayers && tag == 4) {
-            mode = r.readInt();
-        } else {
-            r.evaluate();
-        }
-    }
+        }).when(withLayers),
+        Operand(4, mode).when(withLayers),
+    });
     return operands;
 }
 
@@ -100,17 +95,9 @@ void AlbumModelCmdExecutor::execPicture()
 
 void AlbumModelCmdExecutor::execCountEntries()
 {
-    tyr::CodeReader& r = *reader();
     std::u16string path;
     tyr::VariableRef variable;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            path = r.readWString();
-        else if (tag == 1)
-            variable = r.readVariable();
-        else
-            r.evaluate();
-    }
+    tyr::readOperandBlock(*reader(), { { 0, path }, { 1, variable } });
     if (variable.isNull())
         return;
     if (auto directory = findDirectory(m_root, path))
@@ -119,14 +106,8 @@ void AlbumModelCmdExecutor::execCountEntries()
 
 void AlbumModelCmdExecutor::execRemove()
 {
-    tyr::CodeReader& r = *reader();
     std::u16string path;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            path = r.readWString();
-        else
-            r.evaluate();
-    }
+    tyr::readOperandBlock(*reader(), { { 0, path } });
     if (!isAbsolutePath(path))
         return;
     auto [directoryPath, leaf] = splitPath(path);

@@ -8,7 +8,7 @@
 #include "core/AnimationTargetElement.h"
 #include "layers/LayerManager.h"
 #include "layers/ManagedLayer.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VyrReader.h"
 
 #include <vector>
@@ -22,7 +22,6 @@ constexpr const char* kRepeat = "AlbumRepeatMode";
 constexpr const char* kBarExtended = "AlbumBarExtended";
 constexpr const char* kBarVisible = "AlbumBarVisible";
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 // The type name of the image layers whose shown resource 0x312 compares.
 constexpr const char* kImageLayerType = "ImageLayer";
 // The image layer's property that holds its image resource index.
@@ -80,17 +79,9 @@ void AlbumWindowCmdExecutor::restoreState(ruvo::io::InputStream&, int, tyr::Code
 
 void AlbumWindowCmdExecutor::openAlbum()
 {
-    tyr::CodeReader& r = *reader();
     std::u16string path = u"/";
     bool fit = true;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            path = r.readWString();
-        else if (tag == 1)
-            fit = r.readBool();
-        else
-            r.evaluate();
-    }
+    tyr::readOperandBlock(*reader(), { { 0, path }, { 1, fit } });
     if (!openAlbumWindow(path, fit))
         finishCommand();
 }
@@ -142,17 +133,14 @@ void AlbumWindowCmdExecutor::closeAlbum()
 
 void AlbumWindowCmdExecutor::markSeen()
 {
-    tyr::CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            m_seenState->markSeen(r.readWString());
-        } else if (tag == 1) {
-            if (r.readBool())
-                m_seenState->markAllSeen();
-        } else {
-            r.evaluate();
-        }
-    }
+    AlbumSeenStateVyr& seen = *m_seenState;
+    tyr::readOperandBlock(*reader(), {
+        tyr::Operand::onWString(0, [&seen](std::u16string path) { seen.markSeen(path); }),
+        tyr::Operand::onBool(1, [&seen](bool all) {
+            if (all)
+                seen.markAllSeen();
+        }),
+    });
     finishCommand();
 }
 

@@ -9,6 +9,7 @@
 #include "scenario/ExecSpeed.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 
 #include <optional>
@@ -18,8 +19,6 @@
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t EndOfOperands = 255;
 
 // The ids of a command's id tags and ranges, at most MaxListedIds of them.
 class IdList {
@@ -44,11 +43,42 @@ public:
     }
     const std::vector<int32_t>& ids() const { return m_ids; }
 
+    // The rows of the ids (tag one), range firsts and range lasts.
+    Operand idOperand(uint8_t tag) { return Operand::onInt(tag, [this](int32_t id) { add(id); }); }
+    Operand firstOperand(uint8_t tag) { return Operand::onInt(tag, [this](int32_t id) { rangeFirst(id); }); }
+    Operand lastOperand(uint8_t tag) { return Operand::onInt(tag, [this](int32_t id) { rangeLast(id); }); }
+
 private:
     std::vector<int32_t> m_ids;
     // A range's first id, waiting for its last.
     int32_t m_first { 0 };
     bool m_hasFirst { false };
+};
+
+// The operands of 0x80 (play) and 0x82 (create): tag 0 id, 1 audio class, 2 resource, 3 remove when
+// stopped (play only), 4 volume, 5 pan, 6 pitch.
+struct SoundOperands {
+    int32_t id { 0 };
+    int32_t audioClass { 0 };
+    int32_t resource { -1 };
+    bool removeWhenStopped { true };
+    int32_t volume { 10000 };
+    int32_t pan { 0 };
+    int32_t pitch { 0 };
+
+    void read(CodeReader& r)
+    {
+        readOperandBlock(r, {
+            { 0, id },
+            { 1, audioClass },
+            { 2, resource },
+            { 3, removeWhenStopped },
+            { 4, volume },
+            { 5, pan },
+            { 6, pitch },
+        });
+    }
+    void create(AudioManager& manager) const { manager.createSound(id, audioClass, resource, volume, pan, pitch); }
 };
 
 }
@@ -81,41 +111,20 @@ const CodeCmdTableRow<AudioCmdExecutor>* AudioCmdExecutor::commandTable()
 
 void AudioCmdExecutor::play()
 {
-    CodeReader& r = *reader();
-    int32_t id = 0, audioClass = 0, resource = -1, volume = 10000, pan = 0, pitch = 0;
-    bool removeWhenStopped = true;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: audioClass = r.readInt(); break;
-        case 2: resource = r.readInt(); break;
-        case 3: removeWhenStopped = r.readBool(); break;
-        case 4: volume = r.readInt(); break;
-        case 5: pan = r.readInt(); break;
-        case 6: pitch = r.readInt(); break;
-        default: r.evaluate(); break;
-        }
-    }
-    if (resource != -1) {
-        m_manager->createSound(id, audioClass, resource, volume, pan, pitch);
-        if (Sound* sound = m_manager->findSound(id))
-            sound->playChannel(true, removeWhenStopped);
+    SoundOperands sound;
+    sound.read(*reader());
+    if (sound.resource != -1) {
+        sound.create(*m_manager);
+        if (Sound* created = m_manager->findSound(sound.id))
+            created->playChannel(true, sound.removeWhenStopped);
     }
     finishCommand();
 }
 
 void AudioCmdExecutor::stopOrRemove()
 {
-    CodeReader& r = *reader();
     int32_t id = 0, fadeMs = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            fadeMs = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id }, { 1, fadeMs } });
     if (fadeMs != 0)
         m_manager->stopSound(id, fadeMs);
     else
@@ -125,65 +134,42 @@ void AudioCmdExecutor::stopOrRemove()
 
 void AudioCmdExecutor::create()
 {
-    CodeReader& r = *reader();
-    int32_t id = 0, audioClass = 0, resource = -1, volume = 10000, pan = 0, pitch = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: audioClass = r.readInt(); break;
-        case 2: resource = r.readInt(); break;
-        case 3: r.readBool(); break;
-        case 4: volume = r.readInt(); break;
-        case 5: pan = r.readInt(); break;
-        case 6: pitch = r.readInt(); break;
-        default: r.evaluate(); break;
-        }
-    }
-    if (resource != -1)
-        m_manager->createSound(id, audioClass, resource, volume, pan, pitch);
+    SoundOperands sound;
+    sound.read(*reader());
+    if (sound.resource != -1)
+        sound.create(*m_manager);
     finishCommand();
 }
 
 void AudioCmdExecutor::remove()
 {
-    CodeReader& r = *reader();
     // A range's first id, waiting for its last.
-    int32_t first = 0;
-    bool hasFirst = false;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            m_manager->removeSound(r.readInt());
-        } else if (tag == 1) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (tag == 2) {
-            const int32_t last = r.readInt();
-            if (hasFirst)
-                m_manager->removeSoundRange(first, last);
-            hasFirst = false;
-        } else {
-            r.evaluate();
-        }
-    }
+    std::optional<int32_t> first;
+    AudioManager& manager = *m_manager;
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [&manager](int32_t id) { manager.removeSound(id); }),
+        { 1, first },
+        Operand::onInt(2, [&manager, &first](int32_t last) {
+            if (first)
+                manager.removeSoundRange(*first, last);
+            first.reset();
+        }),
+    });
     finishCommand();
 }
 
 void AudioCmdExecutor::playExisting()
 {
-    CodeReader& r = *reader();
     IdList list;
     bool removeWhenStopped = false;
     bool fromStart = true;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: list.add(r.readInt()); break;
-        case 1: removeWhenStopped = r.readBool(); break;
-        case 2: list.rangeFirst(r.readInt()); break;
-        case 3: list.rangeLast(r.readInt()); break;
-        case 4: fromStart = r.readBool(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), {
+        list.idOperand(0),
+        { 1, removeWhenStopped },
+        list.firstOperand(2),
+        list.lastOperand(3),
+        { 4, fromStart },
+    });
     for (int32_t id : list.ids())
         if (Sound* sound = m_manager->findSound(id))
             sound->playChannel(fromStart, removeWhenStopped);
@@ -192,18 +178,9 @@ void AudioCmdExecutor::playExisting()
 
 void AudioCmdExecutor::stopSeveral()
 {
-    CodeReader& r = *reader();
     IdList list;
     int32_t fadeMs = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: list.add(r.readInt()); break;
-        case 1: fadeMs = r.readInt(); break;
-        case 2: list.rangeFirst(r.readInt()); break;
-        case 3: list.rangeLast(r.readInt()); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), { list.idOperand(0), { 1, fadeMs }, list.firstOperand(2), list.lastOperand(3) });
     for (int32_t id : list.ids())
         m_manager->stopSound(id, fadeMs);
     finishCommand();
@@ -211,17 +188,9 @@ void AudioCmdExecutor::stopSeveral()
 
 void AudioCmdExecutor::waitForEnd()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     bool skippable = true;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            skippable = r.readBool();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id }, { 1, skippable } });
     if (!id || (skippable && m_execSpeed && m_execSpeed->isFastForward()) || !startWait(*id, skippable))
         finishCommand();
 }
@@ -289,22 +258,16 @@ void AudioCmdExecutor::restoreState(ruvo::io::InputStream& stream, int, CodeRead
 
 void AudioCmdExecutor::setParameters()
 {
-    CodeReader& r = *reader();
     int32_t id = 0;
     std::vector<std::pair<int32_t, int32_t>> pairs;
     std::vector<bool> conditions;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag >= 1 && tag <= 3)
-            pairs.emplace_back(tag - 1, r.readInt());
-        else if (tag >= 16 && tag <= 23)
-            pairs.emplace_back(tag - 16, r.readInt());
-        else if (tag == 4)
-            conditions.push_back(r.readBool());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, id },
+        // Parameters 0 to 2 by tags 1 to 3, and 0 to 7 by tags 16 to 23.
+        Operand::onInt(1, 3, [&pairs](uint8_t tag, int32_t value) { pairs.emplace_back(tag - 1, value); }),
+        Operand::onInt(16, 8, [&pairs](uint8_t tag, int32_t value) { pairs.emplace_back(tag - 16, value); }),
+        Operand::onBool(4, [&conditions](bool apply) { conditions.push_back(apply); }),
+    });
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (i < conditions.size() && !conditions[i])
             continue;
@@ -315,18 +278,8 @@ void AudioCmdExecutor::setParameters()
 
 void AudioCmdExecutor::fade()
 {
-    CodeReader& r = *reader();
     int32_t id = 0, volume = 10000, fadeMs = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            volume = r.readInt();
-        else if (tag == 2)
-            fadeMs = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id }, { 1, volume }, { 2, fadeMs } });
     if (Sound* sound = m_manager->findSound(id))
         sound->setVolume(volume, fadeMs);
     finishCommand();
@@ -334,20 +287,16 @@ void AudioCmdExecutor::fade()
 
 void AudioCmdExecutor::query()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     VariableRef exists;
     std::vector<std::pair<int32_t, VariableRef>> targets;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            exists = r.readVariable();
-        else if (tag >= 16 && tag <= 23)
-            targets.emplace_back(tag - 16, r.readVariable());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, exists },
+        Operand::onReference(16, 8, [&targets](uint8_t tag, VariableRef variable) {
+            targets.emplace_back(tag - 16, variable);
+        }),
+    });
     if (id) {
         if (!exists.isNull())
             setVariableBool(exists, m_manager->findSound(*id) != nullptr);

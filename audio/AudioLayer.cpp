@@ -4,13 +4,10 @@
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
 #include "layers/LayerManager.h"
-#include "scenario/CodeReader.h"
 
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t EndOfOperands = 255;
 
 const LayerAttributeDescriptor kAudioDescriptors[] = {
     { "AUDIO_ID", true, 0, 1 },
@@ -129,66 +126,9 @@ std::shared_ptr<ManagedLayer> AudioLayerType::createFromStream(ruvo::io::InputSt
 }
 
 AudioLayerCmdExecutor::AudioLayerCmdExecutor(LayerManager& layers)
-    : m_layers(layers)
+    : LayerKindCmdExecutor(std::shared_ptr<LayerManager>(std::shared_ptr<LayerManager>(), &layers), AudioLayer::TypeName,
+        Create, Modify, AudioLayer::AttributeCount, NewLayerValues::AsGiven)
 {
-}
-
-const CodeCmdTableRow<AudioLayerCmdExecutor>* AudioLayerCmdExecutor::commandTable()
-{
-    static const CodeCmdTableRow<AudioLayerCmdExecutor> rows[] = {
-        { Create, 0, &AudioLayerCmdExecutor::create },
-        { Modify, 0, &AudioLayerCmdExecutor::modify },
-        { 0, 0, nullptr },
-    };
-    return rows;
-}
-
-bool AudioLayerCmdExecutor::readOperands(int32_t& id, SmallLayerAttributeSet& values)
-{
-    CodeReader& r = *reader();
-    bool hasId = false;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag >= 16 && tag < 16 + AudioLayer::AttributeCount) {
-            values.set(tag - 16, r.readReal());
-        } else {
-            r.evaluate();
-        }
-    }
-    return hasId;
-}
-
-void AudioLayerCmdExecutor::create()
-{
-    int32_t id = 0;
-    SmallLayerAttributeSet values;
-    if (!readOperands(id, values))
-        return;
-    std::shared_ptr<ManagedLayer> layer = m_layers.createLayer(AudioLayer::TypeName);
-    ruvo::animation::AnimationTargetElement* target = layer ? layer->getAnimationTarget() : nullptr;
-    if (!target)
-        return;
-    values.applyTo(*target);
-    target->apply();
-    std::shared_ptr<LayerManager::LayerInfo> info = m_layers.findLayerInfo(id);
-    if (info && !info->global)
-        m_layers.eraseLayer(id);
-    m_layers.addLayer(id, layer);
-}
-
-void AudioLayerCmdExecutor::modify()
-{
-    int32_t id = 0;
-    SmallLayerAttributeSet values;
-    if (!readOperands(id, values))
-        return;
-    std::shared_ptr<AudioLayer> layer = std::dynamic_pointer_cast<AudioLayer>(m_layers.findLayer(id));
-    if (!layer)
-        return;
-    values.applyTo(*layer);
-    layer->apply();
 }
 
 }

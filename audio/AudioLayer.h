@@ -3,7 +3,7 @@
 #include "core/AnimationTargetElement.h"
 #include "layers/LayerAttributes.h"
 #include "layers/ManagedLayer.h"
-#include "scenario/CodeCmdExecutorImpl.h"
+#include "layers/kinds/LayerKindCommands.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,24 +83,15 @@ private:
 // Commands 0x100 (create an audio layer under an id, replacing a non-global layer there) and 0x101
 // (change an audio layer's attributes). Operands: tag 0 the layer id (required), tags 16 + a the
 // value of attribute a (0 to 28). Both complete at once.
-class AudioLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<AudioLayerCmdExecutor> {
+class AudioLayerCmdExecutor final : public LayerKindCmdExecutor {
 public:
     enum Code : uint32_t {
         Create = 0x100,
         Modify = 0x101,
     };
 
+    // The layer manager must outlive the executor.
     explicit AudioLayerCmdExecutor(LayerManager& layers);
-
-    static const CodeCmdTableRow<AudioLayerCmdExecutor>* commandTable();
-
-private:
-    void create();
-    void modify();
-    // Reads the operands into the id and the attribute set; false without an id.
-    bool readOperands(int32_t& id, SmallLayerAttributeSet& values);
-
-    LayerManager& m_layers;
 };
 
 }

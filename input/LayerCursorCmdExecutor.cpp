@@ -2,18 +2,12 @@
 
 #include "input/LayerCursorManager.h"
 #include "layers/LayerNatives.h"
-#include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 
 #include <optional>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t EndOfOperands = 255;
-
-}
 
 LayerCursorCmdExecutor::LayerCursorCmdExecutor(LayerCursorManager& manager)
     : m_manager(manager)
@@ -32,22 +26,12 @@ const CodeCmdTableRow<LayerCursorCmdExecutor>* LayerCursorCmdExecutor::commandTa
 
 void LayerCursorCmdExecutor::set()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> layer;
     std::optional<int32_t> first;
     std::optional<int32_t> last;
     bool force = false;
     std::optional<int32_t> index;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: layer = r.readInt(); break;
-        case 1: first = r.readInt(); break;
-        case 2: last = r.readInt(); break;
-        case 3: force = r.readBool(); break;
-        case 4: index = r.readInt(); break;
-        default: r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, layer }, { 1, first }, { 2, last }, { 3, force }, { 4, index } });
     if (!index)
         return;
     if (force)
@@ -60,20 +44,11 @@ void LayerCursorCmdExecutor::set()
 
 void LayerCursorCmdExecutor::remove()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> layer;
     std::optional<int32_t> first;
     std::optional<int32_t> last;
     bool all = false;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: layer = r.readInt(); break;
-        case 1: first = r.readInt(); break;
-        case 2: last = r.readInt(); break;
-        case 3: all = r.readBool(); break;
-        default: r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, layer }, { 1, first }, { 2, last }, { 3, all } });
     if (all)
         m_manager.clearAll();
     if (layer)

@@ -6,7 +6,6 @@
 #include "image/Image.h"
 #include "input/ToolTip.h"
 #include "input/usercmd/UserCmdManager.h"
-#include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/LayerFilters.h"
 #include "scenario/ImageResource.h"
 
@@ -292,10 +291,7 @@ void UserCmdLayer::save(ruvo::io::OutputStream& stream)
     ruvo::io::writeInt32(stream, m_tooltipX);
     ruvo::io::writeInt32(stream, m_tooltipY);
     ruvo::io::writeInt32(stream, m_tooltipZ);
-    saveValues(stream, UserCmdLayerAttr::Count);
-    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
-    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
-        getScenarioReader());
+    imagefilter::writeValuesAndFilters(stream, *this, UserCmdLayerAttr::Count);
 }
 
 void UserCmdLayer::load(ruvo::io::InputStream& stream)
@@ -316,12 +312,8 @@ void UserCmdLayer::load(ruvo::io::InputStream& stream)
     int32_t y = ruvo::io::readInt32(stream);
     int32_t z = ruvo::io::readInt32(stream);
     setTooltipPlacement(x, y, z);
-    loadValues(stream, UserCmdLayerAttr::Count);
-    std::shared_ptr<imagefilter::FilterSequence> sequence =
-        imagefilter::readFilterSequence(stream, getScenarioReader());
-    if (!sequence)
-        throw ruvo::io::IOFormatException("button layer record names an unknown filter");
-    setFilterChain(sequence);
+    imagefilter::readValuesAndFilters(stream, *this, UserCmdLayerAttr::Count,
+        "button layer record names an unknown filter");
     applyValues();
 }
 

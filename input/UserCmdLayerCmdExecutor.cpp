@@ -1,20 +1,15 @@
 #include "input/UserCmdLayerCmdExecutor.h"
 
 #include "input/UserCmdLayer.h"
+#include "layers/LayerAttributeOperands.h"
 #include "layers/LayerManager.h"
-#include "scenario/CodeReader.h"
+#include "layers/kinds/LayerKindCommands.h"
+#include "scenario/OperandTable.h"
 
 #include <memory>
 #include <string>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t EndOfOperands = 255;
-constexpr uint8_t FirstAttributeTag = 16;
-
-}
 
 UserCmdLayerCmdExecutor::UserCmdLayerCmdExecutor(LayerManager& layers)
     : m_layers(layers)
@@ -33,7 +28,6 @@ const CodeCmdTableRow<UserCmdLayerCmdExecutor>* UserCmdLayerCmdExecutor::command
 
 void UserCmdLayerCmdExecutor::create()
 {
-    CodeReader& r = *reader();
     UserCmdLayerAttributeSet values;
     bool hasId = false;
     int32_t id = 0;
@@ -44,24 +38,18 @@ void UserCmdLayerCmdExecutor::create()
     int32_t tooltipX = 0;
     int32_t tooltipY = 0;
     int32_t tooltipZ = -1;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); hasId = true; break;
-        case 1: parent = r.readInt(); break;
-        case 2:
-        case 4: releaseName = r.readWString(); break;
-        case 3: pressName = r.readWString(); break;
-        case 5: tooltipImage = r.readInt(); break;
-        case 6: tooltipX = r.readInt(); break;
-        case 7: tooltipY = r.readInt(); break;
-        case 8: tooltipZ = r.readInt(); break;
-        default:
-            if (tag >= FirstAttributeTag && tag < FirstAttributeTag + UserCmdLayerAttr::Count)
-                values.set(tag - FirstAttributeTag, r.readReal());
-            else
-                r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, id, hasId },
+        { 1, parent },
+        { 2, releaseName },
+        { 3, pressName },
+        { 4, releaseName },
+        { 5, tooltipImage },
+        { 6, tooltipX },
+        { 7, tooltipY },
+        { 8, tooltipZ },
+        attributeOperands(values),
+    });
     if (!hasId)
         return;
     std::shared_ptr<ManagedLayer> layer = m_layers.createLayer("UserCmdLayer");
@@ -80,26 +68,19 @@ void UserCmdLayerCmdExecutor::create()
     button->setTooltipImage(tooltipImage);
     button->setTooltipPlacement(tooltipX, tooltipY, tooltipZ);
     button->applyValues();
-    std::shared_ptr<LayerManager::LayerInfo> existing = m_layers.findLayerInfo(id);
-    if (existing && !existing->global)
-        m_layers.eraseLayer(id);
-    if (m_layers.addLayer(id, layer))
+    if (replaceLayer(m_layers, id, layer))
         m_layers.attachToLayer(button->getComponent(), parent);
 }
 
 void UserCmdLayerCmdExecutor::remove()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            m_layers.removeLayer(r.readInt());
-        } else if (tag == 1) {
-            if (r.readBool())
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [this](int32_t id) { m_layers.removeLayer(id); }),
+        Operand::onBool(1, [this](bool all) {
+            if (all)
                 m_layers.removeLayers("UserCmdLayer");
-        } else {
-            r.evaluate();
-        }
-    }
+        }),
+    });
 }
 
 }

@@ -10,6 +10,7 @@
 #include "layers/motion/ImageEffector.h"
 #include "scenario/CodeReader.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/OperandTable.h"
 #include "scenario/ImageResource.h"
 
 #include <cstring>
@@ -20,7 +21,6 @@ namespace {
 
 namespace A = LayerAttr;
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr int32_t kGraphAreaId = -3;
 constexpr uint8_t kCancelBase = 128;
 constexpr uint8_t kCancelColor = 145;
@@ -47,8 +47,6 @@ int attributeOfTag(uint8_t tag)
     }
 }
 
-bool isIntegerTag(uint8_t tag) { return tag == 0 || tag == 3 || tag == 4 || tag == 7 || tag == 13 || tag == 14; }
-
 // Graph layers are image layers (known by their type name) or colour layers.
 bool isImageLayer(const ManagedLayer* layer)
 {
@@ -72,6 +70,45 @@ struct GraphCmdExecutor::LayerOperands {
     bool hasColor { false };
     uint32_t color { 0 };
     bool force { false };
+
+    // The layer operands of 0xa1, 0xa3 and 0xa5; the change form (0xa5) adds tag 18 (force) and
+    // the cancel tags: 128 + an attribute tag drops that attribute, 145 the colour.
+    void read(CodeReader& in, bool changeForm)
+    {
+        auto setInt = [this](uint8_t tag, int32_t value) { attributes.set(attributeOfTag(tag), double(value)); };
+        auto setReal = [this](uint8_t tag, double value) { attributes.set(attributeOfTag(tag), value); };
+        auto cancel = [this](uint8_t tag, bool yes) {
+            if (yes)
+                attributes.reset(attributeOfTag(uint8_t(tag - kCancelBase)));
+        };
+        readOperandBlock(in, {
+            Operand::onInt(0, setInt), // IMAGE
+            { 1, effect },
+            { 2, noWait },
+            Operand::onInt(3, 2, setInt), // X, Y
+            { 5, layerId, hasLayerId },
+            { 6, percent },
+            Operand::onInt(7, setInt), // Z
+            Operand::onBool(9, [this](bool visible) { attributes.set(A::Visible, visible ? 1.0 : 0.0); }),
+            Operand::onReal(10, 3, setReal), // OPACITY, SX, SY
+            Operand::onInt(13, 2, setInt), // SOX, SOY
+            Operand::onReal(15, 2, setReal), // ANGLE, HITOPACITY
+            Operand::onInt(17, [this](int32_t rgb) {
+                color = static_cast<uint32_t>(rgb);
+                hasColor = true;
+            }),
+            Operand(18, force).when(changeForm),
+            Operand::onBool(kCancelColor, [this](bool yes) {
+                if (yes)
+                    hasColor = false;
+            }).when(changeForm),
+            Operand::onBool(kIgnoredFlag, [](bool) {}).when(changeForm),
+            Operand::onBool(kCancelBase + 0, cancel).when(changeForm),
+            Operand::onBool(kCancelBase + 3, 2, cancel).when(changeForm),
+            Operand::onBool(kCancelBase + 7, cancel).when(changeForm),
+            Operand::onBool(kCancelBase + 9, 8, cancel).when(changeForm),
+        });
+    }
 };
 
 GraphCmdExecutor::GraphCmdExecutor(GraphArea* graphArea, std::shared_ptr<ExecSpeed> execSpeed, VyrReader* reader,
@@ -128,15 +165,7 @@ bool GraphCmdExecutor::isGraphTarget() const
 void GraphCmdExecutor::clearScene()
 {
     int32_t rect[4] = { -1, -1, -1, -1 };
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag <= 3)
-            rect[tag] = in->readInt();
-        else if (tag == 4)
-            m_timeScale = in->readInt();
-        else
-            in->evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, 4, rect }, { 4, m_timeScale } });
     if (m_layerManager)
         m_layerManager->removeLayerRange(kFirstGraphLayer, kLastGraphLayer);
     if (m_graphArea && rect[0] >= 0 && rect[1] >= 0 && rect[2] >= 0 && rect[3] >= 0)
@@ -144,47 +173,10 @@ void GraphCmdExecutor::clearScene()
     finishCommand();
 }
 
-void GraphCmdExecutor::readLayerOperands(LayerOperands& operands, bool changeForm)
-{
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        int attribute = attributeOfTag(tag);
-        if (attribute >= 0) {
-            double value = isIntegerTag(tag) ? double(in->readInt()) : tag == 9 ? (in->readBool() ? 1.0 : 0.0)
-                                                                                 : in->readReal();
-            operands.attributes.set(attribute, value);
-        } else if (tag == 1) {
-            operands.effect = in->readInt();
-        } else if (tag == 2) {
-            operands.noWait = in->readBool();
-        } else if (tag == 5) {
-            operands.layerId = in->readInt();
-            operands.hasLayerId = true;
-        } else if (tag == 6) {
-            operands.percent = in->readInt();
-        } else if (tag == 17) {
-            operands.color = static_cast<uint32_t>(in->readInt());
-            operands.hasColor = true;
-        } else if (changeForm && tag == 18) {
-            operands.force = in->readBool();
-        } else if (changeForm && tag == kCancelColor) {
-            if (in->readBool())
-                operands.hasColor = false;
-        } else if (changeForm && tag == kIgnoredFlag) {
-            in->readBool();
-        } else if (changeForm && tag >= kCancelBase && attributeOfTag(uint8_t(tag - kCancelBase)) >= 0) {
-            if (in->readBool())
-                operands.attributes.reset(attributeOfTag(uint8_t(tag - kCancelBase)));
-        } else {
-            in->evaluate();
-        }
-    }
-}
-
 void GraphCmdExecutor::showLayer()
 {
     LayerOperands operands;
-    readLayerOperands(operands, false);
+    operands.read(*reader(), false);
     prepare(operands.effect);
     if (m_layerManager)
         m_layerManager->removeLayerRange(kFirstGraphLayer, kLastGraphLayer);
@@ -198,7 +190,7 @@ void GraphCmdExecutor::showLayer()
 void GraphCmdExecutor::addLayer()
 {
     LayerOperands operands;
-    readLayerOperands(operands, false);
+    operands.read(*reader(), false);
     if (!operands.hasLayerId)
         operands.layerId = highestGraphLayerId() + 1;
     prepare(operands.effect);
@@ -209,49 +201,21 @@ void GraphCmdExecutor::addLayer()
     run(operands.effect, toMilliseconds(operands.percent), operands.noWait, -1, 0);
 }
 
-void GraphCmdExecutor::clearLayers()
-{
-    int32_t effect = 0;
-    int32_t percent = 100;
-    bool noWait = false;
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0)
-            effect = in->readInt();
-        else if (tag == 1)
-            percent = in->readInt();
-        else if (tag == 2)
-            noWait = in->readBool();
-        else
-            in->evaluate();
-    }
-    if (effect >= 0)
-        effect += 100;
-    prepare(effect);
-    if (m_layerManager)
-        m_layerManager->removeLayerRange(kFirstGraphLayer, kLastGraphLayer);
-    run(effect, toMilliseconds(percent), noWait, -1, 0);
-}
+void GraphCmdExecutor::clearLayers() { effectCommand(100, true); }
 
-void GraphCmdExecutor::runEffect()
+void GraphCmdExecutor::runEffect() { effectCommand(200, false); }
+
+void GraphCmdExecutor::effectCommand(int32_t effectBase, bool clearLayers)
 {
     int32_t effect = 0;
     int32_t percent = 100;
     bool noWait = false;
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0)
-            effect = in->readInt();
-        else if (tag == 1)
-            percent = in->readInt();
-        else if (tag == 2)
-            noWait = in->readBool();
-        else
-            in->evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, effect }, { 1, percent }, { 2, noWait } });
     if (effect >= 0)
-        effect += 200;
+        effect += effectBase;
     prepare(effect);
+    if (clearLayers && m_layerManager)
+        m_layerManager->removeLayerRange(kFirstGraphLayer, kLastGraphLayer);
     run(effect, toMilliseconds(percent), noWait, -1, 0);
 }
 
@@ -262,21 +226,7 @@ void GraphCmdExecutor::removeLayer()
     int32_t id = 0;
     int32_t percent = 100;
     bool noWait = false;
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            effect = in->readInt();
-        } else if (tag == 1) {
-            id = in->readInt();
-            hasId = true;
-        } else if (tag == 2) {
-            percent = in->readInt();
-        } else if (tag == 3) {
-            noWait = in->readBool();
-        } else {
-            in->evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, effect }, { 1, id, hasId }, { 2, percent }, { 3, noWait } });
     if (!hasId)
         id = highestGraphLayerId();
     prepare(effect);
@@ -291,7 +241,7 @@ void GraphCmdExecutor::removeLayer()
 void GraphCmdExecutor::changeLayer()
 {
     LayerOperands operands;
-    readLayerOperands(operands, true);
+    operands.read(*reader(), true);
     std::shared_ptr<ManagedLayer> layer;
     if (operands.hasLayerId && m_layerManager)
         layer = m_layerManager->findLayer(operands.layerId);
@@ -349,26 +299,14 @@ void GraphCmdExecutor::transition()
     int32_t softness = 0;
     bool noWait = false;
     int32_t duration = toMilliseconds(100);
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            effect = in->readInt();
-            hasEffect = true;
-        } else if (tag == 1) {
-            duration = toMilliseconds(in->readInt());
-        } else if (tag == 2) {
-            ruleId = in->readInt();
-            hasRule = true;
-        } else if (tag == 3) {
-            softness = in->readInt();
-        } else if (tag == 4) {
-            noWait = in->readBool();
-        } else if (tag == 5) {
-            duration = in->readInt();
-        } else {
-            in->evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, effect, hasEffect },
+        Operand::onInt(1, [this, &duration](int32_t percent) { duration = toMilliseconds(percent); }),
+        { 2, ruleId, hasRule },
+        { 3, softness },
+        { 4, noWait },
+        { 5, duration }, // in milliseconds
+    });
     if (!hasEffect)
         effect = hasRule ? kRuleEffect : 0;
     prepare(effect);
@@ -378,13 +316,7 @@ void GraphCmdExecutor::transition()
 void GraphCmdExecutor::waitEffect()
 {
     bool finishNow = false;
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0)
-            finishNow = in->readBool();
-        else
-            in->evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, finishNow } });
     if (isGraphTarget() && m_graphArea->getEffector()->isRunning()) {
         if (finishNow) {
             m_graphArea->getEffector()->finish();

@@ -78,8 +78,10 @@ private:
     void transition();     // 0xa6
     void waitEffect();     // 0xa7
     void runEffect();      // 0xa8
+    // 0xa2 and 0xa8: effect (tag 0, plus the base unless negative), duration percent (1), no wait
+    // (2); 0xa2 clears the graph layers behind the frozen picture.
+    void effectCommand(int32_t effectBase, bool clearLayers);
 
-    void readLayerOperands(LayerOperands& operands, bool changeForm);
     void prepare(int32_t effectId);
     void run(int32_t effectId, int32_t durationMs, bool noWait, int32_t ruleImageId, int32_t softness);
     void waitForEffect();

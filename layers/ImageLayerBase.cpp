@@ -10,7 +10,6 @@
 #include "scenario/VyrReader.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace tyr {
@@ -20,16 +19,6 @@ using ruvo::imagecompo::Rect;
 namespace A = LayerAttr;
 
 namespace {
-
-// Double to float without undefined behaviour: values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 Matrix4 identityMatrix()
 {
@@ -225,7 +214,7 @@ void ImageLayerBase::applyPendingValues()
             continue;
         int32_t kind;
         if (float* f = transformFloat(id, kind)) {
-            float v = toFloat(value(id));
+            float v = floatValue(value(id));
             if (!(*f == v)) {
                 *f = v;
                 matrixDirty |= kind == m_transformKind;

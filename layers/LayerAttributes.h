@@ -3,6 +3,7 @@
 #include "core/AnimationTargetElement.h"
 #include "core/FloatToInt.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,15 @@ void applyCommonAttributes(ruvo::imagecompo::InputableComponent& component, cons
 // (NaN and out-of-range values give INT32_MIN).
 inline int32_t floorValue(double value) { return ruvo::core::truncateToInt(std::floor(value)); }
 inline int32_t truncateValue(double value) { return ruvo::core::truncateToInt(value); }
+// A script real as a float; values beyond the float range become infinities (NaN stays NaN).
+inline float floatValue(double value)
+{
+    if (value > FLT_MAX)
+        return INFINITY;
+    if (value < -FLT_MAX)
+        return -INFINITY;
+    return static_cast<float>(value);
+}
 // A 0-to-1 fraction as a 0-to-255 level, rounded: (int)(v x 255 + 0.5).
 inline int32_t fractionTo255(double value) { return ruvo::core::truncateToInt(value * 255.0 + 0.5); }
 

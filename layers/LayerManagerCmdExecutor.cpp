@@ -8,6 +8,7 @@
 #include "scenario/CodeReader.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/Object.h"
 #include "scenario/PrimitiveType.h"
 #include "scenario/Reference.h"
@@ -22,8 +23,6 @@
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t EndOfOperands = 255;
 
 // Erases the non-global layer of the id, if there is one.
 void eraseLocal(LayerManager& layers, int32_t id)
@@ -88,7 +87,6 @@ void applyAttributeList(ketvm::Object* list, ruvo::animation::AnimationTargetEle
     }
 }
 
-
 }
 
 LayerManagerCmdExecutor::LayerManagerCmdExecutor(LayerManager& layers, VyrReader& reader, NativeFunctionManager& natives)
@@ -113,20 +111,10 @@ const CodeCmdTableRow<LayerManagerCmdExecutor>* LayerManagerCmdExecutor::command
 
 void LayerManagerCmdExecutor::create()
 {
-    CodeReader& r = *reader();
     std::string typeName;
     std::optional<int32_t> id;
     std::optional<int32_t> parent;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            typeName = r.readString();
-        else if (tag == 1)
-            id = r.readInt();
-        else if (tag == 2)
-            parent = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, typeName }, { 1, id }, { 2, parent } });
     if (typeName.empty() || !id || !parent)
         return;
     std::shared_ptr<ManagedLayer> layer = m_layers.createLayer(typeName);
@@ -139,31 +127,25 @@ void LayerManagerCmdExecutor::create()
 
 void LayerManagerCmdExecutor::remove()
 {
-    CodeReader& r = *reader();
+    // The operands act in order: tag 0 sets the type filter of the removals after it, and a range
+    // is removed when its last id (tag 3) follows its first (tag 2).
     std::string filter;
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        const char* type = filter.empty() ? nullptr : filter.c_str();
-        if (tag == 0) {
-            filter = r.readString();
-        } else if (tag == 1) {
-            m_layers.removeLayer(r.readInt(), type);
-        } else if (tag == 2) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (tag == 3) {
-            int32_t last = r.readInt();
-            if (hasFirst)
-                m_layers.removeLayerRange(first, last, type);
-            hasFirst = false;
-        } else if (tag == 4) {
-            if (r.readBool())
-                m_layers.removeLayers(type);
-        } else {
-            r.evaluate();
-        }
-    }
+    std::optional<int32_t> first;
+    auto type = [&filter] { return filter.empty() ? nullptr : filter.c_str(); };
+    readOperandBlock(*reader(), {
+        { 0, filter },
+        Operand::onInt(1, [this, &type](int32_t id) { m_layers.removeLayer(id, type()); }),
+        { 2, first },
+        Operand::onInt(3, [this, &type, &first](int32_t last) {
+            if (first)
+                m_layers.removeLayerRange(*first, last, type());
+            first.reset();
+        }),
+        Operand::onBool(4, [this, &type](bool all) {
+            if (all)
+                m_layers.removeLayers(type());
+        }),
+    });
 }
 
 void LayerManagerCmdExecutor::modify()
@@ -172,23 +154,19 @@ void LayerManagerCmdExecutor::modify()
         double value;
         bool integer;
     };
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     std::optional<int32_t> parent;
     std::vector<int32_t> attributes;
     std::vector<Value> values;
     std::vector<bool> applies;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: parent = r.readInt(); break;
-        case 2: attributes.push_back(r.readInt()); break;
-        case 3: values.push_back({ static_cast<double>(r.readInt()), true }); break;
-        case 4: values.push_back({ r.readReal(), false }); break;
-        case 5: applies.push_back(r.readBool()); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, parent },
+        Operand::list(2, attributes),
+        Operand::onInt(3, [&values](int32_t value) { values.push_back({ static_cast<double>(value), true }); }),
+        Operand::onReal(4, [&values](double value) { values.push_back({ value, false }); }),
+        Operand::onBool(5, [&applies](bool apply) { applies.push_back(apply); }),
+    });
     if (!id)
         return;
     std::shared_ptr<ManagedLayer> layer = m_layers.findLayer(*id);
@@ -219,22 +197,19 @@ void LayerManagerCmdExecutor::read()
         VariableRef variable;
         bool integer;
     };
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     VariableRef exists;
     std::vector<int32_t> attributes;
     std::vector<Target> targets;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: exists = r.readVariable(); break;
-        case 2: attributes.push_back(r.readInt()); break;
-        case 3:
-        case 4: targets.push_back({ r.readVariable(), true }); break;
-        case 5: targets.push_back({ r.readVariable(), false }); break;
-        default: r.evaluate(); break;
-        }
-    }
+    auto addTarget = [&targets](uint8_t tag, VariableRef variable) { targets.push_back({ variable, tag != 5 }); };
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, exists },
+        Operand::list(2, attributes),
+        Operand::onReference(3, addTarget), // an int, scaled
+        Operand::onReference(4, addTarget),
+        Operand::onReference(5, addTarget), // a real
+    });
     if (!exists.isNull())
         setVariableBool(exists, false);
     std::shared_ptr<ManagedLayer> layer = id ? m_layers.findLayer(*id) : nullptr;
@@ -257,14 +232,8 @@ void LayerManagerCmdExecutor::read()
 
 void LayerManagerCmdExecutor::focus()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id } });
     if (id)
         m_layers.setFocusLayer(*id);
     else

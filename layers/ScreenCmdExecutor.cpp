@@ -6,12 +6,12 @@
 #include "scenario/CodeReader.h"
 #include "scenario/Decoder.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/OperandTable.h"
 
 namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr int32_t kDefaultFadeMs = 1000;
 
 }
@@ -52,17 +52,7 @@ void ScreenCmdExecutor::fade(bool fadeIn)
     int32_t duration = kDefaultFadeMs;
     bool haveChoice = false;
     int32_t choice = 0;
-    CodeReader* in = reader();
-    for (uint8_t tag = in->readByte(); tag != kEndOfOperands; tag = in->readByte()) {
-        if (tag == 0) {
-            duration = in->readInt();
-        } else if (tag == 1) {
-            choice = in->readInt();
-            haveChoice = true;
-        } else {
-            in->evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, duration }, { 1, choice, haveChoice } });
     // A negative choice is white for a fade in but black for a fade out; stored scenarios rely on it.
     uint32_t color;
     if (fadeIn)

@@ -1,6 +1,7 @@
 #include "message/ClickCmdExecutor.h"
 
 #include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "ui/InputableComponent.h"
 #include "ui/KeyCommandMap.h"
 
@@ -10,17 +11,7 @@ namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr auto kLeftPress = ruvo::imagecompo::InputableComponent::LeftPressList;
-
-template<typename Handle>
-void forEachOperand(CodeReader& r, Handle handle)
-{
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (!handle(tag))
-            r.evaluate();
-    }
-}
 
 }
 
@@ -201,71 +192,22 @@ void ClickCmdExecutor::removeHook(ClickCmdHook* hook)
 
 void ClickCmdExecutor::setFrames()
 {
-    CodeReader& r = *reader();
-    m_settings.frames.clear();
-    int32_t duration = 500;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0)
-            duration = r.readInt();
-        else if (tag == 1)
-            m_settings.frames.push_back({ r.readInt(), duration });
-        else
-            return false;
-        return true;
-    });
+    readTextWaitMarkFrames(*reader(), m_settings);
     finishCommand();
 }
 
 void ClickCmdExecutor::setPlacement()
 {
-    CodeReader& r = *reader();
-    int32_t placement = -1;
-    int32_t values[6] = { 0, 0, 2, 0, 0, 0 }; // x, y, lineMode, alignMode, offsetAcross, offsetAlong
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            placement = r.readInt();
-        } else if (tag >= 1 && tag <= 6) {
-            int32_t v = r.readInt();
-            if ((tag == 3 && (v < 0 || v > 4)) || (tag == 4 && (v < 0 || v > 3)))
-                return true; // out of range: the value read before stays
-            values[tag - 1] = v;
-        } else {
-            return false;
-        }
-        return true;
-    });
-    if (placement == 0 || placement == 1) {
-        m_settings.absolute = placement == 0;
-        m_settings.x = values[0];
-        m_settings.y = values[1];
-        m_settings.lineMode = values[2];
-        m_settings.alignMode = values[3];
-        m_settings.offsetAcross = values[4];
-        m_settings.offsetAlong = values[5];
-    }
+    readTextWaitMarkPlacement(*reader(), m_settings);
     finishCommand();
 }
 
 void ClickCmdExecutor::setTargets()
 {
-    CodeReader& r = *reader();
     bool all = false;
     bool current = true;
     std::vector<int32_t> ids;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            all = r.readBool();
-        } else if (tag == 1) {
-            current = r.readBool();
-        } else if (tag == 2) {
-            int32_t id = r.readInt();
-            if (ids.size() < MaxLayerIds)
-                ids.push_back(id);
-        } else {
-            return false;
-        }
-        return true;
-    });
+    readOperandBlock(*reader(), { { 0, all }, { 1, current }, Operand::list(2, ids, MaxLayerIds) });
     m_settings.allTextAreas = all;
     m_settings.currentTextArea = current;
     m_settings.layerIds = std::move(ids);

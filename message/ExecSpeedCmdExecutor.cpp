@@ -1,6 +1,6 @@
 #include "message/ExecSpeedCmdExecutor.h"
 
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
@@ -9,12 +9,6 @@
 #include <optional>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 ExecSpeedCmdExecutor::ExecSpeedCmdExecutor(std::shared_ptr<ExecSpeed> execSpeed)
     : m_execSpeed(std::move(execSpeed))
@@ -37,42 +31,24 @@ const CodeCmdTableRow<ExecSpeedCmdExecutor>* ExecSpeedCmdExecutor::commandTable(
 
 void ExecSpeedCmdExecutor::setEnabled()
 {
-    CodeReader& r = *reader();
     std::optional<bool> enabled;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            enabled = r.readBool();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, enabled } });
     if (enabled)
         m_execSpeed->setEnabled(*enabled);
 }
 
 void ExecSpeedCmdExecutor::setMark()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> mark;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            mark = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, mark } });
     if (mark && *mark != -1)
         m_execSpeed->setMark(*mark);
 }
 
 void ExecSpeedCmdExecutor::storeBool(bool value)
 {
-    CodeReader& r = *reader();
     VariableRef target;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, target } });
     if (!target.isNull())
         setVariableBool(target, value);
 }

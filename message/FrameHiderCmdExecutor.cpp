@@ -3,7 +3,7 @@
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
 #include "layers/LayerManager.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/ExecutionContext.h"
 #include "scenario/NativeFunctionManager.h"
@@ -16,8 +16,6 @@
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 // The integer argument of a frame-hider native: the cell below the top.
 int32_t nativeArgument(ketvm::ExecutionContext& context)
@@ -65,21 +63,14 @@ bool FrameHiderCmdExecutor::skipping() const
 
 void FrameHiderCmdExecutor::configure()
 {
-    CodeReader& r = *reader();
     std::optional<bool> visible;
     std::optional<bool> hideFramesEnabled;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            visible = r.readBool();
-        else if (tag == 1)
-            hideFramesEnabled = r.readBool();
-        else if (tag == 2)
-            addLayerFrame(r.readInt());
-        else if (tag == 3)
-            removeLayerFrame(r.readInt());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, visible },
+        { 1, hideFramesEnabled },
+        Operand::onInt(2, [this](int32_t id) { addLayerFrame(id); }),
+        Operand::onInt(3, [this](int32_t id) { removeLayerFrame(id); }),
+    });
     if (hideFramesEnabled)
         setHideFramesEnabled(*hideFramesEnabled);
     if (visible && *visible != m_visible) {

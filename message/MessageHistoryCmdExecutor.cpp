@@ -1,7 +1,7 @@
 #include "message/MessageHistoryCmdExecutor.h"
 
 #include "message/MessageHistoryBuffer.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/VmString.h"
@@ -11,12 +11,6 @@
 #include <vector>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 void addHistoryEntries(MessageHistoryBuffer& buffer, uint16_t kind, int32_t count)
 {
@@ -66,66 +60,39 @@ const CodeCmdTableRow<MessageHistoryCmdExecutor>* MessageHistoryCmdExecutor::com
 
 void MessageHistoryCmdExecutor::control()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            if (r.readBool())
-                m_buffer->clear();
-        } else if (tag == 1) {
-            m_buffer->setEnabled(r.readBool());
-        } else {
-            r.evaluate();
-        }
-    }
+    MessageHistoryBuffer& buffer = *m_buffer;
+    readOperandBlock(*reader(), {
+        Operand::onBool(0, [&buffer](bool clear) {
+            if (clear)
+                buffer.clear();
+        }),
+        Operand::onBool(1, [&buffer](bool enabled) { buffer.setEnabled(enabled); }),
+    });
 }
 
 void MessageHistoryCmdExecutor::addText()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            m_buffer->appendText(r.readWString());
-        else if (tag == 1)
-            addHistoryEntries(*m_buffer, HistoryLineBreak, r.readInt());
-        else if (tag == 2)
-            addHistoryEntries(*m_buffer, HistoryPageEnd, r.readInt());
-        else
-            r.evaluate();
-    }
+    MessageHistoryBuffer& buffer = *m_buffer;
+    readOperandBlock(*reader(), {
+        Operand::onWString(0, [&buffer](std::u16string text) { buffer.appendText(text); }),
+        Operand::onInt(1, [&buffer](int32_t count) { addHistoryEntries(buffer, HistoryLineBreak, count); }),
+        Operand::onInt(2, [&buffer](int32_t count) { addHistoryEntries(buffer, HistoryPageEnd, count); }),
+    });
 }
 
 void MessageHistoryCmdExecutor::addVoice()
 {
-    CodeReader& r = *reader();
     std::vector<int32_t> resources;
     std::vector<int32_t> classes;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            int32_t value = r.readInt();
-            if (resources.size() < MaxVoices)
-                resources.push_back(value);
-        } else if (tag == 1) {
-            int32_t value = r.readInt();
-            if (classes.size() < MaxVoices)
-                classes.push_back(value);
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { Operand::list(0, resources, MaxVoices), Operand::list(1, classes, MaxVoices) });
     for (size_t i = 0; i < resources.size(); ++i)
         addHistoryVoice(*m_buffer, static_cast<uint32_t>(resources[i]), i < classes.size() ? classes[i] : -1);
 }
 
 void MessageHistoryCmdExecutor::addBracket()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> selector;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            selector = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, selector } });
     if (selector)
         addHistoryBracket(*m_buffer, *selector);
 }

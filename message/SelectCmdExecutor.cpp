@@ -11,12 +11,14 @@
 #include "scenario/CodePosition.h"
 #include "scenario/CodeReader.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "ui/InputableComponent.h"
 #include "ui/KeyCommandMap.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tyr {
 
@@ -25,18 +27,8 @@ using ruvo::imagecompo::InputableComponent;
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr InputableComponent::RoutedList kMouseLists[] = { InputableComponent::LeaveList,
     InputableComponent::MoveList, InputableComponent::LeftPressList };
-
-template<typename Handle>
-void forEachOperand(CodeReader& r, Handle handle)
-{
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (!handle(tag))
-            r.evaluate();
-    }
-}
 
 bool matches(const char16_t* command, const ruvo::imagecompo::KeyEvent& event)
 {
@@ -99,18 +91,9 @@ const CodeCmdTableRow<SelectCmdExecutor>* SelectCmdExecutor::commandTable()
 
 void SelectCmdExecutor::selectCommand()
 {
-    CodeReader& r = *reader();
     bool push = false;
     bool call = false;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 1)
-            push = r.readBool();
-        else if (tag == 2)
-            call = r.readBool();
-        else
-            return false;
-        return true;
-    });
+    readOperandBlock(*reader(), { { 1, push }, { 2, call } });
     if (m_choices.empty()) {
         finishCommand();
         return;
@@ -120,49 +103,29 @@ void SelectCmdExecutor::selectCommand()
 
 void SelectCmdExecutor::addChoiceCommand()
 {
-    CodeReader& r = *reader();
     bool enabled = true;
     std::u16string text;
-    uint32_t target = NoPosition;
-    uint32_t expression = NoPosition;
-    forEachOperand(r, [&](uint8_t tag) {
-        switch (tag) {
-        case 0:
-            enabled = r.readBool();
-            return true;
-        case 1:
-            text = r.readWString();
-            return true;
-        case 2:
-            target = r.readCodeAddress();
-            return true;
-        case 3: {
-            // Not evaluated now: remembered and skipped.
-            uint32_t at = static_cast<uint32_t>(r.position());
-            uint16_t length = 0;
-            if (r.readUInt16(length)) {
-                expression = at;
-                r.setPosition(int64_t(at) + 2 + length);
-            }
-            return true;
-        }
-        case 4: {
-            uint32_t value = static_cast<uint32_t>(r.readInt());
+    std::optional<uint32_t> target;
+    std::optional<uint32_t> expression;
+    readOperandBlock(*reader(), {
+        { 0, enabled },
+        { 1, text },
+        Operand::codeAddress(2, target),
+        // Not evaluated now: remembered and skipped.
+        Operand::unevaluated(3, expression),
+        Operand::onInt(4, [this](int32_t colour) {
+            uint32_t value = static_cast<uint32_t>(colour);
             m_colourEnabled = value <= 0xFFFFFF;
             if (m_colourEnabled)
                 m_colour = value;
-            return true;
-        }
-        default:
-            return false;
-        }
+        }),
     });
     if (!text.empty())
         m_lastText = text;
     else
         text = m_lastText;
     std::shared_ptr<TextAreaLayer> window = m_selector.getCurrent();
-    if ((target != NoPosition || expression != NoPosition) && enabled && !text.empty() && window) {
+    if ((target || expression) && enabled && !text.empty() && window) {
         std::shared_ptr<const textarealayer::CharAtr> kept;
         if (m_colourEnabled) {
             textarealayer::CharAtr coloured = window->charAtr();
@@ -185,55 +148,21 @@ void SelectCmdExecutor::addChoiceCommand()
             key1 = static_cast<int32_t>(frame->id & 0xFFFFFFFFu);
             key2 = static_cast<int32_t>(frame->id >> 32);
         }
-        addChoice(window, int64_t(from), int64_t(to), expression, key1, key2, target);
+        addChoice(window, int64_t(from), int64_t(to), expression.value_or(NoPosition), key1, key2,
+            target.value_or(NoPosition));
     }
     finishCommand();
 }
 
 void SelectCmdExecutor::setFrames()
 {
-    CodeReader& r = *reader();
-    m_settings.frames.clear();
-    int32_t duration = 500;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0)
-            duration = r.readInt();
-        else if (tag == 1)
-            m_settings.frames.push_back({ r.readInt(), duration });
-        else
-            return false;
-        return true;
-    });
+    readTextWaitMarkFrames(*reader(), m_settings);
     finishCommand();
 }
 
 void SelectCmdExecutor::setPlacement()
 {
-    CodeReader& r = *reader();
-    int32_t placement = -1;
-    int32_t values[6] = { 0, 0, 2, 0, 0, 0 };
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            placement = r.readInt();
-        } else if (tag >= 1 && tag <= 6) {
-            int32_t v = r.readInt();
-            if ((tag == 3 && (v < 0 || v > 4)) || (tag == 4 && (v < 0 || v > 3)))
-                return true;
-            values[tag - 1] = v;
-        } else {
-            return false;
-        }
-        return true;
-    });
-    if (placement == 0 || placement == 1) {
-        m_settings.absolute = placement == 0;
-        m_settings.x = values[0];
-        m_settings.y = values[1];
-        m_settings.lineMode = values[2];
-        m_settings.alignMode = values[3];
-        m_settings.offsetAcross = values[4];
-        m_settings.offsetAlong = values[5];
-    }
+    readTextWaitMarkPlacement(*reader(), m_settings);
     finishCommand();
 }
 

@@ -11,6 +11,7 @@
 #include "scenario/CalcCmdExecutor.h"
 #include "scenario/CodeReader.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/OperandTable.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,19 +21,6 @@ namespace tyr {
 using textarealayer::TextAreaLayer;
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-// Calls handle(tag) for every operand of the block; an operand it does not take (false) is
-// evaluated and dropped.
-template<typename Handle>
-void forEachOperand(CodeReader& r, Handle handle)
-{
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (!handle(tag))
-            r.evaluate();
-    }
-}
 
 // The decimal text of the value at least width characters long, zeros in front (after a minus
 // sign), as the conversion helper pads; the helper stops at 64 characters, so wider texts are
@@ -129,23 +117,29 @@ TextAreaLayerCmdExecutor::WindowPtr TextAreaLayerCmdExecutor::findWindow(int32_t
     return std::dynamic_pointer_cast<TextAreaLayer>(m_layers.findLayer(id));
 }
 
-TextAreaLayerCmdExecutor::WindowPtr TextAreaLayerCmdExecutor::target(bool given, int32_t id) const
+TextAreaLayerCmdExecutor::WindowPtr TextAreaLayerCmdExecutor::target(const std::optional<int32_t>& id) const
 {
-    return given ? findWindow(id) : m_selector.getCurrent();
+    return id ? findWindow(*id) : m_selector.getCurrent();
+}
+
+std::vector<TextAreaLayerCmdExecutor::WindowPtr> TextAreaLayerCmdExecutor::windowsOf(
+    const std::vector<int32_t>& ids) const
+{
+    std::vector<WindowPtr> windows;
+    if (ids.empty()) {
+        windows.push_back(m_selector.getCurrent());
+    } else {
+        for (int32_t id : ids)
+            windows.push_back(findWindow(id));
+    }
+    return windows;
 }
 
 TextAreaLayerCmdExecutor::WindowPtr TextAreaLayerCmdExecutor::readTargetOnly()
 {
-    bool given = false;
-    int32_t id = 0;
-    forEachOperand(*reader(), [&](uint8_t tag) {
-        if (tag != 0)
-            return false;
-        id = reader()->readInt();
-        given = true;
-        return true;
-    });
-    return target(given, id);
+    std::optional<int32_t> id;
+    readOperandBlock(*reader(), { { 0, id } });
+    return target(id);
 }
 
 bool TextAreaLayerCmdExecutor::fastForward() const
@@ -323,50 +317,31 @@ void TextAreaLayerCmdExecutor::text()
 
 void TextAreaLayerCmdExecutor::formattedText()
 {
-    CodeReader& r = *reader();
     std::u16string buffer;
     int32_t width = 0;
     bool enabled = true;
-    bool given = false;
-    int32_t id = 0;
-    forEachOperand(r, [&](uint8_t tag) {
-        switch (tag) {
-        case 0:
-            id = r.readInt();
-            given = true;
-            return true;
-        case 1: {
-            int32_t value = r.readInt();
+    std::optional<int32_t> id;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        Operand::onInt(1, [&](int32_t value) {
             if (enabled)
                 buffer += zeroPadded(value, width);
-            return true;
-        }
-        case 2: {
-            std::u16string value = r.readWString();
+        }),
+        Operand::onWString(2, [&](std::u16string value) {
             if (enabled) {
                 buffer += value;
                 if (value.size() < size_t(width))
                     buffer.append(size_t(width) - value.size(), u' ');
             }
-            return true;
-        }
-        case 3:
-            width = std::clamp(r.readInt(), 0, 100);
-            return true;
-        case 4:
-            enabled = r.readBool();
-            return true;
-        case 5: {
-            double value = r.readReal();
+        }),
+        Operand::onInt(3, [&](int32_t value) { width = std::clamp(value, 0, 100); }),
+        { 4, enabled },
+        Operand::onReal(5, [&](double value) {
             if (enabled)
                 buffer += formatReal(value, width, 6, 'g', width != 0 ? '0' : ' ');
-            return true;
-        }
-        default:
-            return false;
-        }
+        }),
     });
-    WindowPtr window = target(given, id);
+    WindowPtr window = target(id);
     if (!window) {
         finishCommand();
         return;
@@ -405,27 +380,16 @@ void TextAreaLayerCmdExecutor::tab()
 
 void TextAreaLayerCmdExecutor::ruby()
 {
-    CodeReader& r = *reader();
+    std::optional<int32_t> id;
     std::vector<std::u16string> bases;
     std::vector<std::u16string> rubies;
-    bool given = false;
-    int32_t id = 0;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1 || tag == 2) {
-            std::u16string value = r.readWString();
-            auto& list = tag == 1 ? bases : rubies;
-            if (list.size() < MaxRubyParts)
-                list.push_back(std::move(value));
-        } else {
-            return false;
-        }
-        return true;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        Operand::list(1, bases, MaxRubyParts),
+        Operand::list(2, rubies, MaxRubyParts),
     });
     size_t n = std::min(bases.size(), rubies.size());
-    WindowPtr window = target(given, id);
+    WindowPtr window = target(id);
     if (!window || n == 0) {
         finishCommand();
         return;
@@ -436,25 +400,11 @@ void TextAreaLayerCmdExecutor::ruby()
 
 void TextAreaLayerCmdExecutor::inlineImage()
 {
-    CodeReader& r = *reader();
-    bool given = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     int32_t image = -1;
     int32_t offset = 0;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1) {
-            image = r.readInt();
-        } else if (tag == 2) {
-            offset = r.readInt();
-        } else {
-            return false;
-        }
-        return true;
-    });
-    WindowPtr window = target(given, id);
+    readOperandBlock(*reader(), { { 0, id }, { 1, image }, { 2, offset } });
+    WindowPtr window = target(id);
     if (!window || image == -1) {
         finishCommand();
         return;
@@ -465,28 +415,12 @@ void TextAreaLayerCmdExecutor::inlineImage()
 
 void TextAreaLayerCmdExecutor::autoIndent()
 {
-    CodeReader& r = *reader();
-    bool given = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     std::optional<int32_t> kind2;
     std::optional<int32_t> kind1;
     int32_t extra = 0;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1) {
-            kind2 = r.readInt();
-        } else if (tag == 2) {
-            kind1 = r.readInt();
-        } else if (tag == 3) {
-            extra = r.readInt();
-        } else {
-            return false;
-        }
-        return true;
-    });
-    if (WindowPtr window = target(given, id)) {
+    readOperandBlock(*reader(), { { 0, id }, { 1, kind2 }, { 2, kind1 }, { 3, extra } });
+    if (WindowPtr window = target(id)) {
         if (kind2)
             window->setAutoIndentKind2(*kind2, extra);
         else if (kind1)
@@ -499,14 +433,8 @@ void TextAreaLayerCmdExecutor::autoIndent()
 
 void TextAreaLayerCmdExecutor::selectWindow()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag != 0)
-            return false;
-        id = r.readInt();
-        return true;
-    });
+    readOperandBlock(*reader(), { { 0, id } });
     if (id)
         m_selector.select(*id);
     else
@@ -516,40 +444,17 @@ void TextAreaLayerCmdExecutor::selectWindow()
 
 void TextAreaLayerCmdExecutor::startDisplay()
 {
-    CodeReader& r = *reader();
     std::vector<int32_t> ids;
     bool useSpeed = true;
     bool noWait = false;
     bool atOnce = false;
-    forEachOperand(r, [&](uint8_t tag) {
-        switch (tag) {
-        case 0: {
-            int32_t id = r.readInt();
-            if (ids.size() < MaxListedWindows)
-                ids.push_back(id);
-            return true;
-        }
-        case 1:
-            useSpeed = r.readBool();
-            return true;
-        case 2:
-            noWait = r.readBool();
-            return true;
-        case 3:
-            atOnce = r.readBool();
-            return true;
-        default:
-            return false;
-        }
+    readOperandBlock(*reader(), {
+        Operand::list(0, ids, MaxListedWindows),
+        { 1, useSpeed },
+        { 2, noWait },
+        { 3, atOnce },
     });
-    std::vector<WindowPtr> windows;
-    if (ids.empty()) {
-        windows.push_back(m_selector.getCurrent());
-    } else {
-        for (int32_t id : ids)
-            windows.push_back(findWindow(id));
-    }
-    for (const WindowPtr& window : windows) {
+    for (const WindowPtr& window : windowsOf(ids)) {
         if (!window)
             continue;
         if (atOnce || (useSpeed && fastForward())) {
@@ -568,30 +473,15 @@ void TextAreaLayerCmdExecutor::startDisplay()
 
 void TextAreaLayerCmdExecutor::waitDisplay()
 {
-    CodeReader& r = *reader();
     std::vector<int32_t> ids;
     bool all = false;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            int32_t id = r.readInt();
-            if (ids.size() < MaxListedWindows)
-                ids.push_back(id);
-        } else if (tag == 1) {
-            all = r.readBool();
-        } else {
-            return false;
-        }
-        return true;
-    });
+    readOperandBlock(*reader(), { Operand::list(0, ids, MaxListedWindows), { 1, all } });
     std::vector<WindowPtr> windows;
     if (all) {
         for (int32_t id : m_layers.findLayersByType(TextAreaLayer::TypeName))
             windows.push_back(findWindow(id));
-    } else if (ids.empty()) {
-        windows.push_back(m_selector.getCurrent());
     } else {
-        for (int32_t id : ids)
-            windows.push_back(findWindow(id));
+        windows = windowsOf(ids);
     }
     for (const WindowPtr& window : windows) {
         if (window && window->isDisplaying())
@@ -602,26 +492,17 @@ void TextAreaLayerCmdExecutor::waitDisplay()
 
 void TextAreaLayerCmdExecutor::autoDisplay()
 {
-    CodeReader& r = *reader();
-    bool given = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     std::optional<int32_t> value;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1) {
-            if (r.readBool())
-                value = 0;
-        } else if (tag == 2) {
-            if (r.readBool())
-                value = 1;
-        } else {
-            return false;
-        }
-        return true;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        // Tag 1 true: display 0 (off); tag 2 true: display 1 (at once).
+        Operand::onBool(1, 2, [&value](uint8_t tag, bool on) {
+            if (on)
+                value = tag - 1;
+        }),
     });
-    WindowPtr window = target(given, id);
+    WindowPtr window = target(id);
     if (window && value)
         window->setAutoDisplay(*value);
     finishCommand();
@@ -629,22 +510,10 @@ void TextAreaLayerCmdExecutor::autoDisplay()
 
 void TextAreaLayerCmdExecutor::pushWait()
 {
-    CodeReader& r = *reader();
-    bool given = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     std::optional<int32_t> ms;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1) {
-            ms = r.readInt();
-        } else {
-            return false;
-        }
-        return true;
-    });
-    WindowPtr window = target(given, id);
+    readOperandBlock(*reader(), { { 0, id }, { 1, ms } });
+    WindowPtr window = target(id);
     if (window && ms)
         window->pushCharacterWait(*ms);
     finishCommand();
@@ -666,22 +535,10 @@ void TextAreaLayerCmdExecutor::noWait()
 
 void TextAreaLayerCmdExecutor::history()
 {
-    CodeReader& r = *reader();
-    bool given = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     std::optional<bool> record;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-            given = true;
-        } else if (tag == 1) {
-            record = r.readBool();
-        } else {
-            return false;
-        }
-        return true;
-    });
-    WindowPtr window = target(given, id);
+    readOperandBlock(*reader(), { { 0, id }, { 1, record } });
+    WindowPtr window = target(id);
     if (window && record)
         window->setRecordHistory(*record);
     finishCommand();
@@ -689,32 +546,15 @@ void TextAreaLayerCmdExecutor::history()
 
 void TextAreaLayerCmdExecutor::newPage()
 {
-    CodeReader& r = *reader();
     std::vector<int32_t> ids;
     std::optional<bool> snapshotSwitch;
     std::optional<bool> snapshotNow;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            int32_t id = r.readInt();
-            if (ids.size() < MaxListedWindows)
-                ids.push_back(id);
-        } else if (tag == 1) {
-            snapshotSwitch = r.readBool();
-        } else if (tag == 2) {
-            snapshotNow = r.readBool();
-        } else {
-            return false;
-        }
-        return true;
+    readOperandBlock(*reader(), {
+        Operand::list(0, ids, MaxListedWindows),
+        { 1, snapshotSwitch },
+        { 2, snapshotNow },
     });
-    std::vector<WindowPtr> windows;
-    if (ids.empty()) {
-        windows.push_back(m_selector.getCurrent());
-    } else {
-        for (int32_t id : ids)
-            windows.push_back(findWindow(id));
-    }
-    for (const WindowPtr& window : windows) {
+    for (const WindowPtr& window : windowsOf(ids)) {
         if (!window)
             continue;
         window->clearText();

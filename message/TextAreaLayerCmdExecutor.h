@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tyr {
@@ -134,8 +135,11 @@ private:
     using WindowPtr = std::shared_ptr<textarealayer::TextAreaLayer>;
 
     // A command's target window: the id of tag 0 when given, else the selector's current window.
-    WindowPtr target(bool given, int32_t id) const;
+    WindowPtr target(const std::optional<int32_t>& id) const;
     WindowPtr findWindow(int32_t id) const;
+    // The windows of the listed ids (null for an id that names none); without ids the selector's
+    // current window.
+    std::vector<WindowPtr> windowsOf(const std::vector<int32_t>& ids) const;
     // Reads the common one-operand form (tag 0 only) and returns the window.
     WindowPtr readTargetOnly();
     bool fastForward() const;

@@ -2,12 +2,13 @@
 // 0x1F5 (backgrounds), 0x1FA (ruby style), 0x1FB and 0x1FC (tab stops), 0x1FE (inline alignment),
 // 0x1FF (paragraph settings) and 0x200 to 0x20F (styles). All of them complete at once.
 
-#include "layers/LayerAttributes.h"
+#include "layers/LayerAttributeOperands.h"
 #include "layers/LayerManager.h"
 #include "message/CharAtr.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerCmdExecutor.h"
 #include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "ui/AutoIndent.h"
 #include "ui/Document.h"
 #include "ui/LineMode.h"
@@ -24,17 +25,6 @@ using textarealayer::TextArea;
 using textarealayer::TextAreaLayer;
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-template<typename Handle>
-void forEachOperand(CodeReader& r, Handle handle)
-{
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (!handle(tag))
-            r.evaluate();
-    }
-}
 
 uint32_t withRgb(uint32_t color, int32_t value) { return (color & 0xFF000000u) | (uint32_t(value) & 0xFFFFFFu); }
 uint32_t withAlpha(uint32_t color, int32_t value) { return (color & 0xFFFFFFu) | ((uint32_t(value) & 0xFFu) << 24); }
@@ -55,63 +45,35 @@ void setDecorationFields(CharAtr& atr, std::array<int32_t, 10> values)
 
 using StyleChange = std::function<void(CharAtr&)>;
 
-// Reads one style operand of 0x1FA and 0x200 and returns its change of a style; empty for a tag
-// that is no style tag (its value is not read). The preset tag 7 is a style tag only when allowed.
-StyleChange readStyleTag(CodeReader& r, uint8_t tag, bool presets)
+// The change of a style by an int style operand of 0x1FA and 0x200 (tags 2 to 7, 16 to 22, 32 to
+// 38); the face (tag 1) is the only text.
+StyleChange intStyleChange(uint8_t tag, int32_t v)
 {
     using Field = int32_t CharAtr::*;
-    auto field = [&r](Field f) {
-        int32_t v = r.readInt();
-        return StyleChange([f, v](CharAtr& atr) { atr.*f = v; });
-    };
+    auto field = [v](Field f) { return StyleChange([f, v](CharAtr& atr) { atr.*f = v; }); };
     switch (tag) {
-    case 1: {
-        std::u16string face = r.readWString();
-        return [face](CharAtr& atr) { atr.face = face; };
-    }
-    case 2: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.sizeScale = int32_t((uint32_t(v) + 1) * 64); };
-    }
+    case 2: return [v](CharAtr& atr) { atr.sizeScale = int32_t((uint32_t(v) + 1) * 64); };
     case 3: return field(&CharAtr::width);
     case 4: return field(&CharAtr::height);
-    case 5: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.bodyColor = (uint32_t(v) & 0xFFFFFFu) | 0xFF000000u; };
-    }
-    case 16: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.bodyColor = withRgb(atr.bodyColor, v); };
-    }
-    case 17: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.bodyColor = withAlpha(atr.bodyColor, v); };
-    }
+    case 5: return [v](CharAtr& atr) { atr.bodyColor = (uint32_t(v) & 0xFFFFFFu) | 0xFF000000u; };
+    case 16: return [v](CharAtr& atr) { atr.bodyColor = withRgb(atr.bodyColor, v); };
+    case 17: return [v](CharAtr& atr) { atr.bodyColor = withAlpha(atr.bodyColor, v); };
     case 18: return field(&CharAtr::bodyEdgeX);
     case 19: return field(&CharAtr::bodyEdgeY);
     case 20: return field(&CharAtr::bodyEdgeStrength);
     case 21: return field(&CharAtr::bodyOffsetX);
     case 22: return field(&CharAtr::bodyOffsetY);
     case 6:
-    case 32: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.decorationColor = withRgb(atr.decorationColor, v); };
-    }
-    case 33: {
-        int32_t v = r.readInt();
-        return [v](CharAtr& atr) { atr.decorationColor = withAlpha(atr.decorationColor, v); };
-    }
+    case 32: return [v](CharAtr& atr) { atr.decorationColor = withRgb(atr.decorationColor, v); };
+    case 33: return [v](CharAtr& atr) { atr.decorationColor = withAlpha(atr.decorationColor, v); };
     case 34: return field(&CharAtr::decorationEdgeX);
     case 35: return field(&CharAtr::decorationEdgeY);
     case 36: return field(&CharAtr::decorationEdgeStrength);
     case 37: return field(&CharAtr::decorationOffsetX);
     case 38: return field(&CharAtr::decorationOffsetY);
-    case 7: {
-        if (!presets)
-            return {};
-        int32_t preset = r.readInt();
-        return [preset](CharAtr& atr) {
-            switch (preset) {
+    case 7: // a decoration preset
+        return [v](CharAtr& atr) {
+            switch (v) {
             case 0:
                 setDecorationFields(atr, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
                 atr.decorationColor = withAlpha(atr.decorationColor, 0);
@@ -128,29 +90,29 @@ StyleChange readStyleTag(CodeReader& r, uint8_t tag, bool presets)
                 break;
             }
         };
-    }
     default:
         return {};
     }
 }
 
-// Reads the operands of a style command: the target and the style changes in list order.
+// Reads the operands of a style command: the target and the style changes in list order. The
+// preset tag 7 is a style tag only when presets are allowed.
 struct StyleOperands {
     std::optional<int32_t> id;
     std::vector<StyleChange> changes;
 
     void read(CodeReader& r, bool presets)
     {
-        forEachOperand(r, [&](uint8_t tag) {
-            if (tag == 0) {
-                id = r.readInt();
-                return true;
-            }
-            StyleChange change = readStyleTag(r, tag, presets);
-            if (!change)
-                return false;
-            changes.push_back(std::move(change));
-            return true;
+        auto add = [this](uint8_t tag, int32_t value) { changes.push_back(intStyleChange(tag, value)); };
+        readOperandBlock(r, {
+            { 0, id },
+            Operand::onWString(1, [this](std::u16string face) {
+                changes.push_back([face](CharAtr& atr) { atr.face = face; });
+            }),
+            Operand::onInt(2, 5, add),
+            Operand::onInt(7, add).when(presets),
+            Operand::onInt(16, 7, add),
+            Operand::onInt(32, 7, add),
         });
     }
     CharAtr applied(CharAtr atr) const
@@ -181,35 +143,29 @@ struct WindowOperands {
 
     void read(CodeReader& r)
     {
-        forEachOperand(r, [&](uint8_t tag) {
-            if (tag == 0) {
-                id = r.readInt();
-            } else if (tag == 1) {
-                parent = r.readInt();
-            } else if (tag >= 2 && tag <= 5) {
-                area[tag - 2] = r.readInt();
+        readOperandBlock(r, {
+            { 0, id },
+            { 1, parent },
+            Operand::onInt(2, 4, [this](uint8_t tag, int32_t value) {
+                area[tag - 2] = value;
                 areaGiven = true;
-            } else if (tag == 6 || tag == 7) {
-                int32_t value = r.readInt();
+            }),
+            // The origin as a kind: 0 to 2.
+            Operand::onInt(6, 2, [this](uint8_t tag, int32_t value) {
                 areaGiven = true;
                 if (value >= 0 && value <= 2)
                     area[tag - 6] = TextArea::OriginZero + value;
-            } else if (tag == 8 || tag == 9) {
+            }),
+            // The area size left to the text: -1.
+            Operand::onBool(8, 2, [this](uint8_t tag, bool automatic) {
                 areaGiven = true;
-                if (r.readBool())
+                if (automatic)
                     area[tag - 6] = -1;
-            } else if (tag == 10) {
-                background = r.readInt();
-            } else if (tag == 11) {
-                vertical = r.readBool();
-            } else if (tag >= 12 && tag <= 15) {
-                autoWidth[tag - 12] = r.readInt();
-            } else if (tag >= 16 && tag < 16 + LayerAttr::ImageLayerCount) {
-                attributes.set(tag - 16, r.readReal());
-            } else {
-                return false;
-            }
-            return true;
+            }),
+            { 10, background },
+            { 11, vertical },
+            { 12, 4, autoWidth.data() },
+            attributeOperands(attributes),
         });
     }
 
@@ -270,7 +226,7 @@ void TextAreaLayerCmdExecutor::changeWindow()
 {
     WindowOperands operands;
     operands.read(*reader());
-    if (WindowPtr window = target(operands.id.has_value(), operands.id.value_or(0))) {
+    if (WindowPtr window = target(operands.id)) {
         operands.applyTo(*window);
         apply(*window);
         operands.attributes.applyTo(*window);
@@ -283,22 +239,11 @@ void TextAreaLayerCmdExecutor::changeWindow()
 
 void TextAreaLayerCmdExecutor::removeBackground()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     int32_t key = 0;
     bool all = false;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            key = r.readInt();
-        else if (tag == 2)
-            all = r.readBool();
-        else
-            return false;
-        return true;
-    });
-    if (WindowPtr window = target(id.has_value(), id.value_or(0))) {
+    readOperandBlock(*reader(), { { 0, id }, { 1, key }, { 2, all } });
+    if (WindowPtr window = target(id)) {
         window->removeBackground(key, all);
         apply(*window);
     }
@@ -307,25 +252,12 @@ void TextAreaLayerCmdExecutor::removeBackground()
 
 void TextAreaLayerCmdExecutor::singleBackground()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     int32_t image = -1;
     int32_t key = 0;
     std::optional<int32_t> firstId;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            image = r.readInt();
-        else if (tag == 2)
-            key = r.readInt();
-        else if (tag == 3)
-            firstId = r.readInt();
-        else
-            return false;
-        return true;
-    });
-    if (WindowPtr window = target(id.has_value(), id.value_or(0))) {
+    readOperandBlock(*reader(), { { 0, id }, { 1, image }, { 2, key }, { 3, firstId } });
+    if (WindowPtr window = target(id)) {
         window->setSingleBackground(key, firstId.has_value(), firstId.value_or(80), image);
         apply(*window);
     }
@@ -334,7 +266,6 @@ void TextAreaLayerCmdExecutor::singleBackground()
 
 void TextAreaLayerCmdExecutor::tileBackground()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     std::array<int32_t, 9> images;
     images.fill(-1);
@@ -343,27 +274,18 @@ void TextAreaLayerCmdExecutor::tileBackground()
     int32_t key = 0;
     std::optional<int32_t> firstId;
     std::array<int32_t, 2> repeats {};
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-        } else if (tag == 1) {
-            int32_t image = r.readInt();
+    readOperandBlock(*reader(), {
+        { 0, id },
+        Operand::onInt(1, [&](int32_t image) {
             if (imageCount < images.size())
                 images[imageCount++] = image;
-        } else if (tag >= 2 && tag <= 5) {
-            paddings[tag - 2] = r.readInt();
-        } else if (tag == 6) {
-            key = r.readInt();
-        } else if (tag == 7) {
-            firstId = r.readInt();
-        } else if (tag == 8 || tag == 9) {
-            repeats[tag - 8] = r.readInt();
-        } else {
-            return false;
-        }
-        return true;
+        }),
+        { 2, 4, paddings.data() },
+        { 6, key },
+        { 7, firstId },
+        { 8, 2, repeats.data() },
     });
-    if (WindowPtr window = target(id.has_value(), id.value_or(0))) {
+    if (WindowPtr window = target(id)) {
         window->setTileBackground(key, firstId.has_value(), firstId.value_or(80), images, paddings[0], paddings[1],
             paddings[2], paddings[3], repeats[0], repeats[1]);
         apply(*window);
@@ -375,7 +297,7 @@ void TextAreaLayerCmdExecutor::rubyStyle()
 {
     StyleOperands operands;
     operands.read(*reader(), true);
-    if (WindowPtr window = target(operands.id.has_value(), operands.id.value_or(0)))
+    if (WindowPtr window = target(operands.id))
         window->setRubyCharAtr(operands.applied(window->rubyCharAtr()));
     finishCommand();
 }
@@ -384,7 +306,7 @@ void TextAreaLayerCmdExecutor::pushStyle()
 {
     StyleOperands operands;
     operands.read(*reader(), false);
-    if (WindowPtr window = target(operands.id.has_value(), operands.id.value_or(0)))
+    if (WindowPtr window = target(operands.id))
         window->pushCharAtr(operands.applied(window->charAtr()));
     finishCommand();
 }
@@ -447,22 +369,10 @@ void TextAreaLayerCmdExecutor::styleStep()
 
 void TextAreaLayerCmdExecutor::setTabStops()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     std::vector<int32_t> stops;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0) {
-            id = r.readInt();
-        } else if (tag == 1) {
-            int32_t stop = r.readInt();
-            if (stops.size() < MaxTabStops)
-                stops.push_back(stop);
-        } else {
-            return false;
-        }
-        return true;
-    });
-    if (WindowPtr window = target(id.has_value(), id.value_or(0))) {
+    readOperandBlock(*reader(), { { 0, id }, Operand::list(1, stops, MaxTabStops) });
+    if (WindowPtr window = target(id)) {
         if (!stops.empty())
             window->setTabStops(stops);
         apply(*window);
@@ -481,19 +391,10 @@ void TextAreaLayerCmdExecutor::clearTabStops()
 
 void TextAreaLayerCmdExecutor::inlineAlign()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     std::optional<int32_t> mode;
-    forEachOperand(r, [&](uint8_t tag) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            mode = r.readInt();
-        else
-            return false;
-        return true;
-    });
-    WindowPtr window = target(id.has_value(), id.value_or(0));
+    readOperandBlock(*reader(), { { 0, id }, { 1, mode } });
+    WindowPtr window = target(id);
     if (window && mode && *mode >= 0 && *mode <= 3)
         window->setInlineAlign(*mode);
     finishCommand();
@@ -501,35 +402,26 @@ void TextAreaLayerCmdExecutor::inlineAlign()
 
 void TextAreaLayerCmdExecutor::paragraph()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     bool current = true;
     bool newLines = true;
     // Values by LineMode index; index 3 is the alignment as a script code.
     std::array<std::optional<int32_t>, 8> values;
-    forEachOperand(r, [&](uint8_t tag) {
-        switch (tag) {
-        case 0: id = r.readInt(); return true;
-        case 1: current = r.readBool(); return true;
-        case 2: newLines = r.readBool(); return true;
-        case 3:
-        case 4:
-        case 5: values[tag - 3] = r.readInt(); return true;
-        case 6: values[3] = r.readInt(); return true;
-        case 7:
-        case 8: values[tag - 3] = r.readInt(); return true;
-        case 9: {
-            int32_t v = r.readInt();
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, current },
+        { 2, newLines },
+        { 3, 3, &values[0] }, // first indent, indent, end indent
+        { 6, values[3] },
+        { 7, 2, &values[4] }, // space above and below
+        Operand::onInt(9, [&values](int32_t v) {
             values[6] = v;
             values[7] = v;
-            return true;
-        }
-        case 10: values[6] = r.readInt(); return true;
-        case 11: values[7] = r.readInt(); return true;
-        default: return false;
-        }
+        }),
+        { 10, values[6] },
+        { 11, values[7] },
     });
-    WindowPtr window = target(id.has_value(), id.value_or(0));
+    WindowPtr window = target(id);
     if (!window) {
         finishCommand();
         return;

@@ -8,6 +8,7 @@
 #include "message/TextAreaInline.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerSelector.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VyrReader.h"
 #include "raster3d/Canvas.h"
 #include "ui/Document.h"
@@ -22,6 +23,46 @@ namespace {
 
 constexpr uint32_t kTag = 0x534D5754; // "TWMS"
 
+}
+
+void TextWaitMarkPlacement::set(int index, int32_t value)
+{
+    if ((index == 2 && (value < 0 || value > 4)) || (index == 3 && (value < 0 || value > 3)))
+        return;
+    values[index] = value;
+}
+
+void TextWaitMarkPlacement::applyTo(TextWaitMarkSettings& settings) const
+{
+    if (placement != 0 && placement != 1)
+        return;
+    settings.absolute = placement == 0;
+    settings.x = values[0];
+    settings.y = values[1];
+    settings.lineMode = values[2];
+    settings.alignMode = values[3];
+    settings.offsetAcross = values[4];
+    settings.offsetAlong = values[5];
+}
+
+void readTextWaitMarkFrames(CodeReader& reader, TextWaitMarkSettings& settings)
+{
+    settings.frames.clear();
+    int32_t duration = 500;
+    readOperandBlock(reader, {
+        { 0, duration },
+        Operand::onInt(1, [&](int32_t image) { settings.frames.push_back({ image, duration }); }),
+    });
+}
+
+void readTextWaitMarkPlacement(CodeReader& reader, TextWaitMarkSettings& settings)
+{
+    TextWaitMarkPlacement placement;
+    readOperandBlock(reader, {
+        { 0, placement.placement },
+        Operand::onInt(1, 6, [&placement](uint8_t tag, int32_t value) { placement.set(tag - 1, value); }),
+    });
+    placement.applyTo(settings);
 }
 
 void writeTextWaitMarkSettings(ruvo::io::OutputStream& out, const TextWaitMarkSettings& s, const VyrReader* reader)

@@ -19,6 +19,7 @@ class OutputStream;
 
 namespace tyr {
 
+class CodeReader;
 class LayerManager;
 class TextAreaLayerSelector;
 class VyrReader;
@@ -50,6 +51,26 @@ struct TextWaitMarkSettings {
 
     bool operator==(const TextWaitMarkSettings&) const = default;
 };
+
+// The placement operands of the wait-mark commands: the placement (0 at (x, y), 1 after the text;
+// any other leaves the settings' placement as it is) and the values x, y, line mode, alignment,
+// offset across and offset along.
+struct TextWaitMarkPlacement {
+    int32_t placement { -1 };
+    int32_t values[6] { 0, 0, 2, 0, 0, 0 };
+
+    // Value index 0 to 5; a line mode outside 0 to 4 or an alignment outside 0 to 3 keeps the
+    // value before.
+    void set(int index, int32_t value);
+    // With placement 0 or 1, the placement and the values.
+    void applyTo(TextWaitMarkSettings& settings) const;
+};
+
+// The operand blocks of the mark commands of the click wait and of the choices. Frames: tag 0 the
+// duration of the frames after it (500 ms before any), tag 1 a frame's image; they replace the
+// settings' frames. Placement: tag 0 the placement, tags 1 to 6 its values.
+void readTextWaitMarkFrames(CodeReader& reader, TextWaitMarkSettings& settings);
+void readTextWaitMarkPlacement(CodeReader& reader, TextWaitMarkSettings& settings);
 
 // "TWMS" (no version): the flags, placement, frames with their images by resource name and the
 // target selection. Reading throws ruvo::io::IOFormatException for a wrong tag, a short read or a

@@ -7,6 +7,7 @@
 #include "scenario/CodeReader.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/RandomGenerator.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VmString.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <locale.h>
+#include <optional>
 
 namespace tyr {
 
@@ -251,20 +253,12 @@ void CalcCmdExecutor::enterFrame()
     CodeReader& r = *reader();
     int32_t typeIndex = -1;
     ketvm::ObjectRef object;
-    bool hasAddress = false;
-    uint32_t address = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            typeIndex = r.readInt();
-        } else if (tag == 1) {
-            object = r.readObject();
-        } else if (tag == 2) {
-            address = r.readCodeAddress();
-            hasAddress = true;
-        } else {
-            r.evaluate();
-        }
-    }
+    std::optional<uint32_t> address;
+    readOperandBlock(r, {
+        { 0, typeIndex },
+        { 1, object },
+        Operand::codeAddress(2, address),
+    });
     try {
         if (object)
             m_variables.pushAutoVariableFrame(object.get());
@@ -273,20 +267,14 @@ void CalcCmdExecutor::enterFrame()
     } catch (const ketvm::VMException& e) {
         logScriptFailure(e.what());
     }
-    if (hasAddress)
-        r.call(static_cast<int32_t>(address));
+    if (address)
+        r.call(static_cast<int32_t>(*address));
 }
 
 void CalcCmdExecutor::leaveFrame()
 {
-    CodeReader& r = *reader();
     int32_t typeIndex = -1;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            typeIndex = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, typeIndex } });
     try {
         m_variables.leaveAutoVariableFrame(static_cast<uint32_t>(typeIndex));
     } catch (const ketvm::VMException& e) {
@@ -296,51 +284,30 @@ void CalcCmdExecutor::leaveFrame()
 
 void CalcCmdExecutor::seedRandom()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            int32_t seed = r.readInt();
-            uint32_t value = seed == -1 ? static_cast<uint32_t>(static_cast<uint64_t>(g_timeSource())) : static_cast<uint32_t>(seed);
-            m_random.seed(value);
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        // -1 seeds with the time.
+        Operand::onInt(0, [this](int32_t seed) {
+            m_random.seed(seed == -1 ? static_cast<uint32_t>(static_cast<uint64_t>(g_timeSource()))
+                                     : static_cast<uint32_t>(seed));
+        }),
+    });
 }
 
 void CalcCmdExecutor::randomInt()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     int32_t minimum = 0;
     int32_t maximum = 100;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else if (tag == 1)
-            minimum = r.readInt();
-        else if (tag == 2)
-            maximum = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, target }, { 1, minimum }, { 2, maximum } });
     if (!target.isNull())
         setVariableInt(target, m_random.uniform(minimum, maximum));
 }
 
 void CalcCmdExecutor::dateTime()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     int32_t selector = -1;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else if (tag == 1)
-            selector = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, target }, { 1, selector } });
     if (selector < 0 || selector > 6)
         return;
     ruvo::util::LocalTime now = ruvo::util::toLocalTime(g_timeSource());
@@ -350,75 +317,44 @@ void CalcCmdExecutor::dateTime()
 
 void CalcCmdExecutor::buildString()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     std::u16string text;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else if (tag == 1)
-            text += r.readWString();
-        else if (tag == 2)
-            text += ruvo::util::toDecimalWString(r.readInt());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, target },
+        Operand::onWString(1, [&text](std::u16string part) { text += part; }),
+        Operand::onInt(2, [&text](int32_t number) { text += ruvo::util::toDecimalWString(number); }),
+    });
     if (!target.isNull())
         m_variables.setString(target, text);
 }
 
 void CalcCmdExecutor::stringLength()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     int32_t length = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else if (tag == 1)
-            length = static_cast<int32_t>(r.readString().size());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, target },
+        Operand::onString(1, [&length](std::string bytes) { length = static_cast<int32_t>(bytes.size()); }),
+    });
     setVariableInt(target, length);
 }
 
 void CalcCmdExecutor::intToReal()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     bool hasValue = false;
     int32_t value = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            target = r.readVariable();
-        } else if (tag == 1) {
-            value = r.readInt();
-            hasValue = true;
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, target }, { 1, value, hasValue } });
     if (!target.isNull() && hasValue)
         setVariableReal(target, static_cast<double>(value));
 }
 
 void CalcCmdExecutor::repeatChar()
 {
-    CodeReader& r = *reader();
     VariableRef target;
     int32_t count = 0;
     int32_t character = 32;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            target = r.readVariable();
-        else if (tag == 1)
-            count = r.readInt();
-        else if (tag == 2)
-            character = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, target }, { 1, count }, { 2, character } });
     if (target.isNull())
         return;
     size_t length = static_cast<size_t>(std::clamp(count, 0, kMaxRepeatCount));
@@ -427,90 +363,54 @@ void CalcCmdExecutor::repeatChar()
 
 void CalcCmdExecutor::realToInt()
 {
-    CodeReader& r = *reader();
     VariableRef target;
-    VariableRef overflowVariable;
-    bool hasValue = false;
-    bool hasOverflowVariable = false;
-    double value = 0;
+    std::optional<VariableRef> overflowVariable;
+    std::optional<double> value;
     int32_t mode = 0;
     int32_t nanResult = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0:
-            target = r.readVariable();
-            break;
-        case 1:
-            value = r.readReal();
-            hasValue = true;
-            break;
-        case 2:
-            mode = r.readInt();
-            break;
-        case 3:
-            overflowVariable = r.readVariable();
-            hasOverflowVariable = true;
-            break;
-        case 4:
-            nanResult = r.readInt();
-            break;
-        default:
-            r.evaluate();
-            break;
-        }
-    }
-    if (target.isNull() || !hasValue)
+    readOperandBlock(*reader(), {
+        { 0, target },
+        { 1, value },
+        { 2, mode },
+        { 3, overflowVariable },
+        { 4, nanResult },
+    });
+    if (target.isNull() || !value)
         return;
+    const double v = *value;
     int32_t result = 0;
     bool overflow = false;
-    if (value >= -2147483648.0 && value <= 2147483647.0) {
+    if (v >= -2147483648.0 && v <= 2147483647.0) {
         if (mode == 0)
-            result = static_cast<int32_t>(std::trunc(value));
+            result = static_cast<int32_t>(std::trunc(v));
         else if (mode == 1)
-            result = static_cast<int32_t>(std::floor(value));
+            result = static_cast<int32_t>(std::floor(v));
         else if (mode == 2)
-            result = static_cast<int32_t>(std::ceil(value));
+            result = static_cast<int32_t>(std::ceil(v));
     } else {
         overflow = true;
-        if (std::isnan(value))
+        if (std::isnan(v))
             result = nanResult;
         else
-            result = value > 0 ? INT32_MAX : INT32_MIN;
+            result = v > 0 ? INT32_MAX : INT32_MIN;
     }
     setVariableInt(target, result);
-    if (hasOverflowVariable)
-        setVariableBool(overflowVariable, overflow);
+    if (overflowVariable)
+        setVariableBool(*overflowVariable, overflow);
 }
 
 void CalcCmdExecutor::sqrtTrig()
 {
-    CodeReader& r = *reader();
+    // The operands act in order: each result tag stores the function of the x given before it.
     double x = 0.0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0:
-            x = r.readReal();
-            break;
-        case 1:
-            x = r.readReal() * kPi / 180;
-            break;
-        case 16:
-            setVariableReal(r.readVariable(), std::sqrt(x));
-            break;
-        case 17:
-            setVariableReal(r.readVariable(), std::cos(x));
-            break;
-        case 18:
-            setVariableReal(r.readVariable(), std::sin(x));
-            break;
-        case 19:
-            setVariableReal(r.readVariable(), std::tan(x));
-            break;
-        default:
-            r.evaluate();
-            break;
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, x },
+        Operand::onReal(1, [&x](double degrees) { x = degrees * kPi / 180; }),
+        Operand::onReference(16, [&x](VariableRef target) { setVariableReal(target, std::sqrt(x)); }),
+        Operand::onReference(17, [&x](VariableRef target) { setVariableReal(target, std::cos(x)); }),
+        Operand::onReference(18, [&x](VariableRef target) { setVariableReal(target, std::sin(x)); }),
+        Operand::onReference(19, [&x](VariableRef target) { setVariableReal(target, std::tan(x)); }),
+    });
 }
 
 void CalcCmdExecutor::initNativeFunction(NativeFunctionManager& natives)

@@ -4,15 +4,15 @@
 #include "platform/Clipboard.h"
 #include "scenario/CalcCmdExecutor.h"
 #include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 class SystemClipboard final : public ClipboardAccess {
 public:
@@ -46,60 +46,46 @@ const CodeCmdTableRow<ClipboardCmdExecutor>* ClipboardCmdExecutor::commandTable(
 
 void ClipboardCmdExecutor::putText()
 {
-    CodeReader& r = *reader();
     bool enabled = true;
     int32_t width = 0;
     std::u16string text;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            enabled = r.readBool();
-        } else if (tag == 1) {
-            width = std::clamp(r.readInt(), 0, kMaxWidth);
-        } else if (tag >= 2 && tag <= 4 && enabled) {
-            if (tag == 2) {
-                text += ruvo::util::toDecimalWString(r.readInt(), width, u'0');
-            } else if (tag == 3) {
-                std::u16string piece = r.readWString();
-                if (piece.size() < static_cast<size_t>(width))
-                    piece.append(static_cast<size_t>(width) - piece.size(), u' ');
-                text += piece;
-            } else {
-                text += formatReal(r.readReal(), width, 6, 'g', '0');
-            }
-        } else {
-            r.evaluate();
-        }
-    }
+    // The pieces (tags 2 to 4) join the text while it is enabled, in the width given before them.
+    readOperandBlock(*reader(), {
+        { 0, enabled },
+        Operand::onInt(1, [&width](int32_t value) { width = std::clamp(value, 0, kMaxWidth); }),
+        Operand::onInt(2, [&](int32_t value) {
+            if (enabled)
+                text += ruvo::util::toDecimalWString(value, width, u'0');
+        }),
+        Operand::onWString(3, [&](std::u16string piece) {
+            if (!enabled)
+                return;
+            if (piece.size() < static_cast<size_t>(width))
+                piece.append(static_cast<size_t>(width) - piece.size(), u' ');
+            text += piece;
+        }),
+        Operand::onReal(4, [&](double value) {
+            if (enabled)
+                text += formatReal(value, width, 6, 'g', '0');
+        }),
+    });
     m_clipboard.setText(text);
 }
 
 void ClipboardCmdExecutor::getText()
 {
-    CodeReader& r = *reader();
-    VariableRef textVariable;
-    VariableRef successVariable;
-    bool hasText = false;
-    bool hasSuccess = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            textVariable = r.readVariable();
-            hasText = true;
-        } else if (tag == 1) {
-            successVariable = r.readVariable();
-            hasSuccess = true;
-        } else {
-            r.evaluate();
-        }
-    }
-    if (!hasText)
+    std::optional<VariableRef> textVariable;
+    std::optional<VariableRef> successVariable;
+    readOperandBlock(*reader(), { { 0, textVariable }, { 1, successVariable } });
+    if (!textVariable)
         return;
     std::u16string text;
     bool ok = m_clipboard.getText(text);
     if (!ok)
         text.clear();
-    m_variables.setString(textVariable, text);
-    if (hasSuccess)
-        setVariableBool(successVariable, ok);
+    m_variables.setString(*textVariable, text);
+    if (successVariable)
+        setVariableBool(*successVariable, ok);
 }
 
 }

@@ -41,6 +41,19 @@ protected:
         m_reader = nullptr;
         m_decoder = nullptr;
     }
+    // Runs a command's handler with the reader and decoder stored; a handler's exception leaves no
+    // command running in the executor.
+    template<typename Handler>
+    void runCommand(CodeReader* reader, Decoder* decoder, Handler&& handler)
+    {
+        begin(reader, decoder);
+        try {
+            handler();
+        } catch (...) {
+            clear();
+            throw;
+        }
+    }
     // Skips an operand block and completes the command (a code the table lacks).
     void skipAndFinish(CodeReader* reader, Decoder* decoder);
     static void skipArguments(CodeReader* reader);
@@ -88,13 +101,7 @@ public:
         }
         if (row->flag == 1)
             skipArguments(reader);
-        begin(reader, decoder);
-        try {
-            (static_cast<Executor*>(this)->*row->handler)();
-        } catch (...) {
-            clear();
-            throw;
-        }
+        runCommand(reader, decoder, [this, row] { (static_cast<Executor*>(this)->*row->handler)(); });
     }
 };
 

@@ -2,14 +2,11 @@
 
 #include "scenario/CodeReader.h"
 #include "scenario/Decoder.h"
+#include "scenario/OperandTable.h"
+
+#include <optional>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 const CodeCmdTableRow<DecoderCmdExecutor>* DecoderCmdExecutor::commandTable()
 {
@@ -33,20 +30,12 @@ void DecoderCmdExecutor::end()
 
 bool DecoderCmdExecutor::readBranch(uint32_t& target)
 {
-    CodeReader& r = *reader();
     bool condition = true;
-    bool hasTarget = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            condition = r.readBool();
-        } else if (tag == 1) {
-            target = r.readCodeAddress();
-            hasTarget = true;
-        } else {
-            r.evaluate();
-        }
-    }
-    return hasTarget && condition;
+    std::optional<uint32_t> address;
+    readOperandBlock(*reader(), { { 0, condition }, Operand::codeAddress(1, address) });
+    if (address)
+        target = *address;
+    return address && condition;
 }
 
 void DecoderCmdExecutor::jump()
@@ -67,12 +56,7 @@ void DecoderCmdExecutor::doReturn()
 {
     CodeReader& r = *reader();
     bool condition = true;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            condition = r.readBool();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(r, { { 0, condition } });
     if (!condition)
         return;
     int32_t offset = 0;
@@ -85,12 +69,9 @@ void DecoderCmdExecutor::doReturn()
 void DecoderCmdExecutor::pushReturnAddresses()
 {
     CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            r.pushReturnAddress(static_cast<int32_t>(r.readCodeAddress()));
-        else
-            r.evaluate();
-    }
+    readOperandBlock(r, {
+        Operand::onCodeAddress(0, [&r](uint32_t address) { r.pushReturnAddress(static_cast<int32_t>(address)); }),
+    });
 }
 
 void DecoderCmdExecutor::dropReturnAddress()
@@ -101,15 +82,11 @@ void DecoderCmdExecutor::dropReturnAddress()
 
 void DecoderCmdExecutor::setOption()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            decoder()->setContinuous(r.readBool());
-        else if (tag == 1)
-            decoder()->setTimeSlice(r.readInt());
-        else
-            r.evaluate();
-    }
+    Decoder& d = *decoder();
+    readOperandBlock(*reader(), {
+        Operand::onBool(0, [&d](bool continuous) { d.setContinuous(continuous); }),
+        Operand::onInt(1, [&d](int32_t slice) { d.setTimeSlice(slice); }),
+    });
 }
 
 }

@@ -5,16 +5,13 @@
 #include "scenario/ImageResource.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/ResourceReadCheckList.h"
 #include "scenario/VariableManager.h"
 
+#include <optional>
+
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 ResourceCmdExecutor::ResourceCmdExecutor(VariableManager& variables, ResourceReadCheckList& readCheckList)
     : m_variables(variables)
@@ -35,66 +32,48 @@ const CodeCmdTableRow<ResourceCmdExecutor>* ResourceCmdExecutor::commandTable()
 
 void ResourceCmdExecutor::countRead()
 {
-    CodeReader& r = *reader();
-    VariableRef target;
+    std::optional<VariableRef> target;
     int32_t count = 0;
-    bool hasTarget = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            target = r.readVariable();
-            hasTarget = true;
-        } else if (tag >= 1 && tag <= 3) {
-            if (m_readCheckList.isRead(r.readInt()))
+    readOperandBlock(*reader(), {
+        { 0, target },
+        Operand::onInt(1, 3, [this, &count](int32_t resource) {
+            if (m_readCheckList.isRead(resource))
                 ++count;
-        } else {
-            r.evaluate();
-        }
-    }
-    if (hasTarget)
-        setVariableInt(target, count);
+        }),
+    });
+    if (target)
+        setVariableInt(*target, count);
 }
 
 void ResourceCmdExecutor::branchOnRead()
 {
     CodeReader& r = *reader();
     bool allRead = true;
-    bool hasAllTarget = false;
-    bool hasSomeTarget = false;
-    uint32_t allTarget = 0;
-    uint32_t someTarget = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            allTarget = r.readCodeAddress();
-            hasAllTarget = true;
-        } else if (tag == 1) {
-            someTarget = r.readCodeAddress();
-            hasSomeTarget = true;
-        } else if (tag >= 2 && tag <= 4) {
-            if (!m_readCheckList.isRead(r.readInt()))
+    std::optional<uint32_t> allTarget;
+    std::optional<uint32_t> someTarget;
+    readOperandBlock(r, {
+        Operand::codeAddress(0, allTarget),
+        Operand::codeAddress(1, someTarget),
+        Operand::onInt(2, 3, [this, &allRead](int32_t resource) {
+            if (!m_readCheckList.isRead(resource))
                 allRead = false;
-        } else {
-            r.evaluate();
-        }
-    }
-    if (allRead && hasAllTarget)
-        r.setPosition(allTarget);
-    else if (!allRead && hasSomeTarget)
-        r.setPosition(someTarget);
+        }),
+    });
+    if (allRead && allTarget)
+        r.setPosition(*allTarget);
+    else if (!allRead && someTarget)
+        r.setPosition(*someTarget);
 }
 
 void ResourceCmdExecutor::markRead()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag <= 2) {
-            m_readCheckList.markResourceRead(r.readInt());
-        } else if (tag == 3) {
-            if (r.readBool())
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, 3, [this](int32_t resource) { m_readCheckList.markResourceRead(resource); }),
+        Operand::onBool(3, [this](bool all) {
+            if (all)
                 m_readCheckList.markAllRead();
-        } else {
-            r.evaluate();
-        }
-    }
+        }),
+    });
 }
 
 ImageResourceCmdExecutor::ImageResourceCmdExecutor(VyrReader& reader, VariableManager& variables)
@@ -120,58 +99,33 @@ void ImageResourceCmdExecutor::checkImages()
     int32_t failures = 0;
     VariableRef successVariable;
     VariableRef failureVariable;
-    bool hasOkTarget = false;
-    bool hasFailTarget = false;
-    uint32_t okTarget = 0;
-    uint32_t failTarget = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0:
-            if (getImageResource(&m_vyrReader, r.readInt()))
+    std::optional<uint32_t> okTarget;
+    std::optional<uint32_t> failTarget;
+    readOperandBlock(r, {
+        Operand::onInt(0, [&](int32_t image) {
+            if (getImageResource(&m_vyrReader, image))
                 ++successes;
             else
                 ++failures;
-            break;
-        case 1:
-            successVariable = r.readVariable();
-            break;
-        case 2:
-            failureVariable = r.readVariable();
-            break;
-        case 3:
-            okTarget = r.readCodeAddress();
-            hasOkTarget = true;
-            break;
-        case 4:
-            failTarget = r.readCodeAddress();
-            hasFailTarget = true;
-            break;
-        default:
-            r.evaluate();
-            break;
-        }
-    }
+        }),
+        { 1, successVariable },
+        { 2, failureVariable },
+        Operand::codeAddress(3, okTarget),
+        Operand::codeAddress(4, failTarget),
+    });
     setVariableInt(successVariable, successes);
     setVariableInt(failureVariable, failures);
-    if (failures == 0 && hasOkTarget)
-        r.setPosition(okTarget);
-    else if (failures > 0 && hasFailTarget)
-        r.setPosition(failTarget);
+    if (failures == 0 && okTarget)
+        r.setPosition(*okTarget);
+    else if (failures > 0 && failTarget)
+        r.setPosition(*failTarget);
 }
 
 void ImageResourceCmdExecutor::queryImage()
 {
-    CodeReader& r = *reader();
     int32_t index = -1;
     VariableRef variables[5]; // exists, width, height, origin x, origin y
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            index = r.readInt();
-        else if (tag >= 1 && tag <= 5)
-            variables[tag - 1] = r.readVariable();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, index }, { 1, 5, variables } });
     std::shared_ptr<ruvo::image::Image> image = getImageResource(&m_vyrReader, index);
     setVariableBool(variables[0], image != nullptr);
     setVariableInt(variables[1], image ? image->width() : 0);

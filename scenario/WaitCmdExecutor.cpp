@@ -5,14 +5,9 @@
 #include "scenario/CodeReader.h"
 #include "scenario/Decoder.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/OperandTable.h"
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 WaitCmdExecutor::WaitCmdExecutor(std::shared_ptr<ExecSpeed> execSpeed)
     : m_execSpeed(std::move(execSpeed))
@@ -31,16 +26,7 @@ void WaitCmdExecutor::execute(int code, CodeReader* reader, Decoder* decoder)
     int32_t milliseconds = 0;
     bool keepInFastForward = false;
     bool skippable = true;
-    for (uint8_t tag = reader->readByte(); tag != kEndOfOperands; tag = reader->readByte()) {
-        if (tag == 0)
-            milliseconds = reader->readInt();
-        else if (tag == 1)
-            keepInFastForward = reader->readBool();
-        else if (tag == 2)
-            skippable = reader->readBool();
-        else
-            reader->evaluate();
-    }
+    readOperandBlock(*reader, { { 0, milliseconds }, { 1, keepInFastForward }, { 2, skippable } });
     if (milliseconds <= 0) {
         decoder->finishCommand(true);
         return;

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 
 namespace tyr {
@@ -32,16 +31,6 @@ using ruvo::gl::Vector4;
 
 // Degrees to radians, as the single-precision constant pi/180.
 const float kDegree = std::bit_cast<float>(0x3C8EFA35u);
-
-// A script real as a float field; values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 const LayerAttributeDescriptor* ownDescriptor(int id)
 {
@@ -277,7 +266,7 @@ void Mesh3DLayer::update()
     for (int id = M::X; id <= M::ORZ; ++id) {
         if (!pending(id))
             continue;
-        float v = toFloat(value(id));
+        float v = floatValue(value(id));
         // Bitwise, so that a NaN stored once does not count as a change on every update.
         if (std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(floatField(id))) {
             floatField(id) = v;

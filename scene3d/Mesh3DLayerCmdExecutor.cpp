@@ -1,24 +1,27 @@
 #include "scene3d/Mesh3DLayerCmdExecutor.h"
 
+#include "layers/LayerAttributeOperands.h"
 #include "layers/LayerManager.h"
 #include "layers/kinds/LayerKindCommands.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scene3d/Mesh3DLayer.h"
+
+#include <optional>
 
 namespace tyr {
 
 namespace {
 
-struct Operands : LayerCmdTarget {
+struct Operands {
+    std::optional<int32_t> id;
+    std::optional<int32_t> parent;
     Mesh3DLayerAttributeSet values;
 };
 
 Operands readOperands(CodeReader& r)
 {
     Operands operands;
-    operands.parent = Mesh3DLayerCmdExecutor::DefaultParentId;
-    Mesh3DLayerAttributeSet& values = operands.values;
-    readLayerCmdOperands(r, operands, Mesh3DAttr::Count, [&values](int id, double value) { values.set(id, value); });
+    readOperandBlock(r, { { 0, operands.id }, { 1, operands.parent }, attributeOperands(operands.values) });
     return operands;
 }
 
@@ -56,22 +59,22 @@ std::shared_ptr<Mesh3DLayer> createMesh3DLayer(LayerManager& layers, int32_t id,
 void Mesh3DLayerCmdExecutor::createLayer()
 {
     Operands operands = readOperands(*reader());
-    if (!operands.hasId)
+    if (!operands.id)
         return;
-    createMesh3DLayer(m_layers, operands.id, operands.parent, operands.values);
+    createMesh3DLayer(m_layers, *operands.id, operands.parent.value_or(DefaultParentId), operands.values);
 }
 
 void Mesh3DLayerCmdExecutor::modifyLayer()
 {
     Operands operands = readOperands(*reader());
-    if (!operands.hasId)
+    if (!operands.id)
         return;
-    auto layer = std::dynamic_pointer_cast<Mesh3DLayer>(m_layers.findLayer(operands.id));
+    auto layer = std::dynamic_pointer_cast<Mesh3DLayer>(m_layers.findLayer(*operands.id));
     if (!layer)
         return;
     Mesh3DLayerAttributeSet::applyTo(*layer, operands.values);
-    if (operands.hasParent)
-        m_layers.attachToLayer(layer->getComponent(), operands.parent);
+    if (operands.parent)
+        m_layers.attachToLayer(layer->getComponent(), *operands.parent);
 }
 
 }

@@ -4,7 +4,7 @@
 #include "core/InputStream.h"
 #include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "ui/EditBox.h"
 #include "ui/Panel.h"
@@ -19,7 +19,6 @@ namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 255;
 constexpr uint32_t kMaxPromptUnits = 1048576;
 constexpr int32_t kOkCommand = 1;
 
@@ -143,23 +142,11 @@ const CodeCmdTableRow<InputStringCmdExecutorQiv>* InputStringCmdExecutorQiv::com
 
 void InputStringCmdExecutorQiv::execInputString()
 {
-    CodeReader& r = *reader();
     std::u16string prompt;
     VariableRef variable;
     int32_t width = DefaultWidth;
     int32_t maxLength = DefaultMaxLength;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            prompt = r.readWString();
-        else if (tag == 1)
-            variable = r.readVariable();
-        else if (tag == 2)
-            width = r.readInt();
-        else if (tag == 3)
-            maxLength = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, prompt }, { 1, variable }, { 2, width }, { 3, maxLength } });
     if (variable.isNull()) {
         finishCommand();
         return;

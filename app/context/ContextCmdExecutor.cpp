@@ -7,14 +7,11 @@
 #include "input/usercmd/UserCmdEnabled.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
+
+#include <optional>
 
 namespace tyr {
-
-namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
-
-}
 
 ContextCmdExecutor::ContextCmdExecutor(std::shared_ptr<UserCmdManager> userCommands,
     std::shared_ptr<ContextManager> manager, std::shared_ptr<ContextSummarizerChapter> chapter,
@@ -57,32 +54,25 @@ void ContextCmdExecutor::save()
     int32_t slot = -1;
     std::u16string name;
     std::u16string comment;
-    bool hasAddress = false;
-    uint32_t address = 0;
+    std::optional<uint32_t> address;
     bool snapshot = true;
     bool appendExtension = false;
     bool force = true;
     int32_t rotation = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: slot = r.readInt(); break;
-        case 1: name = r.readWString(); break;
-        case 2: comment = r.readWString(); break;
-        case 3:
-            address = r.readCodeAddress();
-            hasAddress = true;
-            break;
-        case 4: snapshot = r.readBool(); break;
-        case 5: appendExtension = r.readBool(); break;
-        case 6: force = r.readBool(); break;
-        case 7: rotation = r.readInt(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(r, {
+        { 0, slot },
+        { 1, name },
+        { 2, comment },
+        Operand::codeAddress(3, address),
+        { 4, snapshot },
+        { 5, appendExtension },
+        { 6, force },
+        { 7, rotation },
+    });
     bool target = !name.empty() || slot != -1;
     int32_t after = r.position();
-    if (target && hasAddress)
-        r.setPosition(address);
+    if (target && address)
+        r.setPosition(*address);
     finishCommand();
 
     if (snapshot)
@@ -110,42 +100,31 @@ void ContextCmdExecutor::save()
     if (!comment.empty())
         setPendingComment(*m_manager, comment);
     bool saved = allowed && m_manager->save(path);
-    if (!saved && hasAddress)
+    if (!saved && address)
         r.setPosition(after);
 }
 
 void ContextCmdExecutor::setUserSave()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            bool on = r.readBool();
-            if (m_proxy)
-                m_proxy->saveSwitch().setEnabled(on);
-        } else if (tag == 1) {
-            bool on = r.readBool();
-            if (m_proxy)
-                m_proxy->setSnapshotBeforeSave(on);
-        } else {
-            r.evaluate();
-        }
-    }
+    UserSaveLoadProxy* proxy = m_proxy.get();
+    readOperandBlock(*reader(), {
+        Operand::onBool(0, [proxy](bool on) {
+            if (proxy)
+                proxy->saveSwitch().setEnabled(on);
+        }),
+        Operand::onBool(1, [proxy](bool on) {
+            if (proxy)
+                proxy->setSnapshotBeforeSave(on);
+        }),
+    });
     finishCommand();
 }
 
 void ContextCmdExecutor::load()
 {
-    CodeReader& r = *reader();
     int32_t slot = -1;
     std::u16string name;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            slot = r.readInt();
-        else if (tag == 1)
-            name = r.readWString();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, slot }, { 1, name } });
     finishCommand();
     std::u16string path;
     if (!name.empty()) {
@@ -162,81 +141,57 @@ void ContextCmdExecutor::load()
 
 void ContextCmdExecutor::setUserLoad()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            bool on = r.readBool();
-            if (m_proxy)
-                m_proxy->loadSwitch().setEnabled(on);
-        } else {
-            r.evaluate();
-        }
-    }
+    UserSaveLoadProxy* proxy = m_proxy.get();
+    readOperandBlock(*reader(), {
+        Operand::onBool(0, [proxy](bool on) {
+            if (proxy)
+                proxy->loadSwitch().setEnabled(on);
+        }),
+    });
     finishCommand();
 }
 
 void ContextCmdExecutor::setChapter()
 {
-    CodeReader& r = *reader();
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            std::u16string text = r.readWString();
-            if (m_chapter)
-                m_chapter->setChapter(std::move(text));
-        } else {
-            r.evaluate();
-        }
-    }
+    ContextSummarizerChapter* chapter = m_chapter.get();
+    readOperandBlock(*reader(), {
+        Operand::onWString(0, [chapter](std::u16string text) {
+            if (chapter)
+                chapter->setChapter(std::move(text));
+        }),
+    });
     finishCommand();
 }
 
 void ContextCmdExecutor::saveSystemContext()
 {
     CodeReader& r = *reader();
-    bool hasAddress = false;
-    uint32_t address = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            address = r.readCodeAddress();
-            hasAddress = true;
-        } else {
-            r.evaluate();
-        }
-    }
-    if (m_manager->saveSystemContext() && hasAddress)
-        r.setPosition(address);
+    std::optional<uint32_t> address;
+    readOperandBlock(r, { Operand::codeAddress(0, address) });
+    if (m_manager->saveSystemContext() && address)
+        r.setPosition(*address);
     finishCommand();
 }
 
 void ContextCmdExecutor::testFile()
 {
     CodeReader& r = *reader();
-    bool hasExisting = false;
-    bool hasMissing = false;
-    uint32_t existing = 0;
-    uint32_t missing = 0;
+    std::optional<uint32_t> existing;
+    std::optional<uint32_t> missing;
     std::u16string path;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0:
-            existing = r.readCodeAddress();
-            hasExisting = true;
-            break;
-        case 1:
-            missing = r.readCodeAddress();
-            hasMissing = true;
-            break;
-        case 2: path = m_manager->getSlotFilePath(r.readInt()); break;
-        case 3: path = m_manager->getContextFilePath(r.readWString()); break;
-        default: r.evaluate(); break;
-        }
-    }
+    ContextManager& manager = *m_manager;
+    readOperandBlock(r, {
+        Operand::codeAddress(0, existing),
+        Operand::codeAddress(1, missing),
+        Operand::onInt(2, [&](int32_t slot) { path = manager.getSlotFilePath(slot); }),
+        Operand::onWString(3, [&](std::u16string name) { path = manager.getContextFilePath(name); }),
+    });
     if (!path.empty()) {
         bool exists = m_manager->readFileSummary(path) != nullptr;
-        if (exists && hasExisting)
-            r.setPosition(existing);
-        else if (!exists && hasMissing)
-            r.setPosition(missing);
+        if (exists && existing)
+            r.setPosition(*existing);
+        else if (!exists && missing)
+            r.setPosition(*missing);
     }
     finishCommand();
 }

@@ -1,10 +1,10 @@
 #include "app/settings/UserSettingCmdExecutor.h"
 
 #include "app/settings/UserSettingManager.h"
-#include "scenario/CodeReader.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Object.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
@@ -15,7 +15,6 @@ namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 constexpr uint8_t kIntValueId[16] = { 0x86, 0xee, 0xc1, 0x47, 0xe8, 0x2d, 0x7a, 0x4a,
     0xac, 0x19, 0x04, 0x92, 0x07, 0x15, 0x3f, 0xaf };
@@ -59,7 +58,6 @@ const CodeCmdTableRow<UserSettingCmdExecutor>* UserSettingCmdExecutor::commandTa
 
 void UserSettingCmdExecutor::getSettingCommand()
 {
-    CodeReader& r = *reader();
     std::u16string key;
     std::optional<VariableRef> exists;
     std::optional<VariableRef> intValue;
@@ -67,18 +65,15 @@ void UserSettingCmdExecutor::getSettingCommand()
     std::optional<VariableRef> type;
     int32_t intDefault = 0;
     std::u16string stringDefault;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: key = r.readWString(); break;
-        case 1: exists = r.readVariable(); break;
-        case 2: intValue = r.readVariable(); break;
-        case 3: intDefault = r.readInt(); break;
-        case 4: stringValue = r.readVariable(); break;
-        case 5: stringDefault = r.readWString(); break;
-        case 6: type = r.readVariable(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, key },
+        { 1, exists },
+        { 2, intValue },
+        { 3, intDefault },
+        { 4, stringValue },
+        { 5, stringDefault },
+        { 6, type },
+    });
     if (key.empty())
         return;
     SettingItemPtr item = m_manager ? m_manager->findItem(key) : nullptr;
@@ -97,18 +92,10 @@ void UserSettingCmdExecutor::getSettingCommand()
 
 void UserSettingCmdExecutor::setSettingCommand()
 {
-    CodeReader& r = *reader();
     std::u16string key;
     std::optional<int32_t> intValue;
     std::optional<std::u16string> stringValue;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: key = r.readWString(); break;
-        case 1: intValue = r.readInt(); break;
-        case 2: stringValue = r.readWString(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), { { 0, key }, { 1, intValue }, { 2, stringValue } });
     SettingItemPtr item = key.empty() || !m_manager ? nullptr : m_manager->findItem(key);
     if (!item)
         return;

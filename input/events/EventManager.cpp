@@ -8,17 +8,18 @@
 #include "scenario/CodeReader.h"
 #include "scenario/Decoder.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 namespace tyr {
 
 namespace {
 
 constexpr char kTag[4] = { 'E', 'v', 'M', 'g' };
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 // The type name of a saved handler or event. Every type is registered at start-up, so a missing
 // one is our own fault; it would make the save unloadable.
@@ -420,14 +421,8 @@ void EventManagerCmdExecutor::waitEvents()
 
 void EventManagerCmdExecutor::stopRequest()
 {
-    CodeReader& r = *reader();
     bool value = true;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            value = r.readBool();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, value } });
     if (value)
         m_manager.requestStop();
     finishCommand();
@@ -435,51 +430,36 @@ void EventManagerCmdExecutor::stopRequest()
 
 void EventManagerCmdExecutor::removeHandlers()
 {
-    CodeReader& r = *reader();
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0:
-            m_manager.removeHandler(r.readInt());
-            break;
-        case 1:
-            if (r.readBool())
-                m_manager.removeAllHandlers();
-            break;
-        case 2:
-            first = r.readInt();
-            hasFirst = true;
-            break;
-        case 3: {
-            const int32_t last = r.readInt();
-            if (hasFirst)
-                m_manager.removeHandlerRange(first, last);
-            hasFirst = false;
-            break;
-        }
-        default:
-            r.evaluate();
-            break;
-        }
-    }
+    // The first key of a range, until its last key comes.
+    std::optional<int32_t> first;
+    EventManager& manager = m_manager;
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [&manager](int32_t key) { manager.removeHandler(key); }),
+        Operand::onBool(1, [&manager](bool all) {
+            if (all)
+                manager.removeAllHandlers();
+        }),
+        { 2, first },
+        Operand::onInt(3, [&manager, &first](int32_t last) {
+            if (first)
+                manager.removeHandlerRange(*first, last);
+            first.reset();
+        }),
+    });
     finishCommand();
 }
 
 void EventManagerCmdExecutor::bindVariables()
 {
-    CodeReader& r = *reader();
     m_manager.clearArgumentVariables();
     size_t bound = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag != 0) {
-            r.evaluate();
-            continue;
-        }
-        VariableRef variable = r.readVariable();
-        if (bound < EventManager::kArgumentCount)
-            m_manager.bindArgumentVariable(bound++, variable);
-    }
+    EventManager& manager = m_manager;
+    readOperandBlock(*reader(), {
+        Operand::onReference(0, [&manager, &bound](VariableRef variable) {
+            if (bound < EventManager::kArgumentCount)
+                manager.bindArgumentVariable(bound++, variable);
+        }),
+    });
     finishCommand();
 }
 

@@ -10,12 +10,14 @@
 #include "scenario/CodePosition.h"
 #include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/PauseState.h"
 #include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
 #include "ui/ComponentHandle.h"
 #include "ui/KeyCommandMap.h"
 
+#include <optional>
 #include <vector>
 
 namespace tyr {
@@ -29,7 +31,6 @@ const char kKeyOnLayerEventTypeName[] = "KEY_ON_LAYER_EVENT";
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr uint32_t kMaxKeyHandlerTag = 0x100000;
 constexpr uint32_t kMaxKeyCommandName = 0x100000;
 
@@ -475,94 +476,72 @@ namespace {
 struct HandlerOperands {
     bool hasKey { false };
     int32_t key { 0 };
-    bool hasCode { false };
-    int32_t code { 0 };
+    std::optional<uint32_t> code;
     int32_t count { 0 };
     bool hasLayer { false };
     int32_t layerId { -1 };
 
-    // Reads a shared operand; false for a tag of the command's own.
-    bool read(uint8_t tag, CodeReader& r)
-    {
-        switch (tag) {
-        case 0: key = r.readInt(); hasKey = true; return true;
-        case 1: code = static_cast<int32_t>(r.readCodeAddress()); hasCode = true; return true;
-        case 2: count = r.readInt(); return true;
-        case 3: layerId = r.readInt(); hasLayer = true; return true;
-        default: return false;
-        }
-    }
     int32_t takeKey(EventManager& events) const { return hasKey ? key : events.takeHandlerKey(); }
+    int32_t codeAddress() const { return static_cast<int32_t>(*code); }
 };
 
 }
 
 void LayerEventCmdExecutor::addMouseHandler()
 {
-    CodeReader& r = *reader();
     HandlerOperands o;
     bool hasKind = false;
     int32_t kind = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (o.read(tag, r))
-            continue;
-        if (tag == 4) {
-            kind = r.readInt();
-            hasKind = true;
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, o.key, o.hasKey },
+        Operand::codeAddress(1, o.code),
+        { 2, o.count },
+        { 3, o.layerId, o.hasLayer },
+        { 4, kind, hasKind },
+    });
     const int32_t key = o.takeKey(m_events);
-    if (!o.hasCode || !o.hasLayer || !hasKind)
+    if (!o.code || !o.hasLayer || !hasKind)
         return;
-    if (auto handler = m_mouse.createHandler(o.code, o.count, o.layerId, kind))
+    if (auto handler = m_mouse.createHandler(o.codeAddress(), o.count, o.layerId, kind))
         m_events.addHandler(key, std::move(handler));
 }
 
 void LayerEventCmdExecutor::addKeyHandler()
 {
-    CodeReader& r = *reader();
     HandlerOperands o;
     bool hasKeyCode = false;
     int32_t keyCode = 0;
     int32_t kind = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (o.read(tag, r))
-            continue;
-        if (tag == 4) {
-            keyCode = r.readInt();
-            hasKeyCode = true;
-        } else if (tag == 5) {
-            kind = r.readInt();
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, o.key, o.hasKey },
+        Operand::codeAddress(1, o.code),
+        { 2, o.count },
+        { 3, o.layerId, o.hasLayer },
+        { 4, keyCode, hasKeyCode },
+        { 5, kind },
+    });
     const int32_t key = o.takeKey(m_events);
-    if (!o.hasCode || !hasKeyCode)
+    if (!o.code || !hasKeyCode)
         return;
-    if (auto handler = m_keys.createHandler(o.code, o.count, o.layerId, keyCode, kind))
+    if (auto handler = m_keys.createHandler(o.codeAddress(), o.count, o.layerId, keyCode, kind))
         m_events.addHandler(key, std::move(handler));
 }
 
 void LayerEventCmdExecutor::addCommandKeyHandler()
 {
-    CodeReader& r = *reader();
     HandlerOperands o;
     std::u16string name;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (o.read(tag, r))
-            continue;
-        if (tag == 4)
-            name = r.readWString();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, o.key, o.hasKey },
+        Operand::codeAddress(1, o.code),
+        { 2, o.count },
+        { 3, o.layerId, o.hasLayer },
+        { 4, name },
+    });
     const int32_t key = o.takeKey(m_events);
-    if (!o.hasCode || name.empty())
+    if (!o.code || name.empty())
         return;
-    if (auto handler = m_keys.createCommandHandler(o.code, o.count, o.layerId, name))
+    if (auto handler = m_keys.createCommandHandler(o.codeAddress(), o.count, o.layerId, name))
         m_events.addHandler(key, std::move(handler));
 }
 

@@ -8,8 +8,10 @@
 #include "scenario/CodePosition.h"
 #include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tyr {
@@ -19,7 +21,6 @@ const char kTimerEventTypeName[] = "TIMER_EVENT";
 namespace {
 
 constexpr char kTag[4] = { 'T', 'E', 'v', 'S' };
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr int64_t kNsPerMs = 1000000;
 
 }
@@ -252,40 +253,23 @@ const CodeCmdTableRow<TimerEventCmdExecutor>* TimerEventCmdExecutor::commandTabl
 
 void TimerEventCmdExecutor::addHandler()
 {
-    CodeReader& r = *reader();
-    bool hasKey = false, hasCode = false, hasTimer = false;
-    int32_t key = 0, code = 0, count = 0, timerId = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: key = r.readInt(); hasKey = true; break;
-        case 1: code = static_cast<int32_t>(r.readCodeAddress()); hasCode = true; break;
-        case 2: count = r.readInt(); break;
-        case 3: timerId = r.readInt(); hasTimer = true; break;
-        default: r.evaluate(); break;
-        }
-    }
+    bool hasKey = false, hasTimer = false;
+    int32_t key = 0, count = 0, timerId = 0;
+    std::optional<uint32_t> code;
+    readOperandBlock(*reader(), { { 0, key, hasKey }, Operand::codeAddress(1, code), { 2, count }, { 3, timerId, hasTimer } });
     if (!hasKey)
         key = m_events.takeHandlerKey();
-    if (!hasCode || !hasTimer)
+    if (!code || !hasTimer)
         return;
-    if (auto handler = m_source.createHandler(code, count, timerId))
+    if (auto handler = m_source.createHandler(static_cast<int32_t>(*code), count, timerId))
         m_events.addHandler(key, std::move(handler));
 }
 
 void TimerEventCmdExecutor::createTimer()
 {
-    CodeReader& r = *reader();
     bool hasId = false, fixedRate = false;
     int32_t id = 0, delay = 0, interval = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); hasId = true; break;
-        case 1: delay = r.readInt(); break;
-        case 2: interval = r.readInt(); break;
-        case 3: fixedRate = r.readBool(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), { { 0, id, hasId }, { 1, delay }, { 2, interval }, { 3, fixedRate } });
     if (hasId)
         m_timers.create(id, delay, interval, fixedRate);
 }
@@ -293,26 +277,21 @@ void TimerEventCmdExecutor::createTimer()
 template<typename One, typename Range, typename All>
 void TimerEventCmdExecutor::forTimers(One one, Range range, All all)
 {
-    CodeReader& r = *reader();
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: (m_timers.*one)(r.readInt()); break;
-        case 1: first = r.readInt(); hasFirst = true; break;
-        case 2: {
-            const int32_t last = r.readInt();
-            if (hasFirst)
-                (m_timers.*range)(first, last);
-            break;
-        }
-        case 3:
-            if (r.readBool())
-                (m_timers.*all)();
-            break;
-        default: r.evaluate(); break;
-        }
-    }
+    // A range's first id, kept for every last id after it.
+    std::optional<int32_t> first;
+    TimerManager& timers = m_timers;
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [&timers, one](int32_t id) { (timers.*one)(id); }),
+        { 1, first },
+        Operand::onInt(2, [&timers, &first, range](int32_t last) {
+            if (first)
+                (timers.*range)(*first, last);
+        }),
+        Operand::onBool(3, [&timers, all](bool yes) {
+            if (yes)
+                (timers.*all)();
+        }),
+    });
 }
 
 void TimerEventCmdExecutor::removeTimers()

@@ -6,14 +6,15 @@
 #include "scenario/CodeReader.h"
 #include "scenario/NativeArguments.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
+
+#include <optional>
 
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 NativeFunctionId idFromBytes(const uint8_t (&bytes)[16])
 {
@@ -138,36 +139,19 @@ void UserCmdCmdExecutor::initNativeFunction(NativeFunctionManager& natives)
 
 void UserCmdCmdExecutor::executeCommand()
 {
-    CodeReader& r = *reader();
     std::u16string name;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            name = r.readWString();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, name } });
     if (!name.empty() && m_manager)
         m_manager->execute(name);
 }
 
 void UserCmdCmdExecutor::setEnabledCommand()
 {
-    CodeReader& r = *reader();
     std::u16string name;
-    bool enable = false;
-    bool hasEnable = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            name = r.readWString();
-        } else if (tag == 1) {
-            enable = r.readBool();
-            hasEnable = true;
-        } else {
-            r.evaluate();
-        }
-    }
-    if (!name.empty() && hasEnable)
-        m_disabled->setEnabled(name, enable);
+    std::optional<bool> enable;
+    readOperandBlock(*reader(), { { 0, name }, { 1, enable } });
+    if (!name.empty() && enable)
+        m_disabled->setEnabled(name, *enable);
 }
 
 }

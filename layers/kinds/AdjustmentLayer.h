@@ -2,7 +2,7 @@
 
 #include "layers/kinds/LayerRecords.h"
 #include "layers/kinds/ScaledRectLayer.h"
-#include "scenario/CodeCmdExecutorImpl.h"
+#include "layers/kinds/LayerKindCommands.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,9 +10,6 @@
 namespace tyr {
 
 class LayerManager;
-
-// The pending values of an adjustment layer (ids 0 to 38).
-class AdjustmentLayerAttributeSet : public BasicLayerAttributeSet<39> { };
 
 // A layer that draws nothing of its own: when painted it recolours, in place, what has already been
 // drawn beneath it inside its rectangle. MODE picks the operation: 0 nothing, 1 colourise (HUE,
@@ -49,11 +46,6 @@ public:
     AdjustmentLayer();
     ~AdjustmentLayer() override;
 
-    // Attributes: get sees pending values; set only records (ids 0 to 38); apply applies them all.
-    double get(int id) override;
-    void set(int id, double value) override;
-    void apply() override;
-
     const char* getTypeName() const override { return kTypeName; }
 
     // Recolours the canvas image inside the layer's rectangle (the canvas clip already limits it).
@@ -62,13 +54,10 @@ public:
     int32_t getMode() const { return own(Mode); }
 
 private:
-    int32_t own(int id) const { return m_own[id - Mode]; }
+    // MODE is kept in 0 to 4.
+    int32_t keptOwnValue(int id, int32_t value) const override;
     // The colour bytes as A << 24 | R << 16 | G << 8 | B, each clamped to 0..255.
     uint32_t packedColor() const;
-
-    AdjustmentLayerAttributeSet m_pending;
-    // MODE to NOISE_A (ids 26 to 38).
-    int32_t m_own[AttributeCount - Mode] { 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 7 };
 };
 
 // The factory of adjustment layers, known to the layer manager as "AdjustmentLayer". A record with a
@@ -80,22 +69,16 @@ class AdjustmentLayerType final : public AttributeRecordLayerType<AdjustmentLaye
 // the other layer kinds' modify commands, 0x1e1 always re-attaches the layer: under the tag 1 parent,
 // or under the graph area (-3) when tag 1 is absent. Both complete at once; a missing layer makes
 // 0x1e1 do nothing.
-class AdjustmentLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<AdjustmentLayerCmdExecutor> {
+class AdjustmentLayerCmdExecutor final : public ScaledRectLayerCmdExecutor {
 public:
     static constexpr int kCreateCode = 0x1e0;
     static constexpr int kModifyCode = 0x1e1;
 
     explicit AdjustmentLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager);
 
-    static const CodeCmdTableRow<AdjustmentLayerCmdExecutor>* commandTable();
-
 private:
-    struct Operands;
-    void readOperands(Operands& operands);
-    void create();
-    void modify();
-
-    std::shared_ptr<LayerManager> m_layerManager;
+    std::shared_ptr<ManagedLayer> makeLayer(LayerManager& manager) override;
+    void reattach(LayerManager& manager, ManagedLayer& layer, const LayerKindOperands& operands) override;
 };
 
 }

@@ -1,13 +1,10 @@
 #include "layers/kinds/Camera3DLayer.h"
 
-#include "core/InputStream.h"
-#include "core/OutputStream.h"
+#include "layers/kinds/LayerRecords.h"
 #include "layers/motion/Camera3D.h"
 #include "layers/motion/Camera3DManager.h"
 
-#include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace tyr {
 
@@ -39,16 +36,6 @@ const LayerAttributeDescriptor kCameraDescriptors[] = {
     { "TARGET_Z", false, 0, 2048 },
     { "AUTO_ORIENT_MODE", true, 0, 1 },
 };
-
-// A script real as a camera float; values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 // The camera's value of attribute 25 to 42.
 double cameraValue(const Camera3D& c, int id)
@@ -133,7 +120,7 @@ void Camera3DLayer::update()
         else if (id == AutoOrientMode)
             change.autoOrientMode.set(truncateValue(value));
         else
-            floats[id - FovY]->set(toFloat(value));
+            floats[id - FovY]->set(floatValue(value));
     }
     m_pending.clear();
     if (any)
@@ -142,10 +129,7 @@ void Camera3DLayer::update()
 
 void Camera3DLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(kTag, sizeof kTag);
-    ruvo::io::writeUInt32(stream, kVersion);
-    for (int id = 0; id < kSavedCount; ++id)
-        ruvo::io::writeDouble(stream, getValue(id));
+    writeAttributeRecord(stream, kTag, kVersion, *this, kSavedCount);
 }
 
 std::shared_ptr<ManagedLayer> Camera3DLayerType::create()
@@ -155,18 +139,10 @@ std::shared_ptr<ManagedLayer> Camera3DLayerType::create()
 
 std::shared_ptr<ManagedLayer> Camera3DLayerType::createFromStream(ruvo::io::InputStream& stream)
 {
-    char tag[4];
-    ruvo::io::readFully(stream, tag, sizeof tag);
-    if (std::memcmp(tag, kTag, sizeof tag) != 0 || ruvo::io::readUInt32(stream) != kVersion)
-        return nullptr;
     auto layer = std::make_shared<Camera3DLayer>(m_cameras);
-    double values[kSavedCount];
-    for (double& value : values)
-        value = ruvo::io::readDouble(stream);
     // The common values are accepted and ignored; the camera keeps its own saved values.
-    for (int id = 0; id < kSavedCount; ++id)
-        layer->setValue(id, values[id]);
-    layer->update();
+    if (!readAttributeRecord(stream, kTag, kVersion, *layer, kSavedCount))
+        return nullptr;
     return layer;
 }
 

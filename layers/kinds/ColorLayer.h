@@ -2,7 +2,7 @@
 
 #include "layers/kinds/LayerRecords.h"
 #include "layers/kinds/ScaledRectLayer.h"
-#include "scenario/CodeCmdExecutorImpl.h"
+#include "layers/kinds/LayerKindCommands.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,14 +28,9 @@ public:
     };
     static constexpr const char* kTypeName = "ColorLayer";
 
-    // Mouse input off and mouse-transparent; hidden until VISIBLE is applied.
+    // Mouse input off and mouse-transparent; hidden until VISIBLE is applied. Black.
     ColorLayer();
     ~ColorLayer() override;
-
-    // Attributes: get sees pending values; set only records (ids 0 to 28); apply applies them all.
-    double get(int id) override;
-    void set(int id, double value) override;
-    void apply() override;
 
     const char* getTypeName() const override { return kTypeName; }
 
@@ -45,10 +40,8 @@ public:
     uint32_t getFillColor() const;
 
 private:
-    SmallLayerAttributeSet m_pending;
-    int32_t m_red { 0 };
-    int32_t m_green { 0 };
-    int32_t m_blue { 0 };
+    // Opaque only while the fill really covers what lies beneath.
+    void valuesApplied() override;
 };
 
 // The factory of colour layers, known to the layer manager as "ColorLayer". A record with a foreign
@@ -59,22 +52,16 @@ class ColorLayerType final : public AttributeRecordLayerType<ColorLayer> { };
 // tag 1 parent layer id (0x190: default -3; 0x191: re-attach only when given), tag 2 colour
 // 0xRRGGBB (sets RED, GREEN and BLUE), tags 16 to 44 attributes 0 to 28 (reals); a later operand
 // for the same attribute wins. Both complete at once; a missing layer makes 0x191 do nothing.
-class ColorLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<ColorLayerCmdExecutor> {
+class ColorLayerCmdExecutor final : public ScaledRectLayerCmdExecutor {
 public:
     static constexpr int kCreateCode = 0x190;
     static constexpr int kModifyCode = 0x191;
 
     explicit ColorLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager);
 
-    static const CodeCmdTableRow<ColorLayerCmdExecutor>* commandTable();
-
 private:
-    struct Operands;
-    void readOperands(Operands& operands);
-    void create();
-    void modify();
-
-    std::shared_ptr<LayerManager> m_layerManager;
+    void readOperands(CodeReader& reader, LayerKindOperands& operands) override;
+    std::shared_ptr<ManagedLayer> makeLayer(LayerManager& manager) override;
 };
 
 }

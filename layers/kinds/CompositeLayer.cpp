@@ -3,12 +3,8 @@
 #include "core/IOException.h"
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
-#include "layers/LayerManager.h"
-#include "layers/kinds/FilterSequence.h"
-#include "layers/kinds/LayerKindCommands.h"
 #include "layers/kinds/LayerFilters.h"
 #include "layers/kinds/LayerRecords.h"
-#include "scenario/CodeReader.h"
 
 namespace tyr {
 
@@ -60,21 +56,15 @@ void CompositeLayer::setComposedImage(std::shared_ptr<ruvo::image::Image> image)
 void CompositeLayer::save(ruvo::io::OutputStream& stream)
 {
     writeLayerRecordHead(stream, kTag, kVersion);
-    saveValues(stream, LayerAttr::ImageLayerCount);
-    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
-    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
-        getScenarioReader());
+    imagefilter::writeValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount);
 }
 
 void CompositeLayer::load(ruvo::io::InputStream& stream)
 {
     if (!readLayerRecordHead(stream, kTag, kVersion))
         throw ruvo::io::IOFormatException("composite layer record of another kind or an unknown version");
-    loadValues(stream, LayerAttr::ImageLayerCount);
-    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
-    if (!sequence)
-        throw ruvo::io::IOFormatException("composite layer record names an unknown filter");
-    setFilterChain(sequence);
+    imagefilter::readValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount,
+        "composite layer record names an unknown filter");
     applyValues();
 }
 
@@ -92,64 +82,10 @@ std::shared_ptr<ManagedLayer> CompositeLayerType::createFromStream(ruvo::io::Inp
 
 // Commands.
 
-struct CompositeLayerCmdExecutor::Operands : LayerCmdTarget {
-    LayerAttributeSet attributes;
-};
-
 CompositeLayerCmdExecutor::CompositeLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager)
-    : m_layerManager(std::move(layerManager))
+    : LayerKindCmdExecutor(std::move(layerManager), CompositeLayer::kTypeName, kCreateCode, kModifyCode,
+        LayerAttr::ImageLayerCount)
 {
-}
-
-const CodeCmdTableRow<CompositeLayerCmdExecutor>* CompositeLayerCmdExecutor::commandTable()
-{
-    static const CodeCmdTableRow<CompositeLayerCmdExecutor> table[] = {
-        { kCreateCode, 0, &CompositeLayerCmdExecutor::create },
-        { kModifyCode, 0, &CompositeLayerCmdExecutor::modify },
-        { 0, 0, nullptr },
-    };
-    return table;
-}
-
-void CompositeLayerCmdExecutor::readOperands(Operands& operands)
-{
-    LayerAttributeSet& attributes = operands.attributes;
-    readLayerCmdOperands(*reader(), operands, LayerAttr::ImageLayerCount,
-        [&attributes](int id, double value) { attributes.set(id, value); });
-}
-
-void CompositeLayerCmdExecutor::create()
-{
-    Operands operands;
-    readOperands(operands);
-    if (!operands.hasId || !m_layerManager)
-        return;
-    LayerManager& manager = *m_layerManager;
-    std::shared_ptr<ManagedLayer> made = manager.createLayer(CompositeLayer::kTypeName);
-    auto* layer = dynamic_cast<CompositeLayer*>(made.get());
-    if (!layer)
-        return;
-    operands.attributes.setDefaults(-static_cast<double>(operands.id));
-    operands.attributes.applyTo(*layer);
-    layer->applyValues();
-    if (replaceLayer(manager, operands.id, made))
-        manager.attachToLayer(layer->getComponent(), operands.parent);
-}
-
-void CompositeLayerCmdExecutor::modify()
-{
-    Operands operands;
-    readOperands(operands);
-    if (!operands.hasId || !m_layerManager)
-        return;
-    std::shared_ptr<ManagedLayer> found = m_layerManager->findLayer(operands.id);
-    auto* layer = dynamic_cast<CompositeLayer*>(found.get());
-    if (!layer)
-        return;
-    operands.attributes.applyTo(*layer);
-    layer->applyValues();
-    if (operands.hasParent)
-        m_layerManager->attachToLayer(layer->getComponent(), operands.parent);
 }
 
 }

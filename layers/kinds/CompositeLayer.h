@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layers/ImageLayerBase.h"
-#include "scenario/CodeCmdExecutorImpl.h"
+#include "layers/kinds/LayerKindCommands.h"
 #include "ui/CompositeComponentImpl.h"
 
 #include <cstdint>
@@ -71,22 +71,12 @@ private:
 // 0 to 71 (reals). Create replaces a non-global layer of the id; both complete at once; a missing
 // layer makes 0x131 do nothing. Layers become children of a composite layer by naming its id as their
 // parent.
-class CompositeLayerCmdExecutor final : public NoBlockCodeCmdExecutorImpl<CompositeLayerCmdExecutor> {
+class CompositeLayerCmdExecutor final : public LayerKindCmdExecutor {
 public:
     static constexpr int kCreateCode = 0x130;
     static constexpr int kModifyCode = 0x131;
 
     explicit CompositeLayerCmdExecutor(std::shared_ptr<LayerManager> layerManager);
-
-    static const CodeCmdTableRow<CompositeLayerCmdExecutor>* commandTable();
-
-private:
-    struct Operands;
-    void readOperands(Operands& operands);
-    void create();
-    void modify();
-
-    std::shared_ptr<LayerManager> m_layerManager;
 };
 
 }

@@ -3,8 +3,8 @@
 #include "core/IOException.h"
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
-#include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/LayerFilters.h"
+#include "layers/kinds/LayerRecords.h"
 #include "scenario/ImageResource.h"
 
 #include <cstring>
@@ -53,12 +53,8 @@ void ImageLayer::applyValues()
 
 void ImageLayer::save(ruvo::io::OutputStream& stream)
 {
-    stream.write(Tag, sizeof Tag);
-    ruvo::io::writeUInt32(stream, Version);
-    saveValues(stream, LayerAttr::ImageLayerCount);
-    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
-    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
-        getScenarioReader());
+    writeLayerRecordHead(stream, Tag, Version);
+    imagefilter::writeValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount);
 }
 
 void ImageLayer::load(ruvo::io::InputStream& stream)
@@ -69,11 +65,8 @@ void ImageLayer::load(ruvo::io::InputStream& stream)
         throw ruvo::io::IOFormatException("image layer record without its tag");
     if (ruvo::io::readUInt32(stream) != Version)
         throw ruvo::io::IOFormatException("image layer record of an unknown version");
-    loadValues(stream, LayerAttr::ImageLayerCount);
-    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
-    if (!sequence)
-        throw ruvo::io::IOFormatException("image layer record names an unknown filter");
-    setFilterChain(sequence);
+    imagefilter::readValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount,
+        "image layer record names an unknown filter");
     applyValues();
 }
 

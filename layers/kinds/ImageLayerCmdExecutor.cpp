@@ -9,26 +9,24 @@
 #include "raster3d/Matrix4.h"
 #include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
 
+#include <array>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace tyr {
 
 namespace {
 
-constexpr uint8_t EndOfOperands = 255;
 // Repeatable key, index and value operands keep this many.
 constexpr size_t MaxListed = 50;
-
-void keep(std::vector<int32_t>& list, int32_t value)
-{
-    if (list.size() < MaxListed)
-        list.push_back(value);
-}
+// The most parameters a filter kind has.
+constexpr size_t MaxKindParameters = 10;
 
 ImageLayerBase* findImageLike(LayerManager& layers, int32_t id)
 {
@@ -61,7 +59,7 @@ Mapped mapPointThrough(const ruvo::gl::Matrix4& m, float x, float y, float z)
 struct KindCommand {
     uint32_t code;
     const char* typeName;
-    int32_t parameterCount;
+    uint8_t parameterCount;
 };
 
 constexpr KindCommand KindCommands[] {
@@ -73,12 +71,30 @@ constexpr KindCommand KindCommands[] {
     { ImageLayerCmdExecutor::ColorOverlayFilter, "COLOR_OVERLAY_FILTER", 4 },
     { ImageLayerCmdExecutor::NoiseOverlayFilter, "NOISE_OVERLAY_FILTER", 10 },
 };
+static_assert([] {
+    for (const KindCommand& kind : KindCommands)
+        if (kind.parameterCount > MaxKindParameters)
+            return false;
+    return true;
+}());
+
+// A native's int argument that may be left out (INT32_MIN).
+std::optional<int32_t> unlessOmitted(int32_t value)
+{
+    return value == INT32_MIN ? std::nullopt : std::optional<int32_t>(value);
+}
+
+// The image-like layer of the id given, or null.
+ImageLayerBase* findImageLike(LayerManager& layers, const std::optional<int32_t>& id)
+{
+    return id ? findImageLike(layers, *id) : nullptr;
+}
 
 // Adds a filter with the defaults of the add-filter command for the key, first index and order
 // left out; then sets the listed parameters and applies the layer.
 void addFilterWithDefaults(ImageLayerBase& layer, imagefilter::FilterSequence& sequence, const std::string& typeName,
-    const int32_t* key, const int32_t* order, const int32_t* firstParameter, const std::vector<int32_t>& indexes,
-    const std::vector<int32_t>& values)
+    std::optional<int32_t> key, std::optional<int32_t> order, std::optional<int32_t> firstParameter,
+    const std::vector<int32_t>& indexes, const std::vector<int32_t>& values)
 {
     int32_t k = key ? *key : layer.nextFilterId();
     int32_t first = firstParameter ? *firstParameter : sequence.nextParameterIndex();
@@ -94,6 +110,8 @@ void addFilterWithDefaults(ImageLayerBase& layer, imagefilter::FilterSequence& s
 ImageLayerCmdExecutor::ImageLayerCmdExecutor(LayerManager& layers, VariableManager& variables)
     : m_layers(layers)
     , m_variables(variables)
+    , m_imageLayers(std::shared_ptr<LayerManager>(std::shared_ptr<LayerManager>(), &layers), "ImageLayer", Create,
+          Modify, LayerAttr::ImageLayerCount)
 {
 }
 
@@ -124,100 +142,25 @@ void ImageLayerCmdExecutor::execute(int code, CodeReader* reader, Decoder* decod
     NoBlockCodeCmdExecutorImpl<ImageLayerCmdExecutor>::execute(code, reader, decoder);
 }
 
-void ImageLayerCmdExecutor::create()
-{
-    CodeReader& r = *reader();
-    LayerAttributeSet values;
-    bool hasId = false;
-    int32_t id = 0;
-    int32_t parent = -3;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            parent = r.readInt();
-        } else if (tag >= 16 && tag < 16 + LayerAttr::ImageLayerCount) {
-            values.set(tag - 16, r.readReal());
-        } else {
-            r.evaluate();
-        }
-    }
-    if (!hasId)
-        return;
-    std::shared_ptr<ManagedLayer> layer = m_layers.createLayer("ImageLayer");
-    auto* image = dynamic_cast<ImageLayer*>(layer.get());
-    if (!image)
-        return;
-    values.setDefaults(-static_cast<double>(id));
-    values.applyTo(*image);
-    image->applyValues();
-    std::shared_ptr<LayerManager::LayerInfo> existing = m_layers.findLayerInfo(id);
-    if (existing && !existing->global)
-        m_layers.eraseLayer(id);
-    if (m_layers.addLayer(id, layer))
-        m_layers.attachToLayer(image->getComponent(), parent);
-}
+void ImageLayerCmdExecutor::create() { m_imageLayers.create(*reader()); }
 
-void ImageLayerCmdExecutor::modify()
-{
-    CodeReader& r = *reader();
-    LayerAttributeSet values;
-    bool hasId = false;
-    bool hasParent = false;
-    int32_t id = 0;
-    int32_t parent = 0;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            parent = r.readInt();
-            hasParent = true;
-        } else if (tag >= 16 && tag < 16 + LayerAttr::ImageLayerCount) {
-            values.set(tag - 16, r.readReal());
-        } else {
-            r.evaluate();
-        }
-    }
-    if (!hasId)
-        return;
-    std::shared_ptr<ManagedLayer> layer = m_layers.findLayer(id);
-    auto* image = dynamic_cast<ImageLayer*>(layer.get());
-    if (!image)
-        return;
-    values.applyTo(*image);
-    image->applyValues();
-    if (hasParent)
-        m_layers.attachToLayer(image->getComponent(), parent);
-}
+void ImageLayerCmdExecutor::modify() { m_imageLayers.modify(*reader()); }
 
 void ImageLayerCmdExecutor::mapPoint()
 {
-    CodeReader& r = *reader();
-    bool hasId = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     double point[3] = { 0, 0, 0 };
     VariableRef scale;
     VariableRef drawn[3];
     VariableRef transformed[3];
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            scale = r.readVariable();
-        } else if (tag >= 2 && tag <= 4) {
-            point[tag - 2] = r.readReal();
-        } else if (tag >= 5 && tag <= 7) {
-            drawn[tag - 5] = r.readVariable();
-        } else if (tag >= 8 && tag <= 10) {
-            transformed[tag - 8] = r.readVariable();
-        } else {
-            r.evaluate();
-        }
-    }
-    std::shared_ptr<ManagedLayer> found = hasId ? m_layers.findLayer(id) : nullptr;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, scale },
+        { 2, 3, point },
+        { 5, 3, drawn },
+        { 8, 3, transformed },
+    });
+    std::shared_ptr<ManagedLayer> found = id ? m_layers.findLayer(*id) : nullptr;
     auto* layer = dynamic_cast<ImageLayer*>(found.get());
     float x = static_cast<float>(point[0]);
     float y = static_cast<float>(point[1]);
@@ -248,58 +191,36 @@ void ImageLayerCmdExecutor::mapPoint()
 
 void ImageLayerCmdExecutor::addFilter()
 {
-    CodeReader& r = *reader();
-    bool hasId = false;
-    int32_t id = 0;
-    int32_t key = 0;
-    int32_t order = 0;
-    int32_t first = 0;
-    bool hasKey = false;
-    bool hasOrder = false;
-    bool hasFirst = false;
+    std::optional<int32_t> id;
+    std::optional<int32_t> key;
+    std::optional<int32_t> order;
+    std::optional<int32_t> first;
     std::string typeName;
     std::vector<int32_t> indexes;
     std::vector<int32_t> values;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); hasId = true; break;
-        case 1: key = r.readInt(); hasKey = true; break;
-        case 2: order = r.readInt(); hasOrder = true; break;
-        case 3: typeName = r.readString(); break;
-        case 4: first = r.readInt(); hasFirst = true; break;
-        case 5: keep(indexes, r.readInt()); break;
-        case 6: keep(values, r.readInt()); break;
-        default: r.evaluate(); break;
-        }
-    }
-    ImageLayerBase* layer = hasId ? findImageLike(m_layers, id) : nullptr;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, key },
+        { 2, order },
+        { 3, typeName },
+        { 4, first },
+        Operand::list(5, indexes, MaxListed),
+        Operand::list(6, values, MaxListed),
+    });
+    ImageLayerBase* layer = findImageLike(m_layers, id);
     imagefilter::FilterSequence* sequence = layer ? imagefilter::filterSequenceOf(*layer) : nullptr;
     if (!sequence || typeName.empty())
         return;
-    addFilterWithDefaults(*layer, *sequence, typeName, hasKey ? &key : nullptr, hasOrder ? &order : nullptr,
-        hasFirst ? &first : nullptr, indexes, values);
+    addFilterWithDefaults(*layer, *sequence, typeName, key, order, first, indexes, values);
 }
 
 void ImageLayerCmdExecutor::removeFilters()
 {
-    CodeReader& r = *reader();
-    bool hasId = false;
-    int32_t id = 0;
+    std::optional<int32_t> id;
     bool all = false;
     std::vector<int32_t> keys;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            keep(keys, r.readInt());
-        } else if (tag == 2) {
-            all = r.readBool();
-        } else {
-            r.evaluate();
-        }
-    }
-    ImageLayerBase* layer = hasId ? findImageLike(m_layers, id) : nullptr;
+    readOperandBlock(*reader(), { { 0, id }, Operand::list(1, keys, MaxListed), { 2, all } });
+    ImageLayerBase* layer = findImageLike(m_layers, id);
     imagefilter::FilterSequence* sequence = layer ? imagefilter::filterSequenceOf(*layer) : nullptr;
     if (!sequence)
         return;
@@ -314,28 +235,22 @@ void ImageLayerCmdExecutor::removeFilters()
 
 void ImageLayerCmdExecutor::setFilterParameters()
 {
-    CodeReader& r = *reader();
-    bool hasId = false;
-    bool hasKey = false;
-    int32_t id = 0;
-    int32_t key = 0;
+    std::optional<int32_t> id;
+    std::optional<int32_t> key;
     std::vector<int32_t> indexes;
     std::vector<int32_t> values;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); hasId = true; break;
-        case 1: key = r.readInt(); hasKey = true; break;
-        case 3: keep(indexes, r.readInt()); break;
-        case 4: keep(values, r.readInt()); break;
-        default: r.evaluate(); break;
-        }
-    }
-    ImageLayerBase* layer = hasId ? findImageLike(m_layers, id) : nullptr;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, key },
+        Operand::list(3, indexes, MaxListed),
+        Operand::list(4, values, MaxListed),
+    });
+    ImageLayerBase* layer = findImageLike(m_layers, id);
     imagefilter::FilterSequence* sequence = layer ? imagefilter::filterSequenceOf(*layer) : nullptr;
-    if (!sequence || !hasKey)
+    if (!sequence || !key)
         return;
     for (size_t i = 0; i < indexes.size() && i < values.size(); ++i)
-        sequence->setFilterParameter(key, indexes[i], values[i]);
+        sequence->setFilterParameter(*key, indexes[i], values[i]);
     layer->applyValues();
 }
 
@@ -346,73 +261,40 @@ void ImageLayerCmdExecutor::addKindFilter()
         if (static_cast<int>(k.code) == m_code)
             kind = &k;
     }
-    CodeReader& r = *reader();
-    bool hasId = false;
-    int32_t id = 0;
-    int32_t key = 0;
-    int32_t order = 0;
-    int32_t first = 0;
-    bool hasKey = false;
-    bool hasOrder = false;
-    bool hasFirst = false;
-    std::vector<int32_t> indexes;
-    std::vector<int32_t> values;
-    for (uint8_t tag = r.readByte(); tag != EndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            key = r.readInt();
-            hasKey = true;
-        } else if (tag == 2) {
-            order = r.readInt();
-            hasOrder = true;
-        } else if (tag == 3) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (kind && tag >= 4 && tag < 4 + kind->parameterCount) {
-            // Each parameter once, the last operand of a tag winning.
-            int32_t index = tag - 4;
-            int32_t value = r.readInt();
-            bool replaced = false;
-            for (size_t i = 0; i < indexes.size(); ++i) {
-                if (indexes[i] == index) {
-                    values[i] = value;
-                    replaced = true;
-                }
-            }
-            if (!replaced) {
-                indexes.push_back(index);
-                values.push_back(value);
-            }
-        } else {
-            r.evaluate();
-        }
-    }
-    ImageLayerBase* layer = hasId && kind ? findImageLike(m_layers, id) : nullptr;
+    std::optional<int32_t> id;
+    std::optional<int32_t> key;
+    std::optional<int32_t> order;
+    std::optional<int32_t> first;
+    // Each parameter once, the last operand of a tag winning.
+    std::array<std::optional<int32_t>, MaxKindParameters> parameters;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, key },
+        { 2, order },
+        { 3, first },
+        { 4, kind ? kind->parameterCount : uint8_t(0), parameters.data() },
+    });
+    ImageLayerBase* layer = kind ? findImageLike(m_layers, id) : nullptr;
     imagefilter::FilterSequence* sequence = layer ? imagefilter::filterSequenceOf(*layer) : nullptr;
     if (!sequence)
         return;
     // Parameters go in ascending order.
-    std::vector<int32_t> sortedIndexes;
-    std::vector<int32_t> sortedValues;
+    std::vector<int32_t> indexes;
+    std::vector<int32_t> values;
     for (int32_t p = 0; p < kind->parameterCount; ++p) {
-        for (size_t i = 0; i < indexes.size(); ++i) {
-            if (indexes[i] == p) {
-                sortedIndexes.push_back(p);
-                sortedValues.push_back(values[i]);
-            }
+        if (parameters[p]) {
+            indexes.push_back(p);
+            values.push_back(*parameters[p]);
         }
     }
-    int32_t k = hasKey ? key : layer->nextFilterId();
+    int32_t k = key ? *key : layer->nextFilterId();
     if (sequence->findEntry(k)) {
-        for (size_t i = 0; i < sortedIndexes.size(); ++i)
-            sequence->setFilterParameter(k, sortedIndexes[i], sortedValues[i]);
+        for (size_t i = 0; i < indexes.size(); ++i)
+            sequence->setFilterParameter(k, indexes[i], values[i]);
         layer->applyValues();
         return;
     }
-    addFilterWithDefaults(*layer, *sequence, kind->typeName, &k, hasOrder ? &order : nullptr, hasFirst ? &first : nullptr,
-        sortedIndexes, sortedValues);
+    addFilterWithDefaults(*layer, *sequence, kind->typeName, k, order, first, indexes, values);
 }
 
 void initImageFilterFunctions(NativeFunctionManager& natives, LayerManager& layers, const VyrReader& reader)
@@ -432,8 +314,8 @@ void initImageFilterFunctions(NativeFunctionManager& natives, LayerManager& laye
             if (!sequence)
                 return;
             std::string typeName = getVmStringBytes(name, scenario->vmStringCodePage());
-            addFilterWithDefaults(*layer, *sequence, typeName, key == INT32_MIN ? nullptr : &key,
-                order == INT32_MIN ? nullptr : &order, first == INT32_MIN ? nullptr : &first, {}, {});
+            addFilterWithDefaults(*layer, *sequence, typeName, unlessOmitted(key), unlessOmitted(order),
+                unlessOmitted(first), {}, {});
         });
     natives.registerFunction(nativeIdFromHex("7088ee855b7d324eab3188320913337b"), [manager](ketvm::ExecutionContext& context) {
         NativeArgumentsNoResult args(context, 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/kinds/LayerKindCommands.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ private:
 
     LayerManager& m_layers;
     VariableManager& m_variables;
+    // Create and modify, as for the other layer kinds.
+    LayerKindCmdExecutor m_imageLayers;
     // The code of the command in progress (the per-kind filter commands share one handler).
     int m_code { 0 };
 };

@@ -82,16 +82,68 @@ ruvo::imagecompo::Rect ScaledRectValues::rect() const
     return { x, y, w < 0 ? 0 : w, h < 0 ? 0 : h };
 }
 
-ScaledRectLayer::ScaledRectLayer(const char (&tag)[4], int attributeCount, const LayerAttributeDescriptor* ownDescriptors)
+ScaledRectLayer::ScaledRectLayer(const char (&tag)[4], int attributeCount, const LayerAttributeDescriptor* ownDescriptors,
+    std::initializer_list<int32_t> ownValues)
     : m_tag(&tag)
     , m_attributeCount(attributeCount)
     , m_ownDescriptors(ownDescriptors)
+    , m_own(ownValues)
 {
+    m_own.resize(size_t(std::max(attributeCount - FirstOwn, 0)));
     setInputEnabled(false);
     setMouseTransparent(true);
 }
 
 ScaledRectLayer::~ScaledRectLayer() = default;
+
+double ScaledRectLayer::get(int id)
+{
+    if (id < 0 || id >= m_attributeCount)
+        return 0;
+    if (m_pending.isSet(id))
+        return m_pending.get(id);
+    ComponentAttribute fromComponent = getComponentAttribute(id, this);
+    if (fromComponent.found)
+        return fromComponent.value;
+    if (id >= FirstOwn)
+        return own(id);
+    double value = 0;
+    return m_values.get(id, value) ? value : 0;
+}
+
+void ScaledRectLayer::set(int id, double value)
+{
+    if (id < m_attributeCount)
+        m_pending.set(id, value);
+}
+
+void ScaledRectLayer::apply()
+{
+    const LayerAttributeSet& p = m_pending;
+    auto pending = [&p](int id) { return p.isSet(id); };
+    auto value = [&p](int id) { return p.get(id); };
+
+    applyCommonAttributes(*this, pending, value);
+    const ScaledRectValues::Changes changes = m_values.apply(pending, value);
+    bool repaint = changes.repaint;
+    for (int id = FirstOwn; id < m_attributeCount; ++id) {
+        if (!pending(id))
+            continue;
+        int32_t v = keptOwnValue(id, floorValue(value(id)));
+        if (v != own(id)) {
+            m_own[id - FirstOwn] = v;
+            repaint = true;
+        }
+    }
+    if (changes.geometry)
+        setPendingRect(m_values.rect());
+    valuesApplied();
+
+    bool changed = applyDeferredChanges();
+    if (!changed && repaint)
+        invalidateRect(nullptr);
+    m_pending.clear();
+}
 
 void ScaledRectLayer::save(ruvo::io::OutputStream& stream)
 {

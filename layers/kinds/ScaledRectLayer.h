@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace tyr {
 
@@ -46,12 +48,22 @@ struct ScaledRectValues {
 // The base of the layer kinds drawn into a rectangle of their own, the colour and adjustment layers:
 // a component that takes no mouse input and lets the mouse through (hidden until VISIBLE is applied),
 // with the values above, its own attributes from WIDTH (24) to attributeCount - 1 described by a
-// table, and saved as an attribute record under its kind's tag (version 0).
+// table, and saved as an attribute record under its kind's tag (version 0). The kind's attributes
+// after HEIGHT (26 to attributeCount - 1) are whole numbers kept by the base ("own" values).
 class ScaledRectLayer : public ruvo::imagecompo::InputableComponent,
                         public ruvo::animation::AnimationTargetElement,
                         public ManagedLayer {
 public:
+    static constexpr int FirstOwn = ScaledRectValues::Height + 1;
+
     ~ScaledRectLayer() override;
+
+    // Attributes: get sees pending values, then the component's live values, the rectangle's values
+    // and the own values (0 for any other id below the count, and for ids outside it); set only
+    // records (ids below the count); apply applies them all.
+    double get(int id) override;
+    void set(int id, double value) override;
+    void apply() override;
 
     ruvo::imagecompo::Component* getComponent() override { return this; }
     ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
@@ -66,8 +78,17 @@ public:
     int32_t getOpacity() const { return m_values.opacity; }
 
 protected:
-    // ownDescriptors: the descriptors of ids 24 to attributeCount - 1, kept.
-    ScaledRectLayer(const char (&tag)[4], int attributeCount, const LayerAttributeDescriptor* ownDescriptors);
+    // ownDescriptors: the descriptors of ids 24 to attributeCount - 1, kept; ownValues: the initial
+    // values of ids 26 to attributeCount - 1.
+    ScaledRectLayer(const char (&tag)[4], int attributeCount, const LayerAttributeDescriptor* ownDescriptors,
+        std::initializer_list<int32_t> ownValues);
+
+    // The value of an own attribute (26 to attributeCount - 1).
+    int32_t own(int id) const { return m_own[id - FirstOwn]; }
+    // An applied own value (floored) as the kind keeps it.
+    virtual int32_t keptOwnValue(int /*id*/, int32_t value) const { return value; }
+    // Called by apply once the values are taken, before the changes are shown.
+    virtual void valuesApplied() {}
 
     ScaledRectValues m_values;
 
@@ -75,6 +96,8 @@ private:
     const char (*m_tag)[4];
     int m_attributeCount;
     const LayerAttributeDescriptor* m_ownDescriptors;
+    LayerAttributeSet m_pending;
+    std::vector<int32_t> m_own;
 };
 
 }

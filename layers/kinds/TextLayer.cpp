@@ -8,7 +8,6 @@
 #include "image/FontDescription.h"
 #include "image/GlyphCache.h"
 #include "image/TextRasterizer.h"
-#include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/LayerFilters.h"
 #include "platform/GlyphSource.h"
 #include "scenario/ImageResource.h"
@@ -276,10 +275,7 @@ void TextLayer::save(ruvo::io::OutputStream& stream)
     for (int32_t v : { r.getLineSpacing(), r.getLetterSpacing(), m_horizontalAlign, m_verticalAlign, insets.left,
              insets.top, insets.right, insets.bottom })
         ruvo::io::writeInt32(stream, v);
-    saveValues(stream, LayerAttr::ImageLayerCount);
-    imagefilter::FilterSequence* sequence = imagefilter::filterSequenceOf(*this);
-    imagefilter::writeFilterSequence(stream, sequence ? sequence->entries() : std::vector<imagefilter::FilterEntry> {},
-        getScenarioReader());
+    imagefilter::writeValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount);
 }
 
 void TextLayer::load(ruvo::io::InputStream& stream)
@@ -322,11 +318,8 @@ void TextLayer::load(ruvo::io::InputStream& stream)
     ruvo::imagecompo::TextInsets& insets = m_textBox->insets();
     insets = { layout[4], layout[5], layout[6], layout[7] };
     m_textBox->markContentDirty();
-    loadValues(stream, LayerAttr::ImageLayerCount);
-    std::shared_ptr<imagefilter::FilterSequence> sequence = imagefilter::readFilterSequence(stream, getScenarioReader());
-    if (!sequence)
-        throw ruvo::io::IOFormatException("text layer record names an unknown filter");
-    setFilterChain(sequence);
+    imagefilter::readValuesAndFilters(stream, *this, LayerAttr::ImageLayerCount,
+        "text layer record names an unknown filter");
     relayout();
     applyValues();
 }

@@ -1,12 +1,13 @@
 #include "layers/kinds/TextLayerCmdExecutor.h"
 
 #include "image/TextRasterizer.h"
-#include "layers/LayerAttributes.h"
+#include "layers/LayerAttributeOperands.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerNatives.h"
 #include "layers/kinds/TextLayer.h"
 #include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
 #include "ui/TextBoxImage.h"
@@ -18,8 +19,6 @@ namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
-constexpr uint8_t kFirstAttributeTag = 16;
 constexpr int32_t kDefaultParent = -3;
 constexpr int32_t kNormalWeight = 400;
 constexpr int32_t kBoldWeight = 700;
@@ -27,6 +26,12 @@ constexpr int32_t kBoldWeight = 700;
 TextLayer* findTextLayer(LayerManager& layers, int32_t id)
 {
     return dynamic_cast<TextLayer*>(layers.findLayer(id).get());
+}
+
+// The text layer of the id given, or null (also without a manager).
+TextLayer* findTextLayer(LayerManager* layers, const std::optional<int32_t>& id)
+{
+    return id && layers ? findTextLayer(*layers, *id) : nullptr;
 }
 
 // Replaces the text area values that are given, keeping the others.
@@ -68,21 +73,13 @@ const CodeCmdTableRow<TextLayerCmdExecutor>* TextLayerCmdExecutor::commandTable(
 
 void TextLayerCmdExecutor::readOperands(Operands& operands)
 {
-    CodeReader& in = *reader();
-    for (uint8_t tag = in.readByte(); tag != kEndOfOperands; tag = in.readByte()) {
-        if (tag == 0)
-            operands.id = in.readInt();
-        else if (tag == 1)
-            operands.parent = in.readInt();
-        else if (tag == 2)
-            operands.text = in.readWString();
-        else if (tag >= 3 && tag <= 6)
-            operands.area[tag - 3] = in.readInt();
-        else if (tag >= kFirstAttributeTag && tag < kFirstAttributeTag + LayerAttr::ImageLayerCount)
-            operands.attributes.set(tag - kFirstAttributeTag, in.readReal());
-        else
-            in.evaluate();
-    }
+    readOperandBlock(*reader(), {
+        { 0, operands.id },
+        { 1, operands.parent },
+        { 2, operands.text },
+        { 3, 4, operands.area },
+        attributeOperands(operands.attributes),
+    });
 }
 
 void TextLayerCmdExecutor::create()
@@ -118,17 +115,9 @@ void TextLayerCmdExecutor::create()
 
 void TextLayerCmdExecutor::remove()
 {
-    CodeReader& in = *reader();
     std::optional<int32_t> id;
     bool all = false;
-    for (uint8_t tag = in.readByte(); tag != kEndOfOperands; tag = in.readByte()) {
-        if (tag == 0)
-            id = in.readInt();
-        else if (tag == 1)
-            all = in.readBool();
-        else
-            in.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id }, { 1, all } });
     if (!m_layerManager)
         return;
     if (id)
@@ -159,29 +148,25 @@ void TextLayerCmdExecutor::change()
 
 void TextLayerCmdExecutor::font()
 {
-    CodeReader& in = *reader();
     std::optional<int32_t> id, width, height, textColor, decorationColor;
     std::optional<std::u16string> face;
     std::optional<bool> vertical, italic, underline, strikeout, bold, shadow, outline;
-    for (uint8_t tag = in.readByte(); tag != kEndOfOperands; tag = in.readByte()) {
-        switch (tag) {
-        case 0: id = in.readInt(); break;
-        case 1: width = in.readInt(); break;
-        case 2: height = in.readInt(); break;
-        case 3: face = in.readWString(); break;
-        case 4: vertical = in.readBool(); break;
-        case 5: italic = in.readBool(); break;
-        case 6: underline = in.readBool(); break;
-        case 7: strikeout = in.readBool(); break;
-        case 8: bold = in.readBool(); break;
-        case 10: shadow = in.readBool(); break;
-        case 11: outline = in.readBool(); break;
-        case 12: textColor = in.readInt(); break;
-        case 13: decorationColor = in.readInt(); break;
-        default: in.evaluate(); break;
-        }
-    }
-    TextLayer* layer = id && m_layerManager ? findTextLayer(*m_layerManager, *id) : nullptr;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, width },
+        { 2, height },
+        { 3, face },
+        { 4, vertical },
+        { 5, italic },
+        { 6, underline },
+        { 7, strikeout },
+        { 8, bold },
+        { 10, shadow },
+        { 11, outline },
+        { 12, textColor },
+        { 13, decorationColor },
+    });
+    TextLayer* layer = findTextLayer(m_layerManager.get(), id);
     if (!layer)
         return;
     if (width || height || face || vertical || italic || bold) {
@@ -208,19 +193,15 @@ void TextLayerCmdExecutor::font()
 
 void TextLayerCmdExecutor::layout()
 {
-    CodeReader& in = *reader();
     std::optional<int32_t> id, verticalAlign, horizontalAlign, lineSpacing, letterSpacing;
-    for (uint8_t tag = in.readByte(); tag != kEndOfOperands; tag = in.readByte()) {
-        switch (tag) {
-        case 0: id = in.readInt(); break;
-        case 2: verticalAlign = in.readInt(); break;
-        case 3: horizontalAlign = in.readInt(); break;
-        case 4: lineSpacing = in.readInt(); break;
-        case 5: letterSpacing = in.readInt(); break;
-        default: in.evaluate(); break;
-        }
-    }
-    TextLayer* layer = id && m_layerManager ? findTextLayer(*m_layerManager, *id) : nullptr;
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 2, verticalAlign },
+        { 3, horizontalAlign },
+        { 4, lineSpacing },
+        { 5, letterSpacing },
+    });
+    TextLayer* layer = findTextLayer(m_layerManager.get(), id);
     if (!layer)
         return;
     auto known = [](int32_t align) { return align >= TextLayer::AlignStart && align <= TextLayer::AlignEnd; };

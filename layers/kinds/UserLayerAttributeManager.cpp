@@ -5,7 +5,7 @@
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
 #include "layers/LayerManager.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,6 @@
 namespace tyr {
 
 namespace {
-
-constexpr uint8_t kEndOfOperands = 0xFF;
 
 void setAttribute(const UserLayerAttributeBinding& binding, int32_t index)
 {
@@ -189,36 +187,20 @@ const CodeCmdTableRow<UserLayerAttributeCmdExecutor>* UserLayerAttributeCmdExecu
 
 void UserLayerAttributeCmdExecutor::bindCommand()
 {
-    CodeReader& r = *reader();
     std::u16string key;
     std::optional<int32_t> layerId;
     std::optional<int32_t> attributeId;
     double numerator = 1;
     double denominator = 1;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: key = r.readWString(); break;
-        case 1: layerId = r.readInt(); break;
-        case 2: attributeId = r.readInt(); break;
-        case 3: numerator = r.readReal(); break;
-        case 4: denominator = r.readReal(); break;
-        default: r.evaluate(); break;
-        }
-    }
+    readOperandBlock(*reader(), { { 0, key }, { 1, layerId }, { 2, attributeId }, { 3, numerator }, { 4, denominator } });
     if (!key.empty() && layerId && attributeId && m_manager)
         m_manager->bind(key, *layerId, *attributeId, denominator != 0 ? numerator / denominator : NAN);
 }
 
 void UserLayerAttributeCmdExecutor::unbindCommand()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> layerId;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            layerId = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, layerId } });
     if (layerId && m_manager)
         m_manager->unbindLayer(*layerId);
 }

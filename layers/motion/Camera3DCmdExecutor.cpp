@@ -1,30 +1,20 @@
 #include "layers/motion/Camera3DCmdExecutor.h"
 
+#include "layers/LayerAttributes.h"
 #include "layers/motion/Camera3DManager.h"
-#include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VariableRef.h"
 
 #include <array>
-#include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace tyr {
 
 namespace {
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr uint8_t kExistsTag = 32;
-
-// A script real as a camera float; values beyond the float range become infinities.
-float toFloat(double value)
-{
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return static_cast<float>(value);
-}
 
 }
 
@@ -47,7 +37,6 @@ const CodeCmdTableRow<Camera3DCmdExecutor>* Camera3DCmdExecutor::commandTable()
 
 void Camera3DCmdExecutor::setCamera()
 {
-    CodeReader& r = *reader();
     bool hasId = false;
     int32_t id = 0;
     Camera3DUpdate update;
@@ -55,20 +44,12 @@ void Camera3DCmdExecutor::setCamera()
         &update.ry, &update.rz, &update.orx, &update.ory, &update.orz, &update.targetX, &update.targetY,
         &update.targetZ };
     Camera3DUpdate::Field<int32_t>* viewport[] = { &update.left, &update.top, &update.width, &update.height };
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag >= 1 && tag <= 4) {
-            viewport[tag - 1]->set(r.readInt());
-        } else if (tag >= 5 && tag <= 17) {
-            floats[tag - 5]->set(toFloat(r.readReal()));
-        } else if (tag == 18) {
-            update.autoOrientMode.set(r.readInt());
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), {
+        { 0, id, hasId },
+        Operand::onInt(1, 4, [&viewport](uint8_t tag, int32_t value) { viewport[tag - 1]->set(value); }),
+        Operand::onReal(5, 13, [&floats](uint8_t tag, double value) { floats[tag - 5]->set(floatValue(value)); }),
+        Operand::onInt(18, [&update](int32_t mode) { update.autoOrientMode.set(mode); }),
+    });
     if (!hasId)
         return;
     if (!m_cameras.findCamera(id))
@@ -78,20 +59,10 @@ void Camera3DCmdExecutor::setCamera()
 
 void Camera3DCmdExecutor::removeCamera()
 {
-    CodeReader& r = *reader();
     bool hasId = false;
     int32_t id = 0;
     bool resetAll = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag == 1) {
-            resetAll = r.readBool();
-        } else {
-            r.evaluate();
-        }
-    }
+    readOperandBlock(*reader(), { { 0, id, hasId }, { 1, resetAll } });
     if (hasId)
         m_cameras.clearCamera(id);
     if (resetAll)
@@ -100,27 +71,15 @@ void Camera3DCmdExecutor::removeCamera()
 
 void Camera3DCmdExecutor::getCamera()
 {
-    CodeReader& r = *reader();
     bool hasId = false;
     int32_t id = 0;
-    std::array<VariableRef, 19> targets;
-    std::array<bool, 19> given {};
-    VariableRef exists;
-    bool existsGiven = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            id = r.readInt();
-            hasId = true;
-        } else if (tag >= 1 && tag <= 18) {
-            targets[tag] = r.readVariable();
-            given[tag] = true;
-        } else if (tag == kExistsTag) {
-            exists = r.readVariable();
-            existsGiven = true;
-        } else {
-            r.evaluate();
-        }
-    }
+    std::array<std::optional<VariableRef>, 19> targets;
+    std::optional<VariableRef> exists;
+    readOperandBlock(*reader(), {
+        { 0, id, hasId },
+        Operand::onReference(1, 18, [&targets](uint8_t tag, VariableRef target) { targets[tag] = target; }),
+        { kExistsTag, exists },
+    });
     if (!hasId)
         return;
     std::shared_ptr<Camera3D> camera = m_cameras.findCamera(id);
@@ -130,9 +89,9 @@ void Camera3DCmdExecutor::getCamera()
     const float floats[] = { c.fovY, c.eyeX, c.eyeY, c.eyeZ, c.rx, c.ry, c.rz, c.orx, c.ory, c.orz, c.targetX,
         c.targetY, c.targetZ };
     for (int tag = 1; tag <= 18; ++tag) {
-        if (!given[tag])
+        if (!targets[tag])
             continue;
-        const ketvm::Reference& target = targets[tag].reference();
+        const ketvm::Reference& target = targets[tag]->reference();
         if (tag <= 4)
             setVariableInt(target, camera ? ints[tag - 1] : 0);
         else if (tag <= 17)
@@ -140,8 +99,8 @@ void Camera3DCmdExecutor::getCamera()
         else
             setVariableInt(target, camera ? c.autoOrientMode : 0);
     }
-    if (existsGiven)
-        setVariableBool(exists.reference(), camera != nullptr);
+    if (exists)
+        setVariableBool(exists->reference(), camera != nullptr);
 }
 
 }

@@ -9,6 +9,8 @@
 #include "scenario/CodePosition.h"
 #include "scenario/CodeReader.h"
 #include "scenario/ExecSpeed.h"
+#include "scenario/Object.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableRef.h"
 
 #include <algorithm>
@@ -22,7 +24,6 @@ namespace {
 
 using ruvo::animation::AnimationTaskParams;
 
-constexpr uint8_t kEndOfOperands = 0xFF;
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int32_t kNoAddress = -1;
 
@@ -130,7 +131,6 @@ void DynamicLayerControllerCmdExecutor::execute(int code, CodeReader* reader, De
 
 void DynamicLayerControllerCmdExecutor::define()
 {
-    CodeReader& r = *reader();
     DynamicLayerAnimation animation;
     AnimationTaskParams& params = animation.params;
     std::optional<int32_t> id;
@@ -143,61 +143,49 @@ void DynamicLayerControllerCmdExecutor::define()
     int32_t repeatLast = 0x7ffffffe;
     int32_t repeatCount = 0;
     ControlLists controls;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: layerId = r.readInt(); break;
-        case 2: params.delay = static_cast<int64_t>(r.readInt()) * kNsPerMs; break;
-        case 3: {
-            int32_t duration = r.readInt();
-            if (duration >= 0)
-                params.duration = static_cast<int64_t>(duration) * kNsPerMs;
-            break;
+    auto appendPoints = [&controls](ketvm::ObjectRef list) {
+        std::vector<std::array<double, 4>> points;
+        appendControlPointArray(list.get(), points);
+        for (const auto& p : points) {
+            double point[4] = { p[0], p[1], p[2], p[3] };
+            controls.appendPoint(point);
         }
-        case 4: params.endMode = r.readInt() == 0 ? 1 : 0; break;
-        case 5: params.absolute = r.readInt() == 0 ? 1 : 0; break;
-        case 6: {
-            int32_t kind = r.readInt();
+    };
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, layerId },
+        Operand::onInt(2, [&params](int32_t ms) { params.delay = static_cast<int64_t>(ms) * kNsPerMs; }),
+        Operand::onInt(3, [&params](int32_t ms) {
+            if (ms >= 0)
+                params.duration = static_cast<int64_t>(ms) * kNsPerMs;
+        }),
+        Operand::onInt(4, [&params](int32_t hold) { params.endMode = hold == 0 ? 1 : 0; }),
+        Operand::onInt(5, [&params](int32_t relative) { params.absolute = relative == 0 ? 1 : 0; }),
+        Operand::onInt(6, [&params](int32_t kind) {
             if (kind >= AnimationTaskParams::Discrete && kind <= AnimationTaskParams::Spline)
                 params.kind = kind;
-            break;
-        }
-        case 7: property = r.readInt(); break;
-        case 8: params.keyValues.push_back(r.readReal()); break;
-        case 9: params.keyTimes.push_back(static_cast<int64_t>(r.readInt()) * kNsPerMs); break;
-        case 10:
-        case 11:
-        case 12:
-        case 13: controls.append(tag - 10, r.readReal()); break;
-        case 14: from = r.readReal(); break;
-        case 15: to = r.readReal(); break;
-        case 16: by = r.readReal(); break;
-        case 17: animation.preload = r.readBool(); break;
-        case 18: repeatFirst = r.readInt(); break;
-        case 19: repeatLast = r.readInt(); break;
-        case 20: repeatCount = r.readInt(); break;
-        case 21: {
-            VariableRef variable = r.readReference();
+        }),
+        { 7, property },
+        Operand::list(8, params.keyValues),
+        Operand::onInt(9, [&params](int32_t ms) { params.keyTimes.push_back(static_cast<int64_t>(ms) * kNsPerMs); }),
+        Operand::onReal(10, 4, [&controls](uint8_t tag, double value) { controls.append(tag - 10, value); }),
+        { 14, from },
+        { 15, to },
+        { 16, by },
+        { 17, animation.preload },
+        { 18, repeatFirst },
+        { 19, repeatLast },
+        { 20, repeatCount },
+        Operand::onReference(21, [&controls](VariableRef variable) {
             double point[4];
             if (!variable.isNull() && readControlPoint(variable.reference(), point))
                 controls.appendPoint(point);
-            break;
-        }
-        case 22: appendDoubleArray(r.readObject().get(), params.keyValues); break;
-        case 23: appendInt32Array(r.readObject().get(), params.keyValues); break;
-        case 24: appendMillisecondArray(r.readObject().get(), params.keyTimes); break;
-        case 25: {
-            std::vector<std::array<double, 4>> points;
-            appendControlPointArray(r.readObject().get(), points);
-            for (const auto& p : points) {
-                double point[4] = { p[0], p[1], p[2], p[3] };
-                controls.appendPoint(point);
-            }
-            break;
-        }
-        default: r.evaluate(); break;
-        }
-    }
+        }),
+        Operand::onObject(22, [&params](ketvm::ObjectRef list) { appendDoubleArray(list.get(), params.keyValues); }),
+        Operand::onObject(23, [&params](ketvm::ObjectRef list) { appendInt32Array(list.get(), params.keyValues); }),
+        Operand::onObject(24, [&params](ketvm::ObjectRef list) { appendMillisecondArray(list.get(), params.keyTimes); }),
+        Operand::onObject(25, appendPoints),
+    });
     if (params.kind == AnimationTaskParams::Spline)
         params.controls = controls.points();
     repeatSection(params, repeatFirst, repeatLast, repeatCount);
@@ -227,162 +215,108 @@ void DynamicLayerControllerCmdExecutor::define()
 
 void DynamicLayerControllerCmdExecutor::remove()
 {
-    CodeReader& r = *reader();
     // The first id of a range, until its last id comes.
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            m_controller.removeAnimation(r.readInt());
-        } else if (tag == 1) {
-            if (r.readBool())
+    std::optional<int32_t> first;
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [this](int32_t id) { m_controller.removeAnimation(id); }),
+        Operand::onBool(1, [this](bool all) {
+            if (all)
                 m_controller.removeAllAnimations();
-        } else if (tag == 2) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (tag == 3) {
-            int32_t last = r.readInt();
-            if (hasFirst)
-                m_controller.removeAnimationRange(first, last);
-            hasFirst = false;
-        } else if (tag == 4) {
-            m_controller.removeLayerAnimations(r.readInt());
-        } else {
-            r.evaluate();
-        }
-    }
+        }),
+        { 2, first },
+        Operand::onInt(3, [this, &first](int32_t last) {
+            if (first)
+                m_controller.removeAnimationRange(*first, last);
+            first.reset();
+        }),
+        Operand::onInt(4, [this](int32_t layerId) { m_controller.removeLayerAnimations(layerId); }),
+    });
 }
 
 void DynamicLayerControllerCmdExecutor::restart()
 {
-    CodeReader& r = *reader();
     // The first id of a range, until its last id comes.
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            m_controller.restartAnimation(r.readInt());
-        } else if (tag == 1) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (tag == 2) {
-            int32_t last = r.readInt();
-            if (hasFirst)
-                m_controller.restartAnimationRange(first, last);
-            hasFirst = false;
-        } else {
-            r.evaluate();
-        }
-    }
+    std::optional<int32_t> first;
+    readOperandBlock(*reader(), {
+        Operand::onInt(0, [this](int32_t id) { m_controller.restartAnimation(id); }),
+        { 1, first },
+        Operand::onInt(2, [this, &first](int32_t last) {
+            if (first)
+                m_controller.restartAnimationRange(*first, last);
+            first.reset();
+        }),
+    });
 }
 
 void DynamicLayerControllerCmdExecutor::chain()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> a;
     std::optional<int32_t> b;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            a = r.readInt();
-        else if (tag == 1)
-            b = r.readInt();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, a }, { 1, b } });
     if (a && b)
         m_controller.chainAnimations(*a, *b);
 }
 
 void DynamicLayerControllerCmdExecutor::wait()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     int32_t count = 1;
     int32_t skipAddress = kNoAddress;
     bool skippable = false;
     bool relative = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        switch (tag) {
-        case 0: id = r.readInt(); break;
-        case 1: count = r.readInt(); break;
-        case 2:
-            skipAddress = static_cast<int32_t>(r.readCodeAddress());
+    readOperandBlock(*reader(), {
+        { 0, id },
+        { 1, count },
+        // A skip address makes the wait skippable.
+        Operand::onCodeAddress(2, [&](uint32_t address) {
+            skipAddress = static_cast<int32_t>(address);
             skippable = true;
-            break;
-        case 3: skippable = r.readBool(); break;
-        case 4: relative = r.readInt() == 1; break;
-        default: r.evaluate(); break;
-        }
-    }
+        }),
+        { 3, skippable },
+        Operand::onInt(4, [&relative](int32_t mode) { relative = mode == 1; }),
+    });
     if (id)
         waitForAnimation(*id, count, skippable, skipAddress, relative);
 }
 
 void DynamicLayerControllerCmdExecutor::stop()
 {
-    CodeReader& r = *reader();
     std::optional<int32_t> id;
     bool jumpToEnd = false;
     bool startFollowUps = false;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            id = r.readInt();
-        else if (tag == 1)
-            jumpToEnd = r.readBool();
-        else if (tag == 2)
-            startFollowUps = r.readBool();
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { { 0, id }, { 1, jumpToEnd }, { 2, startFollowUps } });
     if (id)
         m_controller.stopAnimation(*id, jumpToEnd, startFollowUps);
 }
 
 void DynamicLayerControllerCmdExecutor::stopToEnd()
 {
-    CodeReader& r = *reader();
     bool startFollowUps = false;
     // The first id of a range, until its last id comes.
-    bool hasFirst = false;
-    int32_t first = 0;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0) {
-            startFollowUps = r.readBool();
-        } else if (tag == 1) {
-            m_controller.stopAnimation(r.readInt(), true, startFollowUps);
-        } else if (tag == 2) {
-            first = r.readInt();
-            hasFirst = true;
-        } else if (tag == 3) {
-            int32_t last = r.readInt();
-            if (hasFirst && first <= last) {
+    std::optional<int32_t> first;
+    readOperandBlock(*reader(), {
+        { 0, startFollowUps },
+        Operand::onInt(1, [this, &startFollowUps](int32_t id) { m_controller.stopAnimation(id, true, startFollowUps); }),
+        { 2, first },
+        Operand::onInt(3, [this, &startFollowUps, &first](int32_t last) {
+            if (first && *first <= last) {
                 std::vector<int32_t> ids;
                 const auto& tasks = m_controller.animationManager().getTasks();
-                for (auto it = tasks.lower_bound(first); it != tasks.end() && it->first <= last; ++it)
+                for (auto it = tasks.lower_bound(*first); it != tasks.end() && it->first <= last; ++it)
                     ids.push_back(it->first);
                 for (int32_t id : ids)
                     m_controller.stopAnimation(id, true, startFollowUps);
             }
-            hasFirst = false;
-        } else {
-            r.evaluate();
-        }
-    }
+            first.reset();
+        }),
+    });
 }
 
 void DynamicLayerControllerCmdExecutor::unchain()
 {
-    CodeReader& r = *reader();
     std::vector<int32_t> a;
     std::vector<int32_t> b;
-    for (uint8_t tag = r.readByte(); tag != kEndOfOperands; tag = r.readByte()) {
-        if (tag == 0)
-            a.push_back(r.readInt());
-        else if (tag == 1)
-            b.push_back(r.readInt());
-        else
-            r.evaluate();
-    }
+    readOperandBlock(*reader(), { Operand::list(0, a), Operand::list(1, b) });
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         m_controller.unchainAnimations(a[i], b[i]);
 }

@@ -3,6 +3,7 @@
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
 #include "scenario/CodeReader.h"
+#include "scenario/OperandTable.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VMException.h"
 #include "scenario/VyrReader.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace tyr;
 using namespace tyr::test;
@@ -303,4 +305,65 @@ TEST_F(CodeReaderTest, TheInstructionBudgetEndsAnEndlessOperand)
     EXPECT_EQ(r.readInt(), 7);
     EXPECT_TRUE(r.atEnd());
     EXPECT_TRUE(CapturedLog::instance().lines.empty());
+}
+
+TEST_F(CodeReaderTest, AnOperandTableHandsEachOperandToTheFirstRowTakingItsTag)
+{
+    ScenarioBuilder b;
+    const uint32_t int8Type = b.type("int8", TypeNode::primitive(0));
+    Op c(b.code());
+    c.operand(Op::intValue(0, 4));
+    c.operand(Op::intValue(9, 1)); // no row: evaluated and dropped
+    c.operand(Op::intValue(0, 5)); // a later operand of a field's tag wins
+    c.operand(Op::doubleValue(3, 1.5));
+    c.operand(Op::intValue(4, 7));
+    for (int32_t key : { 10, 11, 12 })
+        c.operand(Op::intValue(5, key));
+    c.operand(Op::expression(6, [int8Type](ExpressionAssembler& e) { e.pushString8(int8Type, "x"); }));
+    c.operand(Op::intValue(7, 2));  // taken by the enabled row after the disabled one
+    c.operand(Op::intValue(20, 8)); // handlers of a run see their tag
+    c.operand(Op::intValue(21, 9));
+    c.operand(Op::expression(1, [int8Type](ExpressionAssembler& e) { e.pushString8(int8Type, "ab"); }));
+    c.endOperands();
+    c.operand(Op::intValue(0, 6));
+    CodeReader& r = load(b);
+
+    int32_t id = 0;
+    bool given = false;
+    std::optional<std::u16string> name;
+    double area[2] = { -1, -1 };
+    std::vector<int32_t> keys;
+    std::string bytes;
+    std::optional<int32_t> seven;
+    int32_t disabled = 0;
+    std::vector<std::pair<int, int32_t>> run;
+    readOperandBlock(r, {
+        { 0, id, given },
+        { 1, name },
+        { 3, 2, area },
+        Operand::list(5, keys, 2),
+        { 6, bytes },
+        Operand::onInt(7, [&](int32_t) { disabled = 1; }).when(false),
+        { 7, seven },
+        Operand::onInt(20, 2, [&](uint8_t tag, int32_t value) { run.emplace_back(tag, value); }),
+    });
+    EXPECT_TRUE(given);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(name, u"ab");
+    EXPECT_EQ(area[0], 1.5);
+    EXPECT_EQ(area[1], 7.0);
+    EXPECT_EQ(keys, (std::vector<int32_t> { 10, 11 }));
+    EXPECT_EQ(bytes, "x");
+    EXPECT_EQ(seven, 2);
+    EXPECT_EQ(disabled, 0);
+    EXPECT_EQ(run, (std::vector<std::pair<int, int32_t>> { { 20, 8 }, { 21, 9 } }));
+    // The block ends at its end tag; the next block is untouched.
+    EXPECT_EQ(r.readByte(), 0);
+    EXPECT_EQ(r.readInt(), 6);
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
+
+    // An operand cut off before its length throws, as the reader's own reads do.
+    ScenarioBuilder cut;
+    Op(cut.code()).raw({ 0x00, 0x10 });
+    EXPECT_THROW(readOperandBlock(load(cut), { { 0, id } }), ketvm::VMException);
 }

@@ -99,11 +99,9 @@ void DropDownList::openDropBox()
         else
             m_dropBox->addItem(text);
     }
-    m_dropBox->updateItems();
     // The box is at least as wide as the list it drops from, so its items line up with it.
-    const int32_t width = getRect().width;
-    if (m_dropBox->getRect().width < width)
-        m_dropBox->packToSize(m_dropBox->getLastAvailable(), width, m_dropBox->getRect().height);
+    m_dropBox->setMinimumWidth(getRect().width);
+    m_dropBox->updateItems();
     if (m_selectedIndex < m_items.size())
         m_dropBox->setSelectedIndex(static_cast<int32_t>(m_selectedIndex));
 

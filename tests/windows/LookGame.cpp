@@ -23,7 +23,23 @@ namespace {
 using Op = CommandAssembler;
 
 // The entries of "img/look.iar", which are also the image resources in this order.
-enum Picture : int32_t { Background, MessageFrame, Mark0, Mark1, IconAll, IconMusic, IconVoice, IconEffect, AlbumA, AlbumB, AlbumC, PictureCount };
+enum Picture : int32_t {
+    Background,
+    MessageFrame,
+    Mark0,
+    Mark1,
+    IconAll,
+    IconMusic,
+    IconVoice,
+    IconEffect,
+    AlbumA,
+    AlbumB,
+    AlbumC,
+    ThumbnailA,
+    ThumbnailB,
+    ThumbnailC,
+    PictureCount
+};
 // The audio resource after the pictures.
 constexpr int32_t TestSound = PictureCount;
 
@@ -63,7 +79,9 @@ std::unique_ptr<ruvo::image::Image> icon(uint32_t rgb)
 std::vector<uint8_t> pictureArchive(const LookGame& game)
 {
     ruvo::test::IarArchive archive;
-    auto add = [&archive](const ruvo::image::Image& image) { archive.entries.push_back(ruvo::test::makePlainEntry(image)); };
+    auto add = [&archive](const ruvo::image::Image& image) {
+        archive.entries.push_back(ruvo::test::makePlainEntry(image));
+    };
     add(*tyr5album::test::albumTestPicture(game.width, game.height, 7));
     // A dark, half-transparent message frame with a light border.
     const int32_t frameW = game.width - 80;
@@ -83,6 +101,8 @@ std::vector<uint8_t> pictureArchive(const LookGame& game)
         add(*icon(rgb));
     for (uint32_t seed : { 1u, 2u, 3u })
         add(*tyr5album::test::albumTestPicture(game.width, game.height, seed));
+    for (uint32_t seed : { 1u, 2u, 3u })
+        add(*tyr5album::test::albumTestPicture(104, 78, seed));
     return ruvo::test::writeIar(archive);
 }
 
@@ -123,7 +143,8 @@ void declareOptions(ScenarioBuilder& game, const LookGame& look)
     game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
     game.option("Title", text(u"システムウィンドウの見本"));
     game.option("Registry",
-        OptionNode::map({ { "Manufacturer", text(u"Tyr5Look") }, { "Application", OptionNode::string(look.application) } }));
+        OptionNode::map(
+            { { "Manufacturer", text(u"Tyr5Look") }, { "Application", OptionNode::string(look.application) } }));
     game.option("MainWindow", OptionNode::map({ { "ClientWidth", OptionNode::integer(look.width) },
                                   { "ClientHeight", OptionNode::integer(look.height) } }));
     game.option("SaveOnExitEnabled", OptionNode::integer(1));
@@ -223,9 +244,12 @@ void writeCode(ScenarioBuilder& game, const LookGame& look, const Strings& str)
         break;
     case LookGame::Tail::Album:
         c.command(0x300, { str(0, u"/pictures"), str(1, u"思い出") });
-        c.command(0x301, { str(0, u"/pictures/garden"), str(1, u"星の庭"), Op::intValue(3, AlbumA) });
-        c.command(0x301, { str(0, u"/pictures/dusk"), str(1, u"夕暮れ"), Op::intValue(3, AlbumB) });
-        c.command(0x301, { str(0, u"/pictures/night"), str(1, u"夜空"), Op::intValue(3, AlbumC) });
+        auto picture = [&](const char16_t* path, const char16_t* title, int32_t thumbnail, int32_t image) {
+            c.command(0x301, { str(0, path), str(1, title), Op::intValue(2, thumbnail), Op::intValue(3, image) });
+        };
+        picture(u"/pictures/garden", u"星の庭", ThumbnailA, AlbumA);
+        picture(u"/pictures/dusk", u"夕暮れ", ThumbnailB, AlbumB);
+        picture(u"/pictures/night", u"夜空", ThumbnailC, AlbumC);
         c.command(0x311, { Op::boolValue(1, true) });
         c.command(0x310, { str(0, u"/pictures") });
         break;

@@ -343,7 +343,7 @@ public:
     }
     void command(const char16_t* name)
     {
-        ASSERT_TRUE(c().userCmdManager->execute(name)) << std::string(name, name + std::char_traits<char16_t>::length(name)).size();
+        ASSERT_TRUE(c().userCmdManager->execute(name)) << ruvo::platform::utf16ToUtf8(name);
         run(500);
     }
     // The last opened window on the screen (the one in front).
@@ -577,6 +577,13 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
 
     GeometryCheck check(window);
     EXPECT_EQ(check.faults(engine.screen(), required), "");
+    if (test.window == Opened::QuickLoadList) {
+        // The open list of dates stands on the screen, as wide as the list it drops from.
+        auto* list = static_cast<ruvo::qiv::DropDownList*>(LookEngine::find(window, "date-list"));
+        ASSERT_TRUE(list && list->getDropBox());
+        EXPECT_EQ(screenRect(list->getDropBox()).width, screenRect(list).width);
+        EXPECT_EQ(GeometryCheck(list->getDropBox()).faults(engine.screen(), {}), "");
+    }
     std::string where;
     EXPECT_TRUE(coversTheGame(engine, window, where)) << "the game shows through at " << where;
 }

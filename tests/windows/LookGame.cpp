@@ -150,6 +150,10 @@ void declareOptions(ScenarioBuilder& game, const LookGame& look)
     game.option("SaveOnExitEnabled", OptionNode::integer(1));
     game.option("VirtualFontMappings", OptionNode::tuple({ text(u"msg:本文フォント::IPAPGothic") }));
     game.option("UserCmdMsgHist", OptionNode::map({ { "CopyEnabled", OptionNode::integer(1) } }));
+    // The right button opens the main menu; keys open the windows directly.
+    game.option("InitialKeyMap",
+        OptionNode::tuple({ text(u"MouseRButton:Scenario.MainMenu"), text(u"S:Scenario.Save"), text(u"L:Scenario.Load"),
+            text(u"C:Scenario.Config"), text(u"H:Scenario.MessageHistory"), text(u"Q:Scenario.QuickSave") }));
 
     auto items = [](std::vector<const char16_t*> names) {
         std::vector<OptionNode> nodes;

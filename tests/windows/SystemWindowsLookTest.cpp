@@ -14,6 +14,7 @@
 #include "app/context/UserSaveLoadProxy.h"
 #include "core/CommandLine.h"
 #include "core/GlobalTimerTaskManager.h"
+#include "core/MessageCatalog.h"
 #include "core/MessagePump.h"
 #include "platform/Utf.h"
 #include "image/Image.h"
@@ -487,6 +488,7 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
     }
 
     std::vector<std::string> required;
+    std::u16string slotNumber;
     const std::vector<std::string> configButtons { "ok-button", "cancel-button", "tab0", "tab1", "tab2", "reset-button" };
     auto openTab = [&](int tab) {
         engine.command(u"Config");
@@ -516,12 +518,17 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
         required = joined(joined(numbered("page%02d", 8), numbered("slot%02d", 8)),
             { "save-on-exit-button", "quick-button", "any-button", "close-button" });
         break;
-    case Opened::SaveConfirmation:
+    case Opened::SaveConfirmation: {
         engine.makeSaves();
         engine.command(u"Save");
-        engine.click(LookEngine::find(engine.topWindow(), "slot00"));
+        auto* slot = LookEngine::find(engine.topWindow(), "slot03");
+        auto* number = dynamic_cast<ruvo::qiv::TextLabel*>(LookEngine::find(slot, "slot03-number"));
+        ASSERT_TRUE(number);
+        slotNumber = number->getText();
+        engine.click(slot);
         required = { "save-button", "cancel-button", "comment" };
         break;
+    }
     case Opened::QuickSave:
         engine.command(u"QuickSave");
         required = { "save-button", "cancel-button", "comment" };
@@ -577,6 +584,12 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
 
     GeometryCheck check(window);
     EXPECT_EQ(check.faults(engine.screen(), required), "");
+    if (test.window == Opened::SaveConfirmation) {
+        // The title numbers the slot as the save window shows it.
+        auto* caption = dynamic_cast<ruvo::qiv::TextLabel*>(LookEngine::find(window, "caption"));
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->getText(), std::u16string(ruvo::core::translate("Save")) + u" : " + slotNumber);
+    }
     if (test.window == Opened::QuickLoadList) {
         // The open list of dates stands on the screen, as wide as the list it drops from.
         auto* list = static_cast<ruvo::qiv::DropDownList*>(LookEngine::find(window, "date-list"));
@@ -588,6 +601,9 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
     EXPECT_TRUE(coversTheGame(engine, window, where)) << "the game shows through at " << where;
 }
 
+// The windows at 800x600, the size the built-in sheet is laid out for, and those that also fit a
+// game of 640x480. The save and load windows do not: two columns of four 385 x 114 slots need an
+// 800x600 screen.
 const Case kCases[] = {
     { "config-general", Opened::ConfigGeneral, 800, 600 },
     { "config-general", Opened::ConfigGeneral, 640, 480 },
@@ -598,8 +614,8 @@ const Case kCases[] = {
     { "save", Opened::Save, 800, 600 },
     { "load", Opened::Load, 800, 600 },
     { "save-confirmation", Opened::SaveConfirmation, 800, 600 },
-    { "save-confirmation", Opened::SaveConfirmation, 640, 480 },
     { "quick-save", Opened::QuickSave, 800, 600 },
+    { "quick-save", Opened::QuickSave, 640, 480 },
     { "quick-load-list", Opened::QuickLoadList, 800, 600 },
     { "message-box", Opened::MessageBox, 800, 600 },
     { "text-input", Opened::TextInput, 800, 600 },

@@ -503,6 +503,8 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
         break;
     case Opened::ConfigSound:
         openTab(1);
+        // The classes the game gives an icon show it beside their name.
+        required = joined(required, { "sound-class0-icon", "sound-class1-icon", "sound-class2-icon", "sound-class4-icon" });
         break;
     case Opened::ConfigKey:
         openTab(2);

@@ -3,6 +3,7 @@
 #include "image/Image.h"
 #include "image/ImageFactories.h"
 #include "tests/support/album/AlbumInterface.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/support/audio/AudioWriters.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/image/IarWriter.h"
@@ -138,13 +139,9 @@ OptionNode soundClass(int32_t id, int32_t parent, const char16_t* name, int32_t 
 
 void declareOptions(ScenarioBuilder& game, const LookGame& look)
 {
-    game.option("CODE_CMD_SYSTEM_NAME", text(u"tyr5+album"));
-    game.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
-    game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
+    for (auto& [key, value] : acceptedScenarioOptions({ { "Registry", registryOption(u"Tyr5Look", look.application) } }))
+        game.option(key, value);
     game.option("Title", text(u"システムウィンドウの見本"));
-    game.option("Registry",
-        OptionNode::map(
-            { { "Manufacturer", text(u"Tyr5Look") }, { "Application", OptionNode::string(look.application) } }));
     game.option("MainWindow", OptionNode::map({ { "ClientWidth", OptionNode::integer(look.width) },
                                   { "ClientHeight", OptionNode::integer(look.height) } }));
     game.option("SaveOnExitEnabled", OptionNode::integer(1));

@@ -839,7 +839,7 @@ void TextArea::drawInlines(ruvo::image::Image& canvas) const
 void TextArea::drawHighlights(ruvo::image::Image& canvas) const
 {
     for (const auto& range : m_highlights) {
-        for (const Rect& r : getRangeRects(*range))
+        for (const Rect& r : getRangeRects(*range, true))
             ruvo::image::fillRect(&canvas, r.x, r.y, r.width, r.height, HighlightColor);
     }
 }
@@ -867,7 +867,7 @@ void TextArea::clearRanges()
     clearHighlights();
 }
 
-std::vector<TextArea::Rect> TextArea::getRangeRects(const InlineRange& range) const
+std::vector<TextArea::Rect> TextArea::getRangeRects(const InlineRange& range, bool withoutBlanks) const
 {
     std::vector<Rect> rects;
     if (range.owner != this || range.from == range.to)
@@ -878,6 +878,8 @@ std::vector<TextArea::Rect> TextArea::getRangeRects(const InlineRange& range) co
         const Inline& item = *m_inlines[i];
         if (item.code == 10)
             continue; // belongs to no line
+        if (withoutBlanks && (item.code == 0x20 || item.code == 0x3000 || item.code == 9))
+            continue;
         Rect cell;
         if (m_vertical)
             cell = { anchorX() - item.placedY + item.ascent - item.height, anchorY() + item.placedX, item.height, item.advance };

@@ -222,8 +222,10 @@ public:
     // ---- ranges and highlights ----
     std::shared_ptr<InlineRange> createRange(int64_t a, int64_t b);
     void clearRanges();
-    // One rectangle per visual line over the cells of the range, in layer coordinates.
-    std::vector<Rect> getRangeRects(const InlineRange& range) const;
+    // One rectangle per visual line over the cells of the range, in layer coordinates. Without
+    // blanks, a line's rectangle spans its other characters only (the ideographic space that
+    // follows a choice is not part of its highlight); a line of blanks alone then has none.
+    std::vector<Rect> getRangeRects(const InlineRange& range, bool withoutBlanks = false) const;
     // The point is in the layer's target space; the left and top edges are inside.
     bool rangeContains(const InlineRange& range, int x, int y) const;
     void invalidateRange(const InlineRange& range);

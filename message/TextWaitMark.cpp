@@ -280,17 +280,19 @@ std::pair<int32_t, int32_t> TextArea::computeMarkPosition(const TextWaitMarkSett
         b = s.y;
         return { r.x + a, r.y + b };
     }
+    // A line with ruby is taller by the ruby above its text: the mark keeps to the text's line,
+    // where it stands on a line without ruby.
     const int count = d.getVisualLineCount();
     const int last = count < 2 ? 0 : count - 1;
     int line = last;
     switch (s.lineMode) {
     case 0:
         line = 0;
-        b = 0;
+        b = d.getVisualLineTextPosition(0);
         break;
     case 1:
         line = last;
-        b = d.getVisualLinePosition(last);
+        b = d.getVisualLineTextPosition(last);
         break;
     case 3:
         line = count;
@@ -303,7 +305,7 @@ std::pair<int32_t, int32_t> TextArea::computeMarkPosition(const TextWaitMarkSett
     default: {
         int32_t room = endAligned(last) ? d.getVisualLineStartX(last) : d.getVisualLineSpace(last);
         line = room < along ? last + 1 : last;
-        b = d.getVisualLinePosition(line);
+        b = d.getVisualLineTextPosition(line);
         break;
     }
     }

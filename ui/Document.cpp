@@ -229,6 +229,17 @@ int Document::getVisualLinePosition(int k) const
     return line.linePositions()[index].top;
 }
 
+int Document::getVisualLineTextPosition(int k) const
+{
+    auto [paragraph, index] = findVisualLine(k);
+    if (paragraph < static_cast<int>(m_layoutedLines.size())) {
+        auto& line = *m_layoutedLines[paragraph];
+        if (index >= 0 && index < static_cast<int>(line.linePositions().size()))
+            return line.linePositions()[index].textTop;
+    }
+    return getVisualLinePosition(k);
+}
+
 int Document::getVisualLineStartX(int k) const
 {
     auto [paragraph, index] = findVisualLine(k);

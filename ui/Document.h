@@ -78,6 +78,9 @@ public:
     std::pair<int, int> findVisualLine(int k) const;
     // Top y of visual line k.
     int getVisualLinePosition(int k) const;
+    // Top y of visual line k's text: below the room its ruby takes above it (the line's top on a
+    // line without ruby, and past the last line).
+    int getVisualLineTextPosition(int k) const;
     // x of the first inline of visual line k.
     int getVisualLineStartX(int k) const;
     // Free space after the last inline of visual line k.

@@ -99,6 +99,8 @@ void DropDownList::openDropBox()
         else
             m_dropBox->addItem(text);
     }
+    // The box is at least as wide as the list it drops from, so its items line up with it.
+    m_dropBox->setMinimumWidth(getRect().width);
     m_dropBox->updateItems();
     if (m_selectedIndex < m_items.size())
         m_dropBox->setSelectedIndex(static_cast<int32_t>(m_selectedIndex));

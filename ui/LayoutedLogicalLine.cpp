@@ -729,6 +729,7 @@ int LayoutedLogicalLine::arrangeVisualLines(int startY, int& visualLine)
         LayoutBoundary* first = lineStart(j);
         LayoutBoundary* last = m_lineBreaks[j];
         int top = -lineAscent - mode.spaceAbove;
+        int textTop = top;
         int bottom = mode.spaceBelow + lineHeight - lineAscent;
         for (LayoutBoundary* b = first; b != last; b = b->nextItem->nextBoundary) {
             LayoutItem& item = *b->nextItem;
@@ -761,6 +762,7 @@ int LayoutedLogicalLine::arrangeVisualLines(int startY, int& visualLine)
                 rubyHeight = below - above;
             }
             top = std::min(top, item.baselineOffset - in.ascent - rubyHeight);
+            textTop = std::min(textTop, item.baselineOffset - in.ascent);
             bottom = std::max(bottom, item.baselineOffset + in.height - in.ascent);
         }
 
@@ -778,7 +780,7 @@ int LayoutedLogicalLine::arrangeVisualLines(int startY, int& visualLine)
                 placedRunEnd = placeRuby(index, x, itemY, visualLine);
             }
         }
-        m_linePositions.push_back({ y, y + bottom - top });
+        m_linePositions.push_back({ y, y + bottom - top, y + textTop - top });
         y += bottom - top + mode.lineSpacing;
         ++visualLine;
     }

@@ -21,6 +21,9 @@ public:
     struct LinePosition {
         int top { 0 };
         int bottom { 0 };
+        // Where the line would begin without its ruby: top moved down by the room the ruby
+        // texts take above the line's own extent (top itself on a line without ruby).
+        int textTop { 0 };
     };
 
     // Builds the chain, classifies the inlines and computes every boundary's spacing.

@@ -114,6 +114,8 @@ void ListBox::updateItems()
             item->setZOrder(-j);
     }
     pack();
+    if (getRect().width < m_minimumWidth)
+        packToSize(getLastAvailable(), m_minimumWidth, getRect().height);
     updateScroll();
 }
 

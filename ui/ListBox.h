@@ -35,8 +35,12 @@ public:
     void removeItem(int32_t index, bool relayout);
     // Takes every item out and scrolls back to the top; the owner calls updateItems when done.
     void removeAllItems();
+    // Orders the items, sizes the list (at least as wide as setMinimumWidth asks) and updates the
+    // scroll bar.
     void updateItems();
     void updateScroll();
+    // A width the list keeps when its own size is smaller (a drop box takes its drop-down list's).
+    void setMinimumWidth(int32_t width) { m_minimumWidth = width; }
     void setSelectedIndex(int32_t index);
     void ensureItemVisible(int32_t index, bool alignTop);
     std::u16string getItemText(int32_t index) const;
@@ -60,6 +64,7 @@ private:
     imagecompo::ComponentPtr<Panel> m_content;
     imagecompo::ComponentPtr<Scrollbar> m_scrollbar;
     ButtonGroup m_group;
+    int32_t m_minimumWidth { 0 };
 };
 
 }

@@ -7,6 +7,8 @@
 #include "raster3d/Canvas.h"
 #include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
+#include "ui/ImageLabel.h"
+#include "ui/ImageLoader.h"
 #include "ui/Layout.h"
 #include "ui/LayoutMath.h"
 #include "ui/PushButton.h"
@@ -223,6 +225,13 @@ void AudioConfigPanel::buildRow(Row& row, ruvo::imagecompo::Component* container
     const int32_t n = row.audioClass;
     auto name = shown(makeComponent<NamePanel>(container, classId("sound-class%d-name", n),
         classId("tyr-config-sound-class-name-l%d", row.level)));
+    // The icon is a scenario image resource; the kit's image loader reads those by index.
+    if (row.icon >= 0) {
+        auto icon = shown(makeComponent<ruvo::qiv::ImageLabel>(name.get(), classId("sound-class%d-icon", n),
+            "tyr-config-sound-class-icon"));
+        icon->setImage(ruvo::qiv::loadImage(row.icon));
+        m_parts.push_back(icon);
+    }
     auto text = shown(makeComponent<ruvo::qiv::TextLabel>(name.get(), classId("sound-class%d-text", n),
         "tyr-config-sound-class-text"));
     text->setText(row.name);

@@ -45,6 +45,16 @@ ComponentPtr<T> shown(ComponentPtr<T> component)
 
 }
 
+ruvo::qiv::Panel* makeScrolledPageContent(Panel& page, std::vector<ComponentPtr<ruvo::imagecompo::Component>>& parts)
+{
+    auto scroll = shown(makeComponent<ruvo::qiv::ScrollablePanel>(&page, "", "tyr-config-page-scroll"));
+    auto content = shown(makeComponent<Panel>(scroll->getWindow(), "", "tyr-config-page-content"));
+    scroll->setContent(content.get());
+    parts.push_back(scroll);
+    parts.push_back(content);
+    return content.get();
+}
+
 TabHeader::TabHeader(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass)
     : UIComponentWithBG(parent, std::move(id), std::move(styleClass), "TabHeader")
 {

@@ -51,6 +51,13 @@ public:
     virtual void pageShown() { updateFromSettings(); }
 };
 
+// The scrolled part of a configuration page: a scroll view (class "tyr-config-page-scroll") that
+// fills the page above its tab footer, and inside it the panel (class "tyr-config-page-content")
+// that holds what the page shows. A page taller or wider than the window scrolls, while its
+// "Reset Tab" stays in view. The parts are kept in parts.
+ruvo::qiv::Panel* makeScrolledPageContent(ruvo::qiv::Panel& page,
+    std::vector<ruvo::imagecompo::ComponentPtr<ruvo::imagecompo::Component>>& parts);
+
 // A row of tab buttons that shows, of the page container's children, only the one whose position
 // is the selected tab's, and then tells the page-shown handler which position that was.
 class TabHeader final : public ruvo::qiv::UIComponentWithBG, public ruvo::core::ChangeListener {

@@ -333,13 +333,14 @@ GeneralConfigPanel::GeneralConfigPanel(ruvo::imagecompo::Component* parent, std:
     : Panel(parent, std::move(id), std::move(styleClass))
 {
     setVisible(true);
+    m_content = makeScrolledPageContent(*this, m_parts);
 }
 
 GeneralConfigPanel::~GeneralConfigPanel() = default;
 
 Panel* GeneralConfigPanel::newCategoryPanel()
 {
-    auto panel = shown(makeComponent<Panel>(this, getId() + "-cat" + std::to_string(m_categoryCounter),
+    auto panel = shown(makeComponent<Panel>(m_content, getId() + "-cat" + std::to_string(m_categoryCounter),
         "tyr-config-category-panel"));
     ++m_categoryCounter;
     m_parts.push_back(panel);

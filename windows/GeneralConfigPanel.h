@@ -155,7 +155,8 @@ public:
         const std::u16string& face);
 };
 
-// A "General" tab: category panels of setting controls in the order of the tab's "Items".
+// A "General" tab: category panels of setting controls in the order of the tab's "Items", in a
+// scroll view that fills the page above its tab footer.
 class GeneralConfigPanel final : public ruvo::qiv::Panel,
                                  public ConfigPanel,
                                  public SettingItemUI::SettingItemValueChangedCallback {
@@ -184,6 +185,8 @@ private:
         const std::shared_ptr<VirtualFontNameTable>& fonts);
 
     int32_t m_categoryCounter { 0 };
+    // Where the categories go: the content of the page's scroll view.
+    ruvo::qiv::Panel* m_content { nullptr };
     std::vector<ConfigPanel*> m_controls;
     std::vector<MessagePreviewPanel*> m_previews;
     ruvo::qiv::Panel* m_category { nullptr };

@@ -118,7 +118,9 @@ KeyMapConfigPanel::~KeyMapConfigPanel()
 
 void KeyMapConfigPanel::buildWidgets()
 {
-    auto current = panel(this, "current-panel", "tyr-config-keymap-current-panel");
+    // The two parts scroll in a view above the tab footer when the window is small.
+    Panel* content = makeScrolledPageContent(*this, m_parts);
+    auto current = panel(content, "current-panel", "tyr-config-keymap-current-panel");
     auto titles = panel(current.get(), "current-list-title", "");
     m_sortByCommand = shown(makeComponent<ruvo::qiv::RadioButton>(titles.get(), "current-list-title-command", ""));
     m_sortByKey = shown(makeComponent<ruvo::qiv::RadioButton>(titles.get(), "current-list-title-key", ""));
@@ -127,7 +129,7 @@ void KeyMapConfigPanel::buildWidgets()
     m_remove = shown(makeComponent<ruvo::qiv::PushButton>(currentFooter.get(), "current-button-remove", ""));
     m_remove->setText(ruvo::core::translate("Remove"));
 
-    auto addition = panel(this, "addition-panel", "tyr-config-keymap-addition-panel");
+    auto addition = panel(content, "addition-panel", "tyr-config-keymap-addition-panel");
     auto body = panel(addition.get(), "addition-body", "tyr-config-keymap-addition-body");
     auto commandColumn = panel(body.get(), "addition-command", "");
     shown(makeComponent<ruvo::qiv::TextLabel>(commandColumn.get(), "addition-command-title", ""))

@@ -117,6 +117,8 @@ private:
     std::vector<int32_t> m_keyCodes;
     int32_t m_sortMode { ByCommand };
     ruvo::qiv::KeyCommandMap m_snapshot;
+    // The page's scroll view and its content.
+    std::vector<ruvo::imagecompo::ComponentPtr<ruvo::imagecompo::Component>> m_parts;
 };
 
 }

@@ -33,6 +33,14 @@ std::u16string ascii(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
+// A slot number as the window and the confirmation's title show it: at least two digits ("05").
+std::u16string slotNumberText(int32_t slot)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", static_cast<int>(slot));
+    return ascii(number);
+}
+
 void setLabel(TextLabel* label, const std::u16string& text)
 {
     if (label && label->getText() != text) {
@@ -115,6 +123,15 @@ SaveSlotButton::SaveSlotButton(ruvo::imagecompo::Component* parent, std::string 
     m_date = label("", c + "-date", nullptr);
     label(id + "-info-comment-caption", c + "-info-caption", ruvo::messageId("Comment/Display Message"));
     m_comment = label("", c + "-comment", nullptr);
+    // Over the button, also while it shows "NO DATA"; clicks pass to the button.
+    m_number = makeComponent<TextLabel>(this, id + "-number", c + "-number");
+    m_number->setMouseTransparent(true);
+    m_number->setVisible(true);
+}
+
+void SaveSlotButton::setSlotNumber(int32_t slot)
+{
+    setLabel(m_number.get(), slotNumberText(slot));
 }
 
 void SaveSlotButton::setHasData(bool hasData)
@@ -255,6 +272,7 @@ void SaveWindowQiv::updateSlot(int32_t position, int32_t slot)
     SaveSlotButton* button = getSlotButton(position);
     if (!button)
         return;
+    button->setSlotNumber(slot);
     ContextSummaryPtr summary = m_manager ? m_manager->readSlotSummary(slot) : nullptr;
     if (summary) {
         auto text = [&summary](const char* name) {
@@ -316,10 +334,8 @@ void SaveWindowQiv::actionPerformed(const ruvo::core::ActionEvent& event)
     if (code < CodeFirstSlot || code >= CodeFirstSlot + SlotsPerPage)
         return;
     int32_t slot = m_currentPage * SlotsPerPage + code - CodeFirstSlot;
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", static_cast<int>(slot));
     std::u16string title = m_saveMode ? ruvo::core::translate("Save") : ruvo::core::translate("Load");
-    title += u" : " + ascii(number);
+    title += u" : " + slotNumberText(slot);
     confirm(title, m_manager->getSlotFilePath(slot), slot);
 }
 

@@ -59,12 +59,15 @@ public:
     void setHasData(bool hasData);
     void setSummary(const std::shared_ptr<ruvo::image::Image>& image, const std::u16string& chapter,
         const std::u16string& date, const std::u16string& comment);
+    // The slot's number as the confirmation's title writes it, shown in the button's corner.
+    void setSlotNumber(int32_t slot);
 
     ruvo::qiv::Panel* getBody() const { return m_body.get(); }
     ruvo::qiv::ImageLabel* getThumbnail() const { return m_thumbnail.get(); }
     ruvo::qiv::TextLabel* getChapter() const { return m_chapter.get(); }
     ruvo::qiv::TextLabel* getDate() const { return m_date.get(); }
     ruvo::qiv::TextLabel* getComment() const { return m_comment.get(); }
+    ruvo::qiv::TextLabel* getNumber() const { return m_number.get(); }
 
 private:
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::Panel> m_body;
@@ -73,6 +76,7 @@ private:
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::TextLabel> m_chapter;
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::TextLabel> m_date;
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::TextLabel> m_comment;
+    ruvo::imagecompo::ComponentPtr<ruvo::qiv::TextLabel> m_number;
 };
 
 // The list of saved games: 8 pages of 8 slots, plus the save-on-exit file, the newest quick save

@@ -1,5 +1,6 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
+#include "image/DrawingPrimitives.h"
 #include "layers/LayerAttributes.h"
 #include "message/CharAtr.h"
 #include "message/SelectCmdExecutor.h"
@@ -145,6 +146,41 @@ TEST_F(Choices, KeysWrapAndEnterJumps)
     EXPECT_EQ(markers->getText(), u"1");
     EXPECT_TRUE(decoder->codeReader().returnStack().empty());
     EXPECT_TRUE(stopped());
+}
+
+// The blank a scenario writes after a choice, to part it from the next ("\x81\x40" is the
+// ideographic space), lies in the choice's range but is not highlighted with it.
+TEST_F(Choices, TheHighlightLeavesOutTheBlankAfterAChoice)
+{
+    one = c.newLabel();
+    c.command(0x71, { string(1, "AB\x81\x40"), CommandAssembler::codeAddress(2, one) });
+    c.command(0x71, { string(1, "C"), CommandAssembler::codeAddress(2, one) });
+    c.command(0x70);
+    c.end();
+    c.bind(one);
+    c.end();
+    start();
+    ASSERT_EQ(global->getText(), u"AB\u3000C");
+    press(40); // choice 0
+    ASSERT_EQ(select->highlighted(), 0);
+    global->redraw();
+    const auto& items = global->inlines();
+    const auto whole = global->getRangeRects(*select->choices()[0].range);
+    const auto drawn = global->getRangeRects(*select->choices()[0].range, true);
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].width, whole[0].width - items[2]->advance);
+    // The top row of a cell: above the glyphs, the canvas is clear unless highlighted.
+    auto highlighted = [&](const Inline& cell) {
+        const int32_t x = global->anchorX() + cell.placedX + cell.advance / 2;
+        const int32_t y = global->anchorY() + cell.placedY - cell.ascent;
+        return (ruvo::image::getPixel(global->canvas().get(), x, y) >> 24) != 0;
+    };
+    EXPECT_TRUE(highlighted(*items[1]));
+    EXPECT_FALSE(highlighted(*items[2]));
+    // The pointer over the blank still finds the choice.
+    EXPECT_TRUE(global->rangeContains(*select->choices()[0].range, whole[0].x + whole[0].width - items[2]->advance / 2,
+        whole[0].y + whole[0].height / 2));
 }
 
 TEST_F(Choices, CallPushAndExpression)

@@ -355,6 +355,26 @@ TEST_F(ClickWait, MarkPositions)
     s.y = 8;
     EXPECT_EQ(global->computeMarkPosition(s, 6, 4), std::make_pair(17, 28));
 
+    // On a line with ruby the mark keeps to the text's line: it stands where it stands, measured
+    // from the text's top, on the same line without ruby.
+    auto markToTextTop = [&](const Inline& onLine, int lineMode) {
+        TextWaitMarkSettings r;
+        r.lineMode = lineMode;
+        return global->computeMarkPosition(r, 6, 4).second - 20 - (onLine.placedY - onLine.ascent);
+    };
+    const int plainFirst = markToTextTop(*items.front(), 0);
+    const int plainLast = markToTextTop(e, 1);
+    global->clearText();
+    global->addRuby({ u"a" }, { u"xy" }, 1);
+    global->addText(u"bc\n");
+    global->addRuby({ u"d" }, { u"xy" }, 1);
+    global->addText(u"e");
+    global->showAll();
+    ASSERT_GT(global->document().getVisualLinePosition(1), top1) << "the ruby makes the lines taller";
+    EXPECT_EQ(markToTextTop(*global->inlines().front(), 0), plainFirst);
+    for (int lineMode : { 1, 2 })
+        EXPECT_EQ(markToTextTop(*global->inlines().back(), lineMode), plainLast) << lineMode;
+
     // Vertical writing turns the axes: across runs right to left.
     global->setVertical(true);
     global->clearText();

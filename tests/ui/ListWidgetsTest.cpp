@@ -55,6 +55,7 @@ constexpr const char* Sheet = R"(
     .bar-first .-qiv-listbox-item-button { width: 200px; }
     ListBox.bar-first { layout: FlowLayout { flow-dir: 2; gap-col: 0px; gap-line: 0px; align-line: 3; single-line: 1; maximize-line-height: 1; }; }
     DropDownList { width: 120px; height: 20px; layout: FlowLayout { gap-col: 0px; }; }
+    DropDownList.dd-wide { width: 180px; }
     .-qiv-dropdownlist-button { width: 20px; height: 20px; }
     .-qiv-dropdownlist-listbox { position: @position-absolute; }
     .fixed { width: 100px; height: 80px; }
@@ -265,6 +266,27 @@ TEST_F(ListWidgets, DropDownOpensChoosesAndCloses)
     EXPECT_EQ(drain(), (Log { "1 2", "16 0" }));
     EXPECT_FALSE(dd->getDropBox());
     EXPECT_EQ(dd->getSelectedText(), u"gamma");
+}
+
+// A list wider than its box's own size drops a box of its width, which keeps it when it lays its
+// items out again; a box wider than its list stays as it is.
+TEST_F(ListWidgets, DropBoxIsAsWideAsItsList)
+{
+    for (const auto& [styleClass, width] : { std::pair { "dd-wide", 180 }, std::pair { "dd", 120 } }) {
+        auto dd = makeComponent<DropDownList>(root.get(), "", styleClass);
+        dd->addItem(u"one");
+        dd->addItem(u"two");
+        dd->pack();
+        ASSERT_EQ(dd->getRect().width, width);
+        dd->openDropBox();
+        ListBox* box = dd->getDropBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->getRect().width, width) << styleClass;
+        box->updateItems();
+        EXPECT_EQ(box->getRect().width, width) << styleClass;
+        dd->closeDropBox();
+        root->removeChild(dd.get());
+    }
 }
 
 TEST_F(ListWidgets, DropDownClosesOnAPressOutside)

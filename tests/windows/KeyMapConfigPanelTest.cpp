@@ -131,7 +131,8 @@ protected:
     ComponentPtr<KeyMapConfigPanel> makePage()
     {
         auto page = ruvo::imagecompo::makeComponent<KeyMapConfigPanel>(w.root(), "tab2-panel", "tyr-config-key-map-panel");
-        page->pack();
+        // A page fills the room its window gives it (its scroll view asks for none).
+        page->packToSize({ 800, 600 }, 720, 460);
         w.pump();
         return page;
     }
@@ -427,8 +428,8 @@ TEST_F(KeyMapPage, FitsItsTabAndDraws)
 TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
 {
     KeyCommandMap map = KeyCommandMap::getCurrent();
-    for (const char16_t* name : { u"Scenario.MessageHistory", u"Scenario.QuickSaveConfirmation", u"Scenario.ScreenShot",
-             u"Scenario.SkipToTheNextChoice", u"Scenario.WindowFrameHider" })
+    for (const char16_t* name : { u"Scenario.MessageHistory", u"Scenario.QuickSaveConfirmationOfTheCurrentGame",
+             u"Scenario.ScreenShot", u"Scenario.SkipToTheNextChoice", u"Scenario.WindowFrameHider" })
         map.addCommand(name);
     KeyCommandMap::setCurrent(map);
     auto [frame, body, tabBody, page] = makePageInWindow();
@@ -438,7 +439,7 @@ TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
     w.savePicture("keymap-page-wide-captions");
 
     // The widest caption is wider than the list; the bar lies inside the list's inner edge.
-    EXPECT_EQ(list->getItemText(5), u"Scenario.QuickSaveConfirmation");
+    EXPECT_EQ(list->getItemText(5), u"Scenario.QuickSaveConfirmationOfTheCurrentGame");
     EXPECT_GT(list->getItem(5)->getPreferredSize().width, list->getRect().width);
     const Box listBox = screenBox(list);
     const Box barBox = screenBox(list->getScrollbar());

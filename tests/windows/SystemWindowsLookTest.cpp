@@ -1,0 +1,644 @@
+// Every system window as a player meets it: the engine starts a game that declares the windows
+// (the whole start-up with its init chain and the built-in style sheet), the window is opened the
+// player's way, its picture is saved (TYR5_PICTURES), and the geometry the player depends on is
+// checked: every control lies whole inside its window and inside the visible part of its page or
+// scroll view, no two controls overlap, texts fit their controls, the window's own buttons can be
+// seen, and the window covers the game under it.
+#include "album/AlbumPictureView.h"
+#include "album/AlbumWindow.h"
+#include "album/AlbumWindowCmdExecutor.h"
+#include "app/AppBase.h"
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "app/context/ContextManager.h"
+#include "app/context/UserSaveLoadProxy.h"
+#include "core/CommandLine.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MessageCatalog.h"
+#include "core/MessagePump.h"
+#include "platform/Utf.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "input/usercmd/UserCmdManager.h"
+#include "layers/ScreenArea.h"
+#include "raster3d/Canvas.h"
+#include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/image/PngWriter.h"
+#include "tests/windows/LookGame.h"
+#include "ui/AbstractButton.h"
+#include "ui/DropDownList.h"
+#include "ui/EditBox.h"
+#include "ui/Frame.h"
+#include "ui/ImageLabel.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
+#include "ui/ScreenInputComponent.h"
+#include "ui/ScrollablePanel.h"
+#include "ui/Scrollbar.h"
+#include "ui/SliderBase.h"
+#include "ui/StyleRuleStore.h"
+#include "ui/TextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace tyr::test {
+namespace {
+
+using ruvo::imagecompo::Component;
+using ruvo::imagecompo::Rect;
+using ruvo::qiv::UIComponent;
+
+constexpr int kEnter = 13;
+
+std::u16string wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+bool intersects(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+        && inner.y + inner.height <= outer.y + outer.height;
+}
+
+Rect overlapOf(const Rect& a, const Rect& b)
+{
+    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int32_t x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
+}
+
+// The component's own rectangle in screen coordinates.
+Rect screenRect(const Component* c)
+{
+    Rect r = c->getRect();
+    for (const Component* p = c; p; p = p->getParent()) {
+        r.x += p->getX();
+        r.y += p->getY();
+    }
+    return r;
+}
+
+std::string describe(const Component* c)
+{
+    std::ostringstream out;
+    if (auto* w = dynamic_cast<const UIComponent*>(c))
+        out << w->getTypeName() << "#" << w->getId() << "." << w->styleClass();
+    else
+        out << typeid(*c).name();
+    const Rect r = screenRect(c);
+    out << " (" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+    std::u16string text;
+    if (auto* label = dynamic_cast<const ruvo::qiv::TextLabel*>(c))
+        text = label->getText();
+    else if (auto* button = dynamic_cast<const ruvo::qiv::AbstractButton*>(c))
+        text = button->getText();
+    if (!text.empty())
+        out << " \"" << ruvo::platform::utf16ToUtf8(text) << "\"";
+    return out.str();
+}
+
+// The viewport of a scroll view: the window panel of a scrollable panel.
+bool isScrollWindow(const Component* c)
+{
+    auto* panel = c->getParent() ? dynamic_cast<const ruvo::qiv::ScrollablePanel*>(c->getParent()) : nullptr;
+    return panel && static_cast<const Component*>(panel->getWindow()) == c;
+}
+
+// The items of a list box stand in a content panel that the list box scrolls.
+bool isListContent(const Component* c)
+{
+    auto* widget = dynamic_cast<const UIComponent*>(c);
+    return widget && widget->styleClass() == "-qiv-listbox-content"
+        && dynamic_cast<const ruvo::qiv::ListBox*>(c->getParent());
+}
+
+// What a player works or reads: the kit's controls, and the album's own image controls (input
+// components that are no container).
+bool isControl(const Component* c)
+{
+    if (dynamic_cast<const ruvo::qiv::AbstractButton*>(c) || dynamic_cast<const ruvo::qiv::TextLabel*>(c)
+        || dynamic_cast<const ruvo::qiv::ImageLabel*>(c) || dynamic_cast<const ruvo::qiv::SliderBase*>(c)
+        || dynamic_cast<const ruvo::qiv::Scrollbar*>(c) || dynamic_cast<const ruvo::qiv::ListBox*>(c)
+        || dynamic_cast<const ruvo::qiv::DropDownList*>(c) || dynamic_cast<const ruvo::qiv::EditBox*>(c))
+        return true;
+    if (dynamic_cast<const UIComponent*>(c) || !dynamic_cast<const ruvo::imagecompo::InputableComponent*>(c))
+        return false;
+    for (const Component* child : c->getChildren()) {
+        if (child->isVisible())
+            return false;
+    }
+    return true;
+}
+
+bool isAncestor(const Component* ancestor, const Component* c)
+{
+    for (const Component* p = c->getParent(); p; p = p->getParent()) {
+        if (p == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// What a player sees of a control: its rectangle, but of a label without a background only its
+// text, placed by the label's alignment (captions are often stretched wider than their text).
+Rect inkRect(const Component* c, const Rect& r)
+{
+    auto* label = const_cast<ruvo::qiv::TextLabel*>(dynamic_cast<const ruvo::qiv::TextLabel*>(c));
+    if (!label || label->getBackgroundShape())
+        return r;
+    const ruvo::qiv::Size text = label->getPreferredSize();
+    const int32_t w = std::min(r.width, text.width);
+    const int32_t h = std::min(r.height, text.height);
+    auto align = [label](const char* name, int32_t fallback) {
+        const auto p = ruvo::qiv::getStyleLayoutProperty(label, name, { ruvo::qiv::LayoutProperty::Number, fallback });
+        return p.kind == ruvo::qiv::LayoutProperty::Number ? std::clamp(p.value, 0, 2) : fallback;
+    };
+    return { r.x + align("text-align-hor", 0) * (r.width - w) / 2, r.y + align("text-align-ver", 1) * (r.height - h) / 2,
+        w, h };
+}
+
+struct Control {
+    const Component* component;
+    Rect rect;    // on the screen
+    Rect visible; // the part the scroll views show
+    Rect ink;     // the part that is drawn (see inkRect), within visible
+};
+
+class GeometryCheck {
+public:
+    explicit GeometryCheck(const Component* window) : m_window(window)
+    {
+        collect(window, screenRect(window));
+    }
+
+    // Every fault found, one per line; empty when the window is sound.
+    std::string faults(const Rect& screen, const std::vector<std::string>& requiredIds) const
+    {
+        std::ostringstream out;
+        if (!contains(screen, screenRect(m_window)))
+            out << "window outside the screen: " << describe(m_window) << "\n";
+        out << m_faults.str();
+        for (size_t i = 0; i < m_controls.size(); ++i) {
+            for (size_t j = i + 1; j < m_controls.size(); ++j) {
+                const Control& a = m_controls[i];
+                const Control& b = m_controls[j];
+                if (isAncestor(a.component, b.component) || isAncestor(b.component, a.component))
+                    continue;
+                if (intersects(a.ink, b.ink))
+                    out << "overlap: " << describe(a.component) << " and " << describe(b.component) << "\n";
+            }
+        }
+        for (const std::string& id : requiredIds) {
+            const Control* found = nullptr;
+            for (const Control& c : m_controls) {
+                auto* w = dynamic_cast<const UIComponent*>(c.component);
+                if (w && w->getId() == id) {
+                    found = &c;
+                    break;
+                }
+            }
+            if (!found)
+                out << "not shown: #" << id << "\n";
+            else if (found->visible.width != found->rect.width || found->visible.height != found->rect.height)
+                out << "not whole in view: " << describe(found->component) << "\n";
+        }
+        return out.str();
+    }
+
+    const std::vector<Control>& controls() const { return m_controls; }
+
+private:
+    // clip: what the scroll views above show. A child lies inside its parent, except the content of
+    // a scroll view, which the scroll bars reach instead.
+    void collect(const Component* c, const Rect& clip)
+    {
+        const Rect area = screenRect(c);
+        const bool scrolled = isScrollWindow(c);
+        if (scrolled)
+            checkScrolling(static_cast<const ruvo::qiv::ScrollablePanel*>(c->getParent()));
+        for (const Component* child : c->getChildren()) {
+            if (!child->isVisible())
+                continue;
+            auto* widget = dynamic_cast<const UIComponent*>(child);
+            const Rect r = screenRect(child);
+            // Pop-ups of their own (sub-menus, tips) stand outside their parents.
+            const bool floating = widget && widget->isAbsolutelyPositioned();
+            const Rect visible = overlapOf(clip, r);
+            // The album's own controls may lie wholly outside their parent, which hides them (its
+            // compact picture bar hides the extended part's buttons); no control may be cut.
+            const bool hiddenByParent = !widget && (visible.width == 0 || visible.height == 0);
+            if (!floating && !scrolled && !isListContent(child) && !hiddenByParent && !contains(area, r))
+                m_faults << "outside its parent or page: " << describe(child) << " in " << describe(c) << "\n";
+            if (isControl(child)) {
+                if (visible.width > 0 && visible.height > 0)
+                    m_controls.push_back({ child, r, visible, overlapOf(visible, inkRect(child, r)) });
+                checkTextFits(child);
+            }
+            collect(child, floating ? r : visible);
+        }
+    }
+
+    // A scroll view whose content is larger than its window shows the bar that reaches the rest.
+    void checkScrolling(const ruvo::qiv::ScrollablePanel* panel)
+    {
+        const Component* content = panel->getContent();
+        if (!content)
+            return;
+        const Rect window = panel->getWindow()->getRect();
+        const Rect inner = content->getRect();
+        if (inner.height > window.height && !panel->getVerticalBar()->isVisible())
+            m_faults << "content taller than its scroll view without a scroll bar: " << describe(panel) << "\n";
+        if (inner.width > window.width && !panel->getHorizontalBar()->isVisible())
+            m_faults << "content wider than its scroll view without a scroll bar: " << describe(panel) << "\n";
+    }
+
+    void checkTextFits(const Component* c)
+    {
+        auto* widget = const_cast<UIComponent*>(dynamic_cast<const UIComponent*>(c));
+        auto* label = dynamic_cast<ruvo::qiv::TextLabel*>(widget);
+        auto* button = dynamic_cast<ruvo::qiv::AbstractButton*>(widget);
+        if (!(label && !label->getText().empty()) && !(button && !button->getText().empty()))
+            return;
+        const ruvo::qiv::Size wanted = widget->getPreferredSize();
+        const Rect r = c->getRect();
+        if (wanted.width > r.width || wanted.height > r.height)
+            m_faults << "text cut (" << wanted.width << "x" << wanted.height << " wanted): " << describe(c) << "\n";
+    }
+
+    const Component* m_window;
+    std::vector<Control> m_controls;
+    std::ostringstream m_faults;
+};
+
+// The engine started on the game as the program starts it, without its main loop: the test moves
+// the fake clock and delivers the timer tasks and messages itself.
+class LookEngine {
+public:
+    explicit LookEngine(LookGame game)
+        : m_game(std::move(game))
+    {
+        ruvo::test::FakeClock::install();
+        const std::string path = m_game.write(m_dir.path());
+        ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(path) });
+        m_app = std::make_unique<EngineApp>(u"Custom Tyr5 System");
+        contributeAllSteps(m_app->initChain());
+        m_started = m_app->init() && m_app->system();
+        if (m_started)
+            run(3000);
+    }
+    ~LookEngine()
+    {
+        m_app.reset();
+        ruvo::core::setCommandLineArgs({});
+    }
+
+    bool started() const { return m_started; }
+    SystemContainer& c() { return *m_app->system(); }
+    ruvo::imagecompo::ScreenInputComponent& root() { return *c().screenInput; }
+    Rect screen() const { return { 0, 0, m_game.width, m_game.height }; }
+
+    // Fake time passes in steps of 10 ms; due tasks run and messages arrive.
+    void run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            ruvo::test::FakeClock::advanceMs(10);
+            ruvo::core::GlobalTimerTaskManager::getInstance().process();
+            ruvo::core::MessagePump::getInstance().process();
+        }
+        ruvo::core::MessagePump::getInstance().process();
+    }
+    void key(int virtualKey)
+    {
+        bool handled = false;
+        root().key(handled, virtualKey, true, false);
+        root().key(handled, virtualKey, false, false);
+        run(100);
+    }
+    void move(int32_t x, int32_t y)
+    {
+        root().mouseMove(x, y, 0);
+        run(50);
+    }
+    void click(int32_t x, int32_t y)
+    {
+        move(x, y);
+        root().leftDown(x, y, 1, false);
+        run(20);
+        root().leftUp(x, y, 0);
+        run(300);
+    }
+    void click(const Component* c)
+    {
+        const Rect r = screenRect(c);
+        click(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    void command(const char16_t* name)
+    {
+        ASSERT_TRUE(c().userCmdManager->execute(name)) << ruvo::platform::utf16ToUtf8(name);
+        run(500);
+    }
+    // The last opened window on the screen (the one in front).
+    ruvo::qiv::Frame* topWindow()
+    {
+        ruvo::qiv::Frame* top = nullptr;
+        for (Component* child : root().getChildren()) {
+            if (auto* frame = dynamic_cast<ruvo::qiv::Frame*>(child); frame && frame->isVisible())
+                top = frame;
+        }
+        return top;
+    }
+    static UIComponent* find(Component* from, const std::string& id, bool visibleOnly = true)
+    {
+        if (!from || (visibleOnly && !from->isVisible()))
+            return nullptr;
+        if (auto* w = dynamic_cast<UIComponent*>(from); w && w->getId() == id)
+            return w;
+        for (Component* child : from->getChildren()) {
+            if (auto* found = find(child, id, visibleOnly))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Saves for the player's turns: two slots with comments and two quick saves.
+    void makeSaves()
+    {
+        ContextManager& manager = *c().contextManager;
+        UserSaveLoadProxy& proxy = *c().userSaveLoadProxy;
+        ASSERT_TRUE(proxy.save(manager.getSlotFilePath(0), u"庭の入口で"));
+        ASSERT_TRUE(proxy.save(manager.getSlotFilePath(3), u""));
+        for (int i = 0; i < 2; ++i) {
+            run(1000);
+            ASSERT_TRUE(proxy.save(manager.getQuickSavePathForSave(), u"クイックセーブ"));
+        }
+    }
+
+    std::shared_ptr<ruvo::image::Image> paint()
+    {
+        std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(m_game.width, m_game.height));
+        ruvo::screen2d::Canvas canvas(target);
+        Component* start = nullptr;
+        root().paint(canvas, &start);
+        return target;
+    }
+
+private:
+    LookGame m_game;
+    XdgSandbox m_sandbox;
+    testsupport::TempDir m_dir;
+    std::unique_ptr<EngineApp> m_app;
+    bool m_started { false };
+};
+
+// The window's pixels, except a margin for its rounded corners, with and without the game's
+// screen under it: equal when the window covers what lies under it.
+bool coversTheGame(LookEngine& engine, const Component* window, std::string& where)
+{
+    auto with = engine.paint();
+    engine.c().screenArea->setVisible(false);
+    auto without = engine.paint();
+    engine.c().screenArea->setVisible(true);
+    const Rect r = overlapOf(screenRect(window), engine.screen());
+    const int32_t margin = 4;
+    for (int32_t y = r.y + margin; y < r.y + r.height - margin; ++y) {
+        for (int32_t x = r.x + margin; x < r.x + r.width - margin; ++x) {
+            if (std::memcmp(with->pixelAddress(x, y), without->pixelAddress(x, y), 3) != 0) {
+                where = std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+enum class Opened {
+    ConfigGeneral,
+    ConfigSound,
+    ConfigKey,
+    Save,
+    Load,
+    SaveConfirmation,
+    QuickSave,
+    QuickLoadList,
+    MessageBox,
+    TextInput,
+    History,
+    MainMenu,
+    Album,
+    PictureView,
+};
+
+struct Case {
+    const char* name;
+    Opened window;
+    int32_t width;
+    int32_t height;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name << "-" << c.width << "x" << c.height;
+}
+
+class SystemWindowsLook : public ::testing::TestWithParam<Case> {};
+
+std::vector<std::string> numbered(const char* format, int count)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+        char id[32];
+        std::snprintf(id, sizeof id, format, i);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
+{
+    const Case& test = GetParam();
+    LookGame game;
+    game.width = test.width;
+    game.height = test.height;
+    game.application = wide(std::string("Look") + test.name + std::to_string(test.width));
+    if (test.window == Opened::TextInput)
+        game.tail = LookGame::Tail::InputString;
+    if (test.window == Opened::Album || test.window == Opened::PictureView)
+        game.tail = LookGame::Tail::Album;
+    LookEngine engine(game);
+    ASSERT_TRUE(engine.started());
+    for (int i = 0; i < LookGame::ClicksBeforeTail; ++i) {
+        engine.key(kEnter);
+        engine.run(3000);
+    }
+
+    std::vector<std::string> required;
+    std::u16string slotNumber;
+    const std::vector<std::string> configButtons { "ok-button", "cancel-button", "tab0", "tab1", "tab2", "reset-button" };
+    auto openTab = [&](int tab) {
+        engine.command(u"Config");
+        auto* button = LookEngine::find(engine.topWindow(), "tab" + std::to_string(tab));
+        ASSERT_TRUE(button);
+        engine.click(button);
+        required = configButtons;
+    };
+    switch (test.window) {
+    case Opened::ConfigGeneral:
+        openTab(0);
+        break;
+    case Opened::ConfigSound:
+        openTab(1);
+        // The classes the game gives an icon show it beside their name.
+        required = joined(required, { "sound-class0-icon", "sound-class1-icon", "sound-class2-icon", "sound-class4-icon" });
+        break;
+    case Opened::ConfigKey:
+        openTab(2);
+        break;
+    case Opened::Save:
+        engine.makeSaves();
+        engine.command(u"Save");
+        required = joined(joined(numbered("page%02d", 8), numbered("slot%02d", 8)), { "any-button", "close-button" });
+        break;
+    case Opened::Load:
+        engine.makeSaves();
+        engine.command(u"Load");
+        required = joined(joined(numbered("page%02d", 8), numbered("slot%02d", 8)),
+            { "save-on-exit-button", "quick-button", "any-button", "close-button" });
+        break;
+    case Opened::SaveConfirmation: {
+        engine.makeSaves();
+        engine.command(u"Save");
+        auto* slot = LookEngine::find(engine.topWindow(), "slot03");
+        auto* number = dynamic_cast<ruvo::qiv::TextLabel*>(LookEngine::find(slot, "slot03-number"));
+        ASSERT_TRUE(number);
+        slotNumber = number->getText();
+        engine.click(slot);
+        required = { "save-button", "cancel-button", "comment" };
+        break;
+    }
+    case Opened::QuickSave:
+        engine.command(u"QuickSave");
+        required = { "save-button", "cancel-button", "comment" };
+        break;
+    case Opened::QuickLoadList: {
+        engine.makeSaves();
+        engine.command(u"QuickLoad");
+        auto* list = LookEngine::find(engine.topWindow(), "date-list");
+        ASSERT_TRUE(list);
+        engine.click(static_cast<ruvo::qiv::DropDownList*>(list)->getChildren().back());
+        required = { "load-button", "cancel-button", "date-list" };
+        break;
+    }
+    case Opened::MessageBox:
+        engine.command(u"Exit");
+        required = { "yes-button", "no-button" };
+        break;
+    case Opened::TextInput:
+        required = { "prompt", "edit-box", "ok-button" };
+        break;
+    case Opened::History:
+        engine.command(u"MessageHistory");
+        required = { "caption", "close-button" };
+        break;
+    case Opened::MainMenu:
+        engine.move(test.width * 3 / 5, test.height / 3);
+        engine.command(u"MainMenu");
+        required = { "buttonSave", "buttonLoad", "buttonQuickSave", "buttonQuickLoad", "buttonAutoClickOn",
+            "buttonFastForwardOn", "buttonMessageHistory", "buttonConfig", "buttonMainMenuCancel" };
+        break;
+    case Opened::Album:
+        break;
+    case Opened::PictureView: {
+        auto* album = dynamic_cast<tyr5album::AlbumWindow*>(engine.topWindow());
+        ASSERT_TRUE(album);
+        const Rect cell = album->cellRect(0);
+        const Rect origin = screenRect(album);
+        engine.click(origin.x + cell.x + cell.width / 2, origin.y + cell.y + cell.height / 2);
+        break;
+    }
+    }
+    engine.run(500);
+    ruvo::qiv::Frame* window = engine.topWindow();
+    ASSERT_TRUE(window) << "no window opened";
+    // The picture view stands inside the album window, over its grid.
+    if (auto* album = dynamic_cast<tyr5album::AlbumWindow*>(window); album && test.window == Opened::PictureView) {
+        window = album->pictureView();
+        ASSERT_TRUE(window) << "no picture view opened";
+    }
+    const std::string picture = std::string("look-") + test.name + "-" + std::to_string(test.width) + "x"
+        + std::to_string(test.height);
+    ruvo::test::savePictureIfAsked(*engine.paint(), picture);
+
+    GeometryCheck check(window);
+    EXPECT_EQ(check.faults(engine.screen(), required), "");
+    if (test.window == Opened::SaveConfirmation) {
+        // The title numbers the slot as the save window shows it.
+        auto* caption = dynamic_cast<ruvo::qiv::TextLabel*>(LookEngine::find(window, "caption"));
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->getText(), std::u16string(ruvo::core::translate("Save")) + u" : " + slotNumber);
+    }
+    if (test.window == Opened::QuickLoadList) {
+        // The open list of dates stands on the screen, as wide as the list it drops from.
+        auto* list = static_cast<ruvo::qiv::DropDownList*>(LookEngine::find(window, "date-list"));
+        ASSERT_TRUE(list && list->getDropBox());
+        EXPECT_EQ(screenRect(list->getDropBox()).width, screenRect(list).width);
+        EXPECT_EQ(GeometryCheck(list->getDropBox()).faults(engine.screen(), {}), "");
+    }
+    std::string where;
+    EXPECT_TRUE(coversTheGame(engine, window, where)) << "the game shows through at " << where;
+}
+
+// The windows at 800x600, the size the built-in sheet is laid out for, and those that also fit a
+// game of 640x480. The save and load windows do not: two columns of four 385 x 114 slots need an
+// 800x600 screen.
+const Case kCases[] = {
+    { "config-general", Opened::ConfigGeneral, 800, 600 },
+    { "config-general", Opened::ConfigGeneral, 640, 480 },
+    { "config-sound", Opened::ConfigSound, 800, 600 },
+    { "config-sound", Opened::ConfigSound, 640, 480 },
+    { "config-key", Opened::ConfigKey, 800, 600 },
+    { "config-key", Opened::ConfigKey, 640, 480 },
+    { "save", Opened::Save, 800, 600 },
+    { "load", Opened::Load, 800, 600 },
+    { "save-confirmation", Opened::SaveConfirmation, 800, 600 },
+    { "quick-save", Opened::QuickSave, 800, 600 },
+    { "quick-save", Opened::QuickSave, 640, 480 },
+    { "quick-load-list", Opened::QuickLoadList, 800, 600 },
+    { "message-box", Opened::MessageBox, 800, 600 },
+    { "text-input", Opened::TextInput, 800, 600 },
+    { "text-input", Opened::TextInput, 640, 480 },
+    { "history", Opened::History, 800, 600 },
+    { "history", Opened::History, 640, 480 },
+    { "main-menu", Opened::MainMenu, 800, 600 },
+    { "main-menu", Opened::MainMenu, 640, 480 },
+    { "album", Opened::Album, 800, 600 },
+    { "picture-view", Opened::PictureView, 800, 600 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, SystemWindowsLook, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = std::string(info.param.name) + "_" + std::to_string(info.param.width);
+        for (char& ch : name) {
+            if (ch == '-')
+                ch = '_';
+        }
+        return name;
+    });
+
+}
+}

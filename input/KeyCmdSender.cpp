@@ -4,6 +4,7 @@
 #include "core/TextEncoding.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/VyrReader.h"
+#include "ui/Frame.h"
 #include "ui/InputableComponent.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/KeyCommandRegistry.h"
@@ -205,8 +206,26 @@ bool KeyCmdSender::hasScenarioBinding(InputableComponent* source, int keyCode, b
     return std::any_of(names.begin(), names.end(), isScenarioName);
 }
 
+namespace {
+
+// Whether the component is a system window (a widget-kit frame) or lies inside one.
+bool inSystemWindow(const ruvo::imagecompo::Component* component)
+{
+    for (; component; component = component->getParent()) {
+        if (dynamic_cast<const ruvo::qiv::Frame*>(component))
+            return true;
+    }
+    return false;
+}
+
+}
+
 void KeyCmdSender::sendMouse(RoutedEventArgs& args, int keyCode, bool pressed)
 {
+    // A click or a wheel turn on a system window is the window's, also where the window leaves it
+    // unhandled: the right button on the name window must not open the menu over it.
+    if (inSystemWindow(args.event.source))
+        return;
     if (sendKey(args.event.source, keyCode, pressed, args.event.modifiers))
         args.handled = true;
 }

@@ -43,9 +43,10 @@ const CodeCmdTableRow<ContextCmdExecutor>* ContextCmdExecutor::commandTable()
 
 void ContextCmdExecutor::runWindowCommand(const char16_t* name)
 {
-    UserCmdPtr command = m_userCommands ? m_userCommands->find(name) : nullptr;
-    if (command && !command->isRunning())
-        command->execute();
+    // Started as running, so that the window's close finishes it and the player's key for the
+    // same window does not open (and pause the game for) a second one over it.
+    if (UserCmdPtr command = m_userCommands ? m_userCommands->find(name) : nullptr)
+        command->startDespiteDisabled();
 }
 
 void ContextCmdExecutor::save()

@@ -61,7 +61,19 @@ void UserCmd::removeStateObserver(UserCmdStateObserver* observer)
 
 bool UserCmd::start(const boost::any* argument, UserCmdSender* sender)
 {
-    if (!isEnabled() || m_running)
+    if (!isEnabled())
+        return false;
+    return run(argument, sender);
+}
+
+bool UserCmd::startDespiteDisabled()
+{
+    return run(nullptr, nullptr);
+}
+
+bool UserCmd::run(const boost::any* argument, UserCmdSender* sender)
+{
+    if (m_running)
         return false;
     m_sender = sender;
     m_running = true;

@@ -63,11 +63,16 @@ public:
     // completion listener (null clears it), the command runs and, when it is still running after
     // execute returned, the observers are told.
     bool start(const boost::any* argument, UserCmdSender* sender = nullptr);
+    // Starts the command as start does, also while it is disabled: the scenario's own request for
+    // a window (its save or load command without a target). False when it is running already.
+    bool startDespiteDisabled();
     // Drops the completion listener when it is this sender (a sender that goes away while the
     // command runs).
     void forgetSender(UserCmdSender* sender);
 
 private:
+    bool run(const boost::any* argument, UserCmdSender* sender);
+
     std::u16string m_name;
     int32_t m_priority;
     bool m_exclusive;

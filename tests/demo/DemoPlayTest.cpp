@@ -14,9 +14,14 @@
 #include "message/TextAreaInline.h"
 #include "message/TextAreaLayer.h"
 #include "message/UserCmdHideFrames.h"
+#include "scenario/ExecSpeed.h"
+#include "scenario/PauseState.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
+#include "ui/AbstractButton.h"
+#include "ui/Frame.h"
 #include "ui/ScreenInputComponent.h"
+#include "ui/SliderBase.h"
 
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
@@ -189,16 +194,113 @@ bool near(uint32_t a, uint32_t b, int tolerance = 8)
     return true;
 }
 
+using ruvo::imagecompo::Component;
+using ruvo::imagecompo::Rect;
+
+// The system window in front: the last visible widget-kit frame over the game.
+ruvo::qiv::Frame* frontWindow(DemoPlayer& p)
+{
+    ruvo::qiv::Frame* front = nullptr;
+    for (Component* child : p.system().screenInput->getChildren()) {
+        if (auto* frame = dynamic_cast<ruvo::qiv::Frame*>(child); frame && frame->isVisible())
+            front = frame;
+    }
+    return front;
 }
 
-// The player's path through the demo: a new game from the title, the scene (with a look at the
-// picture behind the hidden message window) with its choice and its save, back to the title, quit;
-// then a second start that continues from the save. The choices are taken with the mouse, except
-// "quit" the first time, which goes by the arrow keys and Enter as a click wait does once.
+// A visible widget of that id in the window in front (or under `from`).
+ruvo::qiv::UIComponent* findWidget(Component* from, const std::string& id)
+{
+    if (!from || !from->isVisible())
+        return nullptr;
+    if (auto* widget = dynamic_cast<ruvo::qiv::UIComponent*>(from); widget && widget->getId() == id)
+        return widget;
+    for (Component* child : from->getChildren()) {
+        if (auto* found = findWidget(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+ruvo::qiv::UIComponent* shownWidget(DemoPlayer& p, const std::string& id)
+{
+    return findWidget(frontWindow(p), id);
+}
+
+// A component's rectangle in the window's client area.
+Rect screenRect(const Component* c)
+{
+    Rect r = c->getRect();
+    for (const Component* p = c; p; p = p->getParent()) {
+        r.x += p->getX();
+        r.y += p->getY();
+    }
+    return r;
+}
+
+// Waits until a window in front shows the widget, then clicks its middle as a player would.
+bool clickWidget(DemoPlayer& p, const std::string& id)
+{
+    if (!p.waitUntil("the widget " + id, [&] { return shownWidget(p, id) != nullptr; }, 5000))
+        return false;
+    const Rect r = screenRect(shownWidget(p, id));
+    p.click(r.x + r.width / 2, r.y + r.height / 2);
+    return true;
+}
+
+bool noWindowOpen(DemoPlayer& p)
+{
+    return p.waitUntil("every window to close and the game to go on",
+        [&] { return frontWindow(p) == nullptr && !p.system().pauseState->isPaused(); }, 5000);
+}
+
+// How long the page that the next click brings takes to show whole (at the fastest speed it
+// shows at once).
+uint32_t typingTimeOfNextPage(DemoPlayer& p)
+{
+    const std::u16string before = shownText(p);
+    const uint32_t start = p.nowMs();
+    p.click();
+    EXPECT_TRUE(p.waitUntil("the next page", [&] {
+        const std::u16string now = shownText(p);
+        return now != before && now != u"(still typing)" && !now.empty();
+    }, 20000));
+    return p.nowMs() - start;
+}
+
+// The player drags nothing: clicks at one end of the general tab's message speed slider until it
+// stands there.
+void setMessageSpeedByMouse(DemoPlayer& p, bool fastest)
+{
+    SettingItemPtr speed = p.system().userSettingManager->findItem(u"UserMessageSpeed");
+    ASSERT_NE(speed, nullptr);
+    const int32_t target = fastest ? speed->getMaxIndex() : speed->getMinValue();
+    ASSERT_TRUE(p.waitUntil("the speed slider", [&] { return shownWidget(p, "slider_UserMessageSpeed") != nullptr; }, 5000));
+    for (int i = 0; i < 24 && speed->getIndex() != target; ++i) {
+        const Rect r = screenRect(shownWidget(p, "slider_UserMessageSpeed"));
+        p.click(fastest ? r.x + r.width - 2 : r.x + 1, r.y + r.height / 2);
+        p.runFor(50);
+    }
+    EXPECT_EQ(speed->getIndex(), target);
+}
+
+bool voicePlays(DemoPlayer& p, int32_t soundId, int32_t resource)
+{
+    Sound* sound = p.system().audioManager->findSound(soundId);
+    return sound && sound->resourceIndex() == resource && sound->isChannelPlaying();
+}
+
+}
+
+// The player's path through the demo: a new game from the title, the name left empty (the
+// traveller's name), the scene (with a look at the picture behind the hidden message window) with
+// its choice and its save, back to the title, quit; then a second start that continues from the
+// save through the load window. The choices are taken with the mouse, except "quit" the first
+// time, which goes by the arrow keys and Enter as a click wait does once.
 TEST(DemoPlayTest, NewGameSaveAndContinue)
 {
     tyr::test::XdgSandbox folders;
-    const std::u16string answer = u"見上げるうちに日は傾き、空は夕暮れの色に染まった。";
+    const std::u16string evening = u"「夕暮れの空は、一日でいちばんやさしい色ね」";
     const std::u16string savedLine = u"ここまでの記録を残しました。";
 
     DemoPlayer first;
@@ -213,6 +315,10 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
         // "start" with the mouse: the pointer over it lights it up, a click takes it.
         chooseByMouse(p, 0, "demo-title-hover");
+        // The name is asked first; Enter on the empty box keeps the traveller's name.
+        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
+        p.savePicture("demo-name");
+        p.press(SDLK_RETURN);
         ASSERT_TRUE(reads(p, u"春の午後、星の庭には風がやわらかく吹いていた。"));
         ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Day);
@@ -221,24 +327,32 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         p.savePicture("demo-scene");
         hideAndBringBackFrames(p);
 
-        // A click on the message window itself goes on too.
+        // A click on the message window itself goes on too; the keeper greets the player by name
+        // and her voice plays with the line.
         p.click(demo::MessageX + 300, demo::MessageY + 60);
-        ASSERT_TRUE(reads(p, u"「また来たのね」と、花の向こうで誰かが笑った。"));
+        EXPECT_TRUE(p.waitUntil("the keeper's voice", [&] { return voicePlays(p, demo::VoiceSound, demo::VoiceFirst); }, 1000));
+        ASSERT_TRUE(reads(p, u"「また来たのね、旅の人さん」と、花の向こうで誰かが笑った。"));
         ASSERT_TRUE(waitsForClick(p));
         p.press(SDLK_RETURN);
+        ASSERT_TRUE(reads(p, u"「わたしはステラ。この庭の花と星の番をしているの」"));
+        ASSERT_TRUE(waitsForClick(p));
+        p.click();
 
         // The question and its two answers; the second one, "the sky", by mouse.
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
         ASSERT_TRUE(waitsForChoice(p));
         p.savePicture("demo-choice");
         chooseByMouse(p, 1, "demo-choice-hover");
-        ASSERT_TRUE(reads(p, answer));
+        ASSERT_TRUE(reads(p, u"見上げるうちに日は傾き、空は夕暮れの色に染まった。"));
         ASSERT_TRUE(waitsForClick(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
         p.click();
+        ASSERT_TRUE(reads(p, evening));
+        ASSERT_TRUE(waitsForClick(p));
+        p.click();
 
-        // Saved to slot 1 with the text on screen at that moment.
+        // Saved to slot 1 with the chapter, a comment and the text on screen at that moment.
         ASSERT_TRUE(reads(p, savedLine));
         ContextManager& contexts = *p.system().contextManager;
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(contexts.getSlotFilePath(demo::SaveSlot))));
@@ -246,7 +360,9 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         ASSERT_NE(summary, nullptr);
         const ContextSummaryString* text = summary->getString("textarea");
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(utf8(text->getText()), utf8(answer));
+        EXPECT_EQ(utf8(text->getText()), utf8(evening));
+        ASSERT_NE(summary->getString("chapter"), nullptr);
+        EXPECT_EQ(utf8(summary->getString("chapter")->getText()), utf8(u"第一章　星の庭"));
         ASSERT_TRUE(waitsForClick(p));
         p.click();
 
@@ -265,11 +381,16 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     exitCode = second.play(kDemo, [&](DemoPlayer& p) {
         ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
+        // "continue" opens the load window; the player takes the scene's save in slot 1.
         chooseByMouse(p, 1);
+        ASSERT_TRUE(clickWidget(p, "slot01"));
+        p.savePicture("demo-continue-confirm");
+        ASSERT_TRUE(clickWidget(p, "load-button"));
 
         // The saved game goes on after its save: the dusk picture and the same line.
         ASSERT_TRUE(reads(p, savedLine));
         ASSERT_TRUE(waitsForClick(p));
+        EXPECT_TRUE(noWindowOpen(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Dusk);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x463C8C, 12)) << std::hex << p.pixel(20, 20);
         EXPECT_TRUE(musicPlays(p));
@@ -280,6 +401,121 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         ASSERT_TRUE(waitsForChoice(p));
         chooseByMouse(p, 2);
         p.waitForEnd();
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// The system windows as the player reaches them with the mouse, the wheel and keys: a typed name,
+// the right-click menu's save into slot 2 and the load window's way back to it, the message speed
+// on the configuration's general tab, the history on the wheel, and skipping over read text up to
+// the next choice on the second play.
+TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
+{
+    tyr::test::XdgSandbox folders;
+    const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
+    const std::u16string greeting = u"「また来たのね、ユキさん」と、花の向こうで誰かが笑った。";
+    const std::u16string question = u"「今日は何を見に来たの？」花を見に　空を見に";
+    DemoPlayer player;
+    int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(reads(p, u"はじめから　おわる"));
+        ASSERT_TRUE(waitsForChoice(p));
+        chooseByMouse(p, 0);
+        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
+        p.type("ユキ");
+        ASSERT_TRUE(clickWidget(p, "ok-button"));
+        ASSERT_TRUE(reads(p, firstLine));
+        ASSERT_TRUE(waitsForClick(p));
+
+        // The right button opens the menu at the pointer; "Save" there opens the save window.
+        p.rightClick(560, 160);
+        ASSERT_TRUE(clickWidget(p, "buttonSave"));
+        ASSERT_TRUE(clickWidget(p, "slot02"));
+        p.savePicture("demo-save-confirm");
+        ASSERT_TRUE(clickWidget(p, "save-button"));
+        ContextManager& contexts = *p.system().contextManager;
+        ASSERT_TRUE(p.waitUntil("the save in slot 2", [&] { return contexts.readSlotSummary(2) != nullptr; }, 5000));
+        ContextSummaryPtr summary = contexts.readSlotSummary(2);
+        ASSERT_NE(summary->getString("chapter"), nullptr);
+        EXPECT_EQ(utf8(summary->getString("chapter")->getText()), utf8(u"第一章　星の庭"));
+        EXPECT_NE(summary->findItem("thumbnail"), nullptr);
+        p.savePicture("demo-saved");
+        ASSERT_TRUE(clickWidget(p, "close-button"));
+        ASSERT_TRUE(noWindowOpen(p));
+        EXPECT_EQ(shownText(p), firstLine);
+        EXPECT_EQ(p.system().clickCmdExecutor->state(), ClickCmdExecutor::ClickWait);
+
+        // On to the next page, then back by the load window (the L key) to the save in slot 2.
+        p.click();
+        ASSERT_TRUE(reads(p, greeting));
+        p.press(SDLK_l);
+        ASSERT_TRUE(clickWidget(p, "slot02"));
+        ASSERT_TRUE(clickWidget(p, "load-button"));
+        ASSERT_TRUE(reads(p, firstLine));
+        ASSERT_TRUE(waitsForClick(p));
+        ASSERT_TRUE(noWindowOpen(p));
+
+        // The message speed on the general tab takes effect on the next page: slowest, then fastest.
+        p.rightClick(560, 160);
+        ASSERT_TRUE(clickWidget(p, "buttonConfig"));
+        ASSERT_TRUE(clickWidget(p, "tab0"));
+        setMessageSpeedByMouse(p, false);
+        p.savePicture("demo-config-general");
+        ASSERT_TRUE(clickWidget(p, "ok-button"));
+        ASSERT_TRUE(noWindowOpen(p));
+        const uint32_t slow = typingTimeOfNextPage(p);
+        ASSERT_TRUE(reads(p, greeting));
+        p.press(SDLK_c);
+        ASSERT_TRUE(clickWidget(p, "tab0"));
+        setMessageSpeedByMouse(p, true);
+        ASSERT_TRUE(clickWidget(p, "ok-button"));
+        ASSERT_TRUE(noWindowOpen(p));
+        const uint32_t fast = typingTimeOfNextPage(p);
+        EXPECT_LT(fast * 2, slow) << "slowest " << slow << " ms, fastest " << fast << " ms";
+        ASSERT_TRUE(reads(p, u"「わたしはステラ。この庭の花と星の番をしているの」"));
+
+        // The wheel turned up opens the history over the game; its close button closes it.
+        p.wheel(400, 300, 1);
+        ASSERT_TRUE(p.waitUntil("the history", [&] { return shownWidget(p, "close-button") != nullptr; }, 5000));
+        EXPECT_TRUE(p.system().pauseState->isPaused());
+        p.savePicture("demo-history");
+        ASSERT_TRUE(clickWidget(p, "close-button"));
+        ASSERT_TRUE(noWindowOpen(p));
+        EXPECT_EQ(p.system().clickCmdExecutor->state(), ClickCmdExecutor::ClickWait);
+        // V plays the keeper's last line again, in the voice class, beside the game's own sounds.
+        p.press(SDLK_v);
+        EXPECT_TRUE(p.waitUntil("the voice again", [&] { return voicePlays(p, demo::ReplaySoundFirst, demo::VoiceFirst + 1); }, 1000));
+
+        // Through the choice ("the flowers") and the scene's end back to the title.
+        p.click();
+        ASSERT_TRUE(reads(p, question));
+        ASSERT_TRUE(waitsForChoice(p));
+        chooseByMouse(p, 0);
+        for (const char16_t* line : { u"足もとでは、小さな花がいっせいに揺れていた。", u"「どの花も、あなたが来るのを待っていたのよ」",
+                 u"ここまでの記録を残しました。" }) {
+            ASSERT_TRUE(reads(p, line));
+            ASSERT_TRUE(waitsForClick(p));
+            p.click();
+        }
+
+        // A second play: the name is not asked again; the menu's skip runs over the pages read
+        // before and stops at the question, whose choice waits for the player.
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(waitsForChoice(p));
+        chooseByMouse(p, 0);
+        ASSERT_TRUE(reads(p, firstLine));
+        ASSERT_TRUE(waitsForClick(p));
+        ExecSpeed& speed = *p.system().execSpeed;
+        p.rightClick(560, 160);
+        ASSERT_TRUE(clickWidget(p, "buttonFastForwardOn"));
+        const uint32_t skipStart = p.nowMs();
+        EXPECT_TRUE(p.waitUntil("skipping", [&] { return speed.isFastForward(); }, 2000));
+        ASSERT_TRUE(waitsForChoice(p));
+        EXPECT_EQ(shownText(p), question);
+        EXPECT_FALSE(speed.isFastForward());
+        EXPECT_LT(p.nowMs() - skipStart, 3000u);
+        p.runFor(500);
+        EXPECT_EQ(p.system().selectCmdExecutor->state(), SelectCmdExecutor::Selecting);
+        p.savePicture("demo-skipped-to-choice");
     });
     EXPECT_EQ(exitCode, 0);
 }

@@ -10,12 +10,17 @@
 #include "platform/WindowSdlRaw.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/support/image/PngWriter.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tyr::test {
 
@@ -39,8 +44,37 @@ DemoPlayer::DemoPlayer()
 
 DemoPlayer::~DemoPlayer() = default;
 
+namespace {
+
+// A runtime folder of the play's own: the games that tests play side by side do not find each
+// other as a running instance of the same game.
+class PrivateRuntimeDir {
+public:
+    PrivateRuntimeDir()
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            m_old = old;
+        chmod(m_dir.path().c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+    }
+    ~PrivateRuntimeDir()
+    {
+        if (m_old)
+            setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    std::optional<std::string> m_old;
+};
+
+}
+
 int DemoPlayer::play(const std::string& scenarioPath, const std::function<void(DemoPlayer&)>& script)
 {
+    PrivateRuntimeDir runtime;
     ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(scenarioPath) });
     m_scriptTurn = m_engineDone = m_scriptDone = m_closing = m_lastWaitEndless = m_focused = false;
     int exitCode = -1;
@@ -212,7 +246,7 @@ void DemoPlayer::rightClick(int32_t x, int32_t y)
     clickWith(SDL_BUTTON_RIGHT, x, y);
 }
 
-void DemoPlayer::press(SDL_Keycode key)
+void DemoPlayer::focusKeyboard()
 {
     ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
     ASSERT_NE(raw, nullptr);
@@ -225,6 +259,13 @@ void DemoPlayer::press(SDL_Keycode key)
         focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
         pushEvent(&focus);
     }
+}
+
+void DemoPlayer::press(SDL_Keycode key)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    focusKeyboard();
     SDL_Event down {};
     down.type = SDL_KEYDOWN;
     down.key.windowID = SDL_GetWindowID(raw->nativeWindow());
@@ -236,6 +277,36 @@ void DemoPlayer::press(SDL_Keycode key)
     up.type = SDL_KEYUP;
     up.key.state = SDL_RELEASED;
     pushEvent(&up);
+    giveTurnToEngine();
+}
+
+void DemoPlayer::wheel(int32_t x, int32_t y, int32_t notches)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    pushMotion(x, y);
+    SDL_Event event {};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(raw->nativeWindow());
+    event.wheel.y = notches;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    pushEvent(&event);
+    giveTurnToEngine();
+}
+
+void DemoPlayer::type(const std::string& text)
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    ASSERT_NE(raw, nullptr);
+    focusKeyboard();
+    SDL_Event event {};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(raw->nativeWindow());
+    ASSERT_LT(text.size(), sizeof event.text.text);
+    std::memcpy(event.text.text, text.c_str(), text.size() + 1);
+    pushEvent(&event);
     giveTurnToEngine();
 }
 

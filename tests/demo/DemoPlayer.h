@@ -57,6 +57,10 @@ public:
     void click(int32_t x = 400, int32_t y = 300);
     void rightClick(int32_t x = 400, int32_t y = 300);
     void press(SDL_Keycode key);
+    // The wheel turned at (x, y): notches above 0 away from the player, below 0 towards.
+    void wheel(int32_t x, int32_t y, int32_t notches);
+    // Text typed into the focused edit box (UTF-8, as a keyboard's input method delivers it).
+    void type(const std::string& text);
 
     // Runs on the engine's init chain before it starts (tests add or swap steps).
     std::function<void(InitChain&)> setUpChain;
@@ -76,6 +80,7 @@ private:
     void pushEvent(void* event);
     void pushMotion(int32_t x, int32_t y);
     void clickWith(uint8_t button, int32_t x, int32_t y);
+    void focusKeyboard();
 
     std::unique_ptr<ruvo::test::FakeInputWaiter> m_waiter;
     tyr::EngineApp* m_app { nullptr };

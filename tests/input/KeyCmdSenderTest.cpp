@@ -2,6 +2,8 @@
 
 #include "input/usercmd/UserCmdManager.h"
 #include "ui/ComponentHandle.h"
+#include "ui/Frame.h"
+#include "ui/Panel.h"
 #include "ui/InputableComponent.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/KeyCommandRegistry.h"
@@ -257,4 +259,27 @@ TEST_F(KeyCmdSenderTest, MouseButtonsAndWheelAreConsumedOnlyWhenACommandStarted)
     sender.wheelMoved(args);
     EXPECT_FALSE(args.handled);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(KeyCmdSenderTest, MouseOnASystemWindowStartsNothing)
+{
+    add(u"Menu");
+    add(u"History");
+    bind({ u"MouseRButton:Scenario.Menu", u"MouseWheelPositive:Scenario.History" });
+    auto window = ruvo::imagecompo::makeComponent<ruvo::qiv::Frame>(root.get(), "", "window");
+    auto inside = ruvo::imagecompo::makeComponent<ruvo::qiv::Panel>(window.get(), "", "page");
+    for (InputableComponent* source : { static_cast<InputableComponent*>(window.get()), static_cast<InputableComponent*>(inside.get()) }) {
+        RoutedEventArgs right = mouse();
+        right.event.source = source;
+        sender.rightPressed(right);
+        RoutedEventArgs wheel = mouse(120);
+        wheel.event.source = source;
+        sender.wheelMoved(wheel);
+        EXPECT_FALSE(right.handled || wheel.handled);
+    }
+    EXPECT_TRUE(log.empty());
+    // Beside the window the same click opens the menu.
+    RoutedEventArgs right = mouse();
+    sender.rightPressed(right);
+    EXPECT_EQ(log, std::vector<std::u16string> { u"Menu" });
 }

@@ -4,6 +4,7 @@
 //   img/mark.iar    0-7: the click-wait mark's frames (24 x 24)
 //   img/frame.iar   0: the message window's frame (720 x 150)
 //   sound/music.war 0: a short tune (Ogg Vorbis) that loops endlessly without a seam
+//   sound/voice.war 0-3: the voiced lines; sound/chime.war 0: a chime (DemoVoices.cpp)
 // Usage: demo_assets <output folder>
 
 #include "image/DrawingPrimitives.h"
@@ -14,6 +15,7 @@
 #include "tests/support/image/IarWriter.h"
 #include "tests/support/image/PngWriter.h"
 #include "tools/assembler/Assembler.h"
+#include "tools/assets/DemoVoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +245,7 @@ int main(int argc, char** argv)
         music.payload = tyr::testsupport::encodeOggVorbis(samples, 1, 22050, 0.2f);
         std::string war = tyr::testsupport::makeWar({ music });
         tyr::tools::writeFileReplacing(out / "sound" / "music.war", war.data(), war.size());
+        demo::assets::writeVoices(out);
 
         ruvo::test::savePictureIfAsked(*title, "demo-title");
         ruvo::test::savePictureIfAsked(*day, "demo-day");

@@ -305,7 +305,9 @@ TEST_F(ContextEngineTest, ContextCommands)
         for (int i = 0; i < 4; ++i)
             c.command(0x40, { text(1, u"auto.sdt", stringType), Op::intValue(7, 3),
                                 text(2, u"save " + std::u16string(1, char16_t(u'0' + i)), stringType) });
-        // No target: the save window, even while saving is off.
+        // No target: the save window, even while saving is off; asked again while it is open, no
+        // second window.
+        c.command(0x40, {});
         c.command(0x40, {});
         c.command(0x41, { Op::boolValue(0, true), Op::boolValue(1, true) });
         c.command(0x43, { Op::boolValue(0, true) });
@@ -339,6 +341,11 @@ TEST_F(ContextEngineTest, ContextCommands)
     EXPECT_EQ(commentOf("auto1.sdt"), u"save 1");
     EXPECT_EQ(commentOf("auto2.sdt"), u"save 2");
     EXPECT_EQ(save->runs, 1);
+    // Running until its window closes: the player's key for it opens nothing over it either.
+    EXPECT_TRUE(save->isRunning());
+    EXPECT_FALSE(save->start(nullptr));
+    save->finish(true);
+    EXPECT_FALSE(save->isRunning());
     EXPECT_EQ(engine.game(A), 2);
     EXPECT_TRUE(std::filesystem::exists(dataFile("persists.cfg")));
 

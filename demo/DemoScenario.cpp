@@ -345,6 +345,7 @@ void buildDemo(ScenarioBuilder& game)
     // The title: "continue" is offered when a slot of the save window's first page holds a save.
     c.bind(title);
     newPage(c);
+    c.command(0x219, { Op::boolValue(1, false) }); // the title's choices stay out of the history
     c.command(0x41, { Op::boolValue(0, false) }); // nothing to save on the title
     c.command(0x43, { Op::boolValue(0, true) });
     showBackground(c, Title, CrossFade);
@@ -363,6 +364,7 @@ void buildDemo(ScenarioBuilder& game)
 
     // The scene.
     c.bind(scene);
+    c.command(0x219, { Op::boolValue(1, true) });
     c.command(0x41, { Op::boolValue(0, true) });
     c.command(0x44, { str(0, u"第一章　星の庭") });
     newPage(c, true);

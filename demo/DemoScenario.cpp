@@ -70,7 +70,7 @@ void declarePlayerOptions(ScenarioBuilder& game)
     // The keys the README lists. Ctrl skips while held; the right button and Esc open the menu,
     // the wheel turned up the message history.
     game.option("InitialKeyMap",
-        list({ u"MouseRButton:Scenario.MainMenu", u"Escape:Scenario.MainMenu",
+        list({ u"MouseRButton:Scenario.MainMenu", u"Esc:Scenario.MainMenu",
             u"MouseWheelPositive:Scenario.MessageHistory", u"B:Scenario.MessageHistory", u"S:Scenario.Save",
             u"L:Scenario.Load", u"F5:Scenario.QuickSave", u"F9:Scenario.QuickLoad", u"C:Scenario.Config",
             u"A:Scenario.AutoClickToggle", u"F:Scenario.FastForwardToggle", u"Ctrl:Scenario.FastForwardOn",

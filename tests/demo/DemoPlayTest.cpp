@@ -453,6 +453,11 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
         ASSERT_TRUE(reads(p, firstLine));
         ASSERT_TRUE(waitsForClick(p));
         ASSERT_TRUE(noWindowOpen(p));
+        // Esc opens the menu too, and closes it again.
+        p.press(SDLK_ESCAPE);
+        ASSERT_TRUE(p.waitUntil("the menu", [&] { return shownWidget(p, "buttonLoad") != nullptr; }, 5000));
+        p.press(SDLK_ESCAPE);
+        ASSERT_TRUE(noWindowOpen(p));
 
         // The message speed on the general tab takes effect on the next page: slowest, then fastest.
         p.rightClick(560, 160);

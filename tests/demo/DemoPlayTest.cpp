@@ -9,6 +9,7 @@
 #include "layers/ImageLayerBase.h"
 #include "layers/LayerAttributes.h"
 #include "layers/LayerManager.h"
+#include "message/AutoClickManager.h"
 #include "message/ClickCmdExecutor.h"
 #include "message/SelectCmdExecutor.h"
 #include "message/TextAreaInline.h"
@@ -490,17 +491,23 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
         p.press(SDLK_v);
         EXPECT_TRUE(p.waitUntil("the voice again", [&] { return voicePlays(p, demo::ReplaySoundFirst, demo::VoiceFirst + 1); }, 1000));
 
-        // Through the choice ("the flowers") and the scene's end back to the title.
+        // Through the choice ("the flowers") and the scene's end back to the title. On the way, A
+        // switches auto mode on, and the page goes on by itself; A again switches it off.
         p.click();
         ASSERT_TRUE(reads(p, question));
         ASSERT_TRUE(waitsForChoice(p));
         chooseByMouse(p, 0);
-        for (const char16_t* line : { u"足もとでは、小さな花がいっせいに揺れていた。", u"「どの花も、あなたが来るのを待っていたのよ」",
-                 u"ここまでの記録を残しました。" }) {
-            ASSERT_TRUE(reads(p, line));
-            ASSERT_TRUE(waitsForClick(p));
-            p.click();
-        }
+        ASSERT_TRUE(reads(p, u"足もとでは、小さな花がいっせいに揺れていた。"));
+        ASSERT_TRUE(waitsForClick(p));
+        p.press(SDLK_a);
+        ASSERT_TRUE(reads(p, u"「どの花も、あなたが来るのを待っていたのよ」"));
+        p.press(SDLK_a);
+        ASSERT_TRUE(p.waitUntil("auto mode to end", [&] { return !p.system().autoClickManager->isEnabled(); }, 1000));
+        ASSERT_TRUE(waitsForClick(p));
+        p.click();
+        ASSERT_TRUE(reads(p, u"ここまでの記録を残しました。"));
+        ASSERT_TRUE(waitsForClick(p));
+        p.click();
 
         // A second play: the name is not asked again; the menu's skip runs over the pages read
         // before and stops at the question, whose choice waits for the player.

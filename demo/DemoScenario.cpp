@@ -4,6 +4,7 @@
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 #include "demo/DemoIds.h"
+#include "demo/DemoNightScene.h"
 #include "tools/assembler/Assembler.h"
 
 using tyr::test::CommandAssembler;
@@ -147,7 +148,7 @@ void buildDemo(ScenarioBuilder& game)
     CommandAssembler c(game.code());
     auto start = c.newLabel(), title = c.newLabel(), menu = c.newLabel(), withContinue = c.newLabel();
     auto scene = c.newLabel(), flowers = c.newLabel(), sky = c.newLabel(), saved = c.newLabel();
-    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel();
+    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel(), album = c.newLabel();
     game.section("main", start);
     c.bind(start);
     c.command(0xa0, { Op::intValue(0, 0), Op::intValue(1, 0), Op::intValue(2, ScreenWidth), Op::intValue(3, ScreenHeight) });
@@ -162,10 +163,12 @@ void buildDemo(ScenarioBuilder& game)
     c.bind(withContinue);
     choice(c, u"はじめから　", scene);
     choice(c, u"つづきから　", load);
+    choice(c, u"アルバム　", album);
     choice(c, u"おわる", quit);
     choose(c);
     c.bind(menu);
     choice(c, u"はじめから　", scene);
+    choice(c, u"アルバム　", album);
     choice(c, u"おわる", quit);
     choose(c);
 
@@ -181,6 +184,7 @@ void buildDemo(ScenarioBuilder& game)
     newPage(c);
     say(c, u"「また来たのね」と、花の向こうで誰かが笑った。");
     clickWait(c);
+    demo::playNightScene(c, game);
     newPage(c);
     say(c, u"「今日は何を見に来たの？」");
     c.command(0x1F8); // a new line
@@ -209,6 +213,10 @@ void buildDemo(ScenarioBuilder& game)
     clickWait(c);
     stopMusic(c, 1000);
     jump(c, title);
+
+    // The picture album, from the title; closing it returns to the title.
+    c.bind(album);
+    demo::openAlbum(c, game, title);
 
     // "continue" loads slot 1: the game goes on after its save.
     c.bind(load);

@@ -4,6 +4,7 @@
 //   img/mark.iar    0-7: the click-wait mark's frames (24 x 24)
 //   img/frame.iar   0: the message window's frame (720 x 150)
 //   sound/music.war 0: a short tune (Ogg Vorbis) that loops endlessly without a seam
+//   and the night scene's and the album's files (DemoNightAssets.cpp)
 // Usage: demo_assets <output folder>
 
 #include "image/DrawingPrimitives.h"
@@ -14,6 +15,7 @@
 #include "tests/support/image/IarWriter.h"
 #include "tests/support/image/PngWriter.h"
 #include "tools/assembler/Assembler.h"
+#include "tools/assets/DemoNightAssets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +236,7 @@ int main(int argc, char** argv)
         for (auto& frame : frames)
             markImages.push_back(frame.get());
         writeIar(out / "img" / "mark.iar", markImages);
+        demo::assets::writeNightAndAlbumMedia(out, { title.get(), day.get(), dusk.get() });
         std::vector<int16_t> samples = tune(22050);
         tyr::testsupport::WarWriterEntry music;
         music.codec = 2; // Ogg Vorbis

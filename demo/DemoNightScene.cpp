@@ -159,7 +159,7 @@ void hangLanterns(Script& s)
         double x, y, z, scale;
         int32_t swayMs;
     };
-    const Place places[LanternCount] = { { 90, -30, 120, 1.1, 5200 }, { 560, -50, 520, 1.0, 6100 }, { 330, -20, 1100, 1.0, 4700 } };
+    const Place places[LanternCount] = { { 90, -30, 120, 1.1, 5200 }, { 520, 70, 520, 1.0, 6100 }, { 230, 40, 1100, 1.0, 4700 } };
     for (int32_t i = 0; i < LanternCount; ++i) {
         const Place& p = places[i];
         int32_t id = LanternLayer + i;
@@ -178,7 +178,7 @@ void placeAndon(Script& s)
 {
     s.c.command(0x194, { Op::intValue(0, AndonLayer), Script::attr(Attr::Z, -20), Script::attr(Attr::Opacity, 0),
                            Script::attr(MeshSrc, s.r.andon), Script::attr(MeshCameraId, Camera), Script::attr(MeshX, 630),
-                           Script::attr(MeshY, 330), Script::attr(MeshZ, 0), Script::attr(MeshSY, 1.4), Script::attr(MeshRX, -14),
+                           Script::attr(MeshY, 345), Script::attr(MeshZ, 0), Script::attr(MeshSY, 1.4), Script::attr(MeshRX, 12),
                            Script::attr(Attr::InterpolationMode, 1) });
     s.fade(AndonLayer, 1, 1500);
     s.animate(AndonLayer + MoveAnimation, AndonLayer, MeshRY, { 0, 360 }, { 0, 9000 }, 30);
@@ -197,7 +197,7 @@ void releaseFireflies(Script& s)
         else
             s.swing(id + MoveAnimation, id, Attr::X, 400, 300 - 60 * i, 11000 + 3000 * i, 2.0 * i, 20);
         s.swing(id + SecondMoveAnimation, id, Attr::Y, 250 + 40 * i, 50 + 10 * i, 3100 + 900 * i, i * 0.8, 80);
-        s.swing(id + FadeAnimation, id, Attr::Opacity, 0.65, 0.35, 1700 + 500 * i, -1.5 + i, 150);
+        s.swing(id + FadeAnimation, id, Attr::Opacity, 0.75, 0.25, 1700 + 500 * i, -1.5 + i, 150);
     }
 }
 
@@ -205,7 +205,7 @@ void releaseFireflies(Script& s)
 void showCaption(Script& s)
 {
     s.c.command(0x120, { Op::intValue(0, CaptionLayer), s.text(2, u"夜の章　灯りの庭"), Op::intValue(3, ScreenWidth), Op::intValue(4, 80),
-                           Script::attr(Attr::Y, 36), Script::attr(Attr::Z, -40), Script::attr(Attr::Opacity, 0) });
+                           Script::attr(Attr::Y, 14), Script::attr(Attr::Z, -40), Script::attr(Attr::Opacity, 0) });
     s.c.command(0x123, { Op::intValue(0, CaptionLayer), Op::intValue(2, 40), s.text(3, u"IPAPMincho"), Op::boolValue(11, true),
                            Op::intValue(12, 0xFFF4D8), Op::intValue(13, 0x503060) });
     s.c.command(0x124, { Op::intValue(0, CaptionLayer), Op::intValue(2, 1), Op::intValue(3, 1) });

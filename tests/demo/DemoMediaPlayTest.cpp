@@ -191,7 +191,7 @@ TEST(DemoMediaPlayTest, AlbumUnlocksWhatTheNightSceneShowed)
         EXPECT_EQ(attribute(p, media::FireflyLayer, LayerAttr::X), media::FireflyFromX);
         // The garden alone, the scene's layers still all but transparent.
         p.runFor(40);
-        const std::vector<uint32_t> captionBefore = pixels(p, 200, 40, 400, 70);
+        const std::vector<uint32_t> captionBefore = pixels(p, 200, 20, 400, 70);
         const std::vector<uint32_t> andonBefore = pixels(p, 570, 270, 120, 120);
         const std::vector<uint32_t> lanternBefore = pixels(p, 90, 30, 80, 100);
 
@@ -200,7 +200,7 @@ TEST(DemoMediaPlayTest, AlbumUnlocksWhatTheNightSceneShowed)
         p.runFor(t0 + media::FireflyLegMs / 4 - p.nowMs());
         EXPECT_NEAR(attribute(p, media::FireflyLayer, LayerAttr::X), media::FireflyFromX + span / 4, 4);
         // The caption, the lantern box and the nearest lantern have faded in over the garden.
-        EXPECT_GT(differing(captionBefore, pixels(p, 200, 40, 400, 70)), 1000u);
+        EXPECT_GT(differing(captionBefore, pixels(p, 200, 20, 400, 70)), 1000u);
         EXPECT_GT(differing(andonBefore, pixels(p, 570, 270, 120, 120)), 3000u);
         EXPECT_GT(differing(lanternBefore, pixels(p, 90, 30, 80, 100)), 3000u);
         p.savePicture("demo-night-scene");

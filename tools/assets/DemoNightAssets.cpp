@@ -273,7 +273,7 @@ std::unique_ptr<ImageBARGB> firefly()
         for (int32_t x = 0; x < 40; ++x) {
             double d = std::hypot(x + 0.5 - 20, y + 0.5 - 20) / 20;
             if (d < 1) {
-                double a = std::pow(1 - d, 2.2);
+                double a = std::min(1.0, 1.6 * std::pow(1 - d, 1.8));
                 p.blend(x, y, lerp({ 170, 255, 110 }, { 255, 255, 225 }, std::pow(1 - d, 4)), a);
             }
         }
@@ -310,7 +310,8 @@ std::unique_ptr<ImageBARGB> lantern()
     return p.take();
 }
 
-// The paper of the lantern box: warm washi in a dark wooden frame with a cross bar.
+// The paper of the lantern box: warm washi in a dark wooden frame with a cross bar, over a round
+// moon crest (symmetric, so it reads the same on every face however the face is mapped).
 std::unique_ptr<ImageBARGB> andonPaper()
 {
     Painter p(128, 128, false);
@@ -319,6 +320,9 @@ std::unique_ptr<ImageBARGB> andonPaper()
         double d = std::hypot(x - 64, y - 64) / 90;
         Rgb paper = lerp({ 255, 236, 180 }, { 226, 150, 70 }, std::min(1.0, d));
         double fibre = (dice.next() - 0.5) * 10;
+        double ring = std::fabs(std::hypot(x - 64, y - 64) - 34);
+        if (ring < 3)
+            paper = lerp(paper, { 190, 100, 40 }, 0.5 * std::clamp(3 - ring, 0.0, 1.0));
         return Rgb { paper.r + fibre, paper.g + fibre, paper.b + fibre * 0.5 };
     });
     const Rgb wood { 58, 34, 22 };
@@ -329,7 +333,6 @@ std::unique_ptr<ImageBARGB> andonPaper()
             if (frame || bar)
                 p.blend(x, y, frame && (x == 0 || y == 0 || x == 127 || y == 127) ? Rgb { 30, 16, 10 } : wood, 1);
         }
-    p.text(u"IPAPMincho", 40, u"灯", 36, 40, 0xB0603010u, 0x00000000u);
     return p.take();
 }
 
@@ -391,6 +394,10 @@ void restyleAlbumInterface(std::vector<std::unique_ptr<Image>>& images)
     };
     images[30] = plate(u"？");
     images[32] = plate(u"☆");
+    Painter label(127, 22, true);
+    label.text(u"IPAPGothic", 13, u"まだ見ていません", 64, 11, 0xFFC8C8F0u, 0x00000000u);
+    label.image().setOrigin(-1, -72);
+    images[14] = label.take();
 }
 
 void writeIar(const std::filesystem::path& path, const std::vector<const Image*>& images)

@@ -217,7 +217,7 @@ void showCaption(Script& s)
 void playNightScene(CommandAssembler& c, ScenarioBuilder& game)
 {
     Script s(c, game);
-    s.line(u"目を閉じると、風の音がすうっと遠くなった――。");
+    s.line(u"目を閉じると、風の音がすうっと遠くなっていった……。");
     s.background(s.r.night, 200);
     setUpCamera(s);
     hangLanterns(s);
@@ -244,7 +244,7 @@ void playNightScene(CommandAssembler& c, ScenarioBuilder& game)
     s.background(shootingStar(s.r), 150);
     s.line(u"そのとき、流れ星がひとつ、夜空を横切った。");
     s.background(Day, 200);
-    s.line(u"――目を開けると、そこはまた春の午後だった。");
+    s.line(u"ふと目を開けると、そこはまた春の午後だった。");
 }
 
 void openAlbum(CommandAssembler& c, ScenarioBuilder& game, CommandAssembler::Label back)

@@ -18,6 +18,8 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace tyr;
 using tyr::test::DemoPlayer;
 namespace media = demo::media;
@@ -113,15 +115,15 @@ tyr5album::AlbumWindow* albumWindow(DemoPlayer& p)
     return p.system().albumWindowCmdExecutor->window();
 }
 
-// From the title's menu into the album; its entries once it shows.
-const std::vector<tyr5album::AlbumWindowEntry>* openAlbum(DemoPlayer& p)
+// From the title's menu into the album, which shows the demo's pictures, these of them unlocked.
+void openAlbum(DemoPlayer& p, const std::array<bool, media::AlbumPictureCount>& seen)
 {
     clickChoice(p, u"アルバム");
-    if (!p.waitUntil("the album", [&] {
-            return p.system().albumWindowCmdExecutor->isAlbumOpen() && albumWindow(p)->entries().size() == size_t(media::AlbumPictureCount);
-        }))
-        return nullptr;
-    return &albumWindow(p)->entries();
+    ASSERT_TRUE(p.waitUntil("the album", [&] {
+        return p.system().albumWindowCmdExecutor->isAlbumOpen() && albumWindow(p)->entries().size() == size_t(media::AlbumPictureCount);
+    }));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(albumWindow(p)->entries()[i].seen, seen[i]) << "entry " << i;
 }
 
 // A click on the picture of the album's cell (column, first row), away from its check box.
@@ -159,11 +161,7 @@ TEST(DemoMediaPlayTest, AlbumUnlocksWhatTheNightSceneShowed)
 
     DemoPlayer first;
     first.play(kDemo, [&](DemoPlayer& p) {
-        const std::vector<tyr5album::AlbumWindowEntry>* entries = openAlbum(p);
-        ASSERT_NE(entries, nullptr);
-        const bool expectedSeen[media::AlbumPictureCount] = { true, false, false, false, false };
-        for (int i = 0; i < media::AlbumPictureCount; ++i)
-            EXPECT_EQ((*entries)[size_t(i)].seen, expectedSeen[i]) << "entry " << i;
+        openAlbum(p, { true, false, false, false, false });
         p.savePicture("demo-album");
         openCell(p, 0, u"星の庭");
         // Full size: the title picture's night-blue corner fills the screen's corner.
@@ -217,11 +215,7 @@ TEST(DemoMediaPlayTest, AlbumUnlocksWhatTheNightSceneShowed)
 
     DemoPlayer second;
     int exitCode = second.play(kDemo, [&](DemoPlayer& p) {
-        const std::vector<tyr5album::AlbumWindowEntry>* entries = openAlbum(p);
-        ASSERT_NE(entries, nullptr);
-        const bool expectedSeen[media::AlbumPictureCount] = { true, true, false, true, true };
-        for (int i = 0; i < media::AlbumPictureCount; ++i)
-            EXPECT_EQ((*entries)[size_t(i)].seen, expectedSeen[i]) << "entry " << i;
+        openAlbum(p, { true, true, false, true, true }); // the dusk comes after the unanswered question
         p.savePicture("demo-album-unlocked");
         openCell(p, media::AlbumNight, u"夜の庭");
         p.savePicture("demo-album-night");

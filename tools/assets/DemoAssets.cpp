@@ -207,11 +207,7 @@ std::vector<int16_t> tune(uint32_t rate)
 
 void writeIar(const std::filesystem::path& path, const std::vector<const ImageBARGB*>& images)
 {
-    ruvo::test::IarArchive archive;
-    for (const ImageBARGB* image : images)
-        archive.entries.push_back(ruvo::test::makePlainEntry(*image, true));
-    std::vector<uint8_t> bytes = ruvo::test::writeIar(archive);
-    tyr::tools::writeFileReplacing(path, bytes.data(), bytes.size());
+    demo::assets::writeIar(path, std::vector<const ruvo::image::Image*>(images.begin(), images.end()));
 }
 
 }

@@ -400,6 +400,8 @@ void restyleAlbumInterface(std::vector<std::unique_ptr<Image>>& images)
     images[14] = label.take();
 }
 
+}
+
 void writeIar(const std::filesystem::path& path, const std::vector<const Image*>& images)
 {
     ruvo::test::IarArchive archive;
@@ -407,8 +409,6 @@ void writeIar(const std::filesystem::path& path, const std::vector<const Image*>
         archive.entries.push_back(ruvo::test::makePlainEntry(*image, true));
     std::vector<uint8_t> bytes = ruvo::test::writeIar(archive);
     tyr::tools::writeFileReplacing(path, bytes.data(), bytes.size());
-}
-
 }
 
 void writeNightAndAlbumMedia(const std::filesystem::path& out, const std::vector<const ImageBARGB*>& earlierPictures)

@@ -18,7 +18,9 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 using namespace tyr;
 using tyr::test::DemoPlayer;
@@ -102,11 +104,17 @@ std::vector<uint32_t> pixels(DemoPlayer& p, int32_t x0, int32_t y0, int32_t w, i
     return out;
 }
 
+// How many pixels changed clearly (by more than 24 in a channel; the end of a transition may still
+// move every pixel by one).
 size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
     size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        n += a[i] != b[i];
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+        n += most > 24;
+    }
     return n;
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 #include "demo/DemoIds.h"
+#include "demo/DemoNightScene.h"
 #include "tools/assembler/Assembler.h"
 
 #include <functional>
@@ -335,7 +336,7 @@ void buildDemo(ScenarioBuilder& game)
     CommandAssembler c(game.code());
     auto start = c.newLabel(), title = c.newLabel(), menu = c.newLabel(), withContinue = c.newLabel();
     auto scene = c.newLabel(), flowers = c.newLabel(), sky = c.newLabel(), saved = c.newLabel();
-    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel();
+    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel(), album = c.newLabel();
     game.section("main", start);
     c.bind(start);
     c.command(0xa0, { Op::intValue(0, 0), Op::intValue(1, 0), Op::intValue(2, ScreenWidth), Op::intValue(3, ScreenHeight) });
@@ -355,10 +356,12 @@ void buildDemo(ScenarioBuilder& game)
     c.bind(withContinue);
     choice(c, u"はじめから　", scene);
     choice(c, u"つづきから　", load);
+    choice(c, u"アルバム　", album);
     choice(c, u"おわる", quit);
     choose(c);
     c.bind(menu);
     choice(c, u"はじめから　", scene);
+    choice(c, u"アルバム　", album);
     choice(c, u"おわる", quit);
     choose(c);
 
@@ -384,6 +387,7 @@ void buildDemo(ScenarioBuilder& game)
     say(c, u"さん」と、花の向こうで誰かが笑った。");
     clickWait(c);
     voiced(c, 1, u"「わたしはステラ。この庭の花と星の番をしているの」");
+    demo::playNightScene(c, game, [](CommandAssembler& c) { readMark(c); });
     newPage(c, true);
     readMark(c);
     say(c, u"「今日は何を見に来たの？」");
@@ -417,6 +421,10 @@ void buildDemo(ScenarioBuilder& game)
     clickWait(c);
     stopMusic(c, 1000);
     jump(c, title);
+
+    // The picture album, from the title; closing it returns to the title.
+    c.bind(album);
+    demo::openAlbum(c, game, title);
 
     // "continue" opens the load window; when the player closes it without loading, the title
     // comes back (the short wait lets the window's pause stop the script first).

@@ -307,7 +307,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     DemoPlayer first;
     int exitCode = first.play(kDemo, [&](DemoPlayer& p) {
         // The title fades in; with no save yet there is no "continue".
-        ASSERT_TRUE(reads(p, u"はじめから　おわる"));
+        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Title);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x0A0E30)) << std::hex << p.pixel(20, 20);
@@ -339,6 +339,16 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         ASSERT_TRUE(waitsForClick(p));
         p.click();
 
+        // The night scene (DemoMediaPlayTest looks at it), a click for each of its pages.
+        while (!p.engineStopped() && p.system().selectCmdExecutor->state() != SelectCmdExecutor::Selecting) {
+            ASSERT_TRUE(p.waitUntil("a page of the night scene or the question", [&p] {
+                return p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait
+                    || p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting;
+            }));
+            if (p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait)
+                p.click();
+        }
+
         // The question and its two answers; the second one, "the sky", by mouse.
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
         ASSERT_TRUE(waitsForChoice(p));
@@ -369,7 +379,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
         // Back at the title, now with "continue", after the music has faded out; "quit" is the last
         // choice (Up wraps to it).
-        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
         EXPECT_TRUE(p.waitUntil("the music to stop", [&p] { return !musicPlays(p); }, 2000));
         p.press(SDLK_UP);
@@ -380,7 +390,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
     DemoPlayer second;
     exitCode = second.play(kDemo, [&](DemoPlayer& p) {
-        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
         // "continue" opens the load window; the player takes the scene's save in slot 1.
         chooseByMouse(p, 1);
@@ -398,9 +408,9 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         p.savePicture("demo-continued");
         p.click();
 
-        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
-        chooseByMouse(p, 2);
+        chooseByMouse(p, 3);
         p.waitForEnd();
     });
     EXPECT_EQ(exitCode, 0);

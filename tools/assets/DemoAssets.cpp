@@ -5,6 +5,7 @@
 //   img/frame.iar   0: the message window's frame (720 x 150)
 //   sound/music.war 0: a short tune (Ogg Vorbis) that loops endlessly without a seam
 //   sound/voice.war 0-3: the voiced lines; sound/chime.war 0: a chime (DemoVoices.cpp)
+//   and the night scene's and the album's files (DemoNightAssets.cpp)
 // Usage: demo_assets <output folder>
 
 #include "image/DrawingPrimitives.h"
@@ -16,6 +17,7 @@
 #include "tests/support/image/PngWriter.h"
 #include "tools/assembler/Assembler.h"
 #include "tools/assets/DemoVoices.h"
+#include "tools/assets/DemoNightAssets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,11 +209,7 @@ std::vector<int16_t> tune(uint32_t rate)
 
 void writeIar(const std::filesystem::path& path, const std::vector<const ImageBARGB*>& images)
 {
-    ruvo::test::IarArchive archive;
-    for (const ImageBARGB* image : images)
-        archive.entries.push_back(ruvo::test::makePlainEntry(*image, true));
-    std::vector<uint8_t> bytes = ruvo::test::writeIar(archive);
-    tyr::tools::writeFileReplacing(path, bytes.data(), bytes.size());
+    demo::assets::writeIar(path, std::vector<const ruvo::image::Image*>(images.begin(), images.end()));
 }
 
 }
@@ -236,6 +234,7 @@ int main(int argc, char** argv)
         for (auto& frame : frames)
             markImages.push_back(frame.get());
         writeIar(out / "img" / "mark.iar", markImages);
+        demo::assets::writeNightAndAlbumMedia(out, { title.get(), day.get(), dusk.get() });
         std::vector<int16_t> samples = tune(22050);
         tyr::testsupport::WarWriterEntry music;
         music.codec = 2; // Ogg Vorbis

@@ -36,6 +36,8 @@ public:
     static void writePoolReference(ByteWriter& out, uint32_t offset);
 
     std::vector<uint8_t> body() const;
+    // The number of records added so far (the index the next one gets).
+    size_t size() const { return m_records.size(); }
 
 private:
     ByteWriter m_pool;

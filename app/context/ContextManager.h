@@ -28,8 +28,10 @@ using ContextBlob = std::shared_ptr<const ruvo::io::ByteArrayOutputStream>;
 // Turns the game's state into bytes and back: snapshots of the game holders (what saves write and
 // what rewinding goes back to), game context files (slots, quick saves, resume, save on exit) and
 // the system context file with its import sources. Holders and summarizers are not owned. Every
-// failure is a false result or a null pointer; stream exceptions are caught inside. Main thread
-// only.
+// failure is a false result or a null pointer; stream exceptions are caught inside, and so are a
+// holder's std::bad_alloc and std::length_error while it loads. Failed writes are logged at level 2
+// with the path and the system's reason, failed loads at level 3 with the check or the record that
+// failed. Main thread only.
 //
 // Game files: [header block] header text, summary section, blob. System context file: header
 // text, blob. A blob in a file is a u32 length (1 to 0x0FFFFFFF) and the data, scrambled with the

@@ -71,14 +71,15 @@ TEST_F(Record, GoldenBytesOfThePage)
     TextArea area(services());
     const int height = area.mainFont().getHeight();
     const int ascent = area.mainFont().getAscent();
-    auto head = [&](ByteWriter& w, uint32_t inlines) {
+    // The first line's record: its own line box, or without one (after a reset) its tallest inline's.
+    auto head = [&](ByteWriter& w, uint32_t inlines, int lineHeight, int lineAscent) {
         w.i32(0).i32(0).i32(400).i32(200).i32(400).i32(350).i32(450).i32(120).u8(0).u32(inlines);
-        w.i32(height).i32(ascent);
+        w.i32(lineHeight).i32(lineAscent);
         emptyLineMode(w);
     };
     {
         ByteWriter w;
-        head(w, 0);
+        head(w, 0, 0, 0);
         defaultTail(w, 0);
         EXPECT_EQ(bytesOf([&](auto& out) { area.writeState(out); }), w.data());
     }
@@ -86,7 +87,7 @@ TEST_F(Record, GoldenBytesOfThePage)
     area.addText(u"a\n");
     {
         ByteWriter w;
-        head(w, 2);
+        head(w, 2, area.inlines()[0]->height, area.inlines()[0]->ascent);
         for (char16_t code : { u'a', u'\n' }) {
             w.u8(0).u8(0).u32(1).i32(code).i32(1).u8(1);
             charAtrBytes(w, CharAtr());
@@ -102,7 +103,7 @@ TEST_F(Record, GoldenBytesOfThePage)
     area.addText(u"d");
     {
         ByteWriter w;
-        head(w, 3);
+        head(w, 3, height, ascent);
         auto character = [&](char16_t code, int align, const CharAtr& atr) {
             w.u32(1).i32(code).i32(align).u8(1);
             charAtrBytes(w, atr);
@@ -234,6 +235,13 @@ TEST_F(Record, ResetWritesTwoPageEndsAndStartsAfresh)
     EXPECT_EQ(global->getValue(LayerAttr::MouseEnabled), 1.0);
     EXPECT_EQ(global->getValue(LayerAttr::KeyEnabled), 0.0);
     EXPECT_TRUE(global->recordHistory());
+    // The first line takes its tallest inline's box until the next page gives it the font's.
+    for (auto [height, ascent] : { std::pair(-1, -1), std::pair(global->mainFont().getHeight(), global->mainFont().getAscent()) }) {
+        ASSERT_EQ(global->document().logicalLines().size(), 1u);
+        EXPECT_EQ(global->document().lastLogicalLine().lineHeight, height);
+        EXPECT_EQ(global->document().lastLogicalLine().lineAscent, ascent);
+        global->clearText();
+    }
 
     // A new window records nothing yet when made, and it takes the pointer (hover and clicks over
     // its choices) but not the keys.

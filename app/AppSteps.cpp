@@ -7,7 +7,9 @@
 #include "app/settings/AppSettingsBase.h"
 #include "app/settings/KeyBindingStorage.h"
 #include "core/App.h"
+#include "core/FramePacer.h"
 #include "core/Window.h"
+#include "platform/WindowSdlRaw.h"
 #include "input/usercmd/UserCmdCmdExecutor.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/CalcCmdExecutor.h"
@@ -129,6 +131,13 @@ void contributeAppSteps(InitChain& chain)
         // The input root takes the keys (they reach its key listeners, the waits and choices, through it).
         input->setFocusable(true);
         c.screenFlipper = std::make_shared<ruvo::imagecompo::ScreenComponentFliper>(input);
+        // A screen over a window presents at most once per frame of its display.
+        std::shared_ptr<ruvo::core::Window> window = c.mainWindow();
+        if (ruvo::core::WindowSdlRaw* raw = window ? ruvo::core::findRawWindow(*window) : nullptr) {
+            ruvo::core::FramePacer& pacer = ruvo::core::screenFramePacer();
+            pacer.setPeriodNs(ruvo::core::displayFramePeriodNs(raw->displayRefreshRate()));
+            c.screenFlipper->setFramePacer(&pacer);
+        }
         if (c.app)
             c.app->getMainLoop().addWaitObject(c.screenFlipper.get());
         return true;

@@ -54,30 +54,104 @@ function(tyr_library name)
 endfunction()
 
 # tyr_test(<name> SOURCES ... [LIBS ...] [XVFB])
-# Defines the GoogleTest program test_<name> and registers its cases with CTest.
-# Tests run headless and with their own, per-build home folders.
+# Adds GoogleTest cases to the test program of their library: one program per folder below tests/
+# (tests/layers/kinds/ joins tests/layers/), so the cases of a library are linked once instead of
+# once per feature. Cases that run on an X server (XVFB) and cases that link the built-in resources
+# (tyr_resources, whose registration a program cannot undo) get programs of their own, so every
+# case still runs with exactly the settings and resources it was written for. test_<name> is an
+# object library with the sources, for compile definitions and dependencies of its own; a source
+# listed by two calls for the same program is built once, by the first. The programs are defined
+# by tyr_define_tests() after the last tyr_test. CTest still runs every case as a process of its
+# own, with the headless settings and per-build home folders below.
 function(tyr_test name)
   cmake_parse_arguments(A "XVFB" "" "SOURCES;LIBS" ${ARGN})
-  find_package(GTest REQUIRED)
-  add_executable(test_${name} ${A_SOURCES})
-  target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gtest_main)
-  set(home ${CMAKE_BINARY_DIR}/test-home)
-  set(env
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
-    XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
-    TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
-  # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
-  # would be flattened by test discovery).
-  if(A_XVFB)
-    find_program(XVFB_RUN xvfb-run REQUIRED)
-    list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
-    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
-  else()
-    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(resources NO)
+  if(tyr_resources IN_LIST A_LIBS)
+    set(resources YES)
   endif()
-  # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  set(xvfb NO)
+  if(A_XVFB)
+    set(xvfb YES)
+  endif()
+  set(program ${folder}-${resources}-${xvfb})
+
+  get_property(known GLOBAL PROPERTY TYR5_TEST_SOURCES_${program})
+  set(sources)
+  foreach(source ${A_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT source IN_LIST known)
+      list(APPEND sources ${source})
+      list(APPEND known ${source})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY TYR5_TEST_SOURCES_${program} ${known})
+
+  find_package(GTest REQUIRED)
+  add_library(test_${name} OBJECT ${sources})
+  target_link_libraries(test_${name} PUBLIC tyr_options ${A_LIBS} GTest::gtest)
+
+  get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PROGRAMS ${program})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PARTS_${program} test_${name})
+  # The program gets the libraries through test_<name>, but the objects of an object library
+  # (tyr_resources) only by linking it itself.
+  foreach(lib ${A_LIBS})
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "OBJECT_LIBRARY")
+        set_property(GLOBAL APPEND PROPERTY TYR5_TEST_OBJECT_LIBS_${program} ${lib})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# tyr_define_tests(): after the last tyr_test. Defines the test programs and registers their cases
+# with CTest. Tests run headless and with their own, per-build home folders.
+function(tyr_define_tests)
+  find_package(GTest REQUIRED)
+  get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  foreach(key ${programs})
+    get_property(parts GLOBAL PROPERTY TYR5_TEST_PARTS_${key})
+    get_property(libs GLOBAL PROPERTY TYR5_TEST_OBJECT_LIBS_${key})
+    # tests_<folder>, with _resources where the folder also has a program without them, and _x11.
+    string(REPLACE "-" ";" key_parts ${key})
+    list(GET key_parts 0 folder)
+    list(GET key_parts 1 resources)
+    list(GET key_parts 2 xvfb)
+    set(program tests_${folder})
+    if(resources AND "${folder}-NO-${xvfb}" IN_LIST programs)
+      string(APPEND program _resources)
+    endif()
+    if(xvfb)
+      string(APPEND program _x11)
+    endif()
+    if(libs)
+      list(REMOVE_DUPLICATES libs)
+    endif()
+    add_executable(${program})
+    target_link_libraries(${program} PRIVATE ${parts} tyr_options ${libs} GTest::gtest_main)
+    set(env
+      SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
+      XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
+      TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
+    # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
+    # would be flattened by test discovery).
+    if(xvfb)
+      find_program(XVFB_RUN xvfb-run REQUIRED)
+      list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
+    else()
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+    endif()
+    # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endforeach()
 endfunction()
 
 # tyr_bench(<name> SOURCES ... [LIBS ...])

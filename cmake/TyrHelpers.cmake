@@ -5,7 +5,13 @@ target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Without a build type (or with "None") the project's own optimised build with debug information;
 # a named build type (Debug, Release, ...) brings its own flags.
 if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
-  target_compile_options(tyr_options INTERFACE -O2 -g)
+  if(TYR5_SANITIZE)
+    # The sanitizer build runs the tests: its reports need function names and lines, which the line
+    # tables of -g1 give at about half the compile time of full debug information.
+    target_compile_options(tyr_options INTERFACE -O2 -g1)
+  else()
+    target_compile_options(tyr_options INTERFACE -O2 -g)
+  endif()
   # Each program carries the debug information of every library it links, most of a build folder's
   # size. The linker writes it zlib-compressed, which gdb, addr2line and the sanitizers' symbolizer
   # read (zstd the installed symbolizer cannot). lld, where installed, links several times faster

@@ -7,8 +7,10 @@ target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
   if(TYR5_SANITIZE)
     # The sanitizer build runs the tests: its reports need function names and lines, which the line
-    # tables of -g1 give at about half the compile time of full debug information.
-    target_compile_options(tyr_options INTERFACE -O2 -g1)
+    # tables of -g1 give at about half the compile time of full debug information. The tests' own code
+    # (targets with TYR5_TEST_CODE set: the test sources, tests/support/ and the fixtures) builds at
+    # -Og, a quarter of the compile time of -O2 for the large test sources; the engine keeps -O2.
+    target_compile_options(tyr_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:TYR5_TEST_CODE>>,-Og,-O2> -g1)
   else()
     target_compile_options(tyr_options INTERFACE -O2 -g)
   endif()
@@ -57,6 +59,10 @@ function(tyr_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(tyr_${name} STATIC ${A_SOURCES})
   target_link_libraries(tyr_${name} PUBLIC tyr_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  # The support libraries of the tests are test code, wherever they are added from.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+    set_property(TARGET tyr_${name} PROPERTY TYR5_TEST_CODE ON)
+  endif()
 endfunction()
 
 # tyr_test(<name> SOURCES ... [LIBS ...] [XVFB])
@@ -97,6 +103,7 @@ function(tyr_test name)
   find_package(GTest REQUIRED)
   add_library(test_${name} OBJECT ${sources})
   target_link_libraries(test_${name} PUBLIC tyr_options ${A_LIBS} GTest::gtest)
+  set_property(TARGET test_${name} PROPERTY TYR5_TEST_CODE ON)
 
   get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
   if(NOT program IN_LIST programs)
@@ -119,6 +126,7 @@ endfunction()
 # with CTest. Tests run headless and with their own, per-build home folders.
 function(tyr_define_tests)
   find_package(GTest REQUIRED)
+  tyr_mark_test_code(${CMAKE_CURRENT_SOURCE_DIR})
   get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   foreach(key ${programs})
@@ -157,6 +165,22 @@ function(tyr_define_tests)
     endif()
     # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
     gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endforeach()
+endfunction()
+
+# tyr_mark_test_code(<folder>): sets TYR5_TEST_CODE on the libraries defined in the folder and its
+# sub-folders (such as a folder's own test fixture library).
+function(tyr_mark_test_code folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+      set_property(TARGET ${target} PROPERTY TYR5_TEST_CODE ON)
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    tyr_mark_test_code(${child})
   endforeach()
 endfunction()
 

@@ -152,6 +152,8 @@ endfunction()
 # with CTest. Tests run headless and with their own, per-build home folders.
 function(tyr_define_tests)
   find_package(GTest REQUIRED)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-no-pie" TYR5_HAVE_NO_PIE)
   tyr_mark_test_code(${CMAKE_CURRENT_SOURCE_DIR})
   get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
   set(home ${CMAKE_BINARY_DIR}/test-home)
@@ -175,6 +177,12 @@ function(tyr_define_tests)
     endif()
     add_executable(${program})
     target_link_libraries(${program} PRIVATE ${parts} tyr_options ${libs} GTest::gtest_main)
+    # CTest starts a program for every case. Linked position-dependent, a program starts without
+    # applying the million relocations of the sanitizers' and the vtables' pointers: a third less
+    # processor time per start in the sanitizer build.
+    if(TYR5_HAVE_NO_PIE)
+      target_link_options(${program} PRIVATE -no-pie)
+    endif()
     set(env
       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
       XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run

@@ -8,6 +8,7 @@
 #include "platform/WindowSdlRaw.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -86,8 +87,52 @@ bool writeExactly(int fd, const void* buffer, size_t n, int timeoutMs)
     return true;
 }
 
-// How long the running instance waits for the rest of a request that has begun.
-constexpr int kReceiveTimeoutMs = 2000;
+// A connection being read by the helper thread: its bytes so far and the time its request must be
+// complete by.
+struct Connection {
+    int fd;
+    std::vector<uint8_t> bytes;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+uint32_t declaredSize(const std::vector<uint8_t>& bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Reads what the peer has sent so far (without waiting). 1: the request is complete, 0: more is
+// to come, -1: the connection is to be dropped (closed by the peer, an error, a refused size).
+int readSome(Connection& c)
+{
+    for (;;) {
+        size_t wanted = c.bytes.size() < 4 ? 4 : 4 + size_t(declaredSize(c.bytes));
+        if (c.bytes.size() >= 4) {
+            uint32_t size = declaredSize(c.bytes);
+            if (size > InstanceChannel::kMaxPayload || size % 2 != 0)
+                return -1;
+            if (c.bytes.size() == wanted)
+                return 1;
+        }
+        size_t have = c.bytes.size();
+        c.bytes.resize(wanted);
+        ssize_t got = ::recv(c.fd, c.bytes.data() + have, wanted - have, MSG_DONTWAIT);
+        c.bytes.resize(have + (got > 0 ? size_t(got) : 0));
+        if (got > 0)
+            continue;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        return -1;
+    }
+}
+
+bool sameUser(int fd)
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer && peer.uid == ::getuid();
+}
 
 }
 
@@ -132,7 +177,6 @@ bool InstanceChannel::listen(const std::u16string& globalAppId, ruvo::core::Main
     m_path = std::move(path);
     m_handler = std::move(handler);
     m_loop = &loop;
-    m_pending = false;
     m_stopping = false;
     m_thread = std::thread([this] { watch(); });
     return true;
@@ -145,11 +189,14 @@ void InstanceChannel::close()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
         }
-        m_cv.notify_all();
         char byte = 0;
         [[maybe_unused]] ssize_t ignored = ::write(m_wakePipe[1], &byte, 1);
         m_thread.join();
     }
+    // Requests nobody handled: their senders see the connection close unanswered.
+    for (Request& request : m_ready)
+        ::close(request.fd);
+    m_ready.clear();
     for (int& fd : m_wakePipe) {
         if (fd >= 0)
             ::close(fd);
@@ -164,85 +211,111 @@ void InstanceChannel::close()
     m_loop = nullptr;
 }
 
-// The helper thread: sleeps until a connection waits, then wakes the main loop and sleeps until
-// the main thread has taken it.
+// The helper thread: accepts connections up to the cap, reads each one without waiting on it, drops
+// those whose time is up, and hands complete requests to the main thread.
 void InstanceChannel::watch()
 {
+    using Clock = std::chrono::steady_clock;
+    std::vector<Connection> connections;
+    auto drop = [&connections](size_t i) {
+        ::close(connections[i].fd);
+        connections.erase(connections.begin() + ptrdiff_t(i));
+    };
     for (;;) {
-        pollfd fds[2] = { { m_listenFd, POLLIN, 0 }, { m_wakePipe[0], POLLIN, 0 } };
-        int rc = ::poll(fds, 2, -1);
-        if (rc < 0 && errno != EINTR)
-            return;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_stopping)
-            return;
-        if (rc > 0 && (fds[0].revents & POLLIN)) {
-            m_pending = true;
-            if (m_loop)
-                m_loop->getInputWaiter().wake();
-            m_cv.wait(lock, [this] { return !m_pending || m_stopping; });
-            if (m_stopping)
-                return;
+        Clock::time_point now = Clock::now();
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (connections[i].deadline <= now)
+                drop(i);
         }
+        int timeoutMs = -1;
+        for (const Connection& c : connections) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
+            if (timeoutMs < 0 || left < timeoutMs)
+                timeoutMs = int(left);
+        }
+        const bool accepting = connections.size() < kMaxConnections;
+        std::vector<pollfd> fds { { m_wakePipe[0], POLLIN, 0 }, { accepting ? m_listenFd : -1, POLLIN, 0 } };
+        for (const Connection& c : connections)
+            fds.push_back({ c.fd, POLLIN, 0 });
+        int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (rc < 0 && errno != EINTR)
+            break;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                break;
+        }
+        if (rc <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            char drain[16];
+            while (::read(m_wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+        bool handedOver = false;
+        // Connections first (their indices are those of the poll list), then new ones.
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (!fds[i + 2].revents)
+                continue;
+            int state = readSome(connections[i]);
+            if (state < 0) {
+                drop(i);
+            } else if (state > 0) {
+                Connection& c = connections[i];
+                Request request { c.fd, std::vector<uint8_t>(c.bytes.begin() + 4, c.bytes.end()) };
+                connections.erase(connections.begin() + ptrdiff_t(i));
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ready.push_back(std::move(request));
+                handedOver = true;
+            }
+        }
+        while (accepting && (fds[1].revents & POLLIN) && connections.size() < kMaxConnections) {
+            int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (!sameUser(fd)) {
+                ::close(fd);
+                continue;
+            }
+            connections.push_back({ fd, {}, Clock::now() + std::chrono::milliseconds(m_requestTimeoutMs) });
+        }
+        if (handedOver && m_loop)
+            m_loop->getInputWaiter().wake();
     }
+    for (Connection& c : connections)
+        ::close(c.fd);
 }
 
 uint32_t InstanceChannel::getWaitTimeMs(ruvo::core::ClockTime)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pending ? 0 : ruvo::core::InfiniteWaitMs;
+    return m_ready.empty() ? ruvo::core::InfiniteWaitMs : 0;
 }
 
 bool InstanceChannel::process()
 {
-    bool pending;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        pending = m_pending;
-    }
-    if (pending)
-        handlePending();
+    handlePending();
     return true;
 }
 
 void InstanceChannel::handlePending()
 {
-    for (;;) {
-        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        serve(fd);
-        ::close(fd);
-    }
+    std::vector<Request> ready;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending = false;
+        ready.swap(m_ready);
     }
-    m_cv.notify_all();
-}
-
-void InstanceChannel::serve(int fd)
-{
-    ucred peer {};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer || peer.uid != ::getuid())
-        return;
-    uint8_t header[4];
-    if (!readExactly(fd, header, sizeof header, kReceiveTimeoutMs))
-        return;
-    uint32_t size = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
-    if (size > kMaxPayload || size % 2 != 0)
-        return;
-    std::vector<uint8_t> payload(size);
-    if (size > 0 && !readExactly(fd, payload.data(), size, kReceiveTimeoutMs))
-        return;
-    if (m_handler)
-        m_handler(payload);
-    uint8_t answer = 1;
-    writeExactly(fd, &answer, 1, kReceiveTimeoutMs);
+    for (Request& request : ready) {
+        if (m_handler)
+            m_handler(request.payload);
+        // One byte into an empty socket buffer: sent at once, or the peer is gone.
+        uint8_t answer = 1;
+        [[maybe_unused]] ssize_t sent = ::send(request.fd, &answer, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::close(request.fd);
+    }
 }
 
 bool InstanceChannel::send(const std::u16string& globalAppId, const std::vector<uint8_t>& payload, int timeoutMs)

@@ -3,7 +3,6 @@
 #include "core/MainLoopTimeWaitObject.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,11 +25,17 @@ namespace tyr {
 // one byte once it has handled it, so the sender waits like a synchronous window message.
 //
 // The running instance accepts only peers of its own user (SO_PEERCRED), payloads of at most
-// 64 KiB and an even byte count. A helper thread waits on the socket and wakes the main loop;
-// requests are read and handled on the main thread, as a wait object of the main loop.
+// 64 KiB and an even byte count. A helper thread accepts the connections and reads them without
+// blocking, each into its own buffer, at most kMaxConnections at a time (later ones wait in the
+// socket's queue); a request not complete within the request time of its connection's accept is
+// dropped with its connection, however slowly its bytes come. A complete request wakes the main
+// loop, which handles it as a wait object and answers without waiting: the main loop never waits
+// on a peer.
 class InstanceChannel final : public ruvo::core::MainLoopTimeWaitObject {
 public:
     static constexpr uint32_t kMaxPayload = 64 * 1024;
+    static constexpr size_t kMaxConnections = 8;
+    static constexpr int kDefaultRequestTimeoutMs = 2000;
     // Handles one payload on the main thread.
     using Handler = std::function<void(const std::vector<uint8_t>& payload)>;
 
@@ -44,10 +49,12 @@ public:
     bool listen(const std::u16string& globalAppId, ruvo::core::MainLoop& loop, Handler handler);
     void close();
     const std::string& path() const { return m_path; }
+    // The time a connection has for its whole request (tests shorten it); set before listen.
+    void setRequestTimeoutMs(int milliseconds) { m_requestTimeoutMs = milliseconds; }
 
     uint32_t getWaitTimeMs(ruvo::core::ClockTime now) override;
     bool process() override;
-    // Accepts and handles every connection that is waiting; for tests without a loop.
+    // Handles every complete request that is waiting; for tests without a loop.
     void handlePending();
 
     // "$XDG_RUNTIME_DIR/tyr5-<hash>.sock"; empty without an absolute runtime folder.
@@ -57,18 +64,23 @@ public:
     static bool send(const std::u16string& globalAppId, const std::vector<uint8_t>& payload, int timeoutMs = 10000);
 
 private:
+    // A complete request and the connection that waits for its answer.
+    struct Request {
+        int fd;
+        std::vector<uint8_t> payload;
+    };
+
     void watch();
-    void serve(int fd);
 
     std::string m_path;
     int m_listenFd { -1 };
     int m_wakePipe[2] { -1, -1 };
+    int m_requestTimeoutMs { kDefaultRequestTimeoutMs };
     Handler m_handler;
     ruvo::core::MainLoop* m_loop { nullptr };
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_pending { false };
+    std::vector<Request> m_ready;
     bool m_stopping { false };
 };
 

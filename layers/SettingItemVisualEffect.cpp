@@ -16,17 +16,19 @@ SettingItemVisualEffect::SettingItemVisualEffect(std::shared_ptr<GraphCmdExecuto
 
 int32_t SettingItemVisualEffect::getIndex() const
 {
-    if (!m_graph || !m_graph->areEffectsPlayed())
+    std::shared_ptr<GraphCmdExecutor> graph = m_graph.lock();
+    if (!graph || !graph->areEffectsPlayed())
         return 0;
-    return m_graph->isSkippable() ? 1 : 2;
+    return graph->isSkippable() ? 1 : 2;
 }
 
 void SettingItemVisualEffect::setIndex(int32_t index)
 {
-    if (!m_graph || index < 0 || index > 2)
+    std::shared_ptr<GraphCmdExecutor> graph = m_graph.lock();
+    if (!graph || index < 0 || index > 2)
         return;
-    m_graph->setEffectsPlayed(index != 0);
-    m_graph->setSkippable(index != 2);
+    graph->setEffectsPlayed(index != 0);
+    graph->setSkippable(index != 2);
 }
 
 }

@@ -79,7 +79,7 @@ void CpmCheckList::save(ruvo::io::OutputStream& stream)
 bool CpmCheckList::load(ruvo::io::InputStream& stream)
 {
     if (ruvo::io::readUInt32(stream) != Magic)
-        ruvo::io::throwIOFormatException();
+        ruvo::io::throwIOFormatException("read marks record: wrong signature");
     uint32_t n = ruvo::io::readUInt32(stream);
     ruvo::util::BitArray saved;
     saved.read(stream, n);
@@ -89,7 +89,7 @@ bool CpmCheckList::load(ruvo::io::InputStream& stream)
         std::u16string name = ruvo::io::readWString(stream, MaxZoneNameLength);
         uint32_t size = ruvo::io::readUInt32(stream);
         if (size > n || size > n - offset)
-            ruvo::io::throwIOFormatException();
+            ruvo::io::throwIOFormatException("read marks record: a zone runs past the saved marks");
         if (const CpmZone* zone = findZone(name)) {
             uint32_t copied = std::min(size, zone->size());
             m_bits.copyBits(zone->idLower, zone->idLower + copied, saved, offset);

@@ -81,6 +81,14 @@ int32_t resolveOrigin(int32_t origin, int32_t size)
     }
 }
 
+// An origin keeps its resolved forms; other values are lengths.
+int32_t boundOrigin(int32_t origin)
+{
+    if (origin == TextArea::OriginZero || origin == TextArea::OriginCentre || origin == TextArea::OriginEnd)
+        return origin;
+    return TextArea::boundLength(origin);
+}
+
 ruvo::textlayout::LineMode lineModeOf(const std::array<int32_t, 8>& v)
 {
     ruvo::textlayout::LineMode mode;
@@ -92,9 +100,36 @@ ruvo::textlayout::LineMode lineModeOf(const std::array<int32_t, 8>& v)
     mode.spaceBelow = v[5];
     mode.lineSpacing = v[6];
     mode.paragraphSpacing = v[7];
+    TextArea::boundLengths(mode);
     return mode;
 }
 
+}
+
+void TextArea::boundLengths(CharAtr& atr)
+{
+    for (int32_t* v : { &atr.width, &atr.height, &atr.bodyEdgeX, &atr.bodyEdgeY, &atr.bodyOffsetX, &atr.bodyOffsetY,
+             &atr.decorationEdgeX, &atr.decorationEdgeY, &atr.decorationOffsetX, &atr.decorationOffsetY })
+        *v = boundLength(*v);
+}
+
+void TextArea::boundLengths(ruvo::textlayout::LineMode& mode)
+{
+    for (int* v : { &mode.firstIndent, &mode.indent, &mode.endIndent, &mode.spaceAbove, &mode.spaceBelow,
+             &mode.lineSpacing, &mode.paragraphSpacing })
+        *v = boundLength(*v);
+}
+
+void TextArea::boundLengths(ruvo::textlayout::TabSet& tabs)
+{
+    for (int& stop : tabs.stops)
+        stop = boundLength(stop);
+}
+
+void TextArea::boundLengths(ruvo::textlayout::AutoIndent& indent)
+{
+    indent.offset = boundLength(indent.offset);
+    indent.extra = boundLength(indent.extra);
 }
 
 TextArea::TextArea(TextAreaServices services)
@@ -179,13 +214,17 @@ void TextArea::applyCharAtrToFont(ruvo::image::Font& font, const CharAtr& atr)
 
 void TextArea::setCharAtr(const CharAtr& atr)
 {
-    m_charAtr = std::make_shared<const CharAtr>(atr);
+    auto bounded = std::make_shared<CharAtr>(atr);
+    boundLengths(*bounded);
+    m_charAtr = std::move(bounded);
     applyCharAtrToFont(*m_mainFont, *m_charAtr);
 }
 
 void TextArea::setRubyCharAtr(const CharAtr& atr)
 {
-    m_rubyCharAtr = std::make_shared<const CharAtr>(atr);
+    auto bounded = std::make_shared<CharAtr>(atr);
+    boundLengths(*bounded);
+    m_rubyCharAtr = std::move(bounded);
     applyCharAtrToFont(*m_rubyFont, *m_rubyCharAtr);
 }
 
@@ -299,6 +338,7 @@ std::shared_ptr<Inline> TextArea::createRubyCharacter(uint32_t code)
 
 void TextArea::fillInlineImage(InlineImage& item, int32_t resourceId, int32_t baselineOffset)
 {
+    baselineOffset = boundLength(baselineOffset);
     item.shownArea = &m_shownArea;
     item.vertical = m_vertical;
     item.resourceId = resourceId;
@@ -499,6 +539,7 @@ void TextArea::setTabStops(const std::vector<int32_t>& stops)
 {
     ruvo::textlayout::TabSet tabs;
     tabs.stops.assign(stops.begin(), stops.end());
+    boundLengths(tabs);
     m_document->setTabSet(tabs);
     m_document->setCurrentTabSet(tabs);
     m_relayoutNeeded = true;
@@ -512,7 +553,7 @@ void TextArea::clearTabStops()
 
 void TextArea::setAutoIndentKind1(int32_t a, int32_t b)
 {
-    ruvo::textlayout::AutoIndent indent { 1, a, b };
+    ruvo::textlayout::AutoIndent indent { 1, boundLength(a), boundLength(b) };
     m_document->setAutoIndent(indent);
     m_document->setCurrentAutoIndent(indent);
     m_relayoutNeeded = true;
@@ -520,7 +561,7 @@ void TextArea::setAutoIndentKind1(int32_t a, int32_t b)
 
 void TextArea::setAutoIndentKind2(int32_t a, int32_t b)
 {
-    ruvo::textlayout::AutoIndent indent { 2, a, b };
+    ruvo::textlayout::AutoIndent indent { 2, boundLength(a), boundLength(b) };
     m_document->setAutoIndent(indent);
     m_document->setCurrentAutoIndent(indent);
     m_relayoutNeeded = true;
@@ -530,6 +571,10 @@ void TextArea::setAutoIndentKind2(int32_t a, int32_t b)
 
 void TextArea::setTextArea(int32_t originX, int32_t originY, int32_t areaWidth, int32_t areaHeight)
 {
+    originX = boundOrigin(originX);
+    originY = boundOrigin(originY);
+    areaWidth = boundLength(areaWidth);
+    areaHeight = boundLength(areaHeight);
     if (originX == m_originX && originY == m_originY && areaWidth == m_areaWidth && areaHeight == m_areaHeight)
         return;
     m_originX = originX;
@@ -541,6 +586,10 @@ void TextArea::setTextArea(int32_t originX, int32_t originY, int32_t areaWidth, 
 
 void TextArea::setAutoWidthParams(int32_t w1, int32_t w2, int32_t w3, int32_t threshold)
 {
+    w1 = boundLength(w1);
+    w2 = boundLength(w2);
+    w3 = boundLength(w3);
+    threshold = boundLength(threshold);
     if (w1 == m_autoWidths[0] && w2 == m_autoWidths[1] && w3 == m_autoWidths[2] && threshold == m_autoWidths[3])
         return;
     m_autoWidths = { w1, w2, w3, threshold };

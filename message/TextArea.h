@@ -26,8 +26,11 @@ namespace ruvo::platform {
 class GlyphSource;
 }
 namespace ruvo::textlayout {
+struct AutoIndent;
 class Document;
+struct LineMode;
 struct RubyText;
+struct TabSet;
 }
 
 namespace tyr {
@@ -77,6 +80,17 @@ public:
     static constexpr int32_t OriginCentre = int32_t(0x80000002);
     static constexpr int32_t OriginEnd = int32_t(0x80000003);
     static constexpr size_t MaxCharAtrStack = 8;
+    // The lengths a page is laid out with (the text rectangle, the candidate widths, indents,
+    // spacing, tab stops, line heights, character offsets, an inline image's baseline offset) are
+    // held within +-MaxLength pixels, whether a script command or a saved record sets them, so
+    // that the layout's sums of them stay within 32 bits.
+    static constexpr int32_t MaxLength = 1 << 14;
+    static int32_t boundLength(int32_t value) { return value < -MaxLength ? -MaxLength : value > MaxLength ? MaxLength : value; }
+    // Hold every length of the value within +-MaxLength.
+    static void boundLengths(CharAtr& atr);
+    static void boundLengths(ruvo::textlayout::LineMode& mode);
+    static void boundLengths(ruvo::textlayout::TabSet& tabs);
+    static void boundLengths(ruvo::textlayout::AutoIndent& indent);
     static constexpr size_t MaxWaitStack = 4;
 
     struct WaitSegment {

@@ -262,9 +262,12 @@ bool TextArea::readState(InputStream& in, bool rebuild, bool& wasDisplaying)
         LineMode mode = readLineMode(in);
         TabSet tabs = readTabs(in);
         AutoIndent indent = readAutoIndent(in);
+        boundLengths(mode);
+        boundLengths(tabs);
+        boundLengths(indent);
         ruvo::textlayout::LogicalLine& line = m_document->lastLogicalLine();
-        line.lineHeight = height;
-        line.lineAscent = ascent;
+        line.lineHeight = boundLength(height);
+        line.lineAscent = boundLength(ascent);
         m_document->setCurrentLineMode(mode);
         m_document->setCurrentTabSet(tabs);
         m_document->setCurrentAutoIndent(indent);
@@ -330,13 +333,22 @@ bool TextArea::readState(InputStream& in, bool rebuild, bool& wasDisplaying)
     setRubyCharAtr(readCharAtr(in));
     uint32_t stackCount = readUInt32(in);
     std::vector<std::shared_ptr<const CharAtr>> stack;
-    for (uint32_t i = 0; i < stackCount; ++i)
-        stack.push_back(std::make_shared<const CharAtr>(readCharAtr(in)));
+    for (uint32_t i = 0; i < stackCount; ++i) {
+        auto atr = std::make_shared<CharAtr>(readCharAtr(in));
+        boundLengths(*atr);
+        stack.push_back(std::move(atr));
+    }
     setCharAtrStack(std::move(stack));
     setInlineAlign(readInt32(in));
-    m_document->setLineMode(readLineMode(in));
-    m_document->setTabSet(readTabs(in));
-    m_document->setAutoIndent(readAutoIndent(in));
+    LineMode mode = readLineMode(in);
+    boundLengths(mode);
+    m_document->setLineMode(mode);
+    TabSet tabs = readTabs(in);
+    boundLengths(tabs);
+    m_document->setTabSet(tabs);
+    AutoIndent indent = readAutoIndent(in);
+    boundLengths(indent);
+    m_document->setAutoIndent(indent);
     int32_t shown = readInt32(in);
     showCharactersUpTo(shown > 0 ? size_t(shown) : 0);
     int32_t autoDisplay = readInt32(in);

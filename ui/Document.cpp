@@ -8,6 +8,7 @@
 #include "ui/TabSet.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ruvo::textlayout {
 
@@ -175,7 +176,7 @@ void Document::arrangeLines()
         line->justifyLines();
         int endY = line->arrangeVisualLines(y, visualLine);
         lastSpacing = line->logicalLine()->lineMode ? line->logicalLine()->lineMode->paragraphSpacing : 0;
-        y = endY + lastSpacing;
+        y = static_cast<int>(std::clamp<int64_t>(int64_t(endY) + lastSpacing, -(int64_t(1) << 30), int64_t(1) << 30));
     }
     m_totalHeight = m_layoutedLines.empty() ? 0 : y - lastSpacing;
 }

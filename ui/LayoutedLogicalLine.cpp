@@ -19,6 +19,11 @@ namespace {
 
 const LineMode s_defaultLineMode;
 
+// The vertical pen stops here: a page of very many lines keeps its positions within 32 bits (each
+// line adds a bounded height, so a position near the stop still has room for the line's own sums).
+constexpr int64_t kMaxPenY = int64_t(1) << 30;
+int advancePen(int y, int64_t by) { return static_cast<int>(std::clamp(int64_t(y) + by, -kMaxPenY, kMaxPenY)); }
+
 bool isTab(const LayoutItem& item) { return item.item->code == 9; }
 bool isAutoIndentMarker(const LayoutItem& item) { return item.item->code == 31; }
 bool isSpaceClass(int breakClass) { return breakClass == 16 || breakClass == 48; }
@@ -781,7 +786,7 @@ int LayoutedLogicalLine::arrangeVisualLines(int startY, int& visualLine)
             }
         }
         m_linePositions.push_back({ y, y + bottom - top, y + textTop - top });
-        y += bottom - top + mode.lineSpacing;
+        y = advancePen(y, int64_t(bottom) - top + mode.lineSpacing);
         ++visualLine;
     }
     m_endY = y - mode.lineSpacing;

@@ -1,8 +1,10 @@
 // Writes the starting corpus of the app fuzz targets: settings files written by the settings
-// writer, game and system context files of every mode made by the context manager itself, and
-// command lines. Usage: fuzz_app_seeds <corpus root>
+// writer, game and system context files of every mode made by the context manager itself, command
+// lines, and the game and system context files of a whole game in play.
+// Usage: fuzz_app_seeds <corpus root>
 #include "app/settings/SettingsFile.h"
 #include "fuzz/app/ContextFuzzSetup.h"
+#include "fuzz/app/EngineSeeds.h"
 #include "fuzz/support/Seeds.h"
 
 #include <cstdio>
@@ -63,5 +65,6 @@ int main(int argc, char** argv)
     settingsFiles(seeds);
     contextFiles(seeds);
     commandLines(seeds);
+    tyr::fuzz::engineContextSeeds(seeds);
     return seeds.status();
 }

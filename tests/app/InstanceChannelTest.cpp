@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -78,4 +82,91 @@ TEST(InstanceChannel, DeliversRequestsAndRefusesOddOrOversizedPayloads)
     channel.close();
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     EXPECT_FALSE(InstanceChannel::send(id, request, 200));
+}
+
+namespace {
+
+// A client connected to the channel that sends only what it is told to.
+struct RawClient {
+    explicit RawClient(const std::string& path)
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { close(fd); }
+    bool sendBytes(const std::vector<uint8_t>& bytes) { return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    // Whether the channel closed the connection (without an answer) within the time.
+    bool closedWithin(int ms)
+    {
+        pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, ms) <= 0)
+            return false;
+        uint8_t byte;
+        return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+    int fd;
+    bool connected;
+};
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}
+
+// Peers that connect and send nothing, or send their request a byte at a time, never make the
+// main loop wait: it handles a good request at once while they hang on, and each of them is
+// dropped when its request time is up.
+TEST(InstanceChannel, IdleAndSlowPeersDoNotHoldTheMainLoop)
+{
+    const std::u16string id = u"Tyr5Test.ChannelIdle." + std::u16string(1, char16_t(u'0' + getpid() % 10));
+    ruvo::core::MainLoop loop;
+    InstanceChannel channel;
+    channel.setRequestTimeoutMs(400);
+    std::vector<std::vector<uint8_t>> received;
+    ASSERT_TRUE(channel.listen(id, loop, [&received](const std::vector<uint8_t>& payload) { received.push_back(payload); }));
+
+    // More idle peers than the channel serves at once, and one that has begun its request.
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (size_t i = 0; i < InstanceChannel::kMaxConnections + 1; ++i) {
+        idle.push_back(std::make_unique<RawClient>(channel.path()));
+        ASSERT_TRUE(idle.back()->connected);
+    }
+    RawClient slow(channel.path());
+    ASSERT_TRUE(slow.sendBytes({ 8, 0, 0, 0, 'a', 0 }));
+
+    // The main loop's turns stay short while a good request waits behind them.
+    const std::vector<uint8_t> request = makeExternalRequest(u"MainWindow", u"Active");
+    int64_t longestTurn = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done { false };
+    bool sent = false;
+    std::thread client([&] {
+        sent = InstanceChannel::send(id, request, 5000);
+        done = true;
+    });
+    while (!done) {
+        auto turn = std::chrono::steady_clock::now();
+        channel.process();
+        longestTurn = std::max(longestTurn, millisecondsSince(turn));
+        usleep(1000);
+    }
+    client.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(received, std::vector<std::vector<uint8_t>> { request });
+    EXPECT_LT(longestTurn, 100);
+    EXPECT_LT(millisecondsSince(start), 3000);
+
+    // The slow request keeps sending, but its time runs from its connection: it is dropped
+    // unanswered, as are the idle peers.
+    ASSERT_TRUE(slow.sendBytes({ 'b', 0 }));
+    EXPECT_TRUE(slow.closedWithin(2000));
+    for (auto& peer : idle)
+        EXPECT_TRUE(peer->closedWithin(2000));
+    channel.handlePending();
+    EXPECT_EQ(received.size(), 1u);
 }

@@ -12,6 +12,7 @@
 #include "core/Window.h"
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "layers/motion/ImageEffector.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
@@ -437,6 +438,38 @@ TEST_F(StartupTest, DecoderStopBeforeTheEndIsLoggedAndClosesTheWindow)
     EXPECT_EQ(capture->lines, std::vector<std::u16string> { ruvo::util::formatString(
                                   ruvo::core::translate("The scenario stopped before its end (reason %d)."), 0) });
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
+}
+
+// The player closes the window while the script waits on a screen transition: the game ends and
+// its objects go without touching one that is already gone (the sanitizer build reports it).
+TEST_F(StartupTest, ClosingTheGameDuringATransitionEndsCleanly)
+{
+    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) {
+        // A cross-fade to a colour, a hundred times as long as usual; the script waits for it.
+        c.command(0xa1, { CommandAssembler::intValue(1, 4), CommandAssembler::intValue(6, 10000),
+                            CommandAssembler::intValue(17, 0x336699) });
+    });
+    struct CloseTask final : ruvo::core::TimerTask {
+        void run() override
+        {
+            transitionRunning = system->imageEffector && system->imageEffector->isRunning();
+            if (auto window = system->mainWindow())
+                window->destroy();
+        }
+        SystemContainer* system { nullptr };
+        bool transitionRunning { false };
+    };
+    CloseTask closer;
+    bool ran = runEngine({ u"-s", wide(path) }, [&closer](EngineApp& app) {
+        app.initChain().add(97, [&closer](SystemContainer& c) {
+            closer.system = &c;
+            ruvo::core::TimerTask::scheduleAfter(&closer, 300);
+            return true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(closer.transitionRunning);
 }
 
 TEST_F(StartupTest, LogFileWaitsForTheDataFolderAndTakesThePendingLevel)

@@ -252,11 +252,17 @@ TEST(CpmCheckList, MalformedSavesThrow)
     list.reset();
     list.setMarkRead(2);
     std::vector<uint8_t> good = saved(list);
+    // Every refusal says what was wrong, for the log line of the failed load.
     auto fails = [&](std::vector<uint8_t> bytes) {
         CpmCheckList target(reader.get());
         target.reset();
         ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
-        EXPECT_THROW(target.load(in), ruvo::io::IOFormatException);
+        try {
+            target.load(in);
+            ADD_FAILURE() << "loaded " << bytes.size() << " bytes";
+        } catch (const ruvo::io::IOFormatException& e) {
+            EXPECT_FALSE(e.message().empty()) << bytes.size() << " bytes";
+        }
     };
     for (size_t n = 0; n < good.size(); ++n)
         fails(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)));

@@ -402,3 +402,81 @@ TEST_F(Record, LoadedTextWaitAlwaysEnds)
 }
 
 }
+
+// Lengths at the ends of 32 bits, from a saved record or from the commands, are held within the
+// layout's range: the page lays out and draws (the sanitizer build reports any overflow) and saves
+// the bounded values.
+TEST_F(Record, ExtremeLengthsAreHeldWithinTheLayoutRange)
+{
+    const int32_t big = INT32_MAX;
+    const int32_t small = INT32_MIN;
+    const int32_t limit = TextArea::MaxLength;
+    CharAtr wide;
+    wide.bodyOffsetX = big;
+    wide.bodyOffsetY = small;
+    wide.decorationColor = 0xFF000000;
+    wide.decorationOffsetX = small;
+    wide.decorationOffsetY = big;
+    auto lineMode = [&](ByteWriter& w) {
+        w.i32(big).i32(small).i32(big).i32(0).i32(big).i32(big).i32(big).i32(big); // line mode
+        w.u32(2).i32(big).i32(small);                                              // tab stops
+        w.i32(1).i32(big).i32(big);                                                // auto indent
+    };
+    ByteWriter w;
+    w.i32(small).i32(big).i32(big).i32(big).i32(big).i32(big).i32(small).i32(big).u8(0).u32(4);
+    w.i32(big).i32(small);
+    lineMode(w);
+    for (char16_t code : { u'a', u'\t', u'\n', u'b' }) {
+        w.u8(0).u8(0).u32(1).i32(code).i32(1).u8(1);
+        charAtrBytes(w, wide);
+        if (code == u'\n') {
+            w.i32(big).i32(big);
+            lineMode(w);
+        }
+    }
+    charAtrBytes(w, wide);
+    charAtrBytes(w, CharAtr::ruby());
+    w.u32(1);
+    charAtrBytes(w, wide);
+    w.i32(1);
+    lineMode(w);
+    w.i32(4).i32(1).u32(0).i32(15).u32(0).u8(1).i32(0).i32(0).u8(1);
+
+    TextArea loaded(services());
+    ruvo::io::MemoryInputStream in(w.data().data(), w.data().data() + w.data().size());
+    bool wasDisplaying = false;
+    ASSERT_TRUE(loaded.readState(in, false, wasDisplaying));
+    loaded.relayout();
+    loaded.redraw();
+    EXPECT_EQ(loaded.charAtr().bodyOffsetX, limit);
+    EXPECT_EQ(loaded.charAtr().decorationOffsetX, -limit);
+    EXPECT_EQ(loaded.autoWidthParams(), (std::array<int32_t, 4> { limit, limit, -limit, limit }));
+    const TextArea::Rect& rect = loaded.textRect();
+    EXPECT_EQ(rect.x, -limit);
+    EXPECT_EQ(rect.width, limit);
+    // Saved again, the record holds the bounded values.
+    std::vector<uint8_t> again = bytesOf([&](auto& out) { loaded.writeState(out); });
+    ByteWriter head;
+    head.i32(-limit).i32(limit).i32(limit).i32(limit);
+    EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.begin() + 16), head.data());
+
+    // The same values through the commands' setters.
+    TextArea commanded(services());
+    commanded.setTextArea(big, small, big, big);
+    commanded.setAutoWidthParams(small, big, big, small);
+    commanded.setLineMode({ big, small, big, 0, big, small, big, big });
+    commanded.setCurrentLineMode({ small, big, small, 0, small, big, small, small });
+    commanded.setTabStops({ big, small, big });
+    commanded.setAutoIndentKind1(big, small);
+    commanded.setCharAtr(wide);
+    commanded.addText(u"a\tb\nc");
+    commanded.addInlineImage(1, big);
+    commanded.setAutoIndentKind2(small, big);
+    commanded.setRubyCharAtr(wide);
+    commanded.addRuby({ u"d" }, { u"e" }, 1);
+    commanded.relayout();
+    commanded.redraw();
+    EXPECT_EQ(commanded.textRect().x, limit);
+    EXPECT_EQ(commanded.textRect().y, -limit);
+    EXPECT_EQ(commanded.rubyCharAtr().decorationOffsetY, limit);
+}

@@ -96,8 +96,11 @@ void AudioFader::deactivateLocked(int index)
         return;
     e->active = false;
     if (--m_activeCount == 0 && m_timerId != 0) {
-        // Killing never waits, so it is safe here even on the timer's own thread.
+        // Killing never waits, so it is safe here even on the timer's own thread. Timers whose
+        // last tick is over need no waiting for any more: over a long play of fades the list
+        // holds only those still leaving their callback.
         m_timer->kill(m_timerId);
+        std::erase_if(m_killedTimers, [this](uint32_t id) { return m_timer->hasEnded(id); });
         m_killedTimers.push_back(m_timerId);
         m_timerId = 0;
     }

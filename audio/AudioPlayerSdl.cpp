@@ -7,6 +7,9 @@
 #include "audio/StaticSoundBuffer.h"
 #include "audio/StreamSoundBuffer.h"
 #include "audio/WarFileReader.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "platform/MessageId.h"
 #include "platform/SoundDevice.h"
 #include "scenario/ResourceEntry.h"
 #include "scenario/VyrReader.h"
@@ -74,8 +77,17 @@ std::shared_ptr<ruvo::dsound::WaveReader> AudioPlayerSdl::openReader(const VyrRe
     std::u16string relative;
     entry->getPathProperty(reader, relative);
     const std::u16string path = resolvePath(relative);
-    if (path.empty())
+    // Every sound that cannot be read is reported once, naming the resource and its file.
+    auto refuse = [&](const char* why) -> std::shared_ptr<WaveReader> {
+        const std::u16string reason = ruvo::core::translate(why);
+        ruvo::core::log(ruvo::core::LogLevelWarning, ruvo::core::translate("Sound %S (%s) could not be read: %s"),
+            entry->getName(), relative, reason);
         return nullptr;
+    };
+    const char* unreadable = ruvo::messageId("the file is missing or is not a sound this program plays.");
+    const char* unnamed = ruvo::messageId("the resource names no sound file.");
+    if (path.empty())
+        return refuse(unnamed);
     if (entry->fileKind == "file-wav") {
         auto plain = std::make_shared<PlainWavFileReader>();
         if (plain->open(path))
@@ -83,20 +95,24 @@ std::shared_ptr<ruvo::dsound::WaveReader> AudioPlayerSdl::openReader(const VyrRe
         auto compressed = std::make_shared<AcmWavFileReader>();
         if (compressed->open(path))
             return compressed;
-        return nullptr;
+        return refuse(unreadable);
     }
     if (entry->fileKind == "file-ogg") {
         auto ogg = std::make_shared<OggFileReader>();
-        return ogg->open(path) ? ogg : nullptr;
+        if (ogg->open(path))
+            return ogg;
+        return refuse(ogg->openFailure() ? ogg->openFailure() : unreadable);
     }
     if (entry->fileKind == "file-war") {
         const int32_t index = entry->getArcIndex();
         if (index < 0)
-            return nullptr;
+            return refuse(unnamed);
         auto war = std::make_shared<WarFileReader>();
-        return war->open(path, index) ? war : nullptr;
+        if (war->open(path, index))
+            return war;
+        return refuse(war->openFailure() ? war->openFailure() : unreadable);
     }
-    return nullptr;
+    return refuse(unnamed);
 }
 
 std::shared_ptr<ruvo::dsound::SoundBuffer> AudioPlayerSdl::createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader)

@@ -1,8 +1,7 @@
 #include "audio/OggFileReader.h"
 
 #include "core/IOException.h"
-#include "core/Log.h"
-#include "core/MessageCatalog.h"
+#include "platform/MessageId.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -92,6 +91,7 @@ bool OggFileReader::open(const std::u16string& path)
 {
     if (isOpen())
         return false;
+    m_openFailure = nullptr;
     OggFileSource source;
     try {
         source.file.open(path, io::PosixFile::ModeRead | io::PosixFile::ModeOpenExisting, io::PosixFile::ShareRead);
@@ -101,7 +101,7 @@ bool OggFileReader::open(const std::u16string& path)
         source.file.close();
     }
     if (!source.file.isOpen()) {
-        core::log(core::LogLevelWarning, core::translate("cannot open .ogg file."));
+        m_openFailure = messageId("cannot open .ogg file.");
         return false;
     }
     return attach(std::move(source));
@@ -114,27 +114,25 @@ bool OggFileReader::attach(OggFileSource source)
     auto kept = std::make_unique<OggFileSource>(std::move(source));
     kept->position = 0;
     auto decoder = std::make_unique<Decoder>();
-    if (ov_open_callbacks(kept.get(), &decoder->file, nullptr, 0, callbacks) < 0) {
-        // On failure vorbisfile leaves the data source to us.
-        core::log(core::LogLevelWarning, core::translate("ov_open_callbacks failed."));
-        return false;
-    }
+    // Every refusal of the stream gives the one reason: the decoder could not take it.
+    m_openFailure = messageId("ov_open_callbacks failed.");
+    if (ov_open_callbacks(kept.get(), &decoder->file, nullptr, 0, callbacks) < 0)
+        return false; // on failure vorbisfile leaves the data source to us
     const vorbis_info* info = ov_info(&decoder->file, -1);
     const ogg_int64_t total = ov_pcm_total(&decoder->file, -1);
-    if (!decoder->file.seekable || !info || info->channels < 1 || info->channels > 2 || info->rate <= 0 || total < 0) {
+    // The mixer plays mono and stereo only. The samples of every chained stream go out in the first
+    // one's format: a chain whose streams differ in channels or rate would play garbled or at the
+    // wrong speed.
+    bool playable = decoder->file.seekable && info && info->channels >= 1 && info->channels <= 2 && info->rate > 0 && total >= 0;
+    for (int link = 1; playable && link < ov_streams(&decoder->file); ++link) {
+        const vorbis_info* other = ov_info(&decoder->file, link);
+        playable = other && other->channels == info->channels && other->rate == info->rate;
+    }
+    if (!playable) {
         ov_clear(&decoder->file);
         return false;
     }
-    // The samples of every chained stream go out in the first one's format: a chain whose streams
-    // differ in channels or rate would play garbled or at the wrong speed.
-    for (int link = 1; link < ov_streams(&decoder->file); ++link) {
-        const vorbis_info* other = ov_info(&decoder->file, link);
-        if (!other || other->channels != info->channels || other->rate != info->rate) {
-            core::log(core::LogLevelWarning, core::translate("chained Ogg Vorbis streams differ in channels or rate."));
-            ov_clear(&decoder->file);
-            return false;
-        }
-    }
+    m_openFailure = nullptr;
     m_format = platform::PcmWaveFormat::pcm(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
     m_length = static_cast<uint32_t>(std::min<ogg_int64_t>(total, UINT32_MAX));
     m_end = false;

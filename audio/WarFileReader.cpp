@@ -89,6 +89,7 @@ bool WarFileReader::open(const std::u16string& path, int32_t index)
 {
     if (isOpen())
         return false;
+    m_openFailure = nullptr;
     try {
         io::PosixFile file;
         file.open(path, io::PosixFile::ModeRead | io::PosixFile::ModeOpenExisting, io::PosixFile::ShareRead);
@@ -125,8 +126,10 @@ bool WarFileReader::open(const std::u16string& path, int32_t index)
             source.base = entry.dataOffset;
             source.size = entry.dataSize;
             auto reader = std::make_unique<OggFileReader>();
-            if (!reader->attach(std::move(source)))
+            if (!reader->attach(std::move(source))) {
+                m_openFailure = reader->openFailure();
                 return false;
+            }
             m_inner = std::move(reader);
             break;
         }

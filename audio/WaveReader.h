@@ -32,6 +32,13 @@ public:
     // 0 none, N jumps back, negative endless.
     virtual int32_t getLoopCount() const { return 0; }
     virtual bool isStreamed() const { return getLength() > StreamThresholdFrames; }
+
+    // Why the last open failed, as a message id for whoever reports it (readers log nothing
+    // themselves); null when the reader has no reason to give.
+    const char* openFailure() const { return m_openFailure; }
+
+protected:
+    const char* m_openFailure { nullptr };
 };
 
 }

@@ -104,7 +104,9 @@ template<bool ArgbDst, bool Masked>
 void blendRows(const CrossFadeParams& p, uint32_t k)
 {
     Rows r(p);
-    const uint8_t* m = Masked ? p.mask->pixelAddress(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)) : nullptr;
+    const uint8_t* m = Masked ? p.mask->pixelAddress(static_cast<int32_t>(p.x - p.dst->originX()),
+                                    static_cast<int32_t>(p.y - p.dst->originY()))
+                              : nullptr;
     intptr_t mStride = Masked ? p.mask->stride() : 0;
     for (int64_t j = 0; j < p.h; ++j, r.next(), m += mStride) {
         if constexpr (!ArgbDst && !Masked) {
@@ -329,9 +331,14 @@ void crossFadeMasked(Image* dst, const Image* src1, const Image* src2, int32_t x
     CrossFadeParams p { dst, src1, src2, x, y, s1x, s1y, s2x, s2y, w, h, 0, mask };
     if (!clipCrossFadeRects(p, true))
         return;
-    // The mask is read at destination buffer positions.
-    p.w = std::min<int64_t>(p.w, mask->width() - p.x);
-    p.h = std::min<int64_t>(p.h, mask->height() - p.y);
+    // The mask is read at the destination's image positions (the caller's own coordinates, the
+    // same wherever the destination's origin puts them in its buffer), cut to the mask's array.
+    const int64_t maskLeft = std::max<int64_t>(dst->originX() - p.x, 0);
+    const int64_t maskTop = std::max<int64_t>(dst->originY() - p.y, 0);
+    p.x += maskLeft, p.s1x += maskLeft, p.s2x += maskLeft, p.w -= maskLeft;
+    p.y += maskTop, p.s1y += maskTop, p.s2y += maskTop, p.h -= maskTop;
+    p.w = std::min<int64_t>(p.w, mask->width() - (p.x - dst->originX()));
+    p.h = std::min<int64_t>(p.h, mask->height() - (p.y - dst->originY()));
     if (p.w <= 0 || p.h <= 0 || mask->format() != PixelFormat::BS)
         return;
     if (!isRgbOrArgb(dst->format()) || src1->format() != PixelFormat::BRGB || src2->format() != PixelFormat::BRGB)

@@ -21,8 +21,9 @@ extern const uint32_t crossFadeDitherPatterns[17];
 void crossFade(Image* dst, const Image* src1, const Image* src2, int32_t x, int32_t y, int32_t s1x, int32_t s1y, int32_t s2x,
     int32_t s2y, int32_t w, int32_t h, int32_t rate);
 
-// Mixes two RGB sources by a BS mask read at the destination's buffer position (neither the mask's
-// origin nor its clip rectangle applies; the rectangle is cut to the mask): each channel is
+// Mixes two RGB sources by a BS mask read at the destination's image position, whatever the
+// destination's origin (neither the mask's origin nor its clip rectangle applies; the rectangle is
+// cut to the mask's array): each channel is
 // c2 + (((c1 - c2) * m) >> 8), so m = 255 shows the first source and 0 the second.
 void crossFadeMasked(Image* dst, const Image* src1, const Image* src2, int32_t x, int32_t y, int32_t s1x, int32_t s1y,
     int32_t s2x, int32_t s2y, int32_t w, int32_t h, const Image* mask);

@@ -73,6 +73,9 @@ public:
         state->condition.wait(lock, [&] { return state->ended; });
     }
 
+    // The thread drops its entry after its last callback returned.
+    bool hasEnded(uint32_t id) override { return !find(id); }
+
 private:
     std::shared_ptr<TimerThreadState> find(uint32_t id)
     {
@@ -150,6 +153,11 @@ void VirtualPeriodicTimer::fire()
         Callback callback = it->callback; // the callback may kill its own timer
         callback(id);
     }
+}
+
+bool VirtualPeriodicTimer::hasEnded(uint32_t id)
+{
+    return std::none_of(m_live.begin(), m_live.end(), [id](const Entry& e) { return e.id == id; });
 }
 
 size_t VirtualPeriodicTimer::liveCount() const

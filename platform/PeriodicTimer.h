@@ -25,6 +25,9 @@ public:
     // Waits until the killed timer's thread has left its callback for good. Returns at once when
     // called on that thread, or for an id that has ended or never was.
     virtual void waitEnded(uint32_t id) = 0;
+    // Whether the killed timer's thread has left its callback for good, or the id never was; false
+    // for a live timer. Never waits.
+    virtual bool hasEnded(uint32_t id) = 0;
 };
 
 // The process-wide timer whose callbacks run on one thread per timer, sleeping to absolute
@@ -37,6 +40,7 @@ public:
     uint32_t start(uint32_t periodMs, Callback callback) override;
     void kill(uint32_t id) override;
     void waitEnded(uint32_t) override { }
+    bool hasEnded(uint32_t id) override;
 
     // Calls every live timer's callback once, in order of creation. A timer killed during the
     // round is not called afterwards.

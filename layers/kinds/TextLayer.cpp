@@ -3,6 +3,8 @@
 #include "app/settings/VirtualFontNameTable.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
 #include "image/ImageBARGB.h"
 #include "image/FontDescription.h"
@@ -23,20 +25,6 @@ namespace {
 constexpr uint32_t kTag = 0x794C7854; // "TxLy"
 constexpr uint32_t kVersion = 256;
 constexpr uint32_t kMaxTextUnits = 1048576;
-// The text box's image spans the text area and the origin, where a background image sits, at four
-// bytes per pixel: a saved record whose span is wider or taller than kMaxLoadedEdge or holds more
-// than kMaxLoadedAreaPixels pixels (256 MB) is refused rather than allocated.
-constexpr int64_t kMaxLoadedEdge = int64_t { 1 } << 16;
-constexpr int64_t kMaxLoadedAreaPixels = int64_t { 1 } << 26;
-
-bool isLoadableTextArea(const int32_t (&area)[4])
-{
-    const int64_t x = area[0], y = area[1], w = std::max(area[2], 0), h = std::max(area[3], 0);
-    const int64_t spanW = std::max<int64_t>(x + w, 0) - std::min<int64_t>(x, 0);
-    const int64_t spanH = std::max<int64_t>(y + h, 0) - std::min<int64_t>(y, 0);
-    return spanW <= kMaxLoadedEdge && spanH <= kMaxLoadedEdge && spanW * spanH <= kMaxLoadedAreaPixels;
-}
-
 constexpr uint32_t opaque(uint32_t argb) { return argb | 0xFF000000u; }
 constexpr uint32_t transparent(uint32_t argb) { return argb & 0x00FFFFFFu; }
 
@@ -131,9 +119,26 @@ void TextLayer::applyValues()
 
 void TextLayer::setText(std::u16string text) { m_textBox->setText(std::move(text)); }
 
-void TextLayer::setTextArea(int32_t x, int32_t y, int32_t width, int32_t height)
+bool TextLayer::isAllowedTextArea(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    constexpr int64_t MaxEdge = int64_t { 1 } << 16;
+    constexpr int64_t MaxPixels = int64_t { 1 } << 26;
+    const int64_t w = std::max(width, 0), h = std::max(height, 0);
+    const int64_t spanW = std::max<int64_t>(x + w, 0) - std::min<int64_t>(x, 0);
+    const int64_t spanH = std::max<int64_t>(y + h, 0) - std::min<int64_t>(y, 0);
+    return spanW <= MaxEdge && spanH <= MaxEdge && spanW * spanH <= MaxPixels;
+}
+
+bool TextLayer::setTextArea(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!isAllowedTextArea(x, y, width, height)) {
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("A text layer's text area of %d x %d pixels at %d, %d is too large; the area is left as it was."),
+            width, height, x, y);
+        return false;
+    }
     m_textBox->setTextArea(x, y, width, height);
+    return true;
 }
 
 void TextLayer::setFont(const std::u16string& face, int32_t height, int32_t width, int32_t weight, bool italic,
@@ -288,7 +293,7 @@ void TextLayer::load(ruvo::io::InputStream& stream)
     int32_t area[4];
     for (int32_t& v : area)
         v = ruvo::io::readInt32(stream);
-    if (!isLoadableTextArea(area))
+    if (!isAllowedTextArea(area[0], area[1], area[2], area[3]))
         throw ruvo::io::IOFormatException("text layer record with a text area of " + std::to_string(area[2]) + " x "
             + std::to_string(area[3]) + " pixels at " + std::to_string(area[0]) + ", " + std::to_string(area[1]));
     setTextArea(area[0], area[1], area[2], area[3]);

@@ -64,7 +64,13 @@ public:
 
     // Text and geometry. Each setter only records; relayout renders and shows the result.
     void setText(std::u16string text);
-    void setTextArea(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Refuses, keeping the current area and logging a warning, an area whose image would pass the
+    // limit that a saved record is loaded with (isAllowedTextArea): so every layer the script makes
+    // can be saved and loaded again. False when refused.
+    bool setTextArea(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The text box's image spans the text area and the origin, where a background image sits, at
+    // four bytes per pixel: no wider or taller than 65536 pixels and no more than 2^26 pixels.
+    static bool isAllowedTextArea(int32_t x, int32_t y, int32_t width, int32_t height);
     // Keeps the face as given and selects the face the virtual font table maps it to.
     void setFont(const std::u16string& face, int32_t height, int32_t width, int32_t weight, bool italic,
         bool monospace, bool vertical);

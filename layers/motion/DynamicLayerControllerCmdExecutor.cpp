@@ -3,6 +3,8 @@
 #include "core/AnimationTask.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
 #include "layers/motion/DLCNativeFunctions.h"
 #include "layers/motion/DynamicLayerController.h"
@@ -64,6 +66,15 @@ void repeatSection(AnimationTaskParams& params, int32_t firstIndex, int32_t last
     int64_t last = end >= first ? std::min(end, n) : first;
     if (first >= last)
         return;
+    // Each round appends the section to the key values, and at most that to the times and points.
+    const int64_t limit = static_cast<int64_t>(DynamicLayerControllerCmdExecutor::kMaxRepeatedKeyValues);
+    const int64_t rounds = std::max<int64_t>(limit - n, 0) / (last - first);
+    if (count > rounds) {
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("An animation's repeat count of %d is cut to %d: an animation holds at most %d key values."),
+            count, static_cast<int32_t>(rounds), static_cast<int32_t>(limit));
+        count = static_cast<int32_t>(rounds);
+    }
     auto& values = params.keyValues;
     auto& times = params.keyTimes;
     auto& controls = params.controls;

@@ -33,6 +33,9 @@ public:
     };
     // The control-point lists of 0xe0 keep at most this many entries each.
     static constexpr size_t kMaxControlPoints = 256;
+    // The repeat operands of 0xe0 append their section at most until the key values number this
+    // many; a larger repeat count is cut, with a warning.
+    static constexpr size_t kMaxRepeatedKeyValues = 65536;
 
     // The fast-forward state may be null (fast forward then counts as off). The controller and the
     // reader must outlive the executor.

@@ -60,6 +60,31 @@ void setStringResource1(const char* text)
     ruvo::platform::registerProgramResources(&entries.back(), 1);
 }
 
+// Starts this test program again, running only the named test, with one more environment variable
+// and the given working folder. Answers the child's process id, or -1.
+pid_t spawnTest(const std::string& test, const std::string& variable, const std::string& workingDir)
+{
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(variable);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = { exe.data(), filter.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    pid_t child = -1;
+    if (posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
 template<typename T>
 std::shared_ptr<T> fake()
 {
@@ -518,23 +543,7 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
         pid_t child { -1 };
         void run() override
         {
-            std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-            std::string filter = "--gtest_filter=StartupTest.SecondInstanceChild";
-            std::vector<std::string> env;
-            for (char** e = environ; *e; ++e)
-                env.push_back(*e);
-            env.push_back("TYR5_TEST_SECOND_INSTANCE=" + scenario);
-            std::vector<char*> envp;
-            for (auto& e : env)
-                envp.push_back(e.data());
-            envp.push_back(nullptr);
-            char* argv[] = { exe.data(), filter.data(), nullptr };
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-            if (posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-                child = -1;
-            posix_spawn_file_actions_destroy(&actions);
+            child = spawnTest("StartupTest.SecondInstanceChild", "TYR5_TEST_SECOND_INSTANCE=" + scenario, workingDir);
         }
     } spawner;
     spawner.scenario = path;
@@ -577,13 +586,28 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
     EXPECT_EQ(ran, (std::vector<std::string> { "ReloadVyr", "QuickLoad:" + dir.file("saves/slot1.sdt") }));
 }
 
+// The engine run of LogFileAndWindowGeometryLiveInTheGamesOwnFolders, as its child process.
+TEST_F(StartupTest, GamesOwnFoldersChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_GAMES_OWN_FOLDERS");
+    if (!scenario)
+        GTEST_SKIP() << "runs as the child of LogFileAndWindowGeometryLiveInTheGamesOwnFolders";
+    EXPECT_TRUE(runEngine({ u"-s", wide(scenario) }));
+}
+
 TEST_F(StartupTest, LogFileAndWindowGeometryLiveInTheGamesOwnFolders)
 {
     tyr::test::XdgSandbox sandbox;
     std::string path = writeScenario("game.vyr5",
         { { "Registry", tyr::test::registryOption(u"Maker", u"Game") },
             { "MainWindow", OptionNode::map({ { "ClientWidth", OptionNode::integer(320) }, { "ClientHeight", OptionNode::integer(240) } }) } });
-    EXPECT_TRUE(runEngine({ u"-s", wide(path) }));
+    // The log keeps the first "UserLog" output of a process, which an earlier test of this program
+    // may have added: the engine runs in a process of its own (in the sandbox's environment).
+    const pid_t child = spawnTest("StartupTest.GamesOwnFoldersChild", "TYR5_TEST_GAMES_OWN_FOLDERS=" + path, dir.path());
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(std::filesystem::exists(sandbox.dataHome() + "/Maker/Game/user.log"));
 
     auto reader = tyr::test::makeScenarioReader({ { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });

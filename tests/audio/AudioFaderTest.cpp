@@ -132,6 +132,35 @@ TEST_F(FaderFixture, FailedTimerStartKeepsTheFadeActive)
     EXPECT_FALSE(fader.hasTimer());
 }
 
+// A virtual timer that counts the waits for ended timers.
+class CountingTimer final : public ruvo::platform::PeriodicTimer {
+public:
+    uint32_t start(uint32_t periodMs, Callback callback) override { return inner.start(periodMs, std::move(callback)); }
+    void kill(uint32_t id) override { inner.kill(id); }
+    void waitEnded(uint32_t) override { ++waits; }
+    bool hasEnded(uint32_t id) override { return inner.hasEnded(id); }
+
+    ruvo::platform::VirtualPeriodicTimer inner;
+    int waits { 0 };
+};
+
+TEST(AudioFaderTimersTest, EndedTimersAreForgotten)
+{
+    auto timer = std::make_shared<CountingTimer>();
+    RecordingTarget target;
+    auto fader = std::make_unique<AudioFader>(timer);
+    fader->setTarget(&target);
+    // A long play: a thousand fades, each with its own timer that stops when the fade ends.
+    for (int i = 0; i < 1000; ++i) {
+        fader->activate(fader->startFade(i % 3, i % 2 ? 0 : 10000, 5));
+        timer->inner.fire();
+    }
+    EXPECT_FALSE(fader->hasTimer());
+    EXPECT_EQ(timer->inner.startCount(), 1000u);
+    fader.reset();
+    EXPECT_LE(timer->waits, 1) << "the destructor waits only for timers that may still be in a tick";
+}
+
 TEST(AudioFaderThreadTest, RunsOnTheTimerThreadAndStopsItself)
 {
     RecordingTarget target;

@@ -9,7 +9,12 @@
 #include "audio/WarFileReader.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/SoundDevice.h"
+#include "platform/Utf.h"
+#include "core/MessageCatalog.h"
+#include "core/WideFormat.h"
 #include "tests/audio/AudioTestScenario.h"
+#include "tests/support/audio/AudioWriters.h"
+#include "tests/support/core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,9 @@ enum Resource : int {
     UnknownKind,
     MissingFile,
     BrokenWav,
+    DamagedOgg,
+    MixedChainOgg,
+    WarEntryMissing,
 };
 
 constexpr uint32_t kMusicFrames = 150000;
@@ -48,6 +56,12 @@ protected:
         files->write("music.ogg", files->ogg(kMusicFrames));
         files->write("set.war", files->loopingWar());
         files->write("broken.wav", "RIFF....WAVEfmt ");
+        files->write("damaged.ogg", std::string(5000, 'x'));
+        // A mono stream chained to a stereo one: the chain would play in the first one's format.
+        using testsupport::encodeOggVorbis;
+        using testsupport::makeTone;
+        files->write("mixed.ogg", encodeOggVorbis(makeTone(800, 1, 8000), 1, 8000, 0.3f, 3)
+                + encodeOggVorbis(makeTone(4410, 2, 44100), 2, 44100));
         ScenarioBuilder builder;
         // Written with "\" and another case than the file: found as DESIGN.md's paths rule says.
         addAudioResource(builder, "tone", "file-wav", "Sub\\Tone.WAV");
@@ -61,6 +75,9 @@ protected:
         addAudioResource(builder, "mp3", "file-mp3", "adpcm.wav");
         addAudioResource(builder, "missing", "file-ogg", "none.ogg");
         addAudioResource(builder, "broken", "file-wav", "broken.wav");
+        addAudioResource(builder, "damaged", "file-ogg", "damaged.ogg");
+        addAudioResource(builder, "mixed", "file-ogg", "mixed.ogg");
+        addAudioResource(builder, "war-entry-7", "file-war", "set.war", 7);
         reader = new VyrReader;
         ASSERT_TRUE(readScenario(builder, *reader));
     }
@@ -151,39 +168,55 @@ TEST_F(AudioPlayerTest, TakesTheBaseDirectoryFromAudioPath)
 
 TEST_F(AudioPlayerTest, ChoosesTheReaderByStorageKind)
 {
+    const char* unnamed = "the resource names no sound file.";
+    const char* unreadable = "the file is missing or is not a sound this program plays.";
     struct Case {
         Resource resource;
         const std::type_info* reader; // null: no reader, open answers -1
+        const char* why;              // the reason each failed open logs, with the resource's name
     };
     const Case cases[] = {
-        { Tone, &typeid(ruvo::dsound::PlainWavFileReader) },
+        { Tone, &typeid(ruvo::dsound::PlainWavFileReader), nullptr },
         // The plain reader refuses ADPCM (format tag 0x11); the compressed reader takes it.
-        { Adpcm, &typeid(ruvo::dsound::AcmWavFileReader) },
-        { Music, &typeid(ruvo::dsound::OggFileReader) },
-        { Loop, &typeid(ruvo::dsound::WarFileReader) },
-        { WarWithoutIndex, nullptr },
-        { WarNegativeIndex, nullptr },
-        { ImageCategory, nullptr },
-        { NoPath, nullptr },
-        { UnknownKind, nullptr },
-        { MissingFile, nullptr },
-        { BrokenWav, nullptr },
+        { Adpcm, &typeid(ruvo::dsound::AcmWavFileReader), nullptr },
+        { Music, &typeid(ruvo::dsound::OggFileReader), nullptr },
+        { Loop, &typeid(ruvo::dsound::WarFileReader), nullptr },
+        { WarWithoutIndex, nullptr, unnamed },
+        { WarNegativeIndex, nullptr, unnamed },
+        { ImageCategory, nullptr, nullptr }, // not a sound: nothing to report here
+        { NoPath, nullptr, unnamed },
+        { UnknownKind, nullptr, unnamed },
+        { MissingFile, nullptr, "cannot open .ogg file." },
+        { BrokenWav, nullptr, unreadable },
+        { DamagedOgg, nullptr, "ov_open_callbacks failed." },
+        { MixedChainOgg, nullptr, "ov_open_callbacks failed." },
+        { WarEntryMissing, nullptr, unreadable },
     };
     AudioPlayerSdl player(nullptr, files->base());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resource);
+        testsupport::LogCapture log;
         auto source = player.openReader(*reader, entry(c.resource));
         bool loops = true;
         if (!c.reader) {
             EXPECT_FALSE(source);
             EXPECT_FALSE(player.probe(*reader, entry(c.resource), &loops));
             EXPECT_EQ(player.open(*reader, entry(c.resource), &loops), -1);
+            std::vector<std::string> expected;
+            if (c.why) {
+                std::u16string path;
+                entry(c.resource)->getPathProperty(*reader, path);
+                expected.assign(3, ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate("Sound %S (%s) could not be read: %s"),
+                                       entry(c.resource)->getName(), path, std::u16string(ruvo::core::translate(c.why)))));
+            }
+            EXPECT_EQ(log.lines(), expected) << "one line for each of the three attempts";
             continue;
         }
         ASSERT_TRUE(source);
         EXPECT_EQ(typeid(*source), *c.reader);
         EXPECT_TRUE(player.probe(*reader, entry(c.resource), &loops));
         EXPECT_EQ(loops, c.resource == Loop);
+        EXPECT_TRUE(log.lines().empty());
     }
     EXPECT_FALSE(player.probe(*reader, nullptr, nullptr));
     EXPECT_EQ(player.open(*reader, nullptr, nullptr), -1);

@@ -243,6 +243,9 @@ TEST(StreamSoundBufferTest, PadsAnEightBitEndWithSilenceAndStops)
 
 TEST(StreamSoundBufferTest, DestroyingAfterTheJobEndedDoesNotWaitForTheReusedThread)
 {
+    // Jobs of earlier tests end first, so that both buffers get the pool's first idle thread.
+    for (size_t i = 0; i < pooledThreadCount(); ++i)
+        ASSERT_TRUE(getPooledThread(static_cast<int>(i))->waitIdle(PooledThread::JoinTimeoutMs));
     TempDir dir;
     VirtualSoundDevice device(1000);
     auto first = std::make_unique<StreamSoundBuffer>();
@@ -250,8 +253,9 @@ TEST(StreamSoundBufferTest, DestroyingAfterTheJobEndedDoesNotWaitForTheReusedThr
     ASSERT_TRUE(first->play());
     const int thread = first->workerIndex();
     playOut(device, *first, 400000);
+    // The worker lets go of the buffer after stopping it: its job's end is the event to wait for.
+    ASSERT_TRUE(getPooledThread(thread)->waitIdle(PooledThread::JoinTimeoutMs));
     ASSERT_EQ(first->workerIndex(), -1);
-    ASSERT_TRUE(getPooledThread(thread)->waitIdle(5000));
 
     // The idle thread now serves a second, endlessly looping sound.
     StreamSoundBuffer second;

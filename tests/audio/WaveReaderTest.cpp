@@ -237,6 +237,7 @@ TEST(OggFileReaderTest, ChainedStreamsMustShareTheirFormat)
     EXPECT_EQ(same.getLength(), 8820u);
     EXPECT_FALSE(mixed.open(dir.wideFile("mixed.ogg"))) << "a mono stream chained to a stereo one";
     EXPECT_FALSE(mixed.isOpen());
+    EXPECT_STREQ(mixed.openFailure(), "ov_open_callbacks failed.") << "the decoder's refusal, reported by the player";
 }
 
 }

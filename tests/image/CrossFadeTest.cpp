@@ -157,6 +157,32 @@ TEST(CrossFadeMasked, MaskWeights)
     EXPECT_EQ(getPixelRGB(out.get(), 0, 0), 0u);
 }
 
+TEST(CrossFadeMasked, MaskFollowsTheDestinationsImageCoordinates)
+{
+    auto first = filledRgb(4, 1, 0x102030);
+    auto second = filledRgb(4, 1, 0x808080);
+    auto mask = createImageBS(4, 1);
+    setRect(mask.get(), 0, 0, 1, 1, 0xFFFFFFFF); // mask column 0 keeps the first source
+    // Image column 0 at buffer column 2, then at buffer column -1 (cut by the buffer's edge).
+    const struct {
+        int32_t origin;
+        std::vector<uint32_t> buffer;
+    } cases[] = {
+        { 2, { 0, 0, 0xFF102030, 0xFF808080, 0xFF808080, 0xFF808080 } },
+        { -1, { 0xFF808080, 0xFF808080, 0xFF808080, 0, 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        auto out = createImageBARGB(6, 1, true);
+        out->setOrigin(c.origin, 0);
+        crossFadeMasked(out.get(), first.get(), second.get(), 0, 0, 0, 0, 0, 0, 4, 1, mask.get());
+        out->setOrigin(0, 0);
+        std::vector<uint32_t> buffer;
+        for (int32_t x = 0; x < 6; ++x)
+            buffer.push_back(getPixel(out.get(), x, 0));
+        EXPECT_EQ(buffer, c.buffer) << "origin " << c.origin;
+    }
+}
+
 TEST(CrossFadeUnion, DisjointAndEndRates)
 {
     auto left = createImageBARGB(3, 2, false);

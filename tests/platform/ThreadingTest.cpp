@@ -52,6 +52,7 @@ TEST(PeriodicTimerTest, StopsFromItsOwnCallbackAndWhileTheCallbacksLockIsHeld)
     ASSERT_NE(selfStopping, 0u);
     ASSERT_TRUE(done.wait(5000));
     timer->waitEnded(selfStopping);
+    EXPECT_TRUE(timer->hasEnded(selfStopping));
     EXPECT_EQ(calls.load(), 3);
 
     // Killing while holding the lock the callback takes must not deadlock; waiting comes after.
@@ -62,11 +63,13 @@ TEST(PeriodicTimerTest, StopsFromItsOwnCallbackAndWhileTheCallbacksLockIsHeld)
         ticked.set();
     });
     ASSERT_TRUE(ticked.wait(5000));
+    EXPECT_FALSE(timer->hasEnded(id));
     {
         std::lock_guard guard(lock);
         timer->kill(id);
     }
     timer->waitEnded(id);
+    EXPECT_TRUE(timer->hasEnded(id));
     ticked.wait(0);
     EXPECT_FALSE(ticked.wait(30));
 }

@@ -25,6 +25,7 @@
 #include "scenario/VMException.h"
 #include "tests/layers/LayerCommandRunner.h"
 #include "tests/layers/kinds/LayerCommandFixture.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/support/image/TestGlyphSource.h"
 #include "ui/TextBoxImage.h"
@@ -427,6 +428,40 @@ TEST_F(TextLayerTest, RecordRoundTripsAndMalformedRecordsGiveNoLayer)
                 area[areaAt + 4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
         EXPECT_FALSE(read(area)) << values[0] << "," << values[1] << " " << values[2] << "x" << values[3];
     }
+}
+
+TEST_F(TextLayerTest, TextAreasTheLoadWouldRefuseAreRefusedWhereTheyAreSet)
+{
+    // The limit of a saved record: 65536 pixels a side and 2^26 pixels, origin included.
+    c.command(0x120, { Op::intValue(0, 1), Op::intValue(3, 70000), Op::intValue(4, 20) })
+        .command(0x120, { Op::intValue(0, 2), Op::intValue(3, 30), Op::intValue(4, 20) })
+        .command(0x122, { Op::intValue(0, 2), Op::intValue(5, 1 << 30) })
+        .command(0x120, { Op::intValue(0, 3), Op::intValue(3, 65536), Op::intValue(4, 1) })
+        .command(0x120, { Op::intValue(0, 4), Op::intValue(3, 10), Op::intValue(4, 10), Op::intValue(6, -65536) });
+    tyr::testsupport::LogCapture log;
+    runText();
+    ketvm::ExecutionContext context(nullptr, nullptr);
+    for (int32_t v : { 3, 0, 0, 8192, 8193, 0 })
+        context.pushInt32(v);
+    callNative(SetAreaNative, context);
+
+    using ruvo::imagecompo::TextBoxRect;
+    const std::pair<int32_t, TextBoxRect> expected[] = {
+        { 1, { 0, 0, 0, 0 } },         // too wide: the create's other values stay 0
+        { 2, { 0, 0, 30, 20 } },       // moved too far: kept
+        { 3, { 0, 0, 65536, 1 } },     // exactly 65536 columns; the native's 8192 x 8193 is refused
+        { 4, { 0, -65536, 10, 10 } },  // exactly 65536 rows with the origin
+    };
+    TextLayerType type(&scenario->reader, nullptr, services);
+    for (const auto& [id, area] : expected) {
+        ASSERT_TRUE(text(id)) << id;
+        EXPECT_EQ(text(id)->textBox().getTextArea(), area) << id;
+        ruvo::io::ByteArrayOutputStream out;
+        text(id)->save(out);
+        ruvo::io::MemoryInputStream in(out.data(), out.data() + out.length());
+        EXPECT_TRUE(type.createFromStream(in)) << "layer " << id << " loads again";
+    }
+    EXPECT_EQ(log.count(u"is too large"), 3u);
 }
 
 TEST_F(TextLayerTest, AVirtualFontChangeMapsTheFaceAgain)

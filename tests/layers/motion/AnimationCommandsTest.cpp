@@ -16,6 +16,7 @@
 #include "scenario/ExecSpeed.h"
 #include "tests/layers/kinds/LayerCommandFixture.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/image/PngWriter.h"
 #include "ui/Component.h"
 
@@ -224,6 +225,36 @@ TEST_F(AnimationCommands, DefineBuildsTheRecordFromItsOperands)
     EXPECT_EQ(spline.delay, 40 * Ms);
     EXPECT_EQ(spline.endMode, 1);
     EXPECT_EQ(spline.absolute, 0);
+}
+
+TEST_F(AnimationCommands, RepeatCountIsCutAtTheKeyLimitWithAWarning)
+{
+    FakeClock::install();
+    createPicture(5);
+    auto define = [&](int32_t id, std::vector<double> values, std::vector<Op::Operand> repeat) {
+        std::vector<Op::Operand> operands { Op::intValue(0, id), Op::intValue(1, 5), Op::intValue(7, LayerAttr::X) };
+        for (size_t i = 0; i < values.size(); ++i) {
+            operands.push_back(Op::doubleValue(8, values[i]));
+            operands.push_back(Op::intValue(9, int32_t(100 * i)));
+        }
+        operands.insert(operands.end(), repeat.begin(), repeat.end());
+        c.command(0xe0, operands);
+    };
+    // Two billion rounds of three keys: cut to (65536 - 3) / 3 = 21844 rounds.
+    define(1, { 0, 10, 20 }, { Op::intValue(20, 2000000000) });
+    // A one-key section repeated exactly up to the limit is taken whole.
+    define(2, { 0, 1 }, { Op::intValue(18, 1), Op::intValue(19, 1), Op::intValue(20, 65534) });
+    tyr::testsupport::LogCapture log;
+    start();
+    pump(0);
+
+    const auto keys = DynamicLayerControllerCmdExecutor::kMaxRepeatedKeyValues;
+    ASSERT_EQ(params(1).keyValues.size(), keys - 1);
+    ASSERT_EQ(params(1).keyTimes.size(), keys - 1);
+    EXPECT_EQ(params(1).keyValues.back(), 20);
+    EXPECT_EQ(params(1).keyTimes.back(), (200 + 21844 * 200) * Ms);
+    EXPECT_EQ(params(2).keyValues.size(), keys);
+    EXPECT_EQ(log.lines().size(), 1u) << "only the cut count is reported";
 }
 
 TEST_F(AnimationCommands, WaitCountsRunsAbsoluteOrRelative)

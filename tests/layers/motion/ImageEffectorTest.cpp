@@ -525,6 +525,31 @@ TEST_F(EffectorTest, RuleImageChangesTheDarkPartsFirst)
     }
 }
 
+TEST_F(EffectorTest, RuleImageLinesUpWithATargetMovedOnTheScreen)
+{
+    // The target moved to (4, 2) of a larger screen; the rule's left half is dark, its right half
+    // bright, so at c = 128 the left half shows the to picture and the right half the from picture.
+    m_root->setRectXYWH(0, 0, 24, 12);
+    m_target->setPosition(4, 2);
+    m_before->setColor(0xFFFFFF);
+    auto rule = std::shared_ptr<ruvo::image::ImageBS>(ruvo::image::createImageBS(16, 8));
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *rule->pixelAddress(x, y) = x < 8 ? 0 : 255;
+    setUpTransition();
+    m_effector->setRulePicture(rule, 0);
+    m_effector->start(300, 255);
+    advance(128);
+    auto shown = render();
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            if (x < 8)
+                ASSERT_EQ(at(shown, 4 + x, 2 + y), patternColor(x, y)) << x << "," << y;
+            else
+                ASSERT_EQ(at(shown, 4 + x, 2 + y) >> 16, 254u) << x << "," << y;
+        }
+}
+
 TEST_F(EffectorTest, RuleTransitionWithoutARuleShowsTheFromPictureUntilTheEnd)
 {
     startTransition(300, 40);

@@ -56,6 +56,15 @@ std::vector<std::string> LogCapture::lines() const
     return out.lines;
 }
 
+size_t LogCapture::count(const std::u16string& part) const
+{
+    const std::string wanted = ruvo::platform::utf16ToUtf8(part);
+    size_t n = 0;
+    for (const std::string& line : lines())
+        n += line.find(wanted) != std::string::npos;
+    return n;
+}
+
 std::string LogCapture::text() const
 {
     std::string joined;

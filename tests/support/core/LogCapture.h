@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace tyr::testsupport {
 // capture goes, the output stops recording.
 class LogCapture {
 public:
-    explicit LogCapture(int threshold);
+    explicit LogCapture(int threshold = 3);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -20,6 +21,8 @@ public:
     std::vector<std::string> lines() const;
     // The texts so far joined with line feeds, to look for a part of them.
     std::string text() const;
+    // The number of texts that contain the part.
+    size_t count(const std::u16string& part) const;
     void clear();
 };
 

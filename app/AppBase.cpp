@@ -79,6 +79,21 @@ AppBase<Traits>::~AppBase()
 template<typename Traits>
 bool AppBase<Traits>::init()
 {
+    // A launcher or a script reads the exit code: a start-up that ends with an error says so. A
+    // second start that handed its request over has done its job.
+    m_startupFailed = !start() && !m_handedOver;
+    return !m_startupFailed && !m_handedOver;
+}
+
+template<typename Traits>
+int AppBase<Traits>::getExitCode()
+{
+    return m_startupFailed ? 1 : App::getExitCode();
+}
+
+template<typename Traits>
+bool AppBase<Traits>::start()
+{
     SystemContainer& c = *m_system;
 
     // 1. Message catalog; a missing one leaves the texts untranslated.
@@ -107,6 +122,7 @@ bool AppBase<Traits>::init()
     if (!globalAppId.empty()) {
         if (!acquireSingleInstance(globalAppId.c_str())) {
             forwardToRunningInstance(globalAppId);
+            m_handedOver = true;
             return false;
         }
         m_channel = std::make_unique<InstanceChannel>();
@@ -155,8 +171,25 @@ bool AppBase<Traits>::openScenario()
 {
     auto reader = std::make_shared<VyrReader>();
     if (!reader->readFile(scenarioPath)) {
-        ruvo::core::log(
-            ruvo::core::LogLevelError, ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        // A file that opens but is not one the reader can take says what the reader found in it.
+        if (reader->failure() == VyrReader::Failure::Format)
+            ruvo::core::log(ruvo::core::LogLevelError,
+                ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]\n%s"), scenarioPath,
+                ruvo::platform::utf8ToUtf16(reader->failureText()));
+        else
+            ruvo::core::log(
+                ruvo::core::LogLevelError, ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        return false;
+    }
+    if (!reader->hasCodePages() && reader->codeLength() > 0) {
+        // Without its code pages the code would be read as other text and the game would end at
+        // once, with nothing said: a damaged "CHAR" chunk tag is the usual cause.
+        std::string found = "the file has code but no \"CHAR\" chunk (its code pages)";
+        for (const std::string& chunk : reader->skippedChunks())
+            found += "; an unknown chunk " + chunk + " was skipped";
+        ruvo::core::log(ruvo::core::LogLevelError,
+            ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]\n%s"), scenarioPath,
+            ruvo::platform::utf8ToUtf16(found));
         return false;
     }
     m_system->reader = std::move(reader);
@@ -201,8 +234,12 @@ bool AppBase<Traits>::resumeOrLoad()
         std::u16string path = name.empty() ? std::u16string() : h.contextFilePath(name);
         if (!path.empty() && ruvo::util::fileExists(path)) {
             bool loaded = h.loadGameContext && h.loadGameContext(path);
-            if (!loaded && h.resetGameContext)
-                h.resetGameContext(true);
+            if (!loaded) {
+                if (h.resetGameContext)
+                    h.resetGameContext(true);
+                if (h.reportLoadFailure)
+                    h.reportLoadFailure();
+            }
             // Deleted whatever happened, so that a resume file that fails cannot fail every start.
             ruvo::util::removeFileOrDirectory(path);
             return true;
@@ -213,7 +250,10 @@ bool AppBase<Traits>::resumeOrLoad()
         return true;
     if (h.loadGameContext && h.loadGameContext(argument))
         return true;
-    return h.resetGameContext ? h.resetGameContext(true) : true;
+    bool restarted = h.resetGameContext ? h.resetGameContext(true) : true;
+    if (restarted && h.reportLoadFailure)
+        h.reportLoadFailure();
+    return restarted;
 }
 
 template<typename Traits>

@@ -57,6 +57,10 @@ public:
     // The decoder stopped: the main window goes, whatever the reason.
     void stopped(Decoder& decoder, int32_t reason) override;
 
+    // The process's exit code: 1 after a start-up that failed, else the platform's (0 for a normal
+    // end, and for a second start that handed its request to the running instance).
+    int getExitCode();
+
     InitChain& initChain() { return m_chain; }
     SystemContainer* system() { return m_system.get(); }
 
@@ -84,6 +88,7 @@ public:
     InstanceChannel* instanceChannel() { return m_channel.get(); }
 
 private:
+    bool start();
     bool openScenario();
     bool checkScenario();
     bool resumeOrLoad();
@@ -91,6 +96,8 @@ private:
     std::unique_ptr<SystemContainer> m_system;
     InitChain m_chain;
     std::unique_ptr<InstanceChannel> m_channel;
+    bool m_startupFailed { false };
+    bool m_handedOver { false };
 };
 
 using EngineApp = AppBase<AppBaseTraits>;

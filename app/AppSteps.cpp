@@ -4,9 +4,12 @@
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
 #include "app/context/SourceFileOpener.h"
+#include "app/settings/AppSettingsBase.h"
 #include "app/settings/KeyBindingStorage.h"
 #include "core/App.h"
+#include "core/FramePacer.h"
 #include "core/Window.h"
+#include "platform/WindowSdlRaw.h"
 #include "input/usercmd/UserCmdCmdExecutor.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "scenario/CalcCmdExecutor.h"
@@ -21,12 +24,34 @@
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "scenario/WaitCmdExecutor.h"
+#include "ui/DisplaySettings.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Screen2DByWindow.h"
 #include "ui/ScreenComponentFliper.h"
 #include "ui/ScreenInputComponent.h"
 
 namespace tyr {
+
+void applyStoredFullscreenMode(const VyrReader* reader)
+{
+    AppSettingsReader settings(reader);
+    if (!settings.isOpen())
+        return;
+    ruvo::screen2d::sdl::DisplaySettings display = ruvo::screen2d::sdl::getDisplaySettings();
+    const int32_t width = settings.readInt("FullscreenWidth", 0);
+    const int32_t height = settings.readInt("FullscreenHeight", 0);
+    if (width != 0 && height != 0) {
+        display.fullscreenWidth = width;
+        display.fullscreenHeight = height;
+    }
+    if (int32_t bits = settings.readInt("FullscreenBits", 0); bits != 0)
+        display.fullscreenBits = bits;
+    if (int32_t frequency = settings.readInt("FullscreenFreq", 0); frequency != 0)
+        display.fullscreenFrequency = frequency;
+    if (int32_t method = settings.readInt("FullscreenStretchMethod", -1); method >= 0)
+        display.fullscreenStretchMethod = method;
+    ruvo::screen2d::sdl::setDisplaySettings(display);
+}
 
 void contributeAppSteps(InitChain& chain)
 {
@@ -62,8 +87,7 @@ void contributeAppSteps(InitChain& chain)
         return true;
     });
     chain.add(8, [](SystemContainer& c) {
-        // The stored fullscreen mode belongs into the display settings here, before the screen
-        // is made, once the settings store exists.
+        applyStoredFullscreenMode(c.reader.get());
         c.screen = std::make_shared<ruvo::screen2d::Screen2DByWindow>(c.mainWindow());
         return true;
     });
@@ -107,6 +131,13 @@ void contributeAppSteps(InitChain& chain)
         // The input root takes the keys (they reach its key listeners, the waits and choices, through it).
         input->setFocusable(true);
         c.screenFlipper = std::make_shared<ruvo::imagecompo::ScreenComponentFliper>(input);
+        // A screen over a window presents at most once per frame of its display.
+        std::shared_ptr<ruvo::core::Window> window = c.mainWindow();
+        if (ruvo::core::WindowSdlRaw* raw = window ? ruvo::core::findRawWindow(*window) : nullptr) {
+            ruvo::core::FramePacer& pacer = ruvo::core::screenFramePacer();
+            pacer.setPeriodNs(ruvo::core::displayFramePeriodNs(raw->displayRefreshRate()));
+            c.screenFlipper->setFramePacer(&pacer);
+        }
         if (c.app)
             c.app->getMainLoop().addWaitObject(c.screenFlipper.get());
         return true;

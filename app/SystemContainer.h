@@ -127,6 +127,8 @@ struct SystemHooks {
     std::function<std::u16string(const std::u16string& fileName)> contextFilePath;
     std::function<bool(const std::u16string& path)> loadGameContext;
     std::function<bool(bool newGame)> resetGameContext;
+    // Tells the player that a load failed and the game starts anew.
+    std::function<void()> reportLoadFailure;
 
     // Destruction of the application object, in this order (each gated as runExitProcedure says).
     std::function<void()> saveAlbumSettings;

@@ -13,14 +13,15 @@ class InitChain;
 
 // The switch of one audio class: "AudioClass<N>Enabled", captioned with the class's name and the
 // translated word "Enabled". It reads and sets the class's switch (true and unchangeable for a
-// number outside the 40 classes); the stored value, given as the default, becomes the class's
-// stored switch.
+// number outside the 40 classes). The value stored for it, given as the default when the settings
+// are loaded, becomes the class's stored switch, which the sound page's reset brings back.
 class SettingItemAudioEnabled final : public SettingItemBool {
 public:
     SettingItemAudioEnabled(std::shared_ptr<AudioManager> audio, int32_t classNumber, const std::u16string& name);
     bool getBool() const override;
     void setBool(bool value) override;
     void setDefaultIndex(int32_t index) override;
+    bool defaultsToStoredValue() const override { return true; }
 
 private:
     std::shared_ptr<AudioManager> m_audio;
@@ -28,8 +29,9 @@ private:
 };
 
 // The volume of one audio class, 0 to 10000: "AudioClass<N>Volume", captioned with the class's name
-// and the translated word "Volume", ends "Small" and "Big". Values are clamped into the range; the
-// stored value, given as the default, becomes the class's stored volume.
+// and the translated word "Volume", ends "Small" and "Big". Values are clamped into the range. The
+// value stored for it, given as the default when the settings are loaded, becomes the class's
+// stored volume, which the sound page's reset brings back.
 class SettingItemAudioVolume final : public SettingItemIntLinear {
 public:
     static constexpr int32_t MaxVolume = 10000;
@@ -38,6 +40,7 @@ public:
     int32_t getIndex() const override;
     void setIndex(int32_t index) override;
     void setDefaultIndex(int32_t index) override;
+    bool defaultsToStoredValue() const override { return true; }
 
 private:
     std::shared_ptr<AudioManager> m_audio;

@@ -5,7 +5,15 @@ target_include_directories(tyr_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Without a build type (or with "None") the project's own optimised build with debug information;
 # a named build type (Debug, Release, ...) brings its own flags.
 if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "None")
-  target_compile_options(tyr_options INTERFACE -O2 -g)
+  if(TYR5_SANITIZE)
+    # The sanitizer build runs the tests: its reports need function names and lines, which the line
+    # tables of -g1 give at about half the compile time of full debug information. The tests' own code
+    # (targets with TYR5_TEST_CODE set: the test sources, tests/support/ and the fixtures) builds at
+    # -Og, a quarter of the compile time of -O2 for the large test sources; the engine keeps -O2.
+    target_compile_options(tyr_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:TYR5_TEST_CODE>>,-Og,-O2> -g1)
+  else()
+    target_compile_options(tyr_options INTERFACE -O2 -g)
+  endif()
   # Each program carries the debug information of every library it links, most of a build folder's
   # size. The linker writes it zlib-compressed, which gdb, addr2line and the sanitizers' symbolizer
   # read (zstd the installed symbolizer cannot). lld, where installed, links several times faster
@@ -51,33 +59,163 @@ function(tyr_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(tyr_${name} STATIC ${A_SOURCES})
   target_link_libraries(tyr_${name} PUBLIC tyr_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  # The support libraries of the tests are test code, wherever they are added from.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+    set_property(TARGET tyr_${name} PROPERTY TYR5_TEST_CODE ON)
+  endif()
 endfunction()
 
 # tyr_test(<name> SOURCES ... [LIBS ...] [XVFB])
-# Defines the GoogleTest program test_<name> and registers its cases with CTest.
-# Tests run headless and with their own, per-build home folders.
+# Adds GoogleTest cases to the test program of their library: one program per folder below tests/
+# (tests/layers/kinds/ joins tests/layers/), so the cases of a library are linked once instead of
+# once per feature. Cases that run on an X server (XVFB) and cases that link the built-in resources
+# (tyr_resources, whose registration a program cannot undo) get programs of their own, so every
+# case still runs with exactly the settings and resources it was written for. test_<name> is an
+# object library with the sources, for compile definitions and dependencies of its own; a source
+# listed by two calls for the same program is built once, by the first. The programs are defined
+# by tyr_define_tests() after the last tyr_test. CTest still runs every case as a process of its
+# own, with the headless settings and per-build home folders below.
 function(tyr_test name)
   cmake_parse_arguments(A "XVFB" "" "SOURCES;LIBS" ${ARGN})
-  find_package(GTest REQUIRED)
-  add_executable(test_${name} ${A_SOURCES})
-  target_link_libraries(test_${name} PRIVATE tyr_options ${A_LIBS} GTest::gtest_main)
-  set(home ${CMAKE_BINARY_DIR}/test-home)
-  set(env
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
-    XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
-    TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
-  # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
-  # would be flattened by test discovery).
-  if(A_XVFB)
-    find_program(XVFB_RUN xvfb-run REQUIRED)
-    list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
-    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
-  else()
-    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(resources NO)
+  if(tyr_resources IN_LIST A_LIBS)
+    set(resources YES)
   endif()
-  # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  set(xvfb NO)
+  if(A_XVFB)
+    set(xvfb YES)
+  endif()
+  set(program ${folder}-${resources}-${xvfb})
+
+  get_property(known GLOBAL PROPERTY TYR5_TEST_SOURCES_${program})
+  set(sources)
+  foreach(source ${A_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT source IN_LIST known)
+      list(APPEND sources ${source})
+      list(APPEND known ${source})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY TYR5_TEST_SOURCES_${program} ${known})
+
+  find_package(GTest REQUIRED)
+  tyr_test_precompiled_headers()
+  add_library(test_${name} OBJECT ${sources})
+  target_link_libraries(test_${name} PUBLIC tyr_options ${A_LIBS} GTest::gtest)
+  set_property(TARGET test_${name} PROPERTY TYR5_TEST_CODE ON)
+  # A pkg-config package linked directly brings flags of its own (SDL's -D_REENTRANT), with which GCC
+  # refuses the shared header; those few sources build without it.
+  if(NOT A_LIBS MATCHES "(^|;)PkgConfig::")
+    target_precompile_headers(test_${name} REUSE_FROM tyr_test_pch)
+  endif()
+
+  get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PROGRAMS ${program})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PARTS_${program} test_${name})
+  # The program gets the libraries through test_<name>, but the objects of an object library
+  # (tyr_resources) only by linking it itself.
+  foreach(lib ${A_LIBS})
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "OBJECT_LIBRARY")
+        set_property(GLOBAL APPEND PROPERTY TYR5_TEST_OBJECT_LIBS_${program} ${lib})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The precompiled header every test object library reuses: GoogleTest and the standard headers
+# most tests include. The engine's own headers stay out, so a test that forgets an include of the
+# engine still fails to build.
+function(tyr_test_precompiled_headers)
+  if(TARGET tyr_test_pch)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  set(source ${CMAKE_BINARY_DIR}/tests/TestPrecompiledHeaders.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Generated by tyr_test_precompiled_headers; the header is all.\n")
+  add_library(tyr_test_pch OBJECT ${source})
+  target_link_libraries(tyr_test_pch PUBLIC tyr_options GTest::gtest)
+  set_property(TARGET tyr_test_pch PROPERTY TYR5_TEST_CODE ON)
+  target_precompile_headers(tyr_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <optional> <set> <span> <sstream> <stdexcept> <string> <string_view>
+    <unordered_map> <utility> <vector>)
+endfunction()
+
+# tyr_define_tests(): after the last tyr_test. Defines the test programs and registers their cases
+# with CTest. Tests run headless and with their own, per-build home folders.
+function(tyr_define_tests)
+  find_package(GTest REQUIRED)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-no-pie" TYR5_HAVE_NO_PIE)
+  tyr_mark_test_code(${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  foreach(key ${programs})
+    get_property(parts GLOBAL PROPERTY TYR5_TEST_PARTS_${key})
+    get_property(libs GLOBAL PROPERTY TYR5_TEST_OBJECT_LIBS_${key})
+    # tests_<folder>, with _resources where the folder also has a program without them, and _x11.
+    string(REPLACE "-" ";" key_parts ${key})
+    list(GET key_parts 0 folder)
+    list(GET key_parts 1 resources)
+    list(GET key_parts 2 xvfb)
+    set(program tests_${folder})
+    if(resources AND "${folder}-NO-${xvfb}" IN_LIST programs)
+      string(APPEND program _resources)
+    endif()
+    if(xvfb)
+      string(APPEND program _x11)
+    endif()
+    if(libs)
+      list(REMOVE_DUPLICATES libs)
+    endif()
+    add_executable(${program})
+    target_link_libraries(${program} PRIVATE ${parts} tyr_options ${libs} GTest::gtest_main)
+    # CTest starts a program for every case. Linked position-dependent, a program starts without
+    # applying the million relocations of the sanitizers' and the vtables' pointers: a third less
+    # processor time per start in the sanitizer build.
+    if(TYR5_HAVE_NO_PIE)
+      target_link_options(${program} PRIVATE -no-pie)
+    endif()
+    set(env
+      SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
+      XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
+      TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
+    # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
+    # would be flattened by test discovery).
+    if(xvfb)
+      find_program(XVFB_RUN xvfb-run REQUIRED)
+      list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
+    else()
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+    endif()
+    # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endforeach()
+endfunction()
+
+# tyr_mark_test_code(<folder>): sets TYR5_TEST_CODE on the libraries defined in the folder and its
+# sub-folders (such as a folder's own test fixture library).
+function(tyr_mark_test_code folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+      set_property(TARGET ${target} PROPERTY TYR5_TEST_CODE ON)
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    tyr_mark_test_code(${child})
+  endforeach()
 endfunction()
 
 # tyr_bench(<name> SOURCES ... [LIBS ...])

@@ -3,6 +3,7 @@
 #include "core/PathUtil.h"
 #include "platform/NativePath.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,28 @@ bool removeFileOrDirectory(const std::u16string& path)
     if (isDirectory(native))
         return rmdir(native.c_str()) == 0;
     return unlink(native.c_str()) == 0;
+}
+
+std::u16string makeRoomForDamagedCopy(const std::u16string& path, int kept)
+{
+    std::u16string newest = path + u".bad";
+    auto copyName = [&newest](int index) {
+        if (index == 0)
+            return newest;
+        std::u16string name = newest + u'.';
+        for (char c : std::to_string(index))
+            name.push_back(char16_t(c));
+        return name;
+    };
+    int last = kept < 1 ? 0 : kept - 1;
+    std::string oldest = platform::toNativePath(copyName(last));
+    unlink(oldest.c_str());
+    for (int index = last - 1; index >= 0; --index) {
+        std::string from = platform::toNativePath(copyName(index));
+        std::string to = platform::toNativePath(copyName(index + 1));
+        std::rename(from.c_str(), to.c_str());
+    }
+    return newest;
 }
 
 }

@@ -18,4 +18,11 @@ std::u16string makeSubdirectory(const std::u16string& directory, const std::u16s
 // Removes the directory (which must be empty) when the path is one, else deletes the file.
 bool removeFileOrDirectory(const std::u16string& path);
 
+// Damaged files are kept beside the file they were read from, newest first: "<path>.bad", then
+// "<path>.bad.1" up to "<path>.bad.<kept - 1>". This moves the copies kept so far one place along
+// (the oldest beyond the count is deleted) and returns the name the next copy takes,
+// "<path>.bad". A kept count below 1 counts as 1.
+std::u16string makeRoomForDamagedCopy(const std::u16string& path, int kept);
+constexpr int DamagedCopiesKept = 3;
+
 }

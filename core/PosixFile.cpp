@@ -4,6 +4,7 @@
 #include "platform/NativePath.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ int dispositionFlags(int mode)
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_openError(other.m_openError)
 {
 }
 
@@ -52,6 +54,7 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept
     if (this != &other) {
         close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_openError = other.m_openError;
     }
     return *this;
 }
@@ -64,6 +67,7 @@ PosixFile::~PosixFile()
 void PosixFile::open(const std::u16string& path, int mode, int)
 {
     close();
+    m_openError = EINVAL;
     int disposition = dispositionFlags(mode);
     if (disposition < 0 || path.empty())
         return;
@@ -76,14 +80,18 @@ void PosixFile::open(const std::u16string& path, int mode, int)
     do {
         fd = ::open(native.c_str(), access | disposition | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        m_openError = errno;
         return;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        m_openError = EISDIR;
         ::close(fd);
         return;
     }
     m_fd = fd;
+    m_openError = 0;
     if ((mode & ModeAppend) && lseek(m_fd, 0, SEEK_END) < 0)
         close();
 }
@@ -143,7 +151,7 @@ void PosixFile::write(const void* buffer, size_t n)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            throw IOException("file write failed");
+            throw IOException(std::string("file write failed: ") + std::strerror(errno));
         }
         if (count == 0)
             throw IOException("file write failed");
@@ -179,7 +187,7 @@ void PosixFile::sync()
 {
     requireOpen();
     if (fsync(m_fd) != 0 && errno != EINVAL)
-        throw IOException("file sync failed");
+        throw IOException(std::string("file sync failed: ") + std::strerror(errno));
 }
 
 }

@@ -46,6 +46,9 @@ public:
     void open(const std::u16string& path, int mode, int share = ShareByMode);
     void close();
     bool isOpen() const { return m_fd != -1; }
+    // The errno of the last open that failed (EISDIR for a directory, EINVAL for a mode or path
+    // that opens nothing); 0 after one that succeeded.
+    int openError() const { return m_openError; }
     // Takes ownership of an open descriptor, closing any held before.
     void adopt(int fd);
 
@@ -69,6 +72,7 @@ private:
     void requireOpen() const;
 
     int m_fd { -1 };
+    int m_openError { 0 };
 };
 
 }

@@ -342,7 +342,8 @@ void buildDemo(ScenarioBuilder& game)
     CommandAssembler c(game.code());
     auto start = c.newLabel(), title = c.newLabel(), menu = c.newLabel(), withContinue = c.newLabel();
     auto scene = c.newLabel(), flowers = c.newLabel(), sky = c.newLabel(), saved = c.newLabel();
-    auto resume = c.newLabel(), load = c.newLabel(), quit = c.newLabel(), album = c.newLabel();
+    auto resume = c.newLabel(), ending = c.newLabel(), load = c.newLabel(), quit = c.newLabel();
+    auto album = c.newLabel();
     game.section("main", start);
     c.bind(start);
     c.command(0xa0, { Op::intValue(0, 0), Op::intValue(1, 0), Op::intValue(2, ScreenWidth), Op::intValue(3, ScreenHeight) });
@@ -422,14 +423,20 @@ void buildDemo(ScenarioBuilder& game)
     clickWait(c);
     voiced(c, 3, u"「夕暮れの空は、一日でいちばんやさしい色ね」");
 
-    // Saved to slot 1; the saved game goes on from here when it is loaded.
+    // Saved to slot 1: a save that succeeds goes on at "resume", as the saved game does when it is
+    // loaded; one that fails goes on right after the command.
     c.bind(saved);
     c.command(0x40, { Op::intValue(0, SaveSlot), str(2, u"物語のおわりに"), Op::codeAddress(3, resume) });
+    newPage(c);
+    say(c, u"記録を残せませんでした。");
+    clickWait(c);
+    jump(c, ending);
     c.bind(resume);
     newPage(c);
     readMark(c);
     say(c, u"ここまでの記録を残しました。");
     clickWait(c);
+    c.bind(ending);
     stopMusic(c, 1000);
     jump(c, title);
 

@@ -6,7 +6,6 @@
 #include "image/ImageBS.h"
 
 #include <climits>
-#include <cstring>
 #include <new>
 
 namespace ruvo::image {
@@ -29,10 +28,7 @@ int32_t checkedStride(int32_t width, int32_t height, int32_t bytesPerPixel, int3
 uint8_t* allocate(ImageMemoryPtr& holder, int32_t stride, int32_t height, bool zeroFill)
 {
     size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    uint8_t* block = holder.allocate(size);
-    if (zeroFill)
-        std::memset(block, 0, size);
-    return block;
+    return zeroFill ? holder.allocateZeroed(size) : holder.allocate(size);
 }
 
 }

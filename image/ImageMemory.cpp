@@ -1,5 +1,6 @@
 #include "image/ImageMemory.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,16 @@ uint8_t* allocateImageMemory(size_t size)
     if (rounded < size)
         throw std::bad_alloc();
     void* block = std::aligned_alloc(Alignment, rounded == 0 ? Alignment : rounded);
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<uint8_t*>(block);
+}
+
+uint8_t* allocateZeroedImageMemory(size_t size)
+{
+    // calloc's blocks are aligned for any object (16 bytes here), as aligned_alloc's; both go to free.
+    static_assert(alignof(std::max_align_t) >= Alignment);
+    void* block = std::calloc(size == 0 ? 1 : size, 1);
     if (!block)
         throw std::bad_alloc();
     return static_cast<uint8_t*>(block);
@@ -107,6 +118,12 @@ void ImageMemoryPtr::reset(uint8_t* block)
 uint8_t* ImageMemoryPtr::allocate(size_t size)
 {
     reset(allocateImageMemory(size));
+    return m_block;
+}
+
+uint8_t* ImageMemoryPtr::allocateZeroed(size_t size)
+{
+    reset(allocateZeroedImageMemory(size));
     return m_block;
 }
 

@@ -7,6 +7,9 @@ namespace ruvo::image {
 
 // Pixel memory from the ordinary heap, aligned to 16 bytes. Throws std::bad_alloc on failure.
 uint8_t* allocateImageMemory(size_t size);
+// The same, all bytes 0. A large block comes from fresh zero pages that are not written here, so
+// it costs neither time nor resident memory until the pixels are used.
+uint8_t* allocateZeroedImageMemory(size_t size);
 // Returns memory of allocateImageMemory; null is ignored.
 void freeImageMemory(uint8_t* block);
 
@@ -30,8 +33,9 @@ public:
     bool isEmpty() const { return m_block == nullptr; }
     // Replaces the block, freeing the old one when it differs.
     void reset(uint8_t* block = nullptr);
-    // Replaces the block by a new one of size bytes.
+    // Replaces the block by a new one of size bytes (all 0 with the second).
     uint8_t* allocate(size_t size);
+    uint8_t* allocateZeroed(size_t size);
     uint8_t* release();
 
 private:

@@ -365,24 +365,44 @@ void ImageLayerBase::updateTransformMatrix()
     applyDeferredChanges();
 }
 
+MappedPoint3D mapPoint3D(const Matrix4& m, float x, float y, float z)
+{
+    float out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = x * m(0, c) + y * m(1, c) + z * m(2, c) + m(3, c);
+    if (out[3] != 1.0f) {
+        for (int c = 0; c < 3; ++c) {
+            if (out[c] != 0.0f)
+                out[c] /= out[3];
+        }
+    }
+    return { out[0], out[1], out[2] };
+}
+
 float ImageLayerBase::getScreenScale() const
 {
-    const Matrix4& m = getTransform();
-    if (!ruvo::gl::invertMatrix(m))
+    const Matrix4& d = getDrawMatrix();
+    if (!ruvo::gl::invertMatrix(d))
         return 1;
-    Rect r = getSourceRect();
-    double cx = r.x + r.width * 0.5, cy = r.y + r.height * 0.5;
-    auto project = [&m](double x, double y, double& px, double& py) {
-        double w = x * m(0, 3) + y * m(1, 3) + m(3, 3);
-        px = (x * m(0, 0) + y * m(1, 0) + m(3, 0)) / w;
-        py = (x * m(0, 1) + y * m(1, 1) + m(3, 1)) / w;
+    // The centre pixel in integer arithmetic (wrapping like the rest of the rectangle's terms).
+    const Rect r = getSourceRect();
+    int32_t cx = 0, cy = 0;
+    if (r.width > 0 && r.height > 0) {
+        cx = static_cast<int32_t>(static_cast<uint32_t>(r.x) + static_cast<uint32_t>(r.width / 2));
+        cy = static_cast<int32_t>(static_cast<uint32_t>(r.y) + static_cast<uint32_t>(r.height / 2));
+    }
+    auto next = [](int32_t v) { return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(v) + 1u)); };
+    const float x = static_cast<float>(cx), y = static_cast<float>(cy);
+    const MappedPoint3D centre = mapPoint3D(d, x, y, 0);
+    const MappedPoint3D right = mapPoint3D(d, next(cx), y, 0);
+    const MappedPoint3D down = mapPoint3D(d, x, next(cy), 0);
+    auto squared = [&centre](const MappedPoint3D& p) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y;
+        return dx * dx + dy * dy;
     };
-    double x0, y0, x1, y1, x2, y2;
-    project(cx, cy, x0, y0);
-    project(cx + 1, cy, x1, y1);
-    project(cx, cy + 1, x2, y2);
-    double step = std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
-    return std::isfinite(step) ? float(step) : 1.0f;
+    const float step = std::sqrt(std::max(squared(right), squared(down)));
+    // A centre mapped to infinity (W of 0) has no pixel size to report.
+    return std::isfinite(step) ? step : 1.0f;
 }
 
 void ImageLayerBase::setSourceImage(std::shared_ptr<ruvo::image::Image> image)

@@ -25,6 +25,17 @@ class Camera3DManager;
 class LayerFilterChain;
 class VyrReader;
 
+// A point mapped through a 4x4 matrix.
+struct MappedPoint3D {
+    float x { 0 };
+    float y { 0 };
+    float z { 0 };
+};
+
+// The row vector (x, y, z, 1) times the matrix gives X, Y, Z, W; unless W is exactly 1 each of X, Y
+// and Z is divided by W, a coordinate of exactly 0 staying 0. All in single precision.
+MappedPoint3D mapPoint3D(const ruvo::gl::Matrix4& m, float x, float y, float z);
+
 // The common base of the layers that draw one image (image, text, message-window, composite and
 // button layers). It is its own drawing component and animation target: attributes 0 to 71 are
 // written as pending values and applied in one step, which turns them into the component's position,
@@ -83,8 +94,9 @@ public:
     ImageTransformBase* getCurrentTransform() const { return m_currentTransform; }
     // The current kind's matrix; for 3D the placement without the camera; identity for none.
     ruvo::gl::Matrix4 getTransformMatrix();
-    // The length in target pixels of one image pixel at the centre of the source under the current
-    // draw matrix; 1 when the matrix cannot be inverted.
+    // The length in parent pixels of one image pixel at the centre of the source rectangle under the
+    // draw matrix (the transform with the image's display ratio): the longer of a step in x and a
+    // step in y from the centre, mapped with mapPoint3D. 1 when the matrix cannot be inverted.
     float getScreenScale() const;
     // Gives the current transform's matrix (identity for none) to the component and applies it now.
     void updateTransformMatrix();

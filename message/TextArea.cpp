@@ -144,8 +144,9 @@ void TextArea::resetTextArea()
     m_tickInterval = 0;
     m_recordHistory = true;
     m_historySuppressed = false;
+    // The first line keeps the document's default line box (-1: its tallest inline) until the next
+    // clearText gives it the main font's.
     m_document->clear();
-    startLineBox();
     m_relayoutNeeded = true;
 }
 

@@ -269,17 +269,22 @@ void TextAreaLayerCmdExecutor::restoreState(ruvo::io::InputStream& stream, int, 
         windows.push_back(std::move(window));
     }
     begin(reader, decoder);
-    for (const WindowPtr& window : windows)
-        addPending(window);
-    // Saved while its windows were unknown to the layer manager: nothing is left to wait for.
-    if (m_pending.empty()) {
-        finishCommand();
-        return;
-    }
-    if (paused) {
-        for (const WindowPtr& window : m_pending)
+    // A window waits only while its display can still send a finish to this executor. The window's
+    // own load may already have run its display to the end, and a wait saved while paused (from the
+    // save window) comes back with its display stopped: not paused, the display starts here again;
+    // paused, it stays stopped until resume restarts it. A window with nothing left to show sends
+    // no finish and is not waited for. The display starts before the executor listens, so a finish
+    // reached at once is no stray event for a later command.
+    for (const WindowPtr& window : windows) {
+        if (paused)
             window->stopDisplay();
+        else
+            window->startDisplay();
+        const bool finishes = paused ? window->shownCount() < window->inlines().size() : window->isDisplaying();
+        if (finishes)
+            addPending(window);
     }
+    completeUnlessPending();
 }
 
 // ---- context holder ----

@@ -155,6 +155,32 @@ void TextWaitMark::paintContent(ruvo::screen2d::Canvas& canvas)
     ruvo::image::drawImage(canvas.getImage().get(), m_frames[m_index].image.get(), 0, 0);
 }
 
+uint32_t TextWaitMark::runsToNextChange() const
+{
+    if (m_progressMode || m_index >= m_frames.size())
+        return 1;
+    // A frame of a day or longer is woken for once a day: the runs stay countable in 32 bits.
+    constexpr int64_t MaxRuns = 24 * 3600 * 1000 / TickMs;
+    int64_t left = m_frames[m_index].duration - m_elapsed;
+    return static_cast<uint32_t>(std::clamp<int64_t>((left + TickMs - 1) / TickMs, 1, MaxRuns));
+}
+
+void TextWaitMark::startAnimation()
+{
+    if (m_frames.size() <= 1)
+        return;
+    m_runsPerWake = runsToNextChange();
+    ruvo::core::TimerTask::scheduleRepeatAfter(this, m_runsPerWake * TickMs, TickMs, 0);
+}
+
+void TextWaitMark::run()
+{
+    for (uint32_t i = 0; i < m_runsPerWake; ++i)
+        onTimer();
+    if (isScheduled())
+        startAnimation();
+}
+
 void TextWaitMark::onTimer()
 {
     size_t n = m_frames.size();
@@ -235,8 +261,7 @@ void TextWaitMarkManager::show(const TextWaitMarkSettings& settings, const std::
         if (own.width > 0 && own.height > 0)
             mark->setVisible(true);
         mark->restart();
-        if (mark->frameCount() > 1)
-            ruvo::core::TimerTask::scheduleRepeatAfter(mark.get(), TextWaitMark::TickMs, TextWaitMark::TickMs, 0);
+        mark->startAnimation();
         mark->invalidate(own);
     }
     m_shown = true;

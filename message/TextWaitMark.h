@@ -87,7 +87,8 @@ public:
 };
 
 // The animated mark: a component cycling through image frames every 33 ms (time counted by runs,
-// not by the clock), or in progress mode showing the frame of the source's progress.
+// not by the clock), or in progress mode showing the frame of the source's progress. Its timer
+// wakes only when the shown frame changes: one wake does all the 33 ms runs up to that change.
 class TextWaitMark final : public ruvo::imagecompo::Component, public ruvo::core::TimerTask {
 public:
     static constexpr uint32_t TickMs = 33;
@@ -98,12 +99,17 @@ public:
     void setProgress(const std::shared_ptr<TextWaitMarkProgress>& progress);
     // Frame 0, no time elapsed.
     void restart();
+    // Schedules the timer for the next change of the shown frame (nothing with one frame or none).
+    void startAnimation();
+    // 33 ms runs until the shown frame changes (1 in progress mode, which follows its source).
+    uint32_t runsToNextChange() const;
 
     size_t frameCount() const { return m_frames.size(); }
     size_t frameIndex() const { return m_index; }
 
     void paintContent(ruvo::screen2d::Canvas& canvas) override;
-    void run() override { onTimer(); }
+    void run() override;
+    // One 33 ms run.
     void onTimer();
 
 private:
@@ -114,6 +120,7 @@ private:
     std::vector<Frame> m_frames;
     size_t m_index { 0 };
     int64_t m_elapsed { 0 };
+    uint32_t m_runsPerWake { 1 };
     bool m_progressMode { false };
     std::weak_ptr<TextWaitMarkProgress> m_progress;
 };

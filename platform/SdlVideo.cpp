@@ -14,6 +14,11 @@ bool initSdlVideo()
     // The screen saver is allowed or blocked by the windows themselves (WM_SYSCOMMAND, SC_SCREENSAVE).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The engine draws and scales every frame itself: its window surface is put to the screen as
+    // plain (shared) memory, not uploaded into a texture of an SDL renderer on OpenGL each frame.
+    // That also spares loading the GL libraries and their rasteriser threads. The variable
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides when it is set.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

@@ -49,7 +49,10 @@ std::shared_ptr<SoundDevice> openSdlSoundDevice()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
-    constexpr uint32_t periodFrames = 1024;
+    // 2048 frames (46 ms) per callback: the audio thread wakes about 22 times a second, which is
+    // most of what playing music costs while the game waits, and a sound still starts well within
+    // a tenth of a second.
+    constexpr uint32_t periodFrames = 2048;
     auto device = std::make_shared<SdlSoundDevice>(periodFrames);
     SDL_AudioSpec want {};
     want.freq = SoundDevice::OutputRate;

@@ -696,4 +696,12 @@ void WindowSdlRaw::leaveFullscreen()
     updateScreenSaver();
 }
 
+uint32_t WindowSdlRaw::displayRefreshRate() const
+{
+    SDL_DisplayMode mode {};
+    if (!m_window || SDL_GetWindowDisplayMode(m_window, &mode) != 0)
+        return 0;
+    return static_cast<uint32_t>(std::max(mode.refresh_rate, 0));
+}
+
 }

@@ -126,6 +126,9 @@ public:
     void getSavedClientSize(int32_t& width, int32_t& height) const;
     void setSavedGeometry(const imagecompo::Rect& windowRect, int32_t clientWidth, int32_t clientHeight);
 
+    // The refresh rate in Hz of the display the window is on; 0 when unknown or without a window.
+    uint32_t displayRefreshRate() const;
+
     // Replaces where display modes come from (null: the SDL displays).
     void setDisplayModeSource(DisplayModeSource* source) { m_modeSource = source; }
     static void setErrorReporter(ErrorReporter reporter);

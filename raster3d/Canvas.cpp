@@ -63,7 +63,20 @@ gl::DepthBuffer* Canvas::getDepthBuffer()
             g_depthBufferFailureHandler(m_bitmap->width(), m_bitmap->height());
         }
     }
+    if (m_depthBuffer)
+        m_depthTouched = true;
     return m_depthBuffer.get();
+}
+
+void Canvas::clearDepthRect(const imagecompo::Rect& rect)
+{
+    if (!m_depthBuffer || !m_depthTouched)
+        return;
+    gl::DepthBuffer& depth = *m_depthBuffer;
+    depth.clearRect(rect.x, rect.y, rect.width, rect.height);
+    if (rect.x <= 0 && rect.y <= 0 && int64_t { rect.x } + rect.width >= depth.width()
+        && int64_t { rect.y } + rect.height >= depth.height())
+        m_depthTouched = false;
 }
 
 void Canvas::clearDepthBufferOnce()

@@ -39,6 +39,12 @@ public:
     // The depth buffer when it already exists; never makes one.
     gl::DepthBuffer* existingDepthBuffer() const { return m_depthBuffer.get(); }
 
+    // Resets the cells of the rectangle (bitmap coordinates, cut to the buffer) to the farthest depth,
+    // as an opaque component does under itself. A 2D frame costs nothing here: no buffer is made, and an
+    // existing one is left alone while no cell can have changed since it was last reset whole (it was
+    // not handed out by getDepthBuffer since).
+    void clearDepthRect(const imagecompo::Rect& rect);
+
     // Clears the whole depth buffer (making it when needed) the first time it is called in a frame; later
     // calls in the same frame do nothing, also when there was nothing to clear.
     void clearDepthBufferOnce();
@@ -50,6 +56,8 @@ private:
     std::shared_ptr<image::Image> m_bitmap;
     std::shared_ptr<gl::DepthBuffer> m_depthBuffer;
     bool m_depthCleared { false };
+    // Some cell may differ from the farthest depth: the buffer was handed out since its last whole reset.
+    bool m_depthTouched { false };
 };
 
 // Called when a canvas cannot have its depth buffer, with the bitmap's size. The default writes a line

@@ -1,7 +1,8 @@
 #pragma once
 
 // The SIMD span fillers, as templates over the variant index K (0 to 15), the depth test, the loop form and
-// the block paths. Included only by the two filler sources (x86-64 only); never by other headers.
+// the block paths. Included only by the filler sources, through SpanFillerInstances.h (x86-64 only); never by
+// other headers.
 //
 // Coordinates run in single-precision SSE lanes (q, u*q, v*q stepped together by one addition per pixel),
 // pixels in 16-bit integer lanes. Each filler follows the plain loops in structure, thresholds and pixel

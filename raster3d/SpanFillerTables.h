@@ -10,7 +10,7 @@
 #define RUVO_GL_SIMD_FILLERS 0
 #endif
 
-// The SIMD span fillers by variant index (k 0-15), defined by the two filler sources; every entry is null
+// The SIMD span fillers by variant index (k 0-15), defined by the filler table sources; every entry is null
 // where they are not built. The loops of each filler in a fixed form are here for tests and benchmarks that
 // drive a form directly.
 namespace ruvo::gl::spanfillers {

@@ -1,39 +1,17 @@
-// The SIMD span fillers of variants 0 to 15 with depth test (x86-64; elsewhere the tables are empty and the
-// plain entry functions serve every variant).
+// The tables of the SIMD span fillers of variants 0 to 15 with depth test (x86-64; elsewhere the tables are
+// empty and the plain entry functions serve every variant).
 
-// GCC 12's AVX-512 intrinsics pass an undefined vector as the merge source that their all-ones mask never
-// takes, which -Wuninitialized and -Wmaybe-uninitialized report inside the intrinsic headers; the state
-// must hold from the headers' first inclusion on.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#include "raster3d/SpanFillerTables.h"
-#include "raster3d/SpanFillers.h"
+#include "raster3d/SpanFillerInstances.h"
 
 #if RUVO_GL_SIMD_FILLERS
 
-#include "raster3d/SpanFillerLoops.h"
-
 namespace ruvo::gl {
 
-template void fillSpanSimdDepth<0>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<1>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<2>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<3>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<4>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<5>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<6>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<7>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<8>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<9>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<10>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<11>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<12>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<13>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<14>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
-template void fillSpanSimdDepth<15>(const SpanContext*, int32_t, int32_t, int32_t, const ClipVertex*, const ClipVertex*);
+// Instantiated in SpanFillersDepth00.cpp to SpanFillersDepth12.cpp.
+RUVO_GL_FILLERS_DEPTH_4(extern, 0)
+RUVO_GL_FILLERS_DEPTH_4(extern, 4)
+RUVO_GL_FILLERS_DEPTH_4(extern, 8)
+RUVO_GL_FILLERS_DEPTH_4(extern, 12)
 
 namespace spanfillers {
 

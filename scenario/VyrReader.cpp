@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace tyr {
 
@@ -58,14 +60,46 @@ bool isKnownChunk(const char* tag)
     return false;
 }
 
-// "VYR5" and the format version; false for anything else, a short header included.
-bool readHeader(ruvo::io::InputStream& stream)
+// "VYR5" and the format version; false for anything else, a short header included, with why.
+bool readHeader(ruvo::io::InputStream& stream, std::string& why)
 {
     uint8_t header[8];
-    if (stream.read(header, sizeof header) != sizeof header)
+    if (stream.read(header, sizeof header) != sizeof header || std::memcmp(header, "VYR5", 4)) {
+        why = "not a scenario file (it does not begin with \"VYR5\")";
         return false;
+    }
     uint32_t version = header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
-    return !std::memcmp(header, "VYR5", 4) && version == VyrReader::kFormatVersion;
+    if (version != VyrReader::kFormatVersion) {
+        why = "format version " + std::to_string(version) + ", this program reads "
+            + std::to_string(VyrReader::kFormatVersion);
+        return false;
+    }
+    return true;
+}
+
+// A chunk tag as the reports show it: its four bytes, those outside printable ASCII in hex.
+std::string describeTag(const char* tag)
+{
+    std::string text = "\"";
+    for (int i = 0; i < 4; ++i) {
+        auto byte = static_cast<unsigned char>(tag[i]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+            text.push_back(char(byte));
+        } else {
+            static constexpr char s_hex[] = "0123456789ABCDEF";
+            text += "\\x";
+            text.push_back(s_hex[byte >> 4]);
+            text.push_back(s_hex[byte & 0xF]);
+        }
+    }
+    return text + "\"";
+}
+
+// The reader's own texts begin with this; the reports name the file already.
+std::string withoutPrefix(const std::string& message)
+{
+    constexpr std::string_view prefix = "scenario file: ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
 void readChunkHeader(ruvo::io::InputStream& stream, char* tag, uint32_t& size)
@@ -137,6 +171,7 @@ private:
         }
         m_in.u32(); // present, unused
         std::memcpy(m_content.codePages, codePages, sizeof codePages);
+        m_content.codePagesRead = true;
     }
 
     void readRuntimeFileChunk()
@@ -435,10 +470,19 @@ VyrReader::~VyrReader() = default;
 bool VyrReader::readFile(const std::u16string& path)
 {
     Content content = m_content;
+    m_failure = Failure::None;
+    m_failureText.clear();
     {
         ruvo::io::FileInputStream stream(path);
-        if (!stream.isOpen() || !parse(stream, content))
+        if (!stream.isOpen()) {
+            m_failure = Failure::Open;
+            m_failureText = std::strerror(stream.file().openError());
             return false;
+        }
+        if (!parse(stream, content, m_failureText)) {
+            m_failure = Failure::Format;
+            return false;
+        }
     }
     std::u16string directory = ruvo::util::getFullDirectoryPath(path);
     if (directory.empty()) {
@@ -464,19 +508,24 @@ bool VyrReader::load()
 bool VyrReader::readStream(ruvo::io::InputStream& stream)
 {
     Content content = m_content;
-    if (!parse(stream, content))
+    m_failure = Failure::None;
+    m_failureText.clear();
+    if (!parse(stream, content, m_failureText)) {
+        m_failure = Failure::Format;
         return false;
+    }
     m_content = std::move(content);
     return true;
 }
 
-bool VyrReader::parse(ruvo::io::InputStream& stream, Content& content)
+bool VyrReader::parse(ruvo::io::InputStream& stream, Content& content, std::string& why)
 {
     try {
-        if (!readHeader(stream))
+        if (!readHeader(stream, why))
             return false;
         readChunks(stream, content);
-    } catch (const ruvo::io::IOException&) {
+    } catch (const ruvo::io::IOException& e) {
+        why = withoutPrefix(e.message().empty() ? std::string(e.what()) : e.message());
         return false;
     }
     return true;
@@ -484,25 +533,38 @@ bool VyrReader::parse(ruvo::io::InputStream& stream, Content& content)
 
 void VyrReader::readChunks(ruvo::io::InputStream& stream, Content& content)
 {
+    // Where the chunk begins in the file, for the reports.
+    uint64_t offset = 8;
+    content.skippedChunks.clear();
     for (;;) {
         char tag[4];
         uint32_t size;
-        readChunkHeader(stream, tag, size);
+        try {
+            readChunkHeader(stream, tag, size);
+        } catch (const ruvo::io::IOException& e) {
+            throw ruvo::io::IOFormatException(withoutPrefix(e.message()) + " (at byte " + std::to_string(offset) + ")");
+        }
         if (!std::memcmp(tag, "ENDS", 4))
             return;
-        if (!std::memcmp(tag, "CODE", 4)) {
-            std::vector<uint8_t> code = readChunkBody(stream, size);
-            VyrCodeScrambler::unscramble(code.data(), code.size());
-            content.code = std::make_shared<const std::vector<uint8_t>>(std::move(code));
-            continue;
+        try {
+            if (!std::memcmp(tag, "CODE", 4)) {
+                std::vector<uint8_t> code = readChunkBody(stream, size);
+                VyrCodeScrambler::unscramble(code.data(), code.size());
+                content.code = std::make_shared<const std::vector<uint8_t>>(std::move(code));
+            } else if (!isKnownChunk(tag)) {
+                ruvo::io::skipFully(stream, size);
+                content.skippedChunks.push_back(
+                    describeTag(tag) + " (" + std::to_string(size) + " bytes at byte " + std::to_string(offset) + ")");
+            } else {
+                std::vector<uint8_t> body = readChunkBody(stream, size);
+                VyrChunkParser in(body.data(), body.size());
+                ChunkParser(content, in).parse(tag);
+            }
+        } catch (const ruvo::io::IOException& e) {
+            throw ruvo::io::IOFormatException("chunk " + describeTag(tag) + " (" + std::to_string(size) + " bytes at byte "
+                + std::to_string(offset) + "): " + withoutPrefix(e.message().empty() ? std::string(e.what()) : e.message()));
         }
-        if (!isKnownChunk(tag)) {
-            ruvo::io::skipFully(stream, size);
-            continue;
-        }
-        std::vector<uint8_t> body = readChunkBody(stream, size);
-        VyrChunkParser in(body.data(), body.size());
-        ChunkParser(content, in).parse(tag);
+        offset += 8 + uint64_t(size);
     }
 }
 

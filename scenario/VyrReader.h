@@ -43,12 +43,25 @@ public:
     bool readStream(ruvo::io::InputStream& stream);
     // Reads the stored path again; on success tells every listener, in registration order.
     bool load();
+
+    // Why the last read failed. Open: the file could not be opened (failureText holds the system's
+    // reason). Format: it is not a scenario file of this format version, or it is damaged
+    // (failureText says what the reader found: the chunk and the check). None after a success and
+    // for the other failures, which report themselves.
+    enum class Failure { None, Open, Format };
+    Failure failure() const { return m_failure; }
+    const std::string& failureText() const { return m_failureText; }
     void addListener(VyrReaderEventListener* listener) { m_listeners.push_back(listener); }
 
     const std::u16string& path() const { return m_path; }
     const std::u16string& directory() const { return m_directory; }
     // The directory followed by the relative path (plain concatenation).
     std::u16string resolvePath(const std::u16string& relative) const { return m_directory + relative; }
+
+    // True once a "CHAR" chunk set the code pages (they are 0 before).
+    bool hasCodePages() const { return m_content.codePagesRead; }
+    // The chunks of unknown tags the last read skipped, each as "\"TAG\" (n bytes at byte m)".
+    const std::vector<std::string>& skippedChunks() const { return m_content.skippedChunks; }
 
     int fileCodePage() const { return m_content.codePages[0]; }
     int codeTextCodePage() const { return m_content.codePages[1]; }
@@ -113,6 +126,8 @@ public:
 private:
     struct Content {
         int codePages[3] { 0, 0, 0 };
+        bool codePagesRead { false };
+        std::vector<std::string> skippedChunks;
         std::vector<std::u16string> runtimeFiles;
         VyrOptionMapPtr options;
         std::vector<CodeSection> sections;
@@ -128,12 +143,15 @@ private:
     };
     class ChunkParser;
 
-    // Reads header and chunks into the content; false on any failure (the content is then partly changed).
-    static bool parse(ruvo::io::InputStream& stream, Content& content);
+    // Reads header and chunks into the content; false on any failure (the content is then partly
+    // changed, and why says what was wrong).
+    static bool parse(ruvo::io::InputStream& stream, Content& content, std::string& why);
     static void readChunks(ruvo::io::InputStream& stream, Content& content);
 
     std::u16string m_path;
     std::u16string m_directory;
+    Failure m_failure { Failure::None };
+    std::string m_failureText;
     ResourceReadMarker* m_readMarker { nullptr };
     Content m_content;
     std::vector<VyrReaderEventListener*> m_listeners;

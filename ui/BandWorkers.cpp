@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,12 +26,10 @@ struct BandScope {
 std::mutex g_blitPoolMutex;
 int32_t g_blitPoolUsers = 0;
 
-// Waking a sleeping thread costs tens of microseconds (far more on some virtual machines), about what a
-// band of a frame takes. So a worker that ran out of bands watches for the next run for a while before it
-// sleeps (a frame's runs come back to back: repaint blits, 3D triangles, presentation), and the thread
-// that started a run watches for its last bands to end before it sleeps.
-constexpr auto kWorkerWatch = std::chrono::microseconds(300);
-constexpr auto kCallerWatch = std::chrono::milliseconds(2);
+// The thread that started a run watches its last bands end for a short while before it sleeps:
+// they are under way on the workers, and waking the caller would cost about as much. Workers never
+// watch: between runs (and between frames) they sleep.
+constexpr auto kCallerWatch = std::chrono::microseconds(50);
 
 inline void pause()
 {
@@ -59,17 +58,22 @@ bool watch(std::chrono::steady_clock::duration limit, Done&& done)
 
 struct BandWorkers::State {
     std::mutex runMutex; // one run at a time
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     const std::function<void(int32_t)>* band { nullptr };
     int32_t count { 0 };
     int32_t next { 0 };
     std::atomic<int32_t> pending { 0 };
-    // Changed under the mutex; read without it while watching.
-    std::atomic<uint64_t> generation { 0 };
-    std::atomic<bool> stop { false };
-    std::vector<std::thread> workers;
+    uint64_t generation { 0 };
+    bool stop { false };
+    // One slot per worker; a worker that ended for want of work marks its slot, and the next run
+    // joins that thread and starts a new one there.
+    struct Slot {
+        std::thread thread;
+        bool live { false };
+    };
+    std::vector<Slot> slots;
 
     // Takes and runs bands of the current run until none is left; the lock is held on entry and
     // on return.
@@ -90,13 +94,12 @@ struct BandWorkers::State {
     }
 };
 
-BandWorkers::BandWorkers(int32_t threads)
+BandWorkers::BandWorkers(int32_t threads, int32_t idleMs)
     : m_threads(std::max<int32_t>(1, threads))
+    , m_idleMs(std::max<int32_t>(0, idleMs))
     , m_state(std::make_unique<State>())
 {
-    m_state->workers.reserve(static_cast<size_t>(m_threads - 1));
-    for (int32_t i = 1; i < m_threads; ++i)
-        m_state->workers.emplace_back([this] { work(); });
+    m_state->slots.resize(static_cast<size_t>(m_threads - 1));
 }
 
 BandWorkers::~BandWorkers()
@@ -106,27 +109,34 @@ BandWorkers::~BandWorkers()
         m_state->stop = true;
     }
     m_state->wake.notify_all();
-    for (std::thread& t : m_state->workers)
-        t.join();
+    for (State::Slot& slot : m_state->slots) {
+        if (slot.thread.joinable())
+            slot.thread.join();
+    }
 }
 
-void BandWorkers::work()
+int32_t BandWorkers::liveWorkers() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<int32_t>(std::count_if(m_state->slots.begin(), m_state->slots.end(),
+        [](const State::Slot& slot) { return slot.live; }));
+}
+
+void BandWorkers::work(size_t slot, uint64_t seen)
 {
     State& s = *m_state;
-    uint64_t seen = 0;
     std::unique_lock lock(s.mutex);
     for (;;) {
-        if (!s.stop && s.generation == seen) {
-            lock.unlock();
-            watch(kWorkerWatch, [&] { return s.stop || s.generation.load(std::memory_order_relaxed) != seen; });
-            lock.lock();
-        }
-        s.wake.wait(lock, [&] { return s.stop || s.generation != seen; });
+        bool woken = s.wake.wait_for(lock, std::chrono::milliseconds(m_idleMs),
+            [&] { return s.stop || s.generation != seen; });
         if (s.stop)
-            return;
+            break;
+        if (!woken)
+            break; // nothing to do for a while: end, the next run starts the thread again
         seen = s.generation;
         s.drain(lock);
     }
+    s.slots[slot].live = false;
 }
 
 void BandWorkers::run(int32_t count, const std::function<void(int32_t)>& band)
@@ -141,6 +151,21 @@ void BandWorkers::run(int32_t count, const std::function<void(int32_t)>& band)
     State& s = *m_state;
     std::lock_guard turn(s.runMutex);
     std::unique_lock lock(s.mutex);
+    // Workers for at most count - 1 bands beside the caller's.
+    const size_t wanted = std::min(s.slots.size(), static_cast<size_t>(count - 1));
+    for (size_t i = 0; i < wanted; ++i) {
+        State::Slot& slot = s.slots[i];
+        if (slot.live)
+            continue;
+        if (slot.thread.joinable())
+            slot.thread.join(); // it has ended, or is just returning from work
+        try {
+            slot.thread = std::thread([this, i, seen = s.generation] { work(i, seen); });
+            slot.live = true;
+        } catch (const std::system_error&) {
+            break; // no more threads: the caller and the live workers take every band
+        }
+    }
     s.band = &band;
     s.count = count;
     s.next = 0;

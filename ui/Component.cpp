@@ -2,7 +2,6 @@
 
 #include "image/Image.h"
 #include "raster3d/Canvas.h"
-#include "raster3d/DepthBuffer.h"
 #include "ui/ComponentHandle.h"
 
 #include <algorithm>
@@ -552,11 +551,7 @@ void Component::clearDepthBufferArea(screen2d::Canvas& canvas)
 {
     if (!m_opaque || !canvas.getImage())
         return;
-    gl::DepthBuffer* depth = canvas.getDepthBuffer();
-    if (!depth)
-        return;
-    Rect clip = canvas.getImage()->clipRect();
-    depth->clearRect(clip.x, clip.y, clip.width, clip.height);
+    canvas.clearDepthRect(canvas.getImage()->clipRect());
 }
 
 }

@@ -1,16 +1,17 @@
 #include "ui/ScreenComponentFliper.h"
 
+#include "core/FramePacer.h"
 #include "ui/Screen2D.h"
 #include "ui/ScreenComponent.h"
 
 namespace ruvo::imagecompo {
 
-uint32_t ScreenComponentFliper::getWaitTimeMs(core::ClockTime)
+uint32_t ScreenComponentFliper::getWaitTimeMs(core::ClockTime now)
 {
     if (!m_screenComponent)
         return core::InfiniteWaitMs;
     if (m_screenComponent->hasWork())
-        return 0;
+        return m_pacer ? m_pacer->waitMs(now) : 0;
     if (!m_presentPending)
         return core::InfiniteWaitMs;
     screen2d::Screen2D* screen = m_screenComponent->getScreen().get();
@@ -33,9 +34,14 @@ bool ScreenComponentFliper::process()
         return true;
     endFrameIfDone();
     if (m_screenComponent->hasWork()) {
+        core::ClockTime now = m_pacer ? core::getClockTimeNs() : 0;
+        if (m_pacer && !m_pacer->mayPresent(now))
+            return true;
         m_screenComponent->redrawDirty();
         m_screenComponent->presentDirty();
         m_presentPending = true;
+        if (m_pacer)
+            m_pacer->presented(now);
     }
     endFrameIfDone();
     return true;

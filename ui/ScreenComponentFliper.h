@@ -3,6 +3,10 @@
 #include "core/MainLoopTimeWaitObject.h"
 #include "ui/ComponentForward.h"
 
+namespace ruvo::core {
+class FramePacer;
+}
+
 namespace ruvo::imagecompo {
 
 // The main-loop object that repaints the screen root's dirty rectangles, presents them and ends
@@ -14,19 +18,23 @@ public:
     {
     }
 
-    // 0 while there is something to repaint; 2 while a presentation is in progress; otherwise no
-    // limit.
+    // 0 while there is something to repaint (with a frame pacer: the time until the pacer lets the
+    // next frame be presented); 2 while a presentation is in progress; otherwise no limit.
     uint32_t getWaitTimeMs(core::ClockTime now) override;
     // Always keeps the loop running.
     bool process() override;
 
     void setScreenComponent(ScreenComponent* screenComponent) { m_screenComponent = screenComponent; }
+    // Repaints and presents no more often than the pacer allows (null, the default: whenever there
+    // is something to repaint). What changes meanwhile is gathered into the next frame. Not owned.
+    void setFramePacer(core::FramePacer* pacer) { m_pacer = pacer; }
     bool isPresentPending() const { return m_presentPending; }
 
 private:
     void endFrameIfDone();
 
     ScreenComponent* m_screenComponent;
+    core::FramePacer* m_pacer { nullptr };
     bool m_presentPending { false };
 };
 

@@ -14,8 +14,19 @@ void contributeConfigSteps(InitChain& chain)
     chain.add(81, [](SystemContainer& c) {
         if (!c.userCmdManager)
             return true;
-        c.userCmdManager->add(std::make_shared<UserCmdConfigQiv>(c.userSettingManager, c.screenInput.get(),
-            c.pauseState, c.audioManager, c.virtualFontNameTable, c.reader, c.messageBoxFactory));
+        auto command = std::make_shared<UserCmdConfigQiv>(c.userSettingManager, c.screenInput.get(), c.pauseState,
+            c.audioManager, c.virtualFontNameTable, c.reader, c.messageBoxFactory);
+        // What the player confirms is stored at once, so that a crash does not lose it; the same
+        // writes as at exit, under the same condition.
+        command->setSettingsKeptHandler([&c] {
+            if (!c.userSettingsLoaded || !c.reader || !c.userSettingManager)
+                return;
+            if (c.hooks.saveUserSettings)
+                c.hooks.saveUserSettings();
+            if (c.hooks.saveKeyBindings)
+                c.hooks.saveKeyBindings();
+        });
+        c.userCmdManager->add(command);
         return true;
     });
 }

@@ -249,6 +249,7 @@ void ConfigWindowQiv::actionPerformed(const ruvo::core::ActionEvent& event)
         break;
     case CancelCommand:
         revertAllPages();
+        m_cancelled = true;
         close();
         break;
     case ResetCommand: {
@@ -358,8 +359,11 @@ void UserCmdConfigQiv::onFrameEvent(const ruvo::qiv::FrameEvent& event)
         return;
     if (m_pause)
         m_pause->resume();
+    bool kept = !m_window->wasCancelled();
     finish(true);
     m_window = nullptr;
+    if (kept && m_settingsKept)
+        m_settingsKept();
 }
 
 }

@@ -119,6 +119,9 @@ public:
     const std::vector<ConfigPanel*>& getPages() const { return m_pages; }
     bool isResetPending() const { return m_resetPending != 0; }
     MessageBoxBase* getConfirmationBox() const { return m_box.get(); }
+    // True once Cancel closed the window (every page put back); false while open and after OK,
+    // Escape or the right button, which keep the settings.
+    bool wasCancelled() const { return m_cancelled; }
 
 private:
     // A tab's page and the interface that drives it; no component for a type that makes no tab.
@@ -140,6 +143,7 @@ private:
     std::vector<ConfigPanel*> m_pages;
     int32_t m_resetPending { 0 };
     int32_t m_resetPage { 0 };
+    bool m_cancelled { false };
     std::unique_ptr<MessageBoxBase> m_box;
 
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::Panel> m_header;
@@ -164,6 +168,9 @@ public:
 
     void execute() override;
     ConfigWindowQiv* getWindow() const { return m_window.get(); }
+    // Called when the player closed the window keeping the settings, so that they are stored at
+    // once and not only at exit.
+    void setSettingsKeptHandler(std::function<void()> handler) { m_settingsKept = std::move(handler); }
 
     // "FontSampleText" and "FontSampleHeight" of "ConfigWindow" replace the font sample values.
     static void readFontSampleOptions(const VyrReader* reader);
@@ -178,6 +185,7 @@ private:
     std::shared_ptr<VirtualFontNameTable> m_fonts;
     std::shared_ptr<VyrReader> m_reader;
     std::shared_ptr<MessageBoxFactory> m_boxes;
+    std::function<void()> m_settingsKept;
     ruvo::imagecompo::ComponentPtr<ConfigWindowQiv> m_window;
 };
 

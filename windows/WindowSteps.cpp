@@ -2,6 +2,7 @@
 
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "app/context/ContextCmdExecutor.h"
 #include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "input/usercmd/UserCmdManager.h"
@@ -30,6 +31,9 @@ void contributeWindowSteps(InitChain& chain)
 
     chain.add(70, [](SystemContainer& c) {
         c.messageBoxFactory = std::make_shared<MessageBoxFactoryQiv>(c.screenInput.get());
+        // The script's loads tell the player when they fail, as the load window does.
+        if (c.contextCmdExecutor)
+            c.contextCmdExecutor->setMessageBoxFactory(c.messageBoxFactory.get());
         return true;
     });
 

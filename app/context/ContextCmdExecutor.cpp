@@ -1,8 +1,10 @@
 #include "app/context/ContextCmdExecutor.h"
 
+#include "app/MessageBoxFactory.h"
 #include "app/context/ContextManager.h"
 #include "app/context/ContextSummarizer.h"
 #include "app/context/UserSaveLoadProxy.h"
+#include "core/MessageCatalog.h"
 #include "core/PathUtil.h"
 #include "input/usercmd/UserCmdEnabled.h"
 #include "input/usercmd/UserCmdManager.h"
@@ -136,8 +138,19 @@ void ContextCmdExecutor::load()
     } else {
         path = m_manager->getSlotFilePath(slot);
     }
-    if (!m_manager->load(path))
+    if (!m_manager->load(path)) {
         m_manager->reset(true);
+        reportLoadFailure();
+    }
+}
+
+void ContextCmdExecutor::reportLoadFailure()
+{
+    m_box.reset();
+    if (m_boxes)
+        m_box = m_boxes->create(ruvo::core::translate("Failed to load game.\nThe program will restart."), MessageBoxOk);
+    if (m_box)
+        m_box->show();
 }
 
 void ContextCmdExecutor::setUserLoad()

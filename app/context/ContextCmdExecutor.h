@@ -7,6 +7,8 @@
 namespace tyr {
 
 class ContextManager;
+class MessageBoxBase;
+class MessageBoxFactory;
 class ContextSummarizerChapter;
 class UserCmdManager;
 class UserSaveLoadProxy;
@@ -33,6 +35,12 @@ public:
     void testFile();
     void snapshot();
 
+    // Makes the box that tells the player of a failed load (null: no box). Not owned.
+    void setMessageBoxFactory(MessageBoxFactory* factory) { m_boxes = factory; }
+    // A load failed and the game restarted: tells the player so in a box with an OK button (the
+    // save and load windows show the same text for their own loads). Nobody waits for the answer.
+    void reportLoadFailure();
+
 private:
     // Starts the named user command directly (its disable count is not asked) unless it runs.
     void runWindowCommand(const char16_t* name);
@@ -41,6 +49,8 @@ private:
     std::shared_ptr<ContextManager> m_manager;
     std::shared_ptr<ContextSummarizerChapter> m_chapter;
     std::shared_ptr<UserSaveLoadProxy> m_proxy;
+    MessageBoxFactory* m_boxes { nullptr };
+    std::unique_ptr<MessageBoxBase> m_box;
 };
 
 }

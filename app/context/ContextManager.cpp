@@ -17,12 +17,20 @@
 #include "core/PathUtil.h"
 #include "core/ReplacingFileOutputStream.h"
 #include "platform/NativePath.h"
+#include "platform/Utf.h"
 #include "scenario/ContextHolder.h"
 #include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace tyr {
@@ -131,23 +139,50 @@ std::u16string joinPath(const std::u16string& directory, const std::u16string& n
 }
 
 // Writes the bytes to the path through a temporary file that replaces the old file only once it is
-// complete on the disk.
-bool writeReplacing(const std::u16string& path, const ruvo::io::ByteArrayOutputStream& bytes)
+// complete on the disk. Empty when written, else the system's reason.
+std::string writeReplacing(const std::u16string& path, const ruvo::io::ByteArrayOutputStream& bytes)
 {
     ruvo::io::ReplacingFileOutputStream out(path);
     if (!out.isOpen())
-        return false;
-    out.write(bytes.data(), bytes.length());
-    out.commit();
-    return true;
+        return std::string("cannot create a file in its folder: ") + std::strerror(out.openError());
+    try {
+        out.write(bytes.data(), bytes.length());
+        out.commit();
+    } catch (const ruvo::io::IOException& e) {
+        return e.message().empty() ? std::string(e.what()) : e.message();
+    }
+    return {};
 }
 
-// What failed is a message id; the exception's own text is added as it stands.
-void logFailure(const char* what, const std::u16string& path, const ruvo::io::IOException& e)
+std::u16string widen(const std::string& text)
 {
-    std::string reason = e.message().empty() ? std::string(e.what()) : e.message();
-    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s [%s]: %s", ruvo::core::translate(what), path,
-        std::u16string(reason.begin(), reason.end()));
+    return ruvo::platform::utf8ToUtf16(text);
+}
+
+// What failed is a message id; the reason is added as it stands. Failed writes lose the player's
+// data: they are reported at level 2. Failed reads are warnings; their callers go on.
+void logFailure(int level, const char* what, const std::u16string& path, const std::string& reason)
+{
+    ruvo::core::log(level, u"%s [%s]: %s", ruvo::core::translate(what), path, widen(reason));
+}
+
+std::string exceptionText(const ruvo::io::IOException& e)
+{
+    return e.message().empty() ? std::string(e.what()) : e.message();
+}
+
+// A holder as the log names it: its place in the list and its class.
+std::string describeHolder(size_t index, ContextHolder* holder)
+{
+    std::string name = typeid(*holder).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    if (demangled) {
+        if (status == 0)
+            name = demangled;
+        std::free(demangled);
+    }
+    return "record " + std::to_string(index + 1) + " (" + name + ")";
 }
 
 std::u16string optionalDirectory(std::u16string directory, const VyrReader& reader)
@@ -164,14 +199,18 @@ ContextManager::~ContextManager() = default;
 
 ContextBlob ContextManager::makeBlob(const std::vector<ContextHolder*>& holders)
 {
-    try {
-        auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
-        for (ContextHolder* holder : holders)
-            holder->save(*blob);
-        return blob;
-    } catch (const ruvo::io::IOException&) {
-        return nullptr;
+    auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
+    for (size_t i = 0; i < holders.size(); ++i) {
+        try {
+            holders[i]->save(*blob);
+        } catch (const ruvo::io::IOException& e) {
+            ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %s: %s",
+                ruvo::core::translate("The state could not be recorded"), widen(describeHolder(i, holders[i])),
+                widen(exceptionText(e)));
+            return nullptr;
+        }
     }
+    return blob;
 }
 
 bool ContextManager::writeBlob(ruvo::io::OutputStream& stream, const ContextBlob& blob, uint8_t key)
@@ -192,13 +231,22 @@ bool ContextManager::writeBlob(ruvo::io::OutputStream& stream, const ContextBlob
     }
 }
 
-ContextBlob ContextManager::readBlob(ruvo::io::InputStream& stream, uint8_t key, uint64_t bytesLeft)
+ContextBlob ContextManager::readBlob(ruvo::io::InputStream& stream, uint8_t key, uint64_t bytesLeft, std::string* why)
 {
+    auto fail = [why](std::string reason) -> ContextBlob {
+        if (why)
+            *why = std::move(reason);
+        return nullptr;
+    };
     try {
         uint32_t length = ruvo::io::readUInt32(stream);
+        uint64_t dataLeft = bytesLeft >= 4 ? bytesLeft - 4 : 0;
         // Checked before anything is allocated: a damaged length cannot ask for more than the file holds.
-        if (length == 0 || length > MaxBlobLength || length > bytesLeft)
-            return nullptr;
+        if (length == 0 || length > MaxBlobLength)
+            return fail("the saved state's length " + std::to_string(length) + " is out of range");
+        if (length > dataLeft)
+            return fail("the saved state's length " + std::to_string(length) + " runs past the end of the file ("
+                + std::to_string(dataLeft) + " bytes left)");
         auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
         blob->reserve(length);
         if (key != 0) {
@@ -209,8 +257,8 @@ ContextBlob ContextManager::readBlob(ruvo::io::InputStream& stream, uint8_t key,
         }
         blob->setLength(length);
         return blob;
-    } catch (const ruvo::io::IOException&) {
-        return nullptr;
+    } catch (const ruvo::io::IOException& e) {
+        return fail("the saved state is cut short: " + exceptionText(e));
     }
 }
 
@@ -222,39 +270,58 @@ bool ContextManager::resetHolders(const std::vector<ContextHolder*>& holders)
     return ok;
 }
 
-bool ContextManager::loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::InputStream& stream)
+bool ContextManager::loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::MemoryInputStream& stream)
 {
+    size_t i = 0;
+    auto fail = [&](const std::string& check) {
+        m_loadFailure = describeHolder(i, holders[i]) + " at byte " + std::to_string(stream.position()) + ": " + check;
+        return false;
+    };
+    // A damaged record may make a holder ask for more memory than there is, or for a size a
+    // container refuses: that is a failed load like any other, not the end of the game.
     try {
-        for (ContextHolder* holder : holders) {
-            if (!holder->load(stream))
-                return false;
+        for (i = 0; i < holders.size(); ++i) {
+            if (!holders[i]->load(stream))
+                return fail("the record was refused");
         }
-        for (ContextHolder* holder : holders) {
-            if (!holder->postLoad())
-                return false;
+        for (i = 0; i < holders.size(); ++i) {
+            if (!holders[i]->postLoad())
+                return fail("the loaded state was refused");
         }
         return true;
     } catch (const ruvo::io::IOException& e) {
-        logFailure(ruvo::messageId("A saved record could not be read"), u"", e);
-        return false;
+        return fail(exceptionText(e));
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::length_error& e) {
+        return fail(std::string("size out of range (") + e.what() + ")");
     }
 }
 
-bool ContextManager::restoreHolders(ruvo::io::InputStream& stream)
+bool ContextManager::restoreHolders(ruvo::io::MemoryInputStream& stream)
 {
     // Every holder is reset before any loads: holders that add to what they hold on loading (the
     // game variables' frames) start from the new-game state.
-    if (!resetHolders(*m_game))
+    if (!resetHolders(*m_game)) {
+        m_loadFailure = "a new game could not be set up before loading";
         return false;
+    }
     if (!loadHolders(*m_game, stream))
         return false;
-    return takeSnapshot(false);
+    if (!takeSnapshot(false)) {
+        m_loadFailure = "the loaded state could not be recorded";
+        return false;
+    }
+    return true;
 }
 
 bool ContextManager::restoreFromBlob(const ContextBlob& blob)
 {
-    if (!blob)
+    m_loadFailure.clear();
+    if (!blob) {
+        m_loadFailure = "no saved state";
         return false;
+    }
     ruvo::io::MemoryInputStream stream(blob->data(), blob->data() + blob->length());
     return restoreHolders(stream);
 }
@@ -348,53 +415,65 @@ bool ContextManager::save(const std::u16string& path)
 {
     // Made first whatever follows: it takes the pending comment.
     ContextSummaryPtr summary = createSummary();
-    if (!m_snapshot)
+    const char* what = ruvo::messageId("The game could not be saved");
+    if (!m_snapshot) {
+        logFailure(ruvo::core::LogLevelError, what, path, "the game's state could not be recorded");
         return false;
+    }
+    std::string failure;
     try {
         ruvo::io::ByteArrayOutputStream bytes;
         if (m_headerProvider)
             m_headerProvider->write(bytes, *summary, *this);
         ruvo::io::writeNulTerminatedWString(bytes, m_gameHeaderText);
         writeSummary(bytes, *summary);
-        if (!writeBlob(bytes, m_snapshot, m_key))
-            return false;
-        return writeReplacing(path, bytes);
+        failure = writeBlob(bytes, m_snapshot, m_key) ? writeReplacing(path, bytes) : "the game's state is empty";
     } catch (const ruvo::io::IOException& e) {
-        logFailure(ruvo::messageId("The game could not be saved"), path, e);
-        return false;
+        failure = exceptionText(e);
     }
+    if (failure.empty())
+        return true;
+    logFailure(ruvo::core::LogLevelError, what, path, failure);
+    return false;
 }
 
 ContextSummaryPtr ContextManager::readGameFile(const std::u16string& path, const std::vector<std::string>* names,
-    bool wantSummary, ContextBlob* blob)
+    bool wantSummary, ContextBlob* blob, std::string* why)
 {
+    auto fail = [why](std::string reason) -> ContextSummaryPtr {
+        if (why)
+            *why = std::move(reason);
+        return nullptr;
+    };
     ruvo::io::FileInputStream file(path);
     if (!file.isOpen())
-        return nullptr;
+        return fail(std::string("cannot open the file: ") + std::strerror(file.file().openError()));
     try {
         BufferedFileInput in(file);
         if (m_headerProvider && !m_headerProvider->read(in, *this))
-            return nullptr;
+            return fail("its header block belongs to another game");
         if (!readHeaderText(in, m_gameHeaderText))
-            return nullptr;
+            return fail("its header text is not this game's (another title or version)");
         ContextSummaryPtr summary;
         if (wantSummary) {
             summary = readSummary(in, names, blob != nullptr);
             if (!summary)
-                return nullptr;
+                return fail("its summary holds too many items");
         } else {
             if (!skipSummary(in))
-                return nullptr;
+                return fail("its summary holds too many items");
             summary = std::make_shared<ContextSummary>();
         }
         if (blob) {
-            *blob = readBlob(in, m_key, in.bytesLeft());
+            *blob = readBlob(in, m_key, in.bytesLeft(), why);
             if (!*blob)
                 return nullptr;
         }
         return summary;
     } catch (const ruvo::io::IOException& e) {
-        logFailure(ruvo::messageId("The save file could not be read"), path, e);
+        if (why)
+            return fail(exceptionText(e));
+        logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The save file could not be read"), path, exceptionText(e));
         return nullptr;
     }
 }
@@ -402,10 +481,14 @@ ContextSummaryPtr ContextManager::readGameFile(const std::u16string& path, const
 bool ContextManager::load(const std::u16string& path)
 {
     ContextBlob blob;
-    if (!readGameFile(path, nullptr, false, &blob))
+    std::string why;
+    bool loaded = readGameFile(path, nullptr, false, &blob, &why) && restoreFromBlob(blob);
+    if (!loaded) {
+        // The player only learns that the game restarts; the log says why.
+        logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The game could not be loaded"), path,
+            why.empty() ? m_loadFailure : why);
         return false;
-    if (!restoreFromBlob(blob))
-        return false;
+    }
     // The restore made the loaded state the current snapshot; earlier states are another game's.
     m_history.clear();
     return true;
@@ -566,22 +649,28 @@ void ContextManager::configureSystemContext(const VyrReader& reader)
 bool ContextManager::loadSystemContextFile(const std::u16string& path, const std::u16string& headerText)
 {
     ruvo::io::FileInputStream file(path);
-    if (!file.isOpen())
-        return false;
-    try {
-        BufferedFileInput in(file);
-        if (!readHeaderText(in, headerText))
-            return false;
-        ContextBlob blob = readBlob(in, m_key, in.bytesLeft());
-        if (!blob)
-            return false;
-        ruvo::io::MemoryInputStream records(blob->data(), blob->data() + blob->length());
-        if (loadHolders(*m_system, records))
-            return true;
-    } catch (const ruvo::io::IOException& e) {
-        logFailure(ruvo::messageId("The system context file could not be read"), path, e);
+    if (!file.isOpen()) {
+        // No file yet is the normal state of a new player.
+        if (file.file().openError() != ENOENT)
+            logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The system context file could not be read"), path,
+                std::string("cannot open the file: ") + std::strerror(file.file().openError()));
         return false;
     }
+    std::string why;
+    try {
+        BufferedFileInput in(file);
+        if (!readHeaderText(in, headerText)) {
+            why = "its header text is not this game's (another title or version)";
+        } else if (ContextBlob blob = readBlob(in, m_key, in.bytesLeft(), &why)) {
+            ruvo::io::MemoryInputStream records(blob->data(), blob->data() + blob->length());
+            if (loadHolders(*m_system, records))
+                return true;
+            why = m_loadFailure;
+        }
+    } catch (const ruvo::io::IOException& e) {
+        why = exceptionText(e);
+    }
+    logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The system context file could not be read"), path, why);
     resetHolders(*m_system);
     return false;
 }
@@ -597,7 +686,8 @@ bool ContextManager::loadSystemContext()
         if (i == 0 && ruvo::util::fileExists(path)) {
             // The game's own file is there but unreadable: keep it out of the way of the write at
             // exit, which would replace the player's read marks and system variables with new ones.
-            std::u16string aside = path + u".bad";
+            // Earlier damaged copies stay too (a few of them).
+            std::u16string aside = ruvo::util::makeRoomForDamagedCopy(path, ruvo::util::DamagedCopiesKept);
             if (std::rename(ruvo::platform::toNativePath(path).c_str(), ruvo::platform::toNativePath(aside).c_str()) == 0)
                 ruvo::core::log(ruvo::core::LogLevelWarning,
                     ruvo::core::translate("The system context file could not be read and was moved to %s."), aside);
@@ -618,16 +708,18 @@ bool ContextManager::saveSystemContext()
         return false;
     const SystemContextSource& own = m_sources.front();
     std::u16string path = joinPath(own.directory, m_systemFileName);
+    std::string failure;
     try {
         ruvo::io::ByteArrayOutputStream bytes;
         ruvo::io::writeNulTerminatedWString(bytes, own.headerText);
-        if (!writeBlob(bytes, blob, m_key))
-            return false;
-        return writeReplacing(path, bytes);
+        failure = writeBlob(bytes, blob, m_key) ? writeReplacing(path, bytes) : "the state is empty";
     } catch (const ruvo::io::IOException& e) {
-        logFailure(ruvo::messageId("The system context file could not be written"), path, e);
-        return false;
+        failure = exceptionText(e);
     }
+    if (failure.empty())
+        return true;
+    logFailure(ruvo::core::LogLevelError, ruvo::messageId("The system context file could not be written"), path, failure);
+    return false;
 }
 
 }

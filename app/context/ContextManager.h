@@ -11,6 +11,7 @@
 namespace ruvo::io {
 class ByteArrayOutputStream;
 class InputStream;
+class MemoryInputStream;
 class OutputStream;
 }
 
@@ -27,8 +28,10 @@ using ContextBlob = std::shared_ptr<const ruvo::io::ByteArrayOutputStream>;
 // Turns the game's state into bytes and back: snapshots of the game holders (what saves write and
 // what rewinding goes back to), game context files (slots, quick saves, resume, save on exit) and
 // the system context file with its import sources. Holders and summarizers are not owned. Every
-// failure is a false result or a null pointer; stream exceptions are caught inside. Main thread
-// only.
+// failure is a false result or a null pointer; stream exceptions are caught inside, and so are a
+// holder's std::bad_alloc and std::length_error while it loads. Failed writes are logged at level 2
+// with the path and the system's reason, failed loads at level 3 with the check or the record that
+// failed. Main thread only.
 //
 // Game files: [header block] header text, summary section, blob. System context file: header
 // text, blob. A blob in a file is a u32 length (1 to 0x0FFFFFFF) and the data, scrambled with the
@@ -146,17 +149,23 @@ public:
     static ContextBlob makeBlob(const std::vector<ContextHolder*>& holders);
     // False without a blob or for an empty one; a u32 length, then the data (scrambled unless key is 0).
     static bool writeBlob(ruvo::io::OutputStream& stream, const ContextBlob& blob, uint8_t key);
-    // Null for a length of 0, above MaxBlobLength or above bytesLeft, or for a short read.
-    static ContextBlob readBlob(ruvo::io::InputStream& stream, uint8_t key, uint64_t bytesLeft);
+    // bytesLeft: what the stream holds from the length field on. Null for a length of 0, above
+    // MaxBlobLength or beyond those bytes, or for a short read; why (when given) then says which.
+    static ContextBlob readBlob(ruvo::io::InputStream& stream, uint8_t key, uint64_t bytesLeft, std::string* why = nullptr);
+
+    // Why the last restore of the game holders (a load, a rewind) or load of the system holders
+    // failed: which record and which check.
+    const std::string& lastLoadFailure() const { return m_loadFailure; }
 
 private:
     bool resetHolders(const std::vector<ContextHolder*>& holders);
-    bool loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::InputStream& stream);
-    bool restoreHolders(ruvo::io::InputStream& stream);
+    bool loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::MemoryInputStream& stream);
+    bool restoreHolders(ruvo::io::MemoryInputStream& stream);
     bool loadSystemContextFile(const std::u16string& path, const std::u16string& headerText);
     // Opens a game file and checks its block and header text; then the summary (read or skipped).
+    // With why, a failure is not logged but described there.
     ContextSummaryPtr readGameFile(const std::u16string& path, const std::vector<std::string>* names, bool wantSummary,
-        ContextBlob* blob);
+        ContextBlob* blob, std::string* why = nullptr);
     std::u16string fileName(const std::u16string& prefix, int32_t index, int32_t count, const std::u16string& extension) const;
 
     uint8_t m_key { 0 };
@@ -177,6 +186,7 @@ private:
     std::vector<ContextSummarizer*> m_summarizers;
     std::deque<ContextBlob> m_history;
     int32_t m_maxSnapshots { 0 };
+    std::string m_loadFailure;
 };
 
 }

@@ -112,6 +112,10 @@ void contributeContextSteps(InitChain& chain)
         c.userSaveLoadProxy = proxy;
         c.contextCmdExecutor
             = std::make_shared<ContextCmdExecutor>(c.userCmdManager, c.contextManager, c.chapterSummarizer, proxy);
+        c.hooks.reportLoadFailure = [&c] {
+            if (c.contextCmdExecutor)
+                c.contextCmdExecutor->reportLoadFailure();
+        };
         registerExecutor(c, *c.contextCmdExecutor);
         return true;
     });

@@ -2,14 +2,22 @@
 
 #include "app/settings/PathElement.h"
 #include "app/settings/SettingsFile.h"
+#include "core/FileUtil.h"
 #include "core/IOException.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/ReplacingFileOutputStream.h"
 #include "core/TextEncoding.h"
+#include "platform/NativePath.h"
 #include "platform/Utf.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,21 +51,34 @@ bool makeFolders(const std::string& path)
     }
 }
 
-// The whole values file read without write access; empty when missing, unreadable or too large.
-bool readValuesFile(const std::string& path, std::string& bytes)
+enum class ReadResult { Missing, Read, TooLarge, Failed };
+
+// The whole values file read without write access; error holds the errno of a failure.
+ReadResult readValuesFile(const std::string& path, std::string& bytes, int& error)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        error = errno;
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= SettingsFileMaxSize;
-    if (ok) {
+    ReadResult result = ReadResult::Read;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EISDIR;
+        result = ReadResult::Failed;
+    } else if (uint64_t(st.st_size) > SettingsFileMaxSize) {
+        result = ReadResult::TooLarge;
+    } else {
         bytes.resize(size_t(st.st_size));
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0) {
+                error = errno;
+                result = ReadResult::Failed;
+            }
             if (n <= 0)
                 break;
             done += size_t(n);
@@ -65,7 +86,37 @@ bool readValuesFile(const std::string& path, std::string& bytes)
         bytes.resize(done);
     }
     ::close(fd);
-    return ok;
+    return result;
+}
+
+// Writes the bytes through a temporary file; empty when written, else the system's reason.
+std::string writeWholeFile(const std::string& path, std::string_view bytes)
+{
+    io::ReplacingFileOutputStream stream(platform::utf8ToUtf16(path));
+    if (!stream.isOpen())
+        return std::strerror(stream.openError());
+    try {
+        stream.write(bytes.data(), bytes.size());
+        stream.commit();
+    } catch (const io::IOException& e) {
+        return e.message().empty() ? std::string(e.what()) : e.message();
+    }
+    return {};
+}
+
+// Reports a problem with a values file at level 2, the player's settings being at stake; the same
+// problem again (every store opens and reads its key afresh) only in the log file.
+void report(const std::string& path, const char16_t* format, const std::vector<util::FormatArg>& args)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_reported;
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        first = s_reported.insert(path + '\0' + platform::utf16ToUtf8(format)).second;
+    }
+    core::logFormatted(first ? core::LogLevelError : core::LogLevelWarning, format,
+        std::span<const util::FormatArg>(args.data(), args.size()));
 }
 
 std::vector<std::string> machineRoots()
@@ -125,24 +176,75 @@ public:
         dirty = true;
     }
 
+    std::string valuesPath() const { return folder + s_valuesFileName; }
+
     void load()
     {
+        std::string path = valuesPath();
         std::string bytes;
-        if (readValuesFile(folder + s_valuesFileName, bytes))
-            parseSettingsFile(bytes, values);
+        int failure = 0;
+        switch (readValuesFile(path, bytes, failure)) {
+        case ReadResult::Missing:
+            return;
+        case ReadResult::Failed:
+            report(path, core::translate("The settings file %s could not be read: %s"),
+                { platform::utf8ToUtf16(path), platform::utf8ToUtf16(std::strerror(failure)) });
+            return;
+        case ReadResult::TooLarge:
+            keepDamaged(path, nullptr, 0, 0);
+            return;
+        case ReadResult::Read:
+            break;
+        }
+        std::vector<size_t> badLines;
+        if (!parseSettingsFile(bytes, values, &badLines))
+            keepDamaged(path, &bytes, badLines.empty() ? 0 : badLines.front(), badLines.size());
+    }
+
+    // A damaged file: what could be read is in values. The file is kept beside as it was
+    // (".bad"), and the key is written back with the values that were read, so that the
+    // damage is reported once and the next writer finds a sound file. A key read from the
+    // machine's folders is only reported.
+    void keepDamaged(const std::string& path, const std::string* bytes, size_t line, size_t lineCount)
+    {
+        std::u16string widePath = platform::utf8ToUtf16(path);
+        std::u16string aside;
+        if (root == Root::User) {
+            aside = util::makeRoomForDamagedCopy(widePath, util::DamagedCopiesKept);
+            std::string native = platform::toNativePath(aside);
+            bool kept = bytes ? writeWholeFile(native, *bytes).empty() : std::rename(path.c_str(), native.c_str()) == 0;
+            if (!kept)
+                aside.clear();
+            else if (bytes)
+                writeWholeFile(path, formatSettingsFile(values));
+        }
+        if (!bytes) {
+            report(path, aside.empty() ? core::translate("The settings file %s is too large to be read.")
+                                       : core::translate("The settings file %s is too large to be read and was moved to %s."),
+                { widePath, aside });
+        } else if (aside.empty()) {
+            report(path,
+                core::translate("The settings file %s is damaged at line %d (%d damaged lines); the values of the "
+                                "other lines were kept."),
+                { widePath, line, lineCount });
+        } else {
+            report(path,
+                core::translate("The settings file %s is damaged at line %d (%d damaged lines); the values of the "
+                                "other lines were kept, and the damaged file was kept as %s."),
+                { widePath, line, lineCount, aside });
+        }
     }
 
     void save() noexcept
     {
         try {
-            io::ReplacingFileOutputStream stream(platform::utf8ToUtf16(folder + s_valuesFileName));
-            if (!stream.isOpen())
-                return;
-            std::string bytes = formatSettingsFile(values);
-            stream.write(bytes.data(), bytes.size());
-            stream.commit();
+            std::string path = valuesPath();
+            std::string failure = writeWholeFile(path, formatSettingsFile(values));
+            if (!failure.empty())
+                report(path, core::translate("The settings file %s could not be written: %s"),
+                    { platform::utf8ToUtf16(path), platform::utf8ToUtf16(failure) });
         } catch (const std::exception&) {
-            // The old file stays as it was.
+            // Out of memory: the old file stays as it was.
         }
     }
 };

@@ -12,11 +12,13 @@ namespace ruvo::util {
 // manufacturer\application[\sub-path] names folders (each element escaped with escapePathElement;
 // the sub-path is split at "\"); the key's values are the file ".values" in its folder.
 //
-// Nothing fails loudly: a read of a missing value, or of a value of another type, gives the
-// default, a write to a closed key is lost, and either sets the error flag. A damaged values file
-// reads as empty. Opened for reading, the file is read once; opened for writing (create), the
-// key's folders are made and the values are written back once, when the store is destroyed,
-// through a temporary file that replaces the old one only when complete.
+// A read of a missing value, or of a value of another type, gives the default, a write to a closed
+// key is lost, and either sets the error flag. Opened for reading, the file is read once; opened for
+// writing (create), the key's folders are made and the values are written back once, when the store
+// is destroyed, through a temporary file that replaces the old one only when complete; a write that
+// fails is logged. A damaged values file gives the values of the lines that can be read: the damage
+// is logged with the file and the line, the file is kept beside as it was ("<file>.bad", earlier
+// copies moving to ".bad.1" and on, a few of them) and the key is written back with what was read.
 class AppSettings {
 public:
     enum class Root { User, Machine };

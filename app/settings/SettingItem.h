@@ -48,6 +48,10 @@ public:
     // The index a reset restores; setting it applies nothing.
     virtual int32_t getDefaultIndex() const = 0;
     virtual void setDefaultIndex(int32_t index) = 0;
+    // Whether the value read from the store, rather than the value the item had when the stored
+    // settings were loaded, becomes the default index: a reset then brings back the player's own
+    // stored value.
+    virtual bool defaultsToStoredValue() const { return false; }
 
     virtual std::u16string getString() const = 0;
     // Sets and applies the string value.

@@ -7,6 +7,7 @@ namespace ruvo::util {
 namespace {
 
 constexpr std::string_view s_header = "tyr5-settings 1";
+constexpr std::string_view s_byteOrderMark = "\xEF\xBB\xBF";
 
 std::u16string foldName(std::u16string_view name)
 {
@@ -273,14 +274,23 @@ bool SettingsValueTable::operator==(const SettingsValueTable& other) const
     return true;
 }
 
-bool parseSettingsFile(std::string_view bytes, SettingsValueTable& out)
+bool parseSettingsFile(std::string_view bytes, SettingsValueTable& out, std::vector<size_t>* badLines)
 {
     out = SettingsValueTable();
+    if (badLines)
+        badLines->clear();
     if (bytes.size() > SettingsFileMaxSize)
         return false;
-    SettingsValueTable table;
+    auto bad = [badLines](size_t line) {
+        if (badLines)
+            badLines->push_back(line);
+    };
+    // An editor may have put a byte-order mark in front.
+    if (bytes.substr(0, s_byteOrderMark.size()) == s_byteOrderMark)
+        bytes.remove_prefix(s_byteOrderMark.size());
+    bool sound = true;
     size_t pos = 0;
-    bool first = true;
+    size_t number = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string_view::npos)
@@ -289,19 +299,19 @@ bool parseSettingsFile(std::string_view bytes, SettingsValueTable& out)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         pos = end + 1;
-        if (first) {
-            if (line != s_header)
-                return false;
-            first = false;
-            continue;
+        ++number;
+        // A damaged header loses nothing but itself: the lines after it are read all the same.
+        bool read = number == 1 ? line == s_header : parseLine(line, out);
+        if (!read) {
+            sound = false;
+            bad(number);
         }
-        if (!parseLine(line, table))
-            return false;
     }
-    if (first)
+    if (number == 0) {
+        bad(1);
         return false;
-    out = std::move(table);
-    return true;
+    }
+    return sound;
 }
 
 std::string formatSettingsFile(const SettingsValueTable& table)

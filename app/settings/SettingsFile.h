@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file form of one settings key: typed values (32-bit integers, strings, raw bytes) by name.
 //
@@ -12,7 +13,8 @@
 //   string "Title" "A \"quoted\" text\n"
 //   binary "Blob" "00ff7e"
 //
-// One value per line after the header line; blank lines and lines starting with "#" are skipped.
+// One value per line after the header line; blank lines and lines starting with "#" are skipped,
+// and a line that cannot be read loses only its own value.
 // Names and strings are UTF-8 between double quotes with the escapes \\ \" \n \r \t and \uXXXX (one
 // UTF-16 unit, so unpaired surrogates survive); dwords are unsigned decimal; binary data is hex.
 namespace ruvo::util {
@@ -63,9 +65,13 @@ constexpr size_t SettingsFileMaxSize = 4 * 1024 * 1024;
 // Longer names are refused when read.
 constexpr size_t SettingsNameMaxLength = 16383;
 
-// Reads a whole file's bytes into out (cleared first). False for anything malformed (out then holds
-// nothing): a wrong header, an unknown type, a bad escape, invalid UTF-8, a number out of range.
-bool parseSettingsFile(std::string_view bytes, SettingsValueTable& out);
+// Reads a whole file's bytes into out (cleared first), line by line: a line that cannot be read (an
+// unknown type, a bad escape, invalid UTF-8, a number out of range, a line cut short) loses its own
+// value only; a wrong header line loses nothing else. A UTF-8 byte-order mark in front is skipped.
+// False when anything was wrong; badLines (when given) then holds the numbers (from 1) of the lines
+// that could not be read, line 1 standing for a wrong or missing header. A file over
+// SettingsFileMaxSize is not read at all (false, no line named).
+bool parseSettingsFile(std::string_view bytes, SettingsValueTable& out, std::vector<size_t>* badLines = nullptr);
 // The file form of the table; parseSettingsFile reads it back unchanged.
 std::string formatSettingsFile(const SettingsValueTable& table);
 

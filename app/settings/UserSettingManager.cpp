@@ -31,6 +31,8 @@ bool loadItem(SettingItem& item, ruvo::util::AppSettings& store, const VyrOption
         int32_t stored = changeable ? store.readInt(item.getKeyAnsi(), defaultIndex) : defaultIndex;
         if (stored < item.getMinValue() || stored > item.getMaxIndex())
             stored = defaultIndex;
+        if (item.defaultsToStoredValue())
+            item.setDefaultIndex(stored);
         if (stored != current)
             item.setIndex(stored);
     } else if (SettingItem::isStringKind(kind)) {

@@ -123,14 +123,14 @@ void UserCmdCmdExecutor::initNativeFunction(NativeFunctionManager& natives)
     // outlive this executor.
     natives.registerFunction(idFromBytes(kExecuteId),
         [manager = m_manager, reader = &m_reader](ketvm::ExecutionContext& context) {
-            NativeArguments arguments(context, 1);
+            NativeArgumentsNoResult arguments(context, 1);
             std::u16string name = stringObjectToWString(arguments.objectAt(0), reader->vmStringCodePage());
             if (manager)
                 manager->execute(name);
         });
     natives.registerFunction(idFromBytes(kSetEnabledId),
         [disabled = m_disabled, reader = &m_reader](ketvm::ExecutionContext& context) {
-            NativeArguments arguments(context, 2);
+            NativeArgumentsNoResult arguments(context, 2);
             ketvm::Object* nameObject = arguments.objectAt(0);
             bool enable = arguments.int32At(1) != 0;
             disabled->setEnabled(stringObjectToWString(nameObject, reader->vmStringCodePage()), enable);

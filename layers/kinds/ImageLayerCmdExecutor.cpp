@@ -34,27 +34,6 @@ ImageLayerBase* findImageLike(LayerManager& layers, int32_t id)
     return dynamic_cast<ImageLayerBase*>(layer.get());
 }
 
-struct Mapped {
-    float x { 0 };
-    float y { 0 };
-    float z { 0 };
-};
-
-// (x, y, z, 1) times the matrix; divided by W unless W is exactly 1, a coordinate of exactly 0 staying 0.
-Mapped mapPointThrough(const ruvo::gl::Matrix4& m, float x, float y, float z)
-{
-    float out[4];
-    for (int c = 0; c < 4; ++c)
-        out[c] = x * m(0, c) + y * m(1, c) + z * m(2, c) + m(3, c);
-    if (out[3] != 1.0f) {
-        for (int c = 0; c < 3; ++c) {
-            if (out[c] != 0.0f)
-                out[c] /= out[3];
-        }
-    }
-    return { out[0], out[1], out[2] };
-}
-
 // Filter commands of one kind: its type name and its parameter count.
 struct KindCommand {
     uint32_t code;
@@ -171,7 +150,7 @@ void ImageLayerCmdExecutor::mapPoint()
     auto store = [&](VariableRef (&targets)[3], const ruvo::gl::Matrix4* matrix) {
         if (targets[0].isNull() && targets[1].isNull() && targets[2].isNull())
             return;
-        Mapped m = matrix ? mapPointThrough(*matrix, x, y, z) : Mapped {};
+        MappedPoint3D m = matrix ? mapPoint3D(*matrix, x, y, z) : MappedPoint3D {};
         const float values[3] = { m.x, m.y, m.z };
         for (int i = 0; i < 3; ++i) {
             if (!targets[i].isNull())

@@ -1,5 +1,6 @@
 #include "layers/motion/ImageEffector.h"
 
+#include "core/FramePacer.h"
 #include "image/Blit.h"
 #include "image/CrossFade.h"
 #include "image/DrawingPrimitives.h"
@@ -258,10 +259,23 @@ void ImageEffector::run()
         uint64_t late = getLastRunTime() - getLastDueTime();
         if (getLastRunTime() >= getLastDueTime() && late >= static_cast<uint64_t>(m_period) * 1000000u)
             return;
+        // Nor does a run whose picture the next run replaces before the screen shows a frame (the
+        // screen presents at most once per display frame); the run that ends the effect always draws.
+        if (m_elapsed < m_total && !isShownBeforeNextRun())
+            return;
         ended = step(m_elapsed);
     }
     if (ended)
         finish();
+}
+
+bool ImageEffector::isShownBeforeNextRun() const
+{
+    const ruvo::core::FramePacer& pacer = ruvo::core::screenFramePacer();
+    if (pacer.periodNs() == 0)
+        return true;
+    ruvo::core::ClockTime nextRun = getLastDueTime() + static_cast<uint64_t>(m_period) * 1000000u;
+    return std::max(pacer.nextPresentTime(), getLastRunTime()) < nextRun;
 }
 
 void ImageEffector::finish()

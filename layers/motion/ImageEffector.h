@@ -134,6 +134,9 @@ private:
 
     // Draws the frame for progress n, or ends the effect. True when the effect has ended.
     bool step(int32_t n);
+    // Whether the screen presents a frame before this task's next run (always while presents are
+    // not paced).
+    bool isShownBeforeNextRun() const;
     void end();
     void unfreeze();
     void drawStep();

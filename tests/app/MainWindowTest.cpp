@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/AppSteps.h"
+
 #include "app/settings/AppSettingsBase.h"
 #include "core/Window.h"
 #include "platform/DisplayLayout.h"
@@ -7,11 +9,13 @@
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/FakeWindowPlatform.h"
+#include "ui/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 using ruvo::imagecompo::Rect;
 
@@ -213,4 +217,54 @@ TEST_F(MainWindowTest, RealWindowOnTheHeadlessDriverCanGoFullscreenBeforeItIsSho
     window->getNormalClientSize(width, height);
     EXPECT_EQ(width, 800);
     window->destroy();
+}
+
+// Before the screen is made, the stored fullscreen mode goes into the display settings: the size
+// only as a pair, bits and refresh rate when not 0, a stretch method of 0 or more.
+TEST_F(MainWindowTest, StoredFullscreenModeGoesIntoTheDisplaySettings)
+{
+    using ruvo::screen2d::sdl::DisplaySettings;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int32_t>> stored;
+        int32_t width, height, bits, frequency, stretch;
+    };
+    DisplaySettings before;
+    before.fullscreenWidth = 640;
+    before.fullscreenHeight = 480;
+    before.fullscreenBits = 16;
+    before.fullscreenFrequency = 50;
+    before.fullscreenStretchMethod = 2;
+    const Case cases[] = {
+        { "nothing stored", {}, 640, 480, 16, 50, 2 },
+        { "all stored",
+            { { "FullscreenWidth", 1024 }, { "FullscreenHeight", 768 }, { "FullscreenBits", 32 }, { "FullscreenFreq", 60 },
+                { "FullscreenStretchMethod", 0 } },
+            1024, 768, 32, 60, 0 },
+        { "a width without a height", { { "FullscreenWidth", 1024 }, { "FullscreenHeight", 0 } }, 640, 480, 16, 50, 2 },
+        { "zeros and a negative method",
+            { { "FullscreenBits", 0 }, { "FullscreenFreq", 0 }, { "FullscreenStretchMethod", -1 } }, 640, 480, 16, 50,
+            2 },
+        { "fill", { { "FullscreenStretchMethod", 1 } }, 640, 480, 16, 50, 1 },
+    };
+    const DisplaySettings previous = ruvo::screen2d::sdl::getDisplaySettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tyr::test::XdgSandbox fresh;
+        {
+            tyr::AppSettingsWriter writer(scenario.get());
+            for (auto [name, value] : c.stored)
+                writer.writeInt(name, value);
+        }
+        ruvo::screen2d::sdl::setDisplaySettings(before);
+        tyr::applyStoredFullscreenMode(scenario.get());
+        const DisplaySettings& after = ruvo::screen2d::sdl::getDisplaySettings();
+        EXPECT_EQ(after.fullscreenWidth, c.width);
+        EXPECT_EQ(after.fullscreenHeight, c.height);
+        EXPECT_EQ(after.fullscreenBits, c.bits);
+        EXPECT_EQ(after.fullscreenFrequency, c.frequency);
+        EXPECT_EQ(after.fullscreenStretchMethod, c.stretch);
+        EXPECT_EQ(after.changeDisplayMode, before.changeDisplayMode);
+    }
+    ruvo::screen2d::sdl::setDisplaySettings(previous);
 }

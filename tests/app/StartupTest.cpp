@@ -18,6 +18,7 @@
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/OptionNode.h"
@@ -219,7 +220,7 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
                            "resume", "save on exit", "user settings", "key bindings", "system context" }));
 }
 
-TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
+TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeOne)
 {
     struct Case {
         const char* what;
@@ -246,7 +247,7 @@ TEST_F(StartupTest, RefusedScenariosReportAndEndWithExitCodeZero)
         boxes.clear();
         std::string path = writeScenario("case.vyr5", c.options);
         bool ran = runEngine({ u"-s", wide(path) });
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, c.report.empty() ? 0 : 1);
         if (!c.report.empty()) {
             EXPECT_FALSE(ran);
             EXPECT_FALSE(windowCreated);
@@ -280,7 +281,7 @@ TEST_F(StartupTest, ScenarioPathPrecedence)
         boxes.clear();
         setStringResource1(c.resource);
         bool ran = runEngine(c.args);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, c.opened == "-" ? 0 : 1);
         if (c.opened == "-") {
             EXPECT_TRUE(ran);
             EXPECT_TRUE(boxes.empty());
@@ -288,6 +289,48 @@ TEST_F(StartupTest, ScenarioPathPrecedence)
             EXPECT_FALSE(ran);
             EXPECT_EQ(boxes, std::vector<std::string> { report("Cannot open the scenario file.\n[%s]", wide(c.opened)) });
         }
+    }
+}
+
+TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    std::string good = testsupport::readWholeFile(writeScenario("good.vyr5"));
+    ASSERT_EQ(good.substr(8, 4), "CHAR"); // then its 16 bytes, then "OPTN" at byte 32
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::string found;
+    };
+    const Case cases[] = {
+        { "not a scenario", [](std::string& b) { b = "PK\x03\x04 an archive"; },
+            "not a scenario file (it does not begin with \"VYR5\")" },
+        { "another format version", [](std::string& b) { b[4] = char(b[4] + 1); },
+            "format version 110001, this program reads 110000" },
+        { "a code page it does not know", [](std::string& b) { b[16] = char(0xD2); b[17] = char(0x04); },
+            "chunk \"CHAR\" (16 bytes at byte 8): unsupported code page" },
+        { "cut inside the options", [](std::string& b) { b.resize(50); },
+            "chunk \"OPTN\" (" + std::to_string(uint8_t(good[36]) | uint8_t(good[37]) << 8) + " bytes at byte 32): short chunk" },
+        { "cut between chunks", [](std::string& b) { b.resize(34); }, "ends before the ENDS chunk (at byte 32)" },
+        // The code would be read in the wrong code page and end at once.
+        { "the code pages' tag changed", [](std::string& b) { b[11] = 'X'; },
+            "the file has code but no \"CHAR\" chunk (its code pages); an unknown chunk \"CHAX\" (16 bytes at byte 8) "
+            "was skipped" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        std::string bytes = good;
+        c.damage(bytes);
+        testsupport::writeWholeFile(dir.file("damaged.vyr5"), bytes);
+        testsupport::LogCapture shown(2);
+        EXPECT_FALSE(runEngine({ u"-s", wide(dir.file("damaged.vyr5")) }));
+        EXPECT_EQ(exitCode, 1);
+        std::string expected = report("The scenario file is damaged or not supported.\n[%s]\n%s",
+            wide(dir.file("damaged.vyr5")), ruvo::platform::utf8ToUtf16(c.found));
+        EXPECT_EQ(boxes, std::vector<std::string> { expected });
+        EXPECT_EQ(shown.lines(), std::vector<std::string> { expected });
     }
 }
 
@@ -325,9 +368,14 @@ TEST_F(StartupTest, ResumeFileIsDeletedEvenWhenItsLoadFails)
             };
             return true;
         });
+        // After the context commands' own step, which sets the real hook.
+        app.initChain().add(68, [&](SystemContainer& c) {
+            c.hooks.reportLoadFailure = [&] { calls.push_back("told the player"); };
+            return true;
+        });
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(calls, (std::vector<std::string> { "load " + resume, "reset new game" }));
+    EXPECT_EQ(calls, (std::vector<std::string> { "load " + resume, "reset new game", "told the player" }));
     EXPECT_FALSE(std::filesystem::exists(resume));
 
     // Without a resume file the save file of the command line is loaded; its failure starts a new game.
@@ -367,7 +415,7 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
         app.saveWindowGeometry = [&written](ruvo::core::Window&) { written.push_back("window geometry"); };
     });
     EXPECT_FALSE(ran);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(written, (std::vector<std::string> { "window geometry", "system context" }));
 }
 

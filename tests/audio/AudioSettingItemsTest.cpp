@@ -1,4 +1,5 @@
 #include "app/InitChain.h"
+#include "app/settings/AppSettingsBase.h"
 #include "app/SystemContainer.h"
 #include "app/settings/UserSettingManager.h"
 #include "audio/AudioManager.h"
@@ -79,4 +80,36 @@ TEST(AudioSettingItemsTest, ItemsReadAndWriteTheClassRecords)
     outsideVolume.setIndex(3);
     EXPECT_EQ(outsideEnabled.getIndex(), 1);
     EXPECT_EQ(outsideVolume.getIndex(), 10000);
+}
+
+TEST(AudioSettingItemsTest, LoadedSettingsAreTheClassesStoredValues)
+{
+    test::XdgSandbox sandbox;
+    auto scenario = test::makeScenarioReader({ { "Registry", test::registryOption(u"Maker", u"Game") } });
+    {
+        AppSettingsWriter store(scenario.get());
+        store.writeInt("AudioClass5Enabled", 0);
+        store.writeInt("AudioClass5Volume", 3000);
+    }
+    auto audio = std::make_shared<AudioManager>(nullptr);
+    audio->setClassVolume(6, 6000);
+    UserSettingManager manager;
+    for (int32_t classNumber : { 5, 6 }) {
+        manager.addItem(std::make_shared<SettingItemAudioEnabled>(audio, classNumber, u"C"));
+        manager.addItem(std::make_shared<SettingItemAudioVolume>(audio, classNumber, u"C"));
+    }
+    manager.loadStoredSettings(scenario.get());
+
+    // The player's stored values are both the classes' values and what the sound page's reset
+    // brings back; a class with nothing stored keeps the value it had.
+    const AudioClass& stored = *audio->audioClass(5);
+    EXPECT_EQ(stored.enabled, 0);
+    EXPECT_EQ(stored.storedEnabled, 0);
+    EXPECT_EQ(stored.volume, 3000);
+    EXPECT_EQ(stored.storedVolume, 3000);
+    const AudioClass& unstored = *audio->audioClass(6);
+    EXPECT_EQ(unstored.enabled, 1);
+    EXPECT_EQ(unstored.storedEnabled, 1);
+    EXPECT_EQ(unstored.volume, 6000);
+    EXPECT_EQ(unstored.storedVolume, 6000);
 }

@@ -63,5 +63,5 @@ TEST(ModulePath, DirectoryEndsWithItsSeparator)
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), u'/');
     EXPECT_EQ(path.substr(0, dir.size()), dir);
-    EXPECT_EQ(path.substr(dir.size()), u"test_core_loop");
+    EXPECT_EQ(path.substr(dir.size()), u"tests_core");
 }

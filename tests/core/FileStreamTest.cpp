@@ -5,8 +5,14 @@
 #include "core/ReplacingFileOutputStream.h"
 #include "tests/support/core/TempDir.h"
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace ruvo::io;
 using tyr::testsupport::readWholeFile;
@@ -154,5 +160,43 @@ TEST(FileStreams, ReplacingStreamKeepsTheOldFileUntilCommit)
 
     ReplacingFileOutputStream nowhere(dir.wideFile("missing/file"));
     EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_EQ(nowhere.openError(), ENOENT);
     EXPECT_THROW(nowhere.commit(), IOException);
+}
+
+TEST(FileStreams, CommitRemovesTheTemporaryFilesThatKilledWritersOfTheSameTargetLeft)
+{
+    TempDir dir;
+    namespace fs = std::filesystem;
+    auto leave = [&dir](const std::string& name, bool old) {
+        writeWholeFile(dir.file(name), "partial");
+        if (old)
+            fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    };
+    leave("slot001.sdt.tmp-a1B2c3", true);  // left by a killed writer
+    leave("slot001.sdt.tmp-d4E5f6", false); // just made: its writer may not hold its lock yet
+    leave("slot001.sdt.tmp-Held00", true);  // a writer still holds it
+    leave("slot002.sdt.tmp-a1B2c3", true);  // another file's
+    leave("slot001.sdt.tmp-a1B2c34", true); // not a name the stream makes
+    leave("slot001.sdt.bak", true);
+    int held = ::open(dir.file("slot001.sdt.tmp-Held00").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    {
+        // A write that fails removes nothing.
+        ReplacingFileOutputStream out(dir.wideFile("slot001.sdt"));
+        out.write("x", 1);
+    }
+    EXPECT_TRUE(fs::exists(dir.file("slot001.sdt.tmp-a1B2c3")));
+    {
+        ReplacingFileOutputStream out(dir.wideFile("slot001.sdt"));
+        out.write("new", 3);
+        out.commit();
+    }
+    ::close(held);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string> { "slot001.sdt", "slot001.sdt.tmp-d4E5f6", "slot001.sdt.tmp-Held00",
+                        "slot002.sdt.tmp-a1B2c3", "slot001.sdt.tmp-a1B2c34", "slot001.sdt.bak" }));
 }

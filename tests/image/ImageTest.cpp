@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using namespace ruvo::image;
 using ruvo::imagecompo::Rect;
@@ -84,6 +87,32 @@ TEST(ImageFactories, EmptyAndImpossibleSizes)
     EXPECT_THROW(createImageBARGB(-1, 4, true), std::bad_alloc);
     EXPECT_THROW(createImageBS(0x7FFFFFFF, 0x7FFFFFFF), std::bad_alloc);
     EXPECT_THROW(createImageBRGB(0x40000000, 1, 4, false), std::bad_alloc);
+}
+
+// New pixels are 0 also where the memory held an earlier image: small blocks come back from the
+// heap, large ones from fresh pages.
+TEST(ImageFactories, NewPixelsAreZeroAfterEarlierImages)
+{
+    const std::function<std::unique_ptr<ImageBitmap>(int32_t)> factories[] = {
+        [](int32_t n) { return createImageBRGB(n, n); },
+        [](int32_t n) { return createImageBS(n, n); },
+        [](int32_t n) { return createImageBI(n, n); },
+        [](int32_t n) { return createImageBARGB(n, n, true); },
+    };
+    for (const auto& make : factories) {
+        for (int32_t n : { 8, 40, 700 }) {
+            for (int round = 0; round < 2; ++round) {
+                std::unique_ptr<ImageBitmap> image = make(n);
+                bool zero = true;
+                for (int32_t y = 0; y < n; ++y) {
+                    const uint8_t* row = image->rowAddress(y);
+                    zero = zero && std::all_of(row, row + n * image->bytesPerPixel(), [](uint8_t b) { return b == 0; });
+                }
+                EXPECT_TRUE(zero) << n << " round " << round;
+                fillPattern(*image, 0x5A);
+            }
+        }
+    }
 }
 
 TEST(ImageBI, PaletteRecordsBecomeOpaqueColours)

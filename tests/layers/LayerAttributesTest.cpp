@@ -341,6 +341,52 @@ TEST(ImageLayerBase, SourceRectFollowsOriginAndDisplayRatio)
     EXPECT_FLOAT_EQ(s.layer->getScreenScale(), 3.0f);
 }
 
+// The pixel scale: one image pixel at the integer centre of the source rectangle, under the draw
+// matrix that also carries the image's display ratio, in single precision.
+TEST(ImageLayerBase, ScreenScaleUsesTheDrawMatrixAtTheIntegerCentre)
+{
+    Matrix4 perspective;
+    perspective.setIdentity();
+    perspective(0, 3) = 0.1f; // W grows with x
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<int32_t> ratio; // x numerator, denominator, y numerator, denominator
+        double sx;
+        const Matrix4* transform;
+        float expected;
+    };
+    const Case cases[] = {
+        { "no image", 0, 0, {}, 1, nullptr, 1.0f },
+        { "plain image", 10, 8, {}, 1, nullptr, 1.0f },
+        { "half-size display ratio", 10, 8, { 1, 2, 1, 2 }, 1, nullptr, 0.5f },
+        { "display ratio and a scale of 3", 10, 8, { 1, 2, 1, 2 }, 3, nullptr, 1.5f },
+        // Centre (2, 2), not (2.5, 2): one step down from there is 1 / 1.2 long.
+        { "perspective", 5, 4, {}, 1, &perspective, 1.0f / 1.2f },
+        { "no inverse", 5, 4, {}, 0, nullptr, 1.0f },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Scene s;
+        if (k.width > 0) {
+            auto image = makeRgb(k.width, k.height);
+            if (!k.ratio.empty()) {
+                auto attributes = std::make_unique<ruvo::image::ImageAttributes>();
+                attributes->values = { 0, 0, 0, 0, k.ratio[0], k.ratio[1], k.ratio[2], k.ratio[3] };
+                image->setAttributes(std::move(attributes));
+            }
+            s.layer->show(image);
+        }
+        s.layer->setValue(A::SX, k.sx);
+        s.layer->applyValues();
+        if (k.transform) {
+            s.layer->setTransform(*k.transform);
+            s.layer->applyDeferredChanges();
+        }
+        EXPECT_FLOAT_EQ(s.layer->getScreenScale(), k.expected);
+    }
+}
+
 TEST(ImageLayerBase, ResourceValuesAreSavedByName)
 {
     clearImageResourceCache();

@@ -1,9 +1,13 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MainLoop.h"
 #include "message/ClickCmdExecutor.h"
 #include "message/TextAreaInline.h"
 #include "message/TextWaitMark.h"
 #include "tests/message/TextAreaCommandFixture.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/core/FakeInputWaiter.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "tests/support/ui/WidgetFixtures.h"
 #include "ui/Document.h"
@@ -260,6 +264,41 @@ TEST(TextWaitMarkTest, AnimationByRuns)
     // 33 per run: frame 0 goes at run 4 (132, 32 left), frame 1 at run 5 (65), frame 0 then stays
     // three runs (15 left, 48, 81) and goes at run 8 (114, 14 left); frame 1 goes at run 10 (80).
     EXPECT_EQ(frames, (std::vector<size_t> { 0, 0, 0, 1, 0, 0, 0, 1, 1, 0 }));
+}
+
+// A second of a click wait on the main loop with the fake clock: the mark's timer wakes the loop
+// only when the shown frame changes, and the frames change on the same runs as one run per 33 ms.
+TEST_F(ClickWait, TheMarkWakesTheLoopOnlyToChangeItsFrame)
+{
+    TextWaitMarkSettings s;
+    s.frames = { { 3, 100 }, { 3, 50 }, { 3, 500 } };
+    marks.show(s);
+    ASSERT_EQ(marks.marks().size(), 1u);
+    TextWaitMark& shown = *marks.marks()[0];
+    auto reference = makeComponent<TextWaitMark>();
+    for (const auto& frame : s.frames)
+        reference->addFrame(frame.duration, nullptr);
+
+    ruvo::test::FakeInputWaiter waiter;
+    ruvo::core::MainLoop loop;
+    loop.setInputWaiter(&waiter);
+    loop.addWaitObject(&ruvo::core::GlobalTimerTaskManager::getInstance());
+    const uint32_t start = ruvo::test::FakeClock::milliseconds();
+    while (ruvo::test::FakeClock::milliseconds() - start < 1000)
+        loop.runPass();
+    // The loop slept until the first change after the second: 40 runs of 33 ms.
+    const uint32_t elapsed = ruvo::test::FakeClock::milliseconds() - start;
+    EXPECT_EQ(elapsed, 40 * TextWaitMark::TickMs);
+    int changes = 0;
+    for (uint32_t run = 0; run < elapsed / TextWaitMark::TickMs; ++run) {
+        size_t before = reference->frameIndex();
+        reference->onTimer();
+        changes += reference->frameIndex() != before;
+    }
+    EXPECT_EQ(shown.frameIndex(), reference->frameIndex());
+    EXPECT_EQ(changes, 6); // at runs 4, 5, 20, 23, 25 and 40
+    EXPECT_EQ(waiter.waits.size(), size_t(changes));
+    marks.hide();
 }
 
 TEST(TextWaitMarkTest, ProgressPicksTheFrame)

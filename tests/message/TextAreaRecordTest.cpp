@@ -3,6 +3,7 @@
 #include "image/Font.h"
 #include "message/CharAtr.h"
 #include "message/TextAreaInline.h"
+#include "scenario/PauseState.h"
 #include "tests/message/TextAreaCommandFixture.h"
 #include "tests/support/scenario/ByteWriter.h"
 #include "ui/Document.h"
@@ -70,14 +71,15 @@ TEST_F(Record, GoldenBytesOfThePage)
     TextArea area(services());
     const int height = area.mainFont().getHeight();
     const int ascent = area.mainFont().getAscent();
-    auto head = [&](ByteWriter& w, uint32_t inlines) {
+    // The first line's record: its own line box, or without one (after a reset) its tallest inline's.
+    auto head = [&](ByteWriter& w, uint32_t inlines, int lineHeight, int lineAscent) {
         w.i32(0).i32(0).i32(400).i32(200).i32(400).i32(350).i32(450).i32(120).u8(0).u32(inlines);
-        w.i32(height).i32(ascent);
+        w.i32(lineHeight).i32(lineAscent);
         emptyLineMode(w);
     };
     {
         ByteWriter w;
-        head(w, 0);
+        head(w, 0, 0, 0);
         defaultTail(w, 0);
         EXPECT_EQ(bytesOf([&](auto& out) { area.writeState(out); }), w.data());
     }
@@ -85,7 +87,7 @@ TEST_F(Record, GoldenBytesOfThePage)
     area.addText(u"a\n");
     {
         ByteWriter w;
-        head(w, 2);
+        head(w, 2, area.inlines()[0]->height, area.inlines()[0]->ascent);
         for (char16_t code : { u'a', u'\n' }) {
             w.u8(0).u8(0).u32(1).i32(code).i32(1).u8(1);
             charAtrBytes(w, CharAtr());
@@ -101,7 +103,7 @@ TEST_F(Record, GoldenBytesOfThePage)
     area.addText(u"d");
     {
         ByteWriter w;
-        head(w, 3);
+        head(w, 3, height, ascent);
         auto character = [&](char16_t code, int align, const CharAtr& atr) {
             w.u32(1).i32(code).i32(align).u8(1);
             charAtrBytes(w, atr);
@@ -233,6 +235,13 @@ TEST_F(Record, ResetWritesTwoPageEndsAndStartsAfresh)
     EXPECT_EQ(global->getValue(LayerAttr::MouseEnabled), 1.0);
     EXPECT_EQ(global->getValue(LayerAttr::KeyEnabled), 0.0);
     EXPECT_TRUE(global->recordHistory());
+    // The first line takes its tallest inline's box until the next page gives it the font's.
+    for (auto [height, ascent] : { std::pair(-1, -1), std::pair(global->mainFont().getHeight(), global->mainFont().getAscent()) }) {
+        ASSERT_EQ(global->document().logicalLines().size(), 1u);
+        EXPECT_EQ(global->document().lastLogicalLine().lineHeight, height);
+        EXPECT_EQ(global->document().lastLogicalLine().lineAscent, ascent);
+        global->clearText();
+    }
 
     // A new window records nothing yet when made, and it takes the pointer (hover and clicks over
     // its choices) but not the keys.
@@ -321,6 +330,75 @@ TEST_F(Record, SavedGameGoesOnWhereItWas)
     EXPECT_EQ(decoder2->state(), Decoder::Stopped);
     decoder2.reset();
     layers2.reset();
+}
+
+// A game saved during a text wait and loaded again goes on past the text: saved while the game was
+// paused (the display stopped, so the window stores none running) or with one character left, whose
+// display the window's own load runs to the end before the wait is back; loaded into a running or a
+// paused game.
+TEST_F(Record, LoadedTextWaitAlwaysEnds)
+{
+    struct Case {
+        bool pausedWhenSaved;
+        bool pausedWhenLoaded;
+    };
+    const Case cases[] = { { true, false }, { false, false }, { false, true }, { true, true } };
+    c.text(u"abc");
+    load();
+    const PauseEvent pause { nullptr, PauseEvent::Pause };
+    const PauseEvent resume { nullptr, PauseEvent::Resume };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "paused when saved " << k.pausedWhenSaved << ", when loaded "
+                                        << k.pausedWhenLoaded);
+        decoder->reset();
+        decoder->stop(0);
+        global->clearText();
+        ASSERT_TRUE(decoder->start(0));
+        settle();
+        ASSERT_TRUE(waiting());
+        if (k.pausedWhenSaved) {
+            decoder->onPause(pause); // the save window pauses the game
+            ASSERT_EQ(global->shownCount(), 1u);
+        } else {
+            advance(15); // each character waits 15 ms
+            ASSERT_EQ(global->shownCount(), 2u);
+        }
+        std::vector<uint8_t> saved = bytesOf([&](auto& out) {
+            global->save(out);
+            decoder->save(out);
+        });
+        if (k.pausedWhenSaved)
+            decoder->onResume(resume);
+
+        LayerManager layers2;
+        layers2.addLayerType(type);
+        layers2.addGlobalLayer(-1, std::make_shared<ManagedGlobalLayer>(screen.get()));
+        auto global2 = type->createTextAreaLayer();
+        layers2.addGlobalLayer(-2, global2);
+        TextAreaLayerSelector selector2(layers2);
+        selector2.reset();
+        TextAreaLayerCmdExecutor executor2(nullptr, layers2, selector2, &execSpeed, nullptr);
+        auto decoder2 = std::make_unique<Decoder>(variables.get(), &natives, reader);
+        decoder2->registerExecutor(&executor2);
+        ASSERT_TRUE(decoder2->start(0));
+        if (k.pausedWhenLoaded)
+            decoder2->onPause(pause); // loaded from the load window
+        ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.size());
+        ASSERT_TRUE(global2->load(in));
+        ASSERT_TRUE(decoder2->load(in));
+        ASSERT_TRUE(decoder2->postLoad());
+        if (k.pausedWhenLoaded) {
+            advance(100);
+            EXPECT_EQ(global2->shownCount(), k.pausedWhenSaved ? 1u : 3u);
+            decoder2->onResume(resume);
+        }
+        advance(100);
+        EXPECT_EQ(global2->shownCount(), 3u);
+        EXPECT_TRUE(executor2.pendingWindows().empty());
+        EXPECT_EQ(decoder2->state(), Decoder::Stopped);
+        decoder2.reset();
+        layers2.reset();
+    }
 }
 
 }

@@ -78,7 +78,7 @@ TEST(ExecutablePath, NamesThisProgramAndRefusesCutPaths)
     std::string path = ruvo::platform::executablePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], '/');
-    EXPECT_NE(path.find("test_platform"), std::string::npos);
+    EXPECT_NE(path.find("tests_platform"), std::string::npos);
     EXPECT_EQ(ruvo::platform::executablePath(path.size()), path);
     EXPECT_EQ(ruvo::platform::executablePath(path.size() - 1), "");
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ruvo::test;
 using ruvo::gl::DepthBuffer;
 using ruvo::imagecompo::Rect;
@@ -49,6 +51,31 @@ TEST(Canvas, ClearsTheDepthBufferOncePerFrame)
     canvas.clearDepthBufferOnce();
     EXPECT_EQ(depth->pixels()[5], DepthBuffer::kClearedDepth);
     EXPECT_TRUE(canvas.isDepthCleared());
+}
+
+// What an opaque component does under itself: a 2D frame makes no depth buffer; once 3D drawing has
+// had the buffer, the cells of the rectangle go back to the farthest depth and the others stay.
+TEST(Canvas, AreaClearsTouchOnlyADepthBufferThatWasHandedOut)
+{
+    Canvas canvas(makeImage(Format::Rgb, 8, 4));
+    canvas.clearDepthRect({ 0, 0, 8, 4 });
+    EXPECT_EQ(canvas.existingDepthBuffer(), nullptr);
+
+    DepthBuffer* depth = canvas.getDepthBuffer();
+    ASSERT_NE(depth, nullptr);
+    std::fill_n(depth->pixels(), 32, 7);
+    canvas.clearDepthRect({ 2, 1, 3, 2 });
+    EXPECT_EQ(depth->pixels()[1 * 8 + 2], DepthBuffer::kClearedDepth);
+    EXPECT_EQ(depth->pixels()[2 * 8 + 4], DepthBuffer::kClearedDepth);
+    EXPECT_EQ(depth->pixels()[1 * 8 + 5], 7);
+    EXPECT_EQ(depth->pixels()[3 * 8 + 2], 7);
+    // A rectangle reaching past the buffer is cut to it.
+    canvas.clearDepthRect({ -5, -5, 100, 100 });
+    EXPECT_EQ(std::count(depth->pixels(), depth->pixels() + 32, DepthBuffer::kClearedDepth), 32);
+    // Handed out again, the buffer is cleared again.
+    canvas.getDepthBuffer()->pixels()[0] = 3;
+    canvas.clearDepthRect({ 0, 0, 1, 1 });
+    EXPECT_EQ(depth->pixels()[0], DepthBuffer::kClearedDepth);
 }
 
 TEST(Canvas, WithoutBitmap)

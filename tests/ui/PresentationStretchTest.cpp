@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -118,6 +119,27 @@ TEST(BandWorkers, EveryBandRunsOnceAndRunsFromSeveralThreadsTakeTurns)
         check();
     other.join();
     pool.run(0, [](int32_t) { FAIL() << "no band to run"; });
+}
+
+// A pool keeps no thread while it has nothing to do: workers start with the first run that needs
+// them (no more than its bands need), end after the idle time, and come back for the next run.
+TEST(BandWorkers, WorkersStartWithWorkAndEndWhenIdle)
+{
+    BandWorkers pool(4, 20);
+    EXPECT_EQ(pool.liveWorkers(), 0);
+    std::atomic<int> hits { 0 };
+    pool.run(2, [&](int32_t) { hits.fetch_add(1); });
+    EXPECT_EQ(hits.load(), 2);
+    EXPECT_LE(pool.liveWorkers(), 1);
+    for (int round = 0; round < 2; ++round) {
+        pool.run(8, [&](int32_t) { hits.fetch_add(1); });
+        EXPECT_LE(pool.liveWorkers(), 3);
+        // Idle: every worker ends (waited for by polling, with a generous limit for a loaded machine).
+        for (int i = 0; i < 1000 && pool.liveWorkers() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(pool.liveWorkers(), 0);
+    }
+    EXPECT_EQ(hits.load(), 18);
 }
 
 TEST(BandWorkers, ARunStartedInsideABandRunsOnThatThread)

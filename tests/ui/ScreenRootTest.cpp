@@ -1,7 +1,13 @@
 // The screen root: dirty rectangles, merging, repaint and presentation through the flipper, and
 // the input root's hover, clicks, capture and keys.
+#include "core/FramePacer.h"
+#include "core/GlobalTimerTaskManager.h"
+#include "core/MainLoop.h"
 #include "core/MainLoopTimeWaitObject.h"
+#include "core/TimerTask.h"
 #include "platform/VirtualKey.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/core/FakeInputWaiter.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "ui/ComponentHandle.h"
 #include "ui/ScreenComponentFliper.h"
@@ -9,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace ruvo::imagecompo;
@@ -94,6 +101,57 @@ TEST_F(ScreenRoot, TheFirstTurnRepaintsAndPresentsTheWholeScreen)
     EXPECT_EQ(fliper.getWaitTimeMs(0), 0u);
     turn();
     EXPECT_EQ(screen->invalidated, (Rects { { 0, 0, 200, 100 } }));
+}
+
+// A component that changes every 4 ms for a simulated second, on the main loop with the fake clock:
+// the paced flipper presents once per 60 Hz display frame, each time the latest picture, and the
+// loop sleeps between frames instead of presenting every change.
+TEST_F(ScreenRoot, APacedFlipperPresentsAtMostOncePerDisplayFrame)
+{
+    ruvo::test::FakeClock::install();
+    auto a = add("a", { 0, 0, 10, 10 }, 20, 20);
+    struct Changer : ruvo::core::TimerTask {
+        Component* target { nullptr };
+        int changes { 0 };
+        void run() override
+        {
+            ++changes;
+            target->invalidate(target->getRect());
+        }
+    } changer;
+    changer.target = a.get();
+    ruvo::core::FramePacer pacer;
+    pacer.setPeriodNs(ruvo::core::displayFramePeriodNs(0));
+    EXPECT_EQ(pacer.periodNs(), 16666666u);
+    fliper.setFramePacer(&pacer);
+    ruvo::test::FakeInputWaiter waiter;
+    ruvo::core::MainLoop loop;
+    loop.setInputWaiter(&waiter);
+    loop.addWaitObject(&ruvo::core::GlobalTimerTaskManager::getInstance());
+    loop.addWaitObject(&fliper);
+
+    loop.runPass(); // the first frame goes at once
+    EXPECT_EQ(waiter.waits, std::vector<uint32_t> { 0 });
+    EXPECT_EQ(screen->presents, 1);
+    waiter.waits.clear();
+    ruvo::core::TimerTask::scheduleFixedRateAfter(&changer, 4, 4);
+    const uint32_t end = ruvo::test::FakeClock::milliseconds() + 1000;
+    while (ruvo::test::FakeClock::milliseconds() < end)
+        loop.runPass();
+    changer.cancel();
+    EXPECT_EQ(changer.changes, 250);
+    EXPECT_GE(screen->presents, 1 + 59);
+    EXPECT_LE(screen->presents, 1 + 61);
+    EXPECT_EQ(waiter.blockedForever, 0);
+    // Every wait was one for the next change or the next display frame, none a busy turn.
+    EXPECT_EQ(std::count(waiter.waits.begin(), waiter.waits.end(), 0u), 0);
+
+    // What changed after the last frame is presented in the next one.
+    a->invalidate(a->getRect());
+    loop.runPass();
+    loop.runPass();
+    EXPECT_TRUE(root->getDirtyRects().empty());
+    EXPECT_EQ(fliper.getWaitTimeMs(ruvo::test::FakeClock::nowNs()), ruvo::core::InfiniteWaitMs);
 }
 
 TEST_F(ScreenRoot, DirtyRectanglesAreKeptFewAndSmall)

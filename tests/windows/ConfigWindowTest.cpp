@@ -218,6 +218,8 @@ TEST_F(ConfigWindowTest, CancelRevertsEveryPageAndTheOtherWaysOutKeepTheChanges)
         settings.text->setString(u"a");
         settings.loose->setString(u"x");
         open(standardConfig());
+        int kept = 0;
+        command->setSettingsKeptHandler([&kept] { ++kept; });
         EXPECT_EQ(pause->count(), 1);
         EXPECT_EQ(find<ruvo::qiv::SliderBase>("slider_Speed")->getValue(), 40);
 
@@ -245,6 +247,7 @@ TEST_F(ConfigWindowTest, CancelRevertsEveryPageAndTheOtherWaysOutKeepTheChanges)
         EXPECT_FALSE(command->getWindow());
         EXPECT_EQ(pause->count(), 0);
         const bool reverted = out == Out::Cancel;
+        EXPECT_EQ(kept, reverted ? 0 : 1);
         EXPECT_EQ(settings.choice->getIndex(), reverted ? 1 : 2);
         EXPECT_EQ(settings.speed->getIndex(), reverted ? 40 : 63);
         EXPECT_EQ(settings.flag->getIndex(), reverted ? 0 : 1);
@@ -397,12 +400,44 @@ TEST(FontSamples, AnEntryDrawsItsSampleInTheNamesColour)
     w.root()->removeChild(content.get());
 }
 
-TEST(ConfigSteps, TheChainAddsTheConfigCommand)
+TEST(ConfigSteps, TheChainAddsTheConfigCommandAndStoresWhatThePlayerKeeps)
 {
+    WindowFixture w;
     InitChain chain;
     contributeConfigSteps(chain);
     SystemContainer c;
     c.userCmdManager = std::make_shared<UserCmdManager>();
+    c.userSettingManager = std::make_shared<UserSettingManager>();
+    c.reader = makeScenarioReader({});
+    c.screenInput = std::shared_ptr<ruvo::imagecompo::ScreenInputComponent>(std::shared_ptr<void>(), w.root());
+    std::vector<std::string> written;
+    c.hooks.saveUserSettings = [&written] { written.push_back("user settings"); };
+    c.hooks.saveKeyBindings = [&written] { written.push_back("key bindings"); };
     ASSERT_TRUE(chain.run(c));
-    EXPECT_TRUE(std::dynamic_pointer_cast<UserCmdConfigQiv>(c.userCmdManager->find(u"Config")));
+    auto command = std::dynamic_pointer_cast<UserCmdConfigQiv>(c.userCmdManager->find(u"Config"));
+    ASSERT_TRUE(command);
+
+    // Kept settings are written at once, as at exit and only when the stored ones were loaded.
+    struct Case {
+        bool loaded;
+        const char* button;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        { true, "ok-button", { "user settings", "key bindings" } },
+        { true, "cancel-button", {} },
+        { false, "ok-button", {} },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        c.userSettingsLoaded = k.loaded;
+        written.clear();
+        command->start(nullptr);
+        w.pump();
+        ASSERT_TRUE(command->getWindow());
+        w.click(WindowFixture::find(command->getWindow(), k.button));
+        w.pump();
+        EXPECT_FALSE(command->getWindow());
+        EXPECT_EQ(written, k.written);
+    }
 }

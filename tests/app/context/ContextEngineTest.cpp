@@ -5,6 +5,7 @@
 #include "app/context/ContextSummarizer.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "core/AnimationTargetElement.h"
+#include "core/MessageCatalog.h"
 #include "core/GlobalTimerTaskManager.h"
 #include "core/MessagePump.h"
 #include "image/DrawingPrimitives.h"
@@ -17,12 +18,15 @@
 #include "layers/LayerManager.h"
 #include "layers/kinds/ColorLayer.h"
 #include "message/TextAreaLayer.h"
+#include "platform/Utf.h"
 #include "scenario/Decoder.h"
 #include "scenario/Reference.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/RecordingMessageBoxes.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/support/scenario/CommandAssembler.h"
@@ -230,6 +234,39 @@ TEST_F(ContextEngineTest, LoadOfAMissingSlotRestartsTheGame)
     EXPECT_EQ(engine.system(S), 2);
     EXPECT_EQ(engine.system(T), 0);
     EXPECT_EQ(engine.game(B), 0);
+}
+
+TEST_F(ContextEngineTest, ADamagedSaveTellsThePlayerAndTheLogWhyTheGameRestarts)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        auto done = c.newLabel();
+        c.command(0x10, { countSystem(1, S) });
+        c.command(2, { Op::expression(0, [](E& e) { e.presetReference(1).member(S).loadI32().pushInt(2).geI32(); }),
+                         Op::codeAddress(1, done) });
+        c.command(0x10, { setGame(1, A, 5) });
+        c.command(0x42, { Op::intValue(0, 3) });
+        c.end();
+        c.bind(done);
+    });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    test::RecordingMessageBoxes boxes;
+    engine.c.contextCmdExecutor->setMessageBoxFactory(&boxes);
+    // A save of this game whose end was cut off, as a full disk or an older engine might leave it.
+    std::string slot = dataFile("slot003.sdt");
+    ASSERT_TRUE(engine.c.contextManager->save(ruvo::platform::utf8ToUtf16(slot)));
+    std::string bytes = testsupport::readWholeFile(slot);
+    testsupport::writeWholeFile(slot, bytes.substr(0, bytes.size() - 4));
+
+    testsupport::LogCapture warnings(3);
+    engine.run();
+    EXPECT_EQ(engine.system(S), 2);
+    EXPECT_EQ(engine.game(A), 0);
+    ASSERT_EQ(boxes.texts(), std::vector<std::u16string> { ruvo::core::translate("Failed to load game.\nThe program will restart.") });
+    EXPECT_TRUE(boxes.boxes[0]->shown);
+    EXPECT_EQ(boxes.boxes[0]->flags, MessageBoxOk);
+    EXPECT_NE(warnings.text().find("[" + slot + "]: the saved state's length"), std::string::npos) << warnings.text();
+    EXPECT_NE(warnings.text().find("runs past the end of the file"), std::string::npos) << warnings.text();
 }
 
 TEST_F(ContextEngineTest, LayersAndTheMessageWindowComeBackInAFreshContainer)

@@ -6,6 +6,7 @@
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/ContextFiles.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <sys/resource.h>
 
 using namespace tyr;
@@ -210,6 +213,90 @@ TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
     EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
 }
 
+TEST_F(ContextManagerTest, AFailedLoadLogsWhichCheckOrWhichRecordFailed)
+{
+    GameFileParts parts;
+    parts.headerText = kHeaderText;
+    parts.blob = record(4, 6);
+    struct Case {
+        const char* what;
+        std::function<void(GameFileParts&)> change; // null: the sound file
+        std::function<void()> prepare;
+        std::string logged;
+    };
+    const Case cases[] = {
+        { "missing file", nullptr, [this] { std::filesystem::remove(dir.file("case.sdt")); },
+            "cannot open the file: No such file or directory" },
+        { "another version", [](GameFileParts& p) { p.headerText = u"TYR5 GAME CONTEXT FILE:Title:2"; }, nullptr,
+            "header text is not this game's" },
+        { "100 summary items", [](GameFileParts& p) { p.count = 100; }, nullptr, "summary holds too many items" },
+        { "blob longer than the file", [](GameFileParts& p) { p.blobLength = 17; }, nullptr,
+            "length 17 runs past the end of the file (16 bytes left)" },
+        { "blob length 0", [](GameFileParts& p) { p.blobLength = 0; }, nullptr, "length 0 is out of range" },
+        { "record refused", nullptr, [this] { b.refuseLoad = true; },
+            "record 2 (tyr::test::ValueHolder) at byte 12: the record was refused" },
+        { "record cut short", [this](GameFileParts& p) { p.blob = record(4, 6).substr(0, 10); }, nullptr,
+            "record 2 (tyr::test::ValueHolder) at byte 10: " },
+        { "loaded state refused", nullptr, [this] { a.refusePostLoad = true; },
+            "record 1 (tyr::test::ValueHolder) at byte 16: the loaded state was refused" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFileParts changed = parts;
+        if (c.change)
+            c.change(changed);
+        writeWholeFile(dir.file("case.sdt"), test::buildGameFile(changed));
+        if (c.prepare)
+            c.prepare();
+        testsupport::LogCapture warnings(3);
+        EXPECT_FALSE(manager.load(dir.wideFile("case.sdt")));
+        a.refusePostLoad = b.refuseLoad = false;
+        std::vector<std::string> lines = warnings.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("The game could not be loaded [" + dir.file("case.sdt") + "]: "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(ContextManagerTest, AHolderRunningOutOfMemoryWhileLoadingFailsTheLoadOnly)
+{
+    GameFileParts parts;
+    parts.headerText = kHeaderText;
+    parts.blob = record(4, 6);
+    writeWholeFile(dir.file("slot.sdt"), test::buildGameFile(parts));
+    manager.addSystemContextSource(dir.wideFile(""), u"TYR5 SYSTEM CONTEXT FILE::");
+    writeWholeFile(dir.file("persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE::", "SSSS" + u32le(3)));
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "allocation", [] { throw std::bad_alloc(); }, "out of memory" },
+        { "container size", [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, "size out of range" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture warnings(3);
+        b.onLoad = c.fault;
+        EXPECT_FALSE(manager.load(dir.wideFile("slot.sdt")));
+        EXPECT_NE(warnings.text().find("record 2 (tyr::test::ValueHolder) at byte 8: " + std::string(c.logged)),
+            std::string::npos)
+            << warnings.text();
+        b.onLoad = nullptr;
+        // The game goes on as after any failed load: a new game, and a later load works.
+        EXPECT_TRUE(manager.reset(true));
+        EXPECT_TRUE(manager.load(dir.wideFile("slot.sdt")));
+        EXPECT_EQ(b.value, 6);
+
+        s.onLoad = c.fault;
+        s.value = 7;
+        EXPECT_FALSE(manager.loadSystemContext());
+        EXPECT_EQ(s.value, 0);
+        s.onLoad = nullptr;
+    }
+}
+
 TEST_F(ContextManagerTest, SnapshotHistoryAndRewind)
 {
     // Limit 0: no history at all.
@@ -297,6 +384,7 @@ TEST_F(ContextManagerTest, AWriteFailingPartWayKeepsTheOldFile)
     rlimit small = saved;
     small.rlim_cur = 40;
     setrlimit(RLIMIT_FSIZE, &small);
+    testsupport::LogCapture shown(2);
     bool written = saveValues(3, 4, "slot.sdt");
     bool systemWritten = manager.saveSystemContext();
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -309,6 +397,35 @@ TEST_F(ContextManagerTest, AWriteFailingPartWayKeepsTheOldFile)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+    // The player is told, with the file and the system's reason.
+    EXPECT_EQ(shown.lines(),
+        (std::vector<std::string> {
+            "The game could not be saved [" + dir.file("slot.sdt") + "]: file write failed: File too large",
+            "The system context file could not be written [" + dir.file("") + "/persists.cfg"
+                + "]: file write failed: File too large" }));
+}
+
+TEST_F(ContextManagerTest, WritesIntoAFolderThatCannotTakeThemAreShownWithTheReason)
+{
+    writeWholeFile(dir.file("file"), "not a folder");
+    manager.addSystemContextSource(dir.wideFile("file"), u"TYR5 SYSTEM CONTEXT FILE::");
+    testsupport::LogCapture shown(2);
+    EXPECT_FALSE(saveValues(1, 2, "file/slot001.sdt"));
+    EXPECT_FALSE(manager.saveSystemContext());
+    EXPECT_EQ(shown.lines(),
+        (std::vector<std::string> { "The game could not be saved [" + dir.file("file/slot001.sdt")
+                + "]: cannot create a file in its folder: Not a directory",
+            "The system context file could not be written [" + dir.file("file/persists.cfg")
+                + "]: cannot create a file in its folder: Not a directory" }));
+
+    // Nothing to write (a holder failed to record its state) is said too.
+    shown.clear();
+    b.throwOnSave = true;
+    EXPECT_FALSE(manager.takeSnapshot(false));
+    EXPECT_FALSE(manager.save(dir.wideFile("slot001.sdt")));
+    EXPECT_EQ(shown.lines(),
+        (std::vector<std::string> {
+            "The game could not be saved [" + dir.file("slot001.sdt") + "]: the game's state could not be recorded" }));
 }
 
 TEST_F(ContextManagerTest, FileNamesAndTheQuickSaveChooser)
@@ -387,6 +504,15 @@ TEST_F(ContextManagerTest, SystemContextSources)
     EXPECT_EQ(s.value, 33);
     EXPECT_FALSE(std::filesystem::exists(dir.file("own/persists.cfg")));
     EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad")), damaged);
+    // Each damaged file is kept, the newest as ".bad", up to three.
+    for (int i = 1; i <= 3; ++i) {
+        writeWholeFile(dir.file("own/persists.cfg"), damaged + std::to_string(i));
+        EXPECT_TRUE(manager.loadSystemContext());
+    }
+    EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad")), damaged + "3");
+    EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad.1")), damaged + "2");
+    EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad.2")), damaged + "1");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("own/persists.cfg.bad.3")));
 
     // A file whose records do not load leaves the holders reset.
     writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:3", "XXXX" + u32le(1)));

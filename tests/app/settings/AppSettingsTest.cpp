@@ -2,7 +2,9 @@
 #include "app/settings/AppSettingsBase.h"
 
 #include "scenario/VyrReader.h"
+#include "app/settings/SettingsFile.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -187,22 +189,73 @@ TEST_F(AppSettingsTest, NamesFromTheScenarioNeverLeaveTheSettingsFolder)
     }
 }
 
-TEST_F(AppSettingsTest, DamagedFileReadsAsEmptyAndIsReplacedByTheNextWriter)
+TEST_F(AppSettingsTest, ADamagedFileKeepsWhatCanBeReadAndIsKeptAsideWithALogLine)
 {
     fs::create_directories(keyFolder("Maker/Game"));
-    writeWholeFile(valuesFile("Maker/Game"), "tyr5-settings 1\ndword \"A\" 1\ndword \"B\" oops\n");
+    // A bad value on line 3, and a file cut short in its last line.
+    const std::string damaged = "tyr5-settings 1\ndword \"A\" 1\ndword \"B\" oops\ndword \"C\" 3\nstring \"D\" \"cut";
+    writeWholeFile(valuesFile("Maker/Game"), damaged);
     {
+        tyr::testsupport::LogCapture shown(2);
         AppSettings reader(u"Maker", u"Game");
         ASSERT_TRUE(reader.open(u"", false));
-        EXPECT_FALSE(reader.hasValue("A"));
-        EXPECT_EQ(reader.readInt("A", 5), 5);
+        EXPECT_EQ(reader.readInt("A", 0), 1);
+        EXPECT_EQ(reader.readInt("C", 0), 3);
+        EXPECT_FALSE(reader.hasValue("B"));
+        EXPECT_FALSE(reader.hasValue("D"));
+        EXPECT_EQ(shown.lines(),
+            std::vector<std::string> { "The settings file " + valuesFile("Maker/Game")
+                + " is damaged at line 3 (2 damaged lines); the values of the other lines were kept, and the damaged "
+                  "file was kept as "
+                + valuesFile("Maker/Game") + ".bad." });
     }
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game") + ".bad"), damaged);
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game")), "tyr5-settings 1\ndword \"A\" 1\ndword \"C\" 3\n");
+    {
+        // Sound again: the next reader says nothing, and the next writer keeps what was read.
+        tyr::testsupport::LogCapture logged(3);
+        AppSettings writer(u"Maker", u"Game");
+        ASSERT_TRUE(writer.open(u"", true));
+        writer.writeInt("E", 5);
+        EXPECT_TRUE(logged.lines().empty());
+    }
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game")), "tyr5-settings 1\ndword \"A\" 1\ndword \"C\" 3\ndword \"E\" 5\n");
+
+    // Later damage keeps the earlier copies too.
+    writeWholeFile(valuesFile("Maker/Game"), "tyr5-settings 1\nbroken\n");
+    AppSettings(u"Maker", u"Game").open(u"", false);
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game") + ".bad"), "tyr5-settings 1\nbroken\n");
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game") + ".bad.1"), damaged);
+
+    // A byte-order mark that an editor added is no damage.
+    writeWholeFile(valuesFile("Maker/Game"), "\xEF\xBB\xBFtyr5-settings 1\ndword \"A\" 7\n");
+    {
+        tyr::testsupport::LogCapture logged(3);
+        AppSettings reader(u"Maker", u"Game");
+        ASSERT_TRUE(reader.open(u"", false));
+        EXPECT_EQ(reader.readInt("A", 0), 7);
+        EXPECT_TRUE(logged.lines().empty());
+    }
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game") + ".bad"), "tyr5-settings 1\nbroken\n");
+}
+
+TEST_F(AppSettingsTest, AFileTooLargeToReadIsMovedAside)
+{
+    fs::create_directories(keyFolder("Maker/Game"));
+    std::string huge = "tyr5-settings 1\n";
+    huge.resize(ruvo::util::SettingsFileMaxSize + 1, '#');
+    writeWholeFile(valuesFile("Maker/Game"), huge);
+    tyr::testsupport::LogCapture shown(2);
     {
         AppSettings writer(u"Maker", u"Game");
         ASSERT_TRUE(writer.open(u"", true));
-        writer.writeInt("C", 3);
+        writer.writeInt("A", 1);
     }
-    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game")), "tyr5-settings 1\ndword \"C\" 3\n");
+    EXPECT_EQ(shown.lines(),
+        std::vector<std::string> { "The settings file " + valuesFile("Maker/Game") + " is too large to be read and was moved to "
+            + valuesFile("Maker/Game") + ".bad." });
+    EXPECT_EQ(fs::file_size(valuesFile("Maker/Game") + ".bad"), huge.size());
+    EXPECT_EQ(readWholeFile(valuesFile("Maker/Game")), "tyr5-settings 1\ndword \"A\" 1\n");
 }
 
 TEST_F(AppSettingsTest, WriteThatFailsPartWayKeepsTheOldFile)
@@ -223,10 +276,13 @@ TEST_F(AppSettingsTest, WriteThatFailsPartWayKeepsTheOldFile)
     rlimit limited = saved;
     limited.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    tyr::testsupport::LogCapture shown(2);
     writer.reset();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
+    EXPECT_EQ(shown.lines(), std::vector<std::string> { "The settings file " + valuesFile("Maker/Game")
+                                 + " could not be written: file write failed: File too large" });
     EXPECT_EQ(readWholeFile(valuesFile("Maker/Game")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(keyFolder("Maker/Game")), fs::directory_iterator()), 1);
 }

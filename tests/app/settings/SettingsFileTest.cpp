@@ -70,35 +70,63 @@ TEST(SettingsFileTest, HandWrittenFileWithCommentsBlankLinesAndCrLf)
     EXPECT_EQ(table.find(u"B")->string, u"x");
 }
 
-TEST(SettingsFileTest, MalformedFilesGiveNoValuesAtAll)
+TEST(SettingsFileTest, ADamagedLineLosesOnlyItsOwnValue)
 {
-    const char* const cases[] = {
-        "",
-        "tyr5-settings 2\n",
-        "dword \"A\" 1\n",
-        "tyr5-settings 1\nqword \"A\" 1\n",
-        "tyr5-settings 1\ndword \"A\" 4294967296\n",
-        "tyr5-settings 1\ndword \"A\" -1\n",
-        "tyr5-settings 1\ndword \"A\" 012\n",
-        "tyr5-settings 1\ndword \"A\"\n",
-        "tyr5-settings 1\ndword A 1\n",
-        "tyr5-settings 1\ndword \"A 1\n",
-        "tyr5-settings 1\ndword \"A\" 1 2\n",
-        "tyr5-settings 1\nstring \"A\" \"\\q\"\n",
-        "tyr5-settings 1\nstring \"A\" \"\\u12\"\n",
-        "tyr5-settings 1\nstring \"A\" \"tab\there\"\n",
-        "tyr5-settings 1\nstring \"A\" \"\xc0\xaf\"\n",     // overlong "/"
-        "tyr5-settings 1\nstring \"A\" \"\xed\xa0\x80\"\n", // encoded surrogate
-        "tyr5-settings 1\nstring \"A\" \"\xe6\x97\"\n",     // cut sequence
-        "tyr5-settings 1\nbinary \"A\" \"0\"\n",
-        "tyr5-settings 1\nbinary \"A\" \"zz\"\n",
-        "tyr5-settings 1\ndword \"Good\" 1\ndword \"A\" x\n",
+    const char* const badLines[] = {
+        "qword \"A\" 1",
+        "dword \"A\" 4294967296",
+        "dword \"A\" -1",
+        "dword \"A\" 012",
+        "dword \"A\"",
+        "dword A 1",
+        "dword \"A 1",
+        "dword \"A\" 1 2",
+        "string \"A\" \"\\q\"",
+        "string \"A\" \"\\u12\"",
+        "string \"A\" \"tab\there\"",
+        "string \"A\" \"\xc0\xaf\"",     // overlong "/"
+        "string \"A\" \"\xed\xa0\x80\"", // encoded surrogate
+        "string \"A\" \"\xe6\x97\"",     // cut sequence
+        "string \"A\" \"cut sh",         // a file cut in the middle of a line
+        "binary \"A\" \"0\"",
+        "binary \"A\" \"zz\"",
     };
-    for (const char* bytes : cases) {
+    for (const char* line : badLines) {
+        std::string bytes = std::string("tyr5-settings 1\ndword \"Before\" 1\n") + line + "\ndword \"After\" 2\n";
         SettingsValueTable table;
         table.set(u"Old", dword(1));
-        EXPECT_FALSE(parseSettingsFile(bytes, table)) << bytes;
-        EXPECT_TRUE(table.empty()) << bytes;
+        std::vector<size_t> bad;
+        EXPECT_FALSE(parseSettingsFile(bytes, table, &bad)) << line;
+        EXPECT_EQ(bad, std::vector<size_t> { 3 }) << line;
+        EXPECT_EQ(table.size(), 2u) << line;
+        EXPECT_EQ(table.find(u"Before")->dword, 1u) << line;
+        EXPECT_EQ(table.find(u"After")->dword, 2u) << line;
+    }
+}
+
+TEST(SettingsFileTest, HeaderByteOrderMarkAndEmptyFiles)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool sound;
+        std::vector<size_t> bad;
+        size_t values;
+    };
+    const Case cases[] = {
+        { "byte-order mark of an editor", "\xEF\xBB\xBFtyr5-settings 1\r\ndword \"A\" 1\r\n", true, {}, 1 },
+        { "damaged header", "tyr5-settingz 1\ndword \"A\" 1\nbinary \"B\" \"0\"\n", false, { 1, 3 }, 1 },
+        { "another format version", "tyr5-settings 2\ndword \"A\" 1\n", false, { 1 }, 1 },
+        { "no header", "dword \"A\" 1\n", false, { 1 }, 0 },
+        { "empty", "", false, { 1 }, 0 },
+        { "header only", "tyr5-settings 1", true, {}, 0 },
+    };
+    for (const Case& c : cases) {
+        SettingsValueTable table;
+        std::vector<size_t> bad { 99 };
+        EXPECT_EQ(parseSettingsFile(c.bytes, table, &bad), c.sound) << c.what;
+        EXPECT_EQ(bad, c.bad) << c.what;
+        EXPECT_EQ(table.size(), c.values) << c.what;
     }
 }
 

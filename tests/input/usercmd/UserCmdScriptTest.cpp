@@ -7,10 +7,15 @@
 #include "scenario/DecoderCmdExecutor.h"
 #include "scenario/DecoderListener.h"
 #include "scenario/NativeFunctionManager.h"
+#include "scenario/Object.h"
+#include "scenario/PrimitiveType.h"
+#include "scenario/VMException.h"
+#include "scenario/VmString.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ExpressionAssembler.h"
+#include "tests/support/scenario/NativeCall.h"
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
@@ -44,6 +49,9 @@ std::string idBytes(std::initializer_list<uint8_t> bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+const std::string kStartNative = idBytes({ 0xe4, 0x4c, 0x26, 0x7f, 0x6c, 0xf2, 0x6a, 0x43, 0x9e, 0x82, 0xec, 0x98, 0xc0, 0x62, 0xdc, 0x31 });
+const std::string kEnableNative = idBytes({ 0x98, 0xe5, 0xc7, 0x31, 0x1d, 0xd0, 0xa8, 0x41, 0x8a, 0xcc, 0xe6, 0x95, 0x36, 0x8a, 0xba, 0x4d });
+
 // Scenario commands 0xb0 and 0xb1 and the two natives on a decoder, with the commands "Skip" and
 // "Exit" registered.
 class UserCmdScriptTest : public ::testing::Test {
@@ -55,10 +63,7 @@ protected:
     {
         int8Type = builder.type("int8", TypeNode::primitive(0));
         builder.option("IMPORT_FUNS",
-            OptionNode::tuple({
-                OptionNode::binary(idBytes({ 0xe4, 0x4c, 0x26, 0x7f, 0x6c, 0xf2, 0x6a, 0x43, 0x9e, 0x82, 0xec, 0x98, 0xc0, 0x62, 0xdc, 0x31 })),
-                OptionNode::binary(idBytes({ 0x98, 0xe5, 0xc7, 0x31, 0x1d, 0xd0, 0xa8, 0x41, 0x8a, 0xcc, 0xe6, 0x95, 0x36, 0x8a, 0xba, 0x4d })),
-            }));
+            OptionNode::tuple({ OptionNode::binary(kStartNative), OptionNode::binary(kEnableNative) }));
         manager->add(skip);
         manager->add(exit);
     }
@@ -151,4 +156,53 @@ TEST_F(UserCmdScriptTest, NativesStartAndSwitchCommands)
     EXPECT_EQ(exit->runs, 1);
     EXPECT_EQ(skip->runs, 1);
     EXPECT_EQ(skip->getDisableCount(), 0);
+}
+
+// Each native reads its arguments and the top cell above them, and checks every argument's type.
+TEST_F(UserCmdScriptTest, NativesCheckTheirCellsAndTypes)
+{
+    run();
+    auto i8 = ketvm::makePrimitiveType(ketvm::PrimitiveKind::Int8);
+    auto i16 = ketvm::makePrimitiveType(ketvm::PrimitiveKind::Int16);
+    auto i32 = ketvm::makePrimitiveType(ketvm::PrimitiveKind::Int32);
+    ketvm::ObjectRef skipName
+        = ketvm::ObjectRef::adopt(createStringObjectForCodePage(u"Skip", reader.vmStringCodePage(), i8, i16, i32));
+    enum Cell { Name, Int, Real };
+    struct Case {
+        const std::string& native;
+        std::vector<Cell> cells;
+        const char* error;
+    };
+    const Case cases[] = {
+        { kStartNative, { Name }, "Short stack size." },
+        { kStartNative, { Int, Int }, "Type mismatch." },
+        { kStartNative, { Name, Int }, "" }, // runs Skip
+        { kEnableNative, { Name, Int }, "Short stack size." },
+        { kEnableNative, { Int, Int, Int }, "Type mismatch." },
+        { kEnableNative, { Name, Real, Int }, "Type mismatch." },
+        { kEnableNative, { Name, Int, Int }, "" }, // switches Skip off
+    };
+    ketvm::ExecutionContext context(nullptr, nullptr);
+    for (const Case& k : cases) {
+        context.clear();
+        for (Cell cell : k.cells) {
+            if (cell == Name)
+                context.pushObject(skipName.get());
+            else if (cell == Int)
+                context.pushInt32(0);
+            else
+                context.pushDouble(0);
+        }
+        std::string error;
+        try {
+            callNativeById(natives, k.native, context);
+        } catch (const ketvm::VMException& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, k.error) << (&k.native == &kStartNative ? "start" : "enable") << " with "
+                                  << k.cells.size() << " cells";
+    }
+    context.clear();
+    EXPECT_EQ(skip->runs, 1);
+    EXPECT_EQ(skip->getDisableCount(), 1);
 }

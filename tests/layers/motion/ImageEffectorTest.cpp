@@ -1,3 +1,4 @@
+#include "core/FramePacer.h"
 #include "core/GlobalTimerTaskManager.h"
 #include "image/DrawingPrimitives.h"
 #include "image/ImageFactories.h"
@@ -244,6 +245,37 @@ TEST_F(EffectorTest, RunsAWholePeriodLateDrawNothing)
     EXPECT_EQ(m_effector->getProgress(), 24);
     ASSERT_EQ(m_root->rects.size(), 1u);
     EXPECT_EQ(m_root->rects[0], (Rect { 5, 0, 1, 8 }));
+}
+
+// With the screen's presents paced to a 60 Hz display, a run draws only when the screen shows a
+// frame before the next run; the wipe still covers every column, and the last run ends the effect.
+TEST_F(EffectorTest, RunsThatNoFrameShowsDrawNothing)
+{
+    ruvo::core::FramePacer& pacer = ruvo::core::screenFramePacer();
+    pacer.setPeriodNs(ruvo::core::displayFramePeriodNs(60));
+    startTransition(25, 64);
+    pacer.presented(FakeClock::nowNs()); // a frame now; the next one in 16.7 ms
+    std::vector<int32_t> drawn;
+    bool dirty = false; // what a paced flipper would present at the next frame
+    for (int ms = 1; ms <= 64; ++ms) {
+        advance(1);
+        if (!m_root->rects.empty()) {
+            dirty = true;
+            if (m_effector->isRunning())
+                drawn.push_back(m_effector->getProgress());
+        }
+        m_root->rects.clear();
+        if (dirty && pacer.mayPresent(FakeClock::nowNs())) {
+            pacer.presented(FakeClock::nowNs());
+            dirty = false;
+        }
+    }
+    pacer.setPeriodNs(0);
+    // Runs at 4, 8 .. 60: the frames come at 17, 34 and 50 ms, each after the run just before it.
+    EXPECT_EQ(drawn, (std::vector<int32_t> { 16, 32, 48 }));
+    EXPECT_FALSE(m_effector->isRunning());
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_EQ(workMap()[3], "TTTTTTTTTTTTTTTT");
 }
 
 TEST_F(EffectorTest, PauseKeepsTheElapsedTime)

@@ -89,6 +89,8 @@ void ValueHolder::save(ruvo::io::OutputStream& stream)
 bool ValueHolder::load(ruvo::io::InputStream& stream)
 {
     note("load");
+    if (onLoad)
+        onLoad();
     std::string tag = ruvo::io::readFixedString(stream, 4);
     if (tag != m_tag || refuseLoad)
         return false;

@@ -3,6 +3,7 @@
 #include "scenario/ContextHolder.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ std::string u64le(uint64_t value);
 std::string scramble(const std::string& bytes, uint8_t key);
 
 // A holder with a 4-byte tag and one int32 value, which records what is done to it. It can be set
-// to throw ruvo::io::IOException from save, and to answer false from load or postLoad.
+// to throw ruvo::io::IOException from save, to answer false from load or postLoad, and to run
+// something (which may throw) as its load begins.
 class ValueHolder final : public ContextHolder {
 public:
     explicit ValueHolder(std::string tag, std::vector<std::string>* log = nullptr) : m_tag(std::move(tag)), m_log(log) {}
@@ -55,6 +57,7 @@ public:
     bool throwOnSave { false };
     bool refuseLoad { false };
     bool refusePostLoad { false };
+    std::function<void()> onLoad;
 
 private:
     void note(const char* what);

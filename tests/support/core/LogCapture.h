@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tyr::testsupport {
+
+// Records the texts the engine logs, while it lives, at the threshold's level and more severe ones
+// (2: what the player is shown; 3: warnings too). One log output serves every capture of the
+// process (outputs are never removed): a capture sets its threshold and clears it; when the
+// capture goes, the output stops recording.
+class LogCapture {
+public:
+    explicit LogCapture(int threshold);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The texts so far, in UTF-8.
+    std::vector<std::string> lines() const;
+    // The texts so far joined with line feeds, to look for a part of them.
+    std::string text() const;
+    void clear();
+};
+
+}

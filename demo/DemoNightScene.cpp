@@ -222,6 +222,8 @@ void showCaption(Script& s)
 void playNightScene(CommandAssembler& c, ScenarioBuilder& game, const std::function<void(CommandAssembler&)>& beforeLine)
 {
     Script s(c, game, beforeLine);
+    // The scene starts on a page of its own, whatever the page before left in the window.
+    c.command(0x21A, { Op::boolValue(2, false) });
     s.line(u"目を閉じると、風の音がすうっと遠くなっていった……。");
     s.background(s.r.night, 200);
     setUpCamera(s);

@@ -14,7 +14,7 @@ namespace demo {
 // in 3D and swaying while a camera pans slowly, a turning lantern box (a 3D mesh) and the chapter's
 // caption in a text layer; then a shooting star, and back to the day picture with every layer of the
 // scene gone. Uses the message window as the demo has set it up; `beforeLine` writes what each
-// line passes before its text (the story's read marks).
+// line passes before its text (the story's read marks, the end of the voice before).
 void playNightScene(tyr::test::CommandAssembler& c, tyr::test::ScenarioBuilder& game,
     const std::function<void(tyr::test::CommandAssembler&)>& beforeLine = {});
 

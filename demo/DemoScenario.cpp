@@ -194,13 +194,19 @@ void ruby(CommandAssembler& c, const std::u16string& base, const std::u16string&
     c.command(0x1F9, { str(1, base), str(2, reading) });
 }
 
+// The voice of the page before ends when the next page begins.
+void stopVoice(CommandAssembler& c)
+{
+    c.command(0x111, { Op::intValue(0, VoiceSound), Op::intValue(1, 0) });
+}
+
 // A fresh page. A story page is a save point: the player's saves start it again; and the voice of
 // the page before ends with it.
 void newPage(CommandAssembler& c, bool savePoint = false)
 {
     c.command(0x21A, { Op::boolValue(2, savePoint) });
     if (savePoint)
-        c.command(0x111, { Op::intValue(0, VoiceSound), Op::intValue(1, 0) });
+        stopVoice(c);
 }
 
 // The click wait at the end of a message: the mark shows after the text until the player clicks
@@ -388,7 +394,12 @@ void buildDemo(ScenarioBuilder& game)
     say(c, u"さん」と、花の向こうで誰かが笑った。");
     clickWait(c);
     voiced(c, 1, u"「わたしはステラ。この庭の花と星の番をしているの」");
-    demo::playNightScene(c, game, [](CommandAssembler& c) { readMark(c); });
+    // The night scene's pages end the voice before them and pass the story's read marks, so skip
+    // runs over them once read.
+    demo::playNightScene(c, game, [](CommandAssembler& c) {
+        stopVoice(c);
+        readMark(c);
+    });
     newPage(c, true);
     readMark(c);
     say(c, u"「今日は何を見に来たの？」");

@@ -14,6 +14,7 @@
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
 #include "ui/ScreenInputComponent.h"
+#include "windows/InputStringWindow.h"
 
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ void openCell(DemoPlayer& p, int32_t column, const std::u16string& title)
 void closePicture(DemoPlayer& p)
 {
     p.rightClick(400, 300);
-    ASSERT_TRUE(p.waitUntil("the picture view to close", [&] { return albumWindow(p)->pictureView() == nullptr; }));
+    ASSERT_TRUE(p.waitUntil("the picture view to close", [&] { return albumWindow(p) && albumWindow(p)->pictureView() == nullptr; }));
 }
 
 void closeAlbum(DemoPlayer& p)
@@ -183,6 +184,9 @@ TEST(DemoMediaPlayTest, AlbumUnlocksWhatTheNightSceneShowed)
         closeAlbum(p);
 
         clickChoice(p, u"はじめから");
+        // The name is asked first; Enter keeps the traveller's name.
+        ASSERT_TRUE(p.waitUntil("the name window", [&] { return p.system().inputStringCmdExecutor->isWindowOpen(); }));
+        p.press(SDLK_RETURN);
         ASSERT_TRUE(clickUntil(p, "the night scene", [&] { return layer(p, media::CaptionLayer) != nullptr; }));
         const uint32_t t0 = p.nowMs();
         EXPECT_EQ(typeOf(p, media::AndonLayer), "Mesh3DLayer");

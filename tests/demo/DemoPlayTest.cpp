@@ -285,6 +285,22 @@ void setMessageSpeedByMouse(DemoPlayer& p, bool fastest)
     EXPECT_EQ(speed->getIndex(), target);
 }
 
+// The night scene (DemoMediaPlayTest looks at it) after the keeper's line: a click for each of its
+// pages, up to the question's choice.
+bool clickThroughNightScene(DemoPlayer& p)
+{
+    while (!p.engineStopped() && p.system().selectCmdExecutor->state() != SelectCmdExecutor::Selecting) {
+        if (!p.waitUntil("a page of the night scene or the question", [&p] {
+                return p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait
+                    || p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting;
+            }))
+            return false;
+        if (p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait)
+            p.click();
+    }
+    return !p.engineStopped();
+}
+
 bool voicePlays(DemoPlayer& p, int32_t soundId, int32_t resource)
 {
     Sound* sound = p.system().audioManager->findSound(soundId);
@@ -339,15 +355,10 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         ASSERT_TRUE(waitsForClick(p));
         p.click();
 
-        // The night scene (DemoMediaPlayTest looks at it), a click for each of its pages.
-        while (!p.engineStopped() && p.system().selectCmdExecutor->state() != SelectCmdExecutor::Selecting) {
-            ASSERT_TRUE(p.waitUntil("a page of the night scene or the question", [&p] {
-                return p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait
-                    || p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting;
-            }));
-            if (p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait)
-                p.click();
-        }
+        // The night scene begins on a page of its own, and the keeper's voice ends with her line.
+        ASSERT_TRUE(reads(p, u"目を閉じると、風の音がすうっと遠くなっていった……。"));
+        EXPECT_FALSE(voicePlays(p, demo::VoiceSound, demo::VoiceFirst + 1));
+        ASSERT_TRUE(clickThroughNightScene(p));
 
         // The question and its two answers; the second one, "the sky", by mouse.
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
@@ -428,7 +439,7 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
     const std::u16string question = u"「今日は何を見に来たの？」花を見に　空を見に";
     DemoPlayer player;
     int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
-        ASSERT_TRUE(reads(p, u"はじめから　おわる"));
+        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
         chooseByMouse(p, 0);
         ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
@@ -501,9 +512,11 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
         p.press(SDLK_v);
         EXPECT_TRUE(p.waitUntil("the voice again", [&] { return voicePlays(p, demo::ReplaySoundFirst, demo::VoiceFirst + 1); }, 1000));
 
-        // Through the choice ("the flowers") and the scene's end back to the title. On the way, A
-        // switches auto mode on, and the page goes on by itself; A again switches it off.
+        // Through the night scene and the choice ("the flowers") and the scene's end back to the
+        // title. On the way, A switches auto mode on, and the page goes on by itself; A again
+        // switches it off.
         p.click();
+        ASSERT_TRUE(clickThroughNightScene(p));
         ASSERT_TRUE(reads(p, question));
         ASSERT_TRUE(waitsForChoice(p));
         chooseByMouse(p, 0);
@@ -520,8 +533,9 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
         p.click();
 
         // A second play: the name is not asked again; the menu's skip runs over the pages read
-        // before and stops at the question, whose choice waits for the player.
-        ASSERT_TRUE(reads(p, u"はじめから　つづきから　おわる"));
+        // before, the night scene's among them, and stops at the question, whose choice waits for
+        // the player.
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
         chooseByMouse(p, 0);
         ASSERT_TRUE(reads(p, firstLine));

@@ -9,6 +9,7 @@
 #include "layers/LayerManager.h"
 #include "layers/ManagedLayer.h"
 #include "message/CharAtr.h"
+#include "message/TextArea.h"
 #include "message/TextAreaLayer.h"
 #include "message/TextAreaLayerSelector.h"
 #include "tests/support/core/FakeClock.h"
@@ -137,19 +138,28 @@ TEST_F(TextAreaLayerTest, RecordRoundTrip)
     ruvo::io::MemoryInputStream shortIn(cut.data(), cut.data() + cut.size());
     EXPECT_THROW(type->createFromStream(shortIn), ruvo::io::IOFormatException);
 
-    // A text area whose canvas would be too large is refused before the canvas is made: 65536 x
-    // 65536 pixels (16 GB), and a row of 2^30 pixels (no 32-bit stride).
+    // Saved text area sizes are held within the layout's range when they are read; a canvas that
+    // is still too large is refused before it is made: 65536 x 65536 pixels (16 GB) is held at
+    // 16384 x 16384 (1 GB), over the limit, while a row of 2^30 pixels loads as a row of 16384.
     const std::vector<uint8_t> saved { 5, 0, 0, 0, 6, 0, 0, 0, 70, 0, 0, 0, 80, 0, 0, 0 };
     auto at = std::search(record.begin(), record.end(), saved.begin(), saved.end());
     ASSERT_NE(at, record.end());
-    for (std::array<int32_t, 2> size : { std::array<int32_t, 2> { 65536, 65536 }, std::array<int32_t, 2> { 1 << 30, 1 } }) {
+    auto withSize = [&](int32_t width, int32_t height) {
         std::vector<uint8_t> huge = record;
+        const int32_t size[2] = { width, height };
         for (size_t i = 0; i < 2; ++i)
             for (size_t b = 0; b < 4; ++b)
                 huge[size_t(at - record.begin()) + 8 + 4 * i + b] = uint8_t(uint32_t(size[i]) >> (8 * b));
-        ruvo::io::MemoryInputStream hugeIn(huge.data(), huge.data() + huge.size());
-        EXPECT_THROW(type->createFromStream(hugeIn), ruvo::io::IOFormatException) << size[0] << " x " << size[1];
-    }
+        return huge;
+    };
+    std::vector<uint8_t> square = withSize(65536, 65536);
+    ruvo::io::MemoryInputStream squareIn(square.data(), square.data() + square.size());
+    EXPECT_THROW(type->createFromStream(squareIn), ruvo::io::IOFormatException);
+    std::vector<uint8_t> row = withSize(1 << 30, 1);
+    ruvo::io::MemoryInputStream rowIn(row.data(), row.data() + row.size());
+    auto held = std::dynamic_pointer_cast<TextAreaLayer>(type->createFromStream(rowIn));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->textRect(), (Rect { 5, 6, TextArea::MaxLength, 1 }));
 }
 
 TEST_F(TextAreaLayerTest, SelectorFollowsTheLayers)

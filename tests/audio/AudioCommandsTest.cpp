@@ -16,6 +16,7 @@
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ExpressionAssembler.h"
+#include "tests/support/scenario/NativeCall.h"
 
 #include <gtest/gtest.h>
 
@@ -120,17 +121,7 @@ protected:
     void callNative(int index, ketvm::ExecutionContext& context)
     {
         const NativeFunctionId& id = audioNativeIds()[static_cast<size_t>(index)];
-        auto imports = std::make_shared<VyrOptionTuple>();
-        imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
-        ketvm::ObjectRef table = natives.createFunctionTable(imports);
-        ASSERT_NE(table.get(), nullptr);
-        ketvm::Reference entry = ketvm::Reference::toObject(table);
-        entry.selectArrayElement(0);
-        ketvm::Reference fun = entry;
-        fun.selectRecordMember(0);
-        ketvm::Reference data = entry;
-        data.selectRecordMember(1);
-        natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
+        callNativeById(natives, std::string(id.bytes.begin(), id.bytes.end()), context);
     }
 
     ScenarioBuilder builder;

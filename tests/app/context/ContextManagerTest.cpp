@@ -62,6 +62,14 @@ protected:
     }
 
     std::string record(int32_t av, int32_t bv) const { return "AAAA" + u32le(av) + "BBBB" + u32le(bv); }
+    // A file of this game's header holding the given record and no summary items.
+    static GameFileParts gameFile(std::string blob)
+    {
+        GameFileParts parts;
+        parts.headerText = kHeaderText;
+        parts.blob = std::move(blob);
+        return parts;
+    }
 
     testsupport::TempDir dir;
     std::vector<std::string> log;
@@ -161,9 +169,7 @@ TEST_F(ContextManagerTest, BlobLengthsOutOfRangeAreRefusedBeforeLoading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameFileParts parts;
-        parts.headerText = kHeaderText;
-        parts.blob = record(4, 6);
+        GameFileParts parts = gameFile(record(4, 6));
         parts.blobLength = c.length;
         writeWholeFile(dir.file("lengths.sdt"), test::buildGameFile(parts));
         a.value = 1;
@@ -178,9 +184,7 @@ TEST_F(ContextManagerTest, BlobLengthsOutOfRangeAreRefusedBeforeLoading)
 
 TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
 {
-    GameFileParts parts;
-    parts.headerText = kHeaderText;
-    parts.blob = record(4, 6);
+    GameFileParts parts = gameFile(record(4, 6));
     struct Case {
         const char* what;
         std::function<void(GameFileParts&)> change;
@@ -215,9 +219,7 @@ TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
 
 TEST_F(ContextManagerTest, AFailedLoadLogsWhichCheckOrWhichRecordFailed)
 {
-    GameFileParts parts;
-    parts.headerText = kHeaderText;
-    parts.blob = record(4, 6);
+    GameFileParts parts = gameFile(record(4, 6));
     struct Case {
         const char* what;
         std::function<void(GameFileParts&)> change; // null: the sound file
@@ -260,9 +262,7 @@ TEST_F(ContextManagerTest, AFailedLoadLogsWhichCheckOrWhichRecordFailed)
 
 TEST_F(ContextManagerTest, AHolderRunningOutOfMemoryWhileLoadingFailsTheLoadOnly)
 {
-    GameFileParts parts;
-    parts.headerText = kHeaderText;
-    parts.blob = record(4, 6);
+    GameFileParts parts = gameFile(record(4, 6));
     writeWholeFile(dir.file("slot.sdt"), test::buildGameFile(parts));
     manager.addSystemContextSource(dir.wideFile(""), u"TYR5 SYSTEM CONTEXT FILE::");
     writeWholeFile(dir.file("persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE::", "SSSS" + u32le(3)));

@@ -16,6 +16,7 @@
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ExpressionAssembler.h"
+#include "tests/support/scenario/NativeCall.h"
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
@@ -249,23 +250,8 @@ TEST(UserSettingCommandsTest, NativesCheckTheirCells)
 {
     SettingScript s;
     s.run();
-    NativeFunctionId id;
-    const uint8_t bytes[16] = { 0x86, 0xee, 0xc1, 0x47, 0xe8, 0x2d, 0x7a, 0x4a, 0xac, 0x19, 0x04, 0x92, 0x07, 0x15, 0x3f, 0xaf };
-    for (size_t i = 0; i < 16; ++i)
-        id.bytes[i] = bytes[i];
-    auto imports = std::make_shared<VyrOptionTuple>();
-    imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
-    ketvm::ObjectRef table = s.natives.createFunctionTable(imports);
-    ASSERT_NE(table.get(), nullptr);
-    ketvm::Reference entry = ketvm::Reference::toObject(table);
-    entry.selectArrayElement(0);
-    ketvm::Reference fun = entry;
-    fun.selectRecordMember(0);
-    ketvm::Reference data = entry;
-    data.selectRecordMember(1);
-    auto call = [&](ketvm::ExecutionContext& context) {
-        s.natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
-    };
+    const std::string id("\x86\xee\xc1\x47\xe8\x2d\x7a\x4a\xac\x19\x04\x92\x07\x15\x3f\xaf", 16);
+    auto call = [&](ketvm::ExecutionContext& context) { callNativeById(s.natives, id, context); };
     ketvm::ExecutionContext context(nullptr, nullptr);
     context.pushInt32(0);
     context.pushInt32(0);

@@ -11,6 +11,7 @@
 #include "scenario/ImageResource.h"
 #include "scenario/VyrOption.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/scenario/NativeCall.h"
 #include "tests/support/scenario/OptionNode.h"
 #include "ui/Component.h"
 
@@ -96,17 +97,7 @@ ketvm::Reference LayerCommandFixture::place(uint8_t member) const
 void LayerCommandFixture::callNative(const char (&hex)[33], ketvm::ExecutionContext& context)
 {
     NativeFunctionId id = nativeIdFromHex(hex);
-    auto imports = std::make_shared<VyrOptionTuple>();
-    imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
-    ketvm::ObjectRef table = natives.createFunctionTable(imports);
-    ASSERT_NE(table.get(), nullptr);
-    ketvm::Reference entry = ketvm::Reference::toObject(table);
-    entry.selectArrayElement(0);
-    ketvm::Reference fun = entry;
-    fun.selectRecordMember(0);
-    ketvm::Reference data = entry;
-    data.selectRecordMember(1);
-    natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
+    callNativeById(natives, std::string(id.bytes.begin(), id.bytes.end()), context);
 }
 
 }

@@ -32,6 +32,7 @@
 #include "tests/layers/kinds/LayerTestScenario.h"
 #include "tests/layers/motion/RecordingLayer.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/scenario/NativeCall.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
 #include <gtest/gtest.h>
@@ -371,18 +372,8 @@ TEST_F(DynamicLayerControllerTest, NativesBuildRecordsFromScriptArrays)
     NativeFunctionManager natives;
     initDynamicLayerControllerFunctions(natives, controller);
     auto call = [&](const char (&hex)[33], ketvm::ExecutionContext& context) {
-        auto imports = std::make_shared<VyrOptionTuple>();
         NativeFunctionId id = nativeIdFromHex(hex);
-        imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
-        ketvm::ObjectRef table = natives.createFunctionTable(imports);
-        ASSERT_NE(table.get(), nullptr);
-        ketvm::Reference entry = ketvm::Reference::toObject(table);
-        entry.selectArrayElement(0);
-        ketvm::Reference fun = entry;
-        fun.selectRecordMember(0);
-        ketvm::Reference data = entry;
-        data.selectRecordMember(1);
-        natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
+        callNativeById(natives, std::string(id.bytes.begin(), id.bytes.end()), context);
     };
     auto doubles = [](std::vector<double> values) {
         auto type = ketvm::makeArrayType(ketvm::makePrimitiveType(ketvm::PrimitiveKind::Double), uint32_t(values.size()));
@@ -527,18 +518,8 @@ TEST_F(DynamicLayerControllerTest, EachNativeReachesItsOperation)
         for (int32_t a : args)
             context.pushInt32(a);
         context.pushInt32(0); // the top cell
-        auto imports = std::make_shared<VyrOptionTuple>();
         NativeFunctionId id = nativeIdFromHex(hex);
-        imports->items.push_back(std::make_shared<VyrOptionBinary>(std::string(id.bytes.begin(), id.bytes.end())));
-        ketvm::ObjectRef table = natives.createFunctionTable(imports);
-        ASSERT_NE(table.get(), nullptr);
-        ketvm::Reference entry = ketvm::Reference::toObject(table);
-        entry.selectArrayElement(0);
-        ketvm::Reference fun = entry;
-        fun.selectRecordMember(0);
-        ketvm::Reference data = entry;
-        data.selectRecordMember(1);
-        natives.callNative(context, static_cast<uint64_t>(fun.asInt64().get()), static_cast<uint64_t>(data.asInt64().get()));
+        callNativeById(natives, std::string(id.bytes.begin(), id.bytes.end()), context);
     };
     auto other = std::make_shared<RecordingLayer>();
     layers.addLayer(7, other);

@@ -2,6 +2,8 @@
 
 #include "core/AnimationTargetElement.h"
 
+#include <limits>
+
 namespace ruvo::animation {
 
 namespace {
@@ -117,7 +119,9 @@ void AnimationTask::stop(int64_t time, bool jumpToEnd, bool startFollowUps)
             begin();
         applyAt(later(m_startTime, later(m_params.delay, m_params.duration)));
     }
-    ++m_runCount;
+    // A saved count may already stand at the top of the range: it stays there.
+    if (m_runCount < std::numeric_limits<int>::max())
+        ++m_runCount;
     m_state = Stopped;
     if (!startFollowUps)
         return;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -193,6 +194,13 @@ TEST(AnimationTask, StartValueEndModeAndRelativeValues)
         EXPECT_EQ(by.getRunCount(), 1);
         EXPECT_EQ(by.getState(), AnimationTask::Stopped);
     }
+
+    // A run count restored at the top of its range stays there when the task ends again.
+    AnimationTask saved(linear(&target, { 1 }, 100));
+    saved.setRunCount(std::numeric_limits<int>::max());
+    saved.startWaiting(0);
+    saved.stop(10, true, false);
+    EXPECT_EQ(saved.getRunCount(), std::numeric_limits<int>::max());
 }
 
 TEST(AnimationTaskManager, ZeroDurationWritesItsEndValueOnceAndTargetsApplyOncePerFrame)

@@ -41,12 +41,20 @@ struct Pass {
     int32_t shift[2] {};
 };
 
+// The widest blur a saved pass may ask for, in pixels each way: every glyph image grows by twice
+// the blur, so a damaged record could otherwise ask for glyphs of gigabytes. The layer's own
+// commands set 0 or 2.
+constexpr int32_t kMaxPassBlur = 64;
+
 Pass readPass(ruvo::io::InputStream& in)
 {
     Pass p;
     p.color = ruvo::io::readUInt32(in);
     for (int32_t& v : p.blur)
         v = ruvo::io::readInt32(in);
+    if (p.blur[0] < 0 || p.blur[0] > kMaxPassBlur || p.blur[1] < 0 || p.blur[1] > kMaxPassBlur)
+        throw ruvo::io::IOFormatException("text layer record with a blur of " + std::to_string(p.blur[0]) + " x "
+            + std::to_string(p.blur[1]) + " pixels");
     for (int32_t& v : p.shift)
         v = ruvo::io::readInt32(in);
     return p;

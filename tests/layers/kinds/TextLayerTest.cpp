@@ -428,6 +428,16 @@ TEST_F(TextLayerTest, RecordRoundTripsAndMalformedRecordsGiveNoLayer)
                 area[areaAt + 4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
         EXPECT_FALSE(read(area)) << values[0] << "," << values[1] << " " << values[2] << "x" << values[3];
     }
+    // A decoration blur beyond what a glyph can be drawn with (the shadow's is 2 x 2 x 2).
+    const std::vector<uint8_t> shadowBlur { 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0 };
+    auto blurAt = std::search(record.begin() + std::ptrdiff_t(areaAt), record.end(), shadowBlur.begin(), shadowBlur.end());
+    ASSERT_NE(blurAt, record.end());
+    for (int32_t width : { 65, 1 << 20, -1 }) {
+        std::vector<uint8_t> blur = record;
+        for (size_t b = 0; b < 4; ++b)
+            blur[size_t(blurAt - record.begin()) + b] = uint8_t(uint32_t(width) >> (8 * b));
+        EXPECT_FALSE(read(blur)) << width;
+    }
 }
 
 TEST_F(TextLayerTest, TextAreasTheLoadWouldRefuseAreRefusedWhereTheyAreSet)

@@ -65,7 +65,7 @@ function(tyr_library name)
   endif()
 endfunction()
 
-# tyr_test(<name> SOURCES ... [LIBS ...] [XVFB])
+# tyr_test(<name> SOURCES ... [LIBS ...] [XVFB] [OWN])
 # Adds GoogleTest cases to the test program of their library: one program per folder below tests/
 # (tests/layers/kinds/ joins tests/layers/), so the cases of a library are linked once instead of
 # once per feature. Cases that run on an X server (XVFB) and cases that link the built-in resources
@@ -76,7 +76,7 @@ endfunction()
 # by tyr_define_tests() after the last tyr_test. CTest still runs every case as a process of its
 # own, with the headless settings and per-build home folders below.
 function(tyr_test name)
-  cmake_parse_arguments(A "XVFB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "XVFB;OWN" "" "SOURCES;LIBS" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" folder "${folder}")
   set(resources NO)
@@ -102,20 +102,41 @@ function(tyr_test name)
 
   find_package(GTest REQUIRED)
   tyr_test_precompiled_headers()
-  add_library(test_${name} OBJECT ${sources})
-  target_link_libraries(test_${name} PUBLIC tyr_options ${A_LIBS} GTest::gtest)
-  set_property(TARGET test_${name} PROPERTY TYR5_TEST_CODE ON)
-  # A pkg-config package linked directly brings flags of its own (SDL's -D_REENTRANT), with which GCC
-  # refuses the shared header; those few sources build without it.
-  if(NOT A_LIBS MATCHES "(^|;)PkgConfig::")
-    target_precompile_headers(test_${name} REUSE_FROM tyr_test_pch)
-  endif()
-
   get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
   if(NOT program IN_LIST programs)
     set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PROGRAMS ${program})
   endif()
-  set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PARTS_${program} test_${name})
+
+  # A pkg-config package linked directly brings flags of its own (SDL's -D_REENTRANT), and OWN asks
+  # for a target of its own (for definitions or dependencies given to test_<name> afterwards): such
+  # sources build in their own object library test_<name>. The others join their program's pool.
+  if(A_OWN OR A_LIBS MATCHES "(^|;)PkgConfig::" OR NOT TYR5_UNITY_TESTS)
+    add_library(test_${name} OBJECT ${sources})
+    target_link_libraries(test_${name} PUBLIC tyr_options ${A_LIBS} GTest::gtest)
+    set_property(TARGET test_${name} PROPERTY TYR5_TEST_CODE ON)
+    # GCC refuses the shared header under the package's flags; those few sources build without it.
+    if(NOT A_LIBS MATCHES "(^|;)PkgConfig::")
+      target_precompile_headers(test_${name} REUSE_FROM tyr_test_pch)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PARTS_${program} test_${name})
+  else()
+    # The pool builds its sources a few at a time as one unit: test sources include mostly the same
+    # headers, whose parsing and inline code then happen once per unit instead of once per source
+    # (about half the compile time). Fixtures in anonymous namespaces are not in a unit's main file,
+    # hence -Wno-subobject-linkage; helpers of one source must not clash with another's.
+    string(REPLACE "-" "_" pool test_pool_${program})
+    if(NOT TARGET ${pool})
+      add_library(${pool} OBJECT)
+      target_link_libraries(${pool} PUBLIC tyr_options GTest::gtest)
+      set_target_properties(${pool} PROPERTIES TYR5_TEST_CODE ON
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TYR5_UNITY_TESTS_BATCH})
+      target_compile_options(${pool} PRIVATE -Wno-subobject-linkage)
+      target_precompile_headers(${pool} REUSE_FROM tyr_test_pch)
+      set_property(GLOBAL APPEND PROPERTY TYR5_TEST_PARTS_${program} ${pool})
+    endif()
+    target_sources(${pool} PRIVATE ${sources})
+    target_link_libraries(${pool} PUBLIC ${A_LIBS})
+  endif()
   # The program gets the libraries through test_<name>, but the objects of an object library
   # (tyr_resources) only by linking it itself.
   foreach(lib ${A_LIBS})

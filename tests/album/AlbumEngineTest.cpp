@@ -42,19 +42,19 @@ void settle(SystemContainer& c)
 TEST(AlbumEngine, TheScenarioOpensTheAlbumAndItsSettingsAreWrittenAtExit)
 {
     ruvo::test::FakeClock::install();
-    test::XdgSandbox sandbox;
-    test::ScenarioBuilder builder;
-    uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
-    uint32_t system = builder.type("System", test::TypeNode::record({ { "s", test::TypeNode::primitive(2) } }));
-    uint32_t stringType = builder.type("int8", test::TypeNode::primitive(0));
+    tyr::test::XdgSandbox sandbox;
+    tyr::test::ScenarioBuilder builder;
+    uint32_t game = builder.type("Game", tyr::test::TypeNode::record({ { "a", tyr::test::TypeNode::primitive(2) } }));
+    uint32_t system = builder.type("System", tyr::test::TypeNode::record({ { "s", tyr::test::TypeNode::primitive(2) } }));
+    uint32_t stringType = builder.type("int8", tyr::test::TypeNode::primitive(0));
     builder.variables(int32_t(game), int32_t(system));
     builder.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
     builder.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
     builder.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
-    builder.option("Registry", test::registryOption(u"Maker", u"Album"));
+    builder.option("Registry", tyr::test::registryOption(u"Maker", u"Album"));
     auto text = [stringType](uint8_t tag, const std::string& value) {
         return CommandAssembler::expression(tag,
-            [stringType, value](test::ExpressionAssembler& e) { e.pushString8(stringType, value); });
+            [stringType, value](tyr::test::ExpressionAssembler& e) { e.pushString8(stringType, value); });
     };
     CommandAssembler c(builder.code());
     c.command(0x300, { text(0, "/d"), text(1, "Pictures") });

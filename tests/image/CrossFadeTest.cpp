@@ -16,14 +16,14 @@ using namespace ruvo::test;
 
 namespace {
 
-class KernelSwitch {
+class MmxSseSwitch {
 public:
-    KernelSwitch(bool mmx, bool sse) : m_mmx(useMmxKernels), m_sse(useSseKernels)
+    MmxSseSwitch(bool mmx, bool sse) : m_mmx(useMmxKernels), m_sse(useSseKernels)
     {
         useMmxKernels = mmx ? 1 : 0;
         useSseKernels = sse ? 1 : 0;
     }
-    ~KernelSwitch()
+    ~MmxSseSwitch()
     {
         useMmxKernels = m_mmx;
         useSseKernels = m_sse;
@@ -63,14 +63,14 @@ TEST(CrossFade, SimdBlendAndDitherPatterns)
     auto black = filledRgb(16, 8, 0);
     auto white = filledRgb(16, 8, 0xFFFFFF);
     {
-        KernelSwitch kernels(true, true);
+        MmxSseSwitch kernels(true, true);
         auto out = createImageBARGB(16, 8, true);
         crossFade(out.get(), black.get(), white.get(), 0, 0, 0, 0, 0, 0, 16, 8, 128);
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 16; ++x)
                 ASSERT_EQ(getPixel(out.get(), x, y), 0xFF808080u);
     }
-    KernelSwitch kernels(false, false);
+    MmxSseSwitch kernels(false, false);
     struct Case {
         int32_t rate;
         uint32_t pattern;
@@ -97,7 +97,7 @@ TEST(CrossFade, SimdBlendAndDitherPatterns)
 
 TEST(CrossFade, SimdKernelMatchesTheFormula)
 {
-    KernelSwitch kernels(true, true);
+    MmxSseSwitch kernels(true, true);
     TestRandom random(9);
     for (int32_t width : { 1, 5, 6, 17, 33 }) {
         GuardedImage a(PixelFormat::BRGB, width, 3), b(PixelFormat::BRGB, width, 3), out(PixelFormat::BRGB, width, 3);
@@ -144,7 +144,7 @@ TEST(CrossFadeMasked, MaskWeights)
     auto mask = createImageBS(3, 1); // narrower than the rectangle
     setRect(mask.get(), 0, 0, 2, 1, 0xFFFFFFFF);
     for (bool simd : { false, true }) {
-        KernelSwitch kernels(simd, simd);
+        MmxSseSwitch kernels(simd, simd);
         auto out = createImageBARGB(4, 1, true);
         crossFadeMasked(out.get(), first.get(), second.get(), 0, 0, 0, 0, 0, 0, 4, 1, mask.get());
         EXPECT_EQ(getPixel(out.get(), 0, 0), 0xFF0A1428u);
@@ -216,7 +216,7 @@ TEST(CrossFadeUnion, CellMixKernels)
     for (int32_t rate : { 1, 77, 128, 254 }) {
         GuardedImage plain(PixelFormat::BARGB, 32, 8), mmx(PixelFormat::BARGB, 32, 8), sse(PixelFormat::BARGB, 32, 8);
         for (auto [image, on, sseOn] : { std::tuple { &plain, false, false }, std::tuple { &mmx, true, false }, std::tuple { &sse, false, true } }) {
-            KernelSwitch kernels(on, sseOn);
+            MmxSseSwitch kernels(on, sseOn);
             image->randomize(3);
             crossFadeUnion(&image->image(), &a.image(), &b.image(), 0, 0, 0, 0, 0, 0, 32, 8, rate);
         }

@@ -150,7 +150,7 @@ std::unique_ptr<ImageBRGB> greyRamp(int32_t width, int32_t height, const std::ve
     return image;
 }
 
-std::vector<int> blueRow(const Image& image, int32_t y)
+std::vector<int> stretchBlueRow(const Image& image, int32_t y)
 {
     std::vector<int> out;
     for (int32_t x = 0; x < image.width(); ++x)
@@ -199,10 +199,10 @@ TEST(SubpixelStretch, HalfPixelOffsetExample)
             std::memset(dst->pixelAddress(0, 0), 9, 4 * 4 * 3);
             stretchBlitSubpixel(dst.get(), src.get(), 0.5, 0.5, 2, 2, 0, 0, 2, 2, 255);
             // Pixel 0 takes source pixel 0 alone, pixel 1 the midpoint (127 both ways), 2.5 is out.
-            std::vector<int> row = blueRow(*dst, 0);
+            std::vector<int> row = stretchBlueRow(*dst, 0);
             EXPECT_EQ(row, (std::vector<int> { values[0], 127, 9, 9 }));
-            EXPECT_EQ(blueRow(*dst, 1), row);
-            EXPECT_EQ(blueRow(*dst, 2), (std::vector<int> { 9, 9, 9, 9 }));
+            EXPECT_EQ(stretchBlueRow(*dst, 1), row);
+            EXPECT_EQ(stretchBlueRow(*dst, 2), (std::vector<int> { 9, 9, 9, 9 }));
         }
     }
 }
@@ -213,9 +213,9 @@ TEST(SubpixelStretch, QuarterStepsExample)
         KernelSwitch kernels(simd);
         auto dst = createImageBRGB(4, 1);
         stretchBlitSubpixel(dst.get(), greyRamp(2, 1, { 0, 255 }).get(), 0, 0, 4, 1, 0, 0, 2, 1, 255);
-        EXPECT_EQ(blueRow(*dst, 0), (std::vector<int> { 0, 63, 191, 255 }));
+        EXPECT_EQ(stretchBlueRow(*dst, 0), (std::vector<int> { 0, 63, 191, 255 }));
         stretchBlitSubpixel(dst.get(), greyRamp(2, 1, { 255, 0 }).get(), 0, 0, 4, 1, 0, 0, 2, 1, 255);
-        EXPECT_EQ(blueRow(*dst, 0), (std::vector<int> { 255, 191, 63, 0 }));
+        EXPECT_EQ(stretchBlueRow(*dst, 0), (std::vector<int> { 255, 191, 63, 0 }));
     }
 }
 
@@ -352,7 +352,7 @@ TEST(SubpixelStretch, InnerSourceRectangleSamplesOuterNeighbours)
     auto dst = createImageBRGB(4, 1);
     // Source (1, 0, 2, 1) onto 4 pixels: the outer quarter positions blend in pixels 0 and 3.
     stretchBlitSubpixel(dst.get(), src.get(), 0, 0, 4, 1, 1, 0, 2, 1, 255);
-    EXPECT_EQ(blueRow(*dst, 0), (std::vector<int> { 40, 60, 80, 117 }));
+    EXPECT_EQ(stretchBlueRow(*dst, 0), (std::vector<int> { 40, 60, 80, 117 }));
 }
 
 TEST(SubpixelStretch, SimdRulesDifferFromThePlainOnes)

@@ -48,9 +48,9 @@ public:
 };
 
 // Logs its name when it runs.
-class LoggingCmd final : public UserCmd {
+class SimpleLoggingCmd final : public UserCmd {
 public:
-    LoggingCmd(std::u16string name, std::vector<std::u16string>& log) : UserCmd(std::move(name)), m_log(log) {}
+    SimpleLoggingCmd(std::u16string name, std::vector<std::u16string>& log) : UserCmd(std::move(name)), m_log(log) {}
     void execute() override
     {
         m_log.push_back(getName());
@@ -256,7 +256,7 @@ TEST_F(SimpleUserCmdsTest, DefaultSaveAndLoadFollowTheMethodAndTheSwitches)
     std::vector<std::u16string> log;
     UserCmdManager manager;
     for (const char16_t* name : { u"Save", u"QuickSave", u"Load", u"QuickLoad" })
-        manager.add(std::make_shared<LoggingCmd>(name, log));
+        manager.add(std::make_shared<SimpleLoggingCmd>(name, log));
     int32_t method = 1;
     auto save = std::make_shared<UserCmdDefaultSave>(method, manager);
     auto load = std::make_shared<UserCmdDefaultLoad>(method, manager);

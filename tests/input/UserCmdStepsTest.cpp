@@ -26,9 +26,9 @@ using ruvo::qiv::KeyStroke;
 namespace {
 
 // Logs its name when it runs.
-class LoggingCmd final : public UserCmd {
+class StepLoggingCmd final : public UserCmd {
 public:
-    LoggingCmd(std::u16string name, std::vector<std::u16string>& log) : UserCmd(std::move(name)), m_log(log) {}
+    StepLoggingCmd(std::u16string name, std::vector<std::u16string>& log) : UserCmd(std::move(name)), m_log(log) {}
     void execute() override
     {
         m_log.push_back(getName());
@@ -159,7 +159,7 @@ TEST_F(UserCmdStepsTest, TheRightClickSettingBindsTheButtonAndTheBindingComesBac
 {
     auto c = start({});
     std::vector<std::u16string> log;
-    c->userCmdManager->add(std::make_shared<LoggingCmd>(u"HideFrames", log));
+    c->userCmdManager->add(std::make_shared<StepLoggingCmd>(u"HideFrames", log));
     SettingItemPtr rightClick = c->userSettingManager->findItem(u"RightClickCommand");
     ASSERT_TRUE(rightClick);
     EXPECT_EQ(rightClick->getIndex(), 3);

@@ -53,7 +53,7 @@ void loadInto(Camera3DManager& manager, const std::vector<uint8_t>& bytes)
     manager.load(in);
 }
 
-struct CountingListener : Camera3DListener {
+struct CameraCountingListener : Camera3DListener {
     void cameraChanged() override
     {
         ++calls;
@@ -125,7 +125,7 @@ TEST(Camera3DManager, RotationsTurnTheCameraInItsOwnSpace)
 TEST(Camera3DManager, ChangesRecomputeOnlyWhenSomethingChanged)
 {
     Camera3DManager manager(800, 600);
-    CountingListener listener;
+    CameraCountingListener listener;
     manager.addListener(9, &listener); // waits for a camera that does not exist yet
     Camera3DUpdate u;
     u.fovY.set(30);
@@ -161,13 +161,13 @@ TEST(Camera3DManager, ChangesRecomputeOnlyWhenSomethingChanged)
 TEST(Camera3DManager, ListenersMayUnregisterWhileBeingTold)
 {
     Camera3DManager manager(800, 600);
-    CountingListener first, second, third;
+    CameraCountingListener first, second, third;
     first.onChange = [&] {
         manager.removeListener(0, &first);
         manager.removeListener(0, &second);
     };
     third.onChange = [&] { manager.reset(); }; // erases every entry, listeners included
-    for (CountingListener* l : { &first, &second, &third })
+    for (CameraCountingListener* l : { &first, &second, &third })
         manager.addListener(0, l);
     manager.createCamera(0, 0, 0, 800, 600);
     EXPECT_EQ(first.calls, 1);
@@ -180,7 +180,7 @@ TEST(Camera3DManager, ListenersMayUnregisterWhileBeingTold)
 TEST(Camera3DManager, SaveWritesCamerasOnlyAndLoadReplacesEverything)
 {
     Camera3DManager manager(800, 600);
-    CountingListener waiting;
+    CameraCountingListener waiting;
     manager.addListener(3, &waiting);
     manager.createCamera(7, 10, 20, 300, 200);
     Camera3DUpdate u;
@@ -195,7 +195,7 @@ TEST(Camera3DManager, SaveWritesCamerasOnlyAndLoadReplacesEverything)
     EXPECT_EQ(saved[4 + 4 + Camera3D::kRecordSize], 7);     // id 7
 
     Camera3DManager other(64, 48);
-    CountingListener onSeven;
+    CameraCountingListener onSeven;
     other.addListener(7, &onSeven);
     loadInto(other, saved);
     EXPECT_EQ(onSeven.calls, 0); // the load dropped the listeners with the entries
@@ -291,7 +291,7 @@ protected:
 
 TEST_F(CameraCommandsTest, CreateChangeReadAndRemoveCameras)
 {
-    CountingListener waiting, onZero;
+    CameraCountingListener waiting, onZero;
     cameras.addListener(5, &waiting);
     cameras.addListener(0, &onZero);
     c.command(0xc0, { Op::intValue(0, 5) });                                         // defaults

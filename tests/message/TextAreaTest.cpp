@@ -29,7 +29,7 @@ using ruvo::test::FakeClock;
 
 namespace {
 
-std::shared_ptr<ruvo::image::Image> solid(int w, int h, uint32_t color, int originX = 0, int originY = 0)
+std::shared_ptr<ruvo::image::Image> areaSolid(int w, int h, uint32_t color, int originX = 0, int originY = 0)
 {
     std::shared_ptr<ruvo::image::Image> image(ruvo::image::createImageBARGB(w, h, true));
     image->setOrigin(originX, originY);
@@ -147,7 +147,7 @@ std::vector<uint16_t> historyKinds(const MessageHistoryBuffer& b, std::vector<st
 
 TEST_F(TextAreaTest, TypewriterShowsTextRubyAndImageAndPostsOneEvent)
 {
-    images[7] = solid(10, 10, 0xFF00FF00);
+    images[7] = areaSolid(10, 10, 0xFF00FF00);
     RecordingArea area(services());
     EventRecorder listener;
     area.addListener(&listener);
@@ -369,8 +369,8 @@ TEST_F(TextAreaTest, SurrogatesRubyGroupsAndLineFeeds)
 
 TEST_F(TextAreaTest, InlineImageMetrics)
 {
-    images[3] = solid(10, 12, 0xFF0000FF);
-    images[4] = solid(10, 12, 0xFF0000FF, 2, 5); // rectangle {-2, -5, 10, 12}
+    images[3] = areaSolid(10, 12, 0xFF0000FF);
+    images[4] = areaSolid(10, 12, 0xFF0000FF, 2, 5); // rectangle {-2, -5, 10, 12}
     TextArea area(services());
     struct Case {
         int id;
@@ -511,7 +511,7 @@ TEST_F(TextAreaTest, JapaneseTextWithRubyOnTheRealGothicFace)
     TextAreaServices s = services();
     s.glyphSource = nullptr; // the system's fonts
     s.glyphCache = nullptr;
-    images[1] = solid(400, 150, 0xC0203050);
+    images[1] = areaSolid(400, 150, 0xC0203050);
     TextArea area(s);
     area.setTextArea(20, 20, 360, 110);
     CharAtr atr;
@@ -567,7 +567,7 @@ TEST_F(TextAreaTest, VerticalJapaneseOnTheRealGothicFace)
     TextAreaServices s = services();
     s.glyphSource = nullptr;
     s.glyphCache = nullptr;
-    images[1] = solid(200, 260, 0xC0203050);
+    images[1] = areaSolid(200, 260, 0xC0203050);
     TextArea area(s);
     area.setVertical(true);
     area.setTextArea(10, 10, 180, 240);

@@ -34,7 +34,7 @@ std::vector<RecordedSpan> scan(const ClipVertex& a, const ClipVertex& b, const C
     return g_spans;
 }
 
-ClipVertex at(float x, float y, float u = 0, float v = 0) { return { x, y, 0, 1, u, v }; }
+ClipVertex vertexAt(float x, float y, float u = 0, float v = 0) { return { x, y, 0, 1, u, v }; }
 
 // Adds every recorded span to a coverage grid.
 void cover(std::vector<int>& grid, int width, const std::vector<RecordedSpan>& spans)
@@ -52,7 +52,7 @@ void cover(std::vector<int>& grid, int width, const std::vector<RecordedSpan>& s
 
 TEST(ScanConversion, RowsAndColumnsFollowPixelCentres)
 {
-    std::vector<RecordedSpan> spans = scan(at(0, 0), at(10, 0), at(10, 10));
+    std::vector<RecordedSpan> spans = scan(vertexAt(0, 0), vertexAt(10, 0), vertexAt(10, 10));
     ASSERT_EQ(spans.size(), 10u);
     for (int y = 0; y < 10; ++y) {
         EXPECT_EQ(spans[y].y, y);
@@ -61,9 +61,9 @@ TEST(ScanConversion, RowsAndColumnsFollowPixelCentres)
         EXPECT_FLOAT_EQ(spans[y].left.x, y + 0.5f);
     }
     // The same triangle in the other winding gives the same spans: culling is triangle drawing's business.
-    EXPECT_EQ(scan(at(0, 0), at(10, 10), at(10, 0)).size(), 10u);
+    EXPECT_EQ(scan(vertexAt(0, 0), vertexAt(10, 10), vertexAt(10, 0)).size(), 10u);
 
-    spans = scan(at(0, 0.5f), at(10, 0.5f), at(5, 1.5f));
+    spans = scan(vertexAt(0, 0.5f), vertexAt(10, 0.5f), vertexAt(5, 1.5f));
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].y, 0);
 
@@ -77,29 +77,29 @@ TEST(ScanConversion, RowsAndColumnsFollowPixelCentres)
 TEST(ScanConversion, FlatTopAndFlatBottomTriangles)
 {
     // Flat top: the long edge and the mid-to-bottom edge only.
-    std::vector<RecordedSpan> spans = scan(at(0, 0), at(8, 0), at(0, 8));
+    std::vector<RecordedSpan> spans = scan(vertexAt(0, 0), vertexAt(8, 0), vertexAt(0, 8));
     ASSERT_EQ(spans.size(), 7u); // row 7: the right edge at 0.5 leaves no pixel centre
     EXPECT_EQ(spans[0].x0, 0);
     EXPECT_EQ(spans[0].x1, 7); // right edge at 7.5: the centre 7.5 is outside
     EXPECT_EQ(spans[6].x1, 1);
 
     // Flat bottom; row 0 is narrower than a pixel centre (x0 = x1) and hands on nothing.
-    spans = scan(at(4, 0), at(0, 8), at(8, 8));
+    spans = scan(vertexAt(4, 0), vertexAt(0, 8), vertexAt(8, 8));
     ASSERT_EQ(spans.size(), 7u);
     EXPECT_EQ(spans[0].y, 1);
     EXPECT_EQ(spans[6].x0, 0);
     EXPECT_EQ(spans[6].x1, 8);
 
     // Zero height or zero area: nothing.
-    EXPECT_TRUE(scan(at(0, 3), at(5, 3), at(9, 3)).empty());
-    EXPECT_TRUE(scan(at(0, 0), at(5, 5), at(10, 10)).empty());
-    EXPECT_TRUE(scan(at(0, 0), at(5, std::nanf("")), at(10, 10)).size() <= 10u);
+    EXPECT_TRUE(scan(vertexAt(0, 3), vertexAt(5, 3), vertexAt(9, 3)).empty());
+    EXPECT_TRUE(scan(vertexAt(0, 0), vertexAt(5, 5), vertexAt(10, 10)).empty());
+    EXPECT_TRUE(scan(vertexAt(0, 0), vertexAt(5, std::nanf("")), vertexAt(10, 10)).size() <= 10u);
 }
 
 TEST(ScanConversion, EndRecordsCarryInterpolatedValues)
 {
     // u runs 0..10 across x, v 0..10 down y: at the row centre the edges hold the edge values.
-    std::vector<RecordedSpan> spans = scan(at(0, 0, 0, 0), at(10, 0, 10, 0), at(0, 10, 0, 10));
+    std::vector<RecordedSpan> spans = scan(vertexAt(0, 0, 0, 0), vertexAt(10, 0, 10, 0), vertexAt(0, 10, 0, 10));
     ASSERT_FALSE(spans.empty());
     for (const RecordedSpan& s : spans) {
         EXPECT_NEAR(s.left.v, s.y + 0.5f, 1e-4f);
@@ -108,7 +108,7 @@ TEST(ScanConversion, EndRecordsCarryInterpolatedValues)
     }
 
     EdgeInterpolator edge;
-    edge.setup(2, at(0, 0, 0, 0), at(4, 8, 8, 16));
+    edge.setup(2, vertexAt(0, 0, 0, 0), vertexAt(4, 8, 8, 16));
     EXPECT_EQ(edge.slope.x, 0.5f);
     EXPECT_EQ(edge.slope.y, 1.0f);
     EXPECT_EQ(edge.current.y, 2.5f);
@@ -121,7 +121,7 @@ TEST(ScanConversion, TrianglesSharingAnEdgeCoverTheirUnionExactlyOnce)
     const int size = 64;
     // A square whose diagonal runs through pixel centres, split along it.
     std::vector<int> grid(size * size);
-    ClipVertex a = at(0.5f, 0.5f), b = at(20.5f, 0.5f), c = at(20.5f, 20.5f), d = at(0.5f, 20.5f);
+    ClipVertex a = vertexAt(0.5f, 0.5f), b = vertexAt(20.5f, 0.5f), c = vertexAt(20.5f, 20.5f), d = vertexAt(0.5f, 20.5f);
     cover(grid, size, scan(a, b, c));
     cover(grid, size, scan(a, c, d));
     for (int y = 0; y < size; ++y) {
@@ -143,7 +143,7 @@ TEST(ScanConversion, TrianglesSharingAnEdgeCoverTheirUnionExactlyOnce)
                     x += jitter(random) * 0.5f;
                 if (j > 0 && j < cells)
                     y += jitter(random) * 0.5f;
-                lattice[j][i] = at(x, y);
+                lattice[j][i] = vertexAt(x, y);
             }
         }
         std::fill(grid.begin(), grid.end(), 0);

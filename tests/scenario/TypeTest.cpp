@@ -13,7 +13,7 @@ using namespace ketvm;
 
 namespace {
 
-TypePtr prim(PrimitiveKind kind)
+TypePtr typePrim(PrimitiveKind kind)
 {
     return makePrimitiveType(kind);
 }
@@ -24,7 +24,7 @@ TypePtr record(std::vector<RecordType::Member> members)
 }
 
 template<typename F>
-std::string vmError(F&& f)
+std::string typeVmError(F&& f)
 {
     try {
         f();
@@ -49,7 +49,7 @@ TEST(TypeTest, PrimitiveSizesAndReferences)
 
 TEST(TypeTest, RecordLayoutIsPackedWithoutPadding)
 {
-    auto type = record({ { "a", prim(PrimitiveKind::Int8) }, { "b", prim(PrimitiveKind::Int32) }, { "c", prim(PrimitiveKind::Int64) } });
+    auto type = record({ { "a", typePrim(PrimitiveKind::Int8) }, { "b", typePrim(PrimitiveKind::Int32) }, { "c", typePrim(PrimitiveKind::Int64) } });
     auto& r = static_cast<const RecordType&>(*type);
     EXPECT_EQ(r.size(), 13u);
     EXPECT_EQ(r.memberOffset(0), 0u);
@@ -59,30 +59,30 @@ TEST(TypeTest, RecordLayoutIsPackedWithoutPadding)
     EXPECT_EQ(r.memberIndexAt(4), 1u);
     EXPECT_EQ(r.memberIndexAt(12), 2u);
     EXPECT_EQ(r.memberIndexAt(13), 3u);
-    EXPECT_EQ(vmError([&] { r.memberOffset(3); }), "Invalid member index.");
-    EXPECT_EQ(vmError([&] { r.member(3); }), "Invalid member index.");
+    EXPECT_EQ(typeVmError([&] { r.memberOffset(3); }), "Invalid member index.");
+    EXPECT_EQ(typeVmError([&] { r.member(3); }), "Invalid member index.");
 }
 
 TEST(TypeTest, ZeroSizeMembersShareAnOffsetAndTheLastWins)
 {
-    TupleType tuple({ prim(PrimitiveKind::Int32), record({}), prim(PrimitiveKind::Int8) });
+    TupleType tuple({ typePrim(PrimitiveKind::Int32), record({}), typePrim(PrimitiveKind::Int8) });
     EXPECT_EQ(tuple.size(), 5u);
     EXPECT_EQ(tuple.memberOffset(1), 4u);
     EXPECT_EQ(tuple.memberOffset(2), 4u);
     EXPECT_EQ(tuple.memberIndexAt(4), 2u);
-    EXPECT_EQ(vmError([&] { tuple.memberType(3); }), "Tuple index out of range.");
+    EXPECT_EQ(typeVmError([&] { tuple.memberType(3); }), "Tuple index out of range.");
 }
 
 TEST(TypeTest, ArrayMembersAndUncheckedIndexAt)
 {
-    ArrayType array(prim(PrimitiveKind::Int16), 4);
+    ArrayType array(typePrim(PrimitiveKind::Int16), 4);
     EXPECT_EQ(array.size(), 8u);
     EXPECT_EQ(array.memberOffset(3), 6u);
     EXPECT_EQ(array.memberIndexAt(7), 3u);
     EXPECT_EQ(array.memberIndexAt(9), 4u);
-    EXPECT_EQ(vmError([&] { array.memberOffset(4); }), "Array index out of range.");
+    EXPECT_EQ(typeVmError([&] { array.memberOffset(4); }), "Array index out of range.");
 
-    ArrayType empty(prim(PrimitiveKind::ObjectRef), 0);
+    ArrayType empty(typePrim(PrimitiveKind::ObjectRef), 0);
     EXPECT_EQ(empty.size(), 0u);
     EXPECT_EQ(empty.memberCount(), 0u);
     EXPECT_TRUE(empty.containsReference());
@@ -94,11 +94,11 @@ TEST(TypeTest, ArrayMembersAndUncheckedIndexAt)
 
 TEST(TypeTest, SizesBeyond32BitsAreRefused)
 {
-    auto big = makeArrayType(prim(PrimitiveKind::Int64), 0x0FFFFFFF);
+    auto big = makeArrayType(typePrim(PrimitiveKind::Int64), 0x0FFFFFFF);
     EXPECT_EQ(big->size(), 0x7FFFFFF8u);
-    EXPECT_EQ(vmError([&] { ArrayType(prim(PrimitiveKind::Int64), 0x20000000); }), "Type is too large.");
-    EXPECT_EQ(vmError([&] { TupleType({ big, big }); }), "(no error)");
-    EXPECT_EQ(vmError([&] { TupleType({ big, big, big }); }), "Type is too large.");
+    EXPECT_EQ(typeVmError([&] { ArrayType(typePrim(PrimitiveKind::Int64), 0x20000000); }), "Type is too large.");
+    EXPECT_EQ(typeVmError([&] { TupleType({ big, big }); }), "(no error)");
+    EXPECT_EQ(typeVmError([&] { TupleType({ big, big, big }); }), "Type is too large.");
 }
 
 TEST(TypeTest, NullMembersAreInvalidArguments)
@@ -110,10 +110,10 @@ TEST(TypeTest, NullMembersAreInvalidArguments)
 
 TEST(TypeTest, StructuralEquality)
 {
-    auto i8 = prim(PrimitiveKind::Int8);
-    auto i32 = prim(PrimitiveKind::Int32);
+    auto i8 = typePrim(PrimitiveKind::Int8);
+    auto i32 = typePrim(PrimitiveKind::Int32);
     auto ab = record({ { "a", i8 }, { "b", i32 } });
-    EXPECT_TRUE(ab->equals(record({ { "a", prim(PrimitiveKind::Int8) }, { "b", i32 } }).get()));
+    EXPECT_TRUE(ab->equals(record({ { "a", typePrim(PrimitiveKind::Int8) }, { "b", i32 } }).get()));
     EXPECT_FALSE(ab->equals(record({ { "a", i8 }, { "c", i32 } }).get()));
     EXPECT_FALSE(ab->equals(record({ { "b", i32 }, { "a", i8 } }).get()));
     EXPECT_FALSE(ab->equals(nullptr));
@@ -124,15 +124,15 @@ TEST(TypeTest, StructuralEquality)
 
 TEST(TypeTest, ContainsReferenceFollowsTheMembers)
 {
-    EXPECT_TRUE(ArrayType(prim(PrimitiveKind::ObjectRef), 3).containsReference());
-    EXPECT_TRUE(record({ { "r", prim(PrimitiveKind::StorageRef) } })->containsReference());
-    EXPECT_FALSE(record({ { "c", prim(PrimitiveKind::CodeAddress) } })->containsReference());
-    EXPECT_TRUE(TupleType({ prim(PrimitiveKind::Int8), makeArrayType(prim(PrimitiveKind::ObjectRef), 1) }).containsReference());
+    EXPECT_TRUE(ArrayType(typePrim(PrimitiveKind::ObjectRef), 3).containsReference());
+    EXPECT_TRUE(record({ { "r", typePrim(PrimitiveKind::StorageRef) } })->containsReference());
+    EXPECT_FALSE(record({ { "c", typePrim(PrimitiveKind::CodeAddress) } })->containsReference());
+    EXPECT_TRUE(TupleType({ typePrim(PrimitiveKind::Int8), makeArrayType(typePrim(PrimitiveKind::ObjectRef), 1) }).containsReference());
 }
 
 TEST(TypeTest, RecordNamesNeedNotBeDistinct)
 {
-    auto type = record({ { "x", prim(PrimitiveKind::Int8) }, { "x", prim(PrimitiveKind::Int32) } });
+    auto type = record({ { "x", typePrim(PrimitiveKind::Int8) }, { "x", typePrim(PrimitiveKind::Int32) } });
     auto& r = static_cast<const RecordType&>(*type);
     EXPECT_EQ(r.memberIndexByName("x"), 0u);
     EXPECT_EQ(r.memberIndexByName("y"), 2u);
@@ -141,12 +141,12 @@ TEST(TypeTest, RecordNamesNeedNotBeDistinct)
 TEST(TypeTest, ManagerRegistration)
 {
     TypeManager manager;
-    auto a = record({ { "v", prim(PrimitiveKind::Int32) } });
-    auto copy = record({ { "v", prim(PrimitiveKind::Int32) } });
+    auto a = record({ { "v", typePrim(PrimitiveKind::Int32) } });
+    auto copy = record({ { "v", typePrim(PrimitiveKind::Int32) } });
     EXPECT_EQ(manager.registerType(a, "A"), 0u);
-    EXPECT_EQ(vmError([&] { manager.registerType(a, "Other"); }), "Type is already registered.");
-    EXPECT_EQ(vmError([&] { manager.registerType(copy, "A"); }), "Type name duplicated.");
-    EXPECT_EQ(vmError([&] { manager.registerType(nullptr); }), "Null type pointer.");
+    EXPECT_EQ(typeVmError([&] { manager.registerType(a, "Other"); }), "Type is already registered.");
+    EXPECT_EQ(typeVmError([&] { manager.registerType(copy, "A"); }), "Type name duplicated.");
+    EXPECT_EQ(typeVmError([&] { manager.registerType(nullptr); }), "Null type pointer.");
     EXPECT_EQ(manager.typeCount(), 1u);
     EXPECT_EQ(manager.registerType(copy), 1u);
 
@@ -154,6 +154,6 @@ TEST(TypeTest, ManagerRegistration)
     EXPECT_EQ(manager.nameOf(a.get()), "A");
     EXPECT_EQ(manager.nameOf(copy.get()), "");
     EXPECT_EQ(manager.typeAt(1), copy);
-    EXPECT_EQ(vmError([&] { manager.typeAt(2); }), "Invalid type index.");
-    EXPECT_EQ(vmError([&] { manager.typeByName("B"); }), "Invalid type name.");
+    EXPECT_EQ(typeVmError([&] { manager.typeAt(2); }), "Invalid type index.");
+    EXPECT_EQ(typeVmError([&] { manager.typeByName("B"); }), "Invalid type name.");
 }

@@ -17,9 +17,9 @@ namespace {
 
 using E = ExpressionAssembler;
 
-constexpr uint32_t kInt8 = 0, kInt16 = 1, kInt32 = 2, kObjectRef = 6, kCodeAddress = 8;
+constexpr uint32_t kVmInt8 = 0, kVmInt16 = 1, kVmInt32 = 2, kVmObjectRef = 6, kVmCodeAddress = 8;
 
-TypePtr prim(PrimitiveKind kind)
+TypePtr vmPrim(PrimitiveKind kind)
 {
     return makePrimitiveType(kind);
 }
@@ -46,15 +46,15 @@ struct ObjectFixture {
     static void addTypes(VmRunner& vm)
     {
         vm.addType(std::make_shared<RecordType>(std::vector<RecordType::Member> {
-                       { "a", prim(PrimitiveKind::Int8) }, { "b", prim(PrimitiveKind::Int16) }, { "c", prim(PrimitiveKind::Int32) },
-                       { "d", prim(PrimitiveKind::Int64) }, { "e", prim(PrimitiveKind::Float) }, { "f", prim(PrimitiveKind::Double) },
-                       { "g", prim(PrimitiveKind::ObjectRef) }, { "h", prim(PrimitiveKind::StorageRef) },
-                       { "i", prim(PrimitiveKind::CodeAddress) } }),
+                       { "a", vmPrim(PrimitiveKind::Int8) }, { "b", vmPrim(PrimitiveKind::Int16) }, { "c", vmPrim(PrimitiveKind::Int32) },
+                       { "d", vmPrim(PrimitiveKind::Int64) }, { "e", vmPrim(PrimitiveKind::Float) }, { "f", vmPrim(PrimitiveKind::Double) },
+                       { "g", vmPrim(PrimitiveKind::ObjectRef) }, { "h", vmPrim(PrimitiveKind::StorageRef) },
+                       { "i", vmPrim(PrimitiveKind::CodeAddress) } }),
             "Vars");
-        vm.addType(std::make_shared<TupleType>(std::vector<TypePtr> { prim(PrimitiveKind::Int32), prim(PrimitiveKind::Double) }));
+        vm.addType(std::make_shared<TupleType>(std::vector<TypePtr> { vmPrim(PrimitiveKind::Int32), vmPrim(PrimitiveKind::Double) }));
         vm.addType(std::make_shared<RecordType>(std::vector<RecordType::Member> {
-            { "flag", prim(PrimitiveKind::Int8) }, { "n", prim(PrimitiveKind::Int32) } }));
-        vm.addType(makeArrayType(prim(PrimitiveKind::Int32), 3));
+            { "flag", vmPrim(PrimitiveKind::Int8) }, { "n", vmPrim(PrimitiveKind::Int32) } }));
+        vm.addType(makeArrayType(vmPrim(PrimitiveKind::Int32), 3));
     }
 
     Reference member(uint32_t i) const
@@ -128,7 +128,7 @@ TEST(VmObjectTest, LoadsAndStoresThroughReferences)
         { "last array element stored and loaded",
             [](E& e) { e.newObject(kInt32x3).dup().toReference().element(2).pushInt(7).storeI32().toReference().element(2).loadI32(); },
             "i32:7" },
-        { "int32 load of an int16 element", [](E& e) { e.pushInt(2).newArray(kInt16).toReference().element(1).loadI32(); }, "", "Primitive type mismatch." },
+        { "int32 load of an int16 element", [](E& e) { e.pushInt(2).newArray(kVmInt16).toReference().element(1).loadI32(); }, "", "Primitive type mismatch." },
         { "flag on an int32 member", [](E& e) { e.presetReference(0).setMemberFlag(2); }, "", "Primitive type mismatch." },
         { "preset index 4", [](E& e) { e.pushPreset(4); }, "", "Invalid preset object index." },
         { "reference to a null preset", [](E& e) { e.presetReference(2); }, "", "Null object reference." },
@@ -141,7 +141,7 @@ TEST(VmObjectTest, LoadsAndStoresThroughReferences)
 TEST(VmObjectTest, ObjectsAreReleasedWithTheirLastReference)
 {
     ObjectFixture f;
-    ObjectRef probe = ObjectRef::adopt(Object::create(prim(PrimitiveKind::Int32)));
+    ObjectRef probe = ObjectRef::adopt(Object::create(vmPrim(PrimitiveKind::Int32)));
     f.member(6).asObject().set(probe.get());
     EXPECT_EQ(probe->refCount(), 2);
 
@@ -176,7 +176,7 @@ TEST(VmObjectTest, ObjectsAreReleasedWithTheirLastReference)
 TEST(VmObjectTest, CloneIsShallow)
 {
     ObjectFixture f;
-    ObjectRef probe = ObjectRef::adopt(Object::create(prim(PrimitiveKind::Int32)));
+    ObjectRef probe = ObjectRef::adopt(Object::create(vmPrim(PrimitiveKind::Int32)));
     f.member(6).asObject().set(probe.get());
     f.member(2).asInt32().set(5);
     ASSERT_EQ(f.run([](E& e) {
@@ -193,8 +193,8 @@ TEST(VmObjectTest, CloneIsShallow)
 TEST(VmObjectTest, BlockCopy)
 {
     ObjectFixture f;
-    ObjectRef oldHeld = ObjectRef::adopt(Object::create(prim(PrimitiveKind::Int32)));
-    ObjectRef newHeld = ObjectRef::adopt(Object::create(prim(PrimitiveKind::Int32)));
+    ObjectRef oldHeld = ObjectRef::adopt(Object::create(vmPrim(PrimitiveKind::Int32)));
+    ObjectRef newHeld = ObjectRef::adopt(Object::create(vmPrim(PrimitiveKind::Int32)));
     f.member(6).asObject().set(oldHeld.get());
     f.member(2).asInt32().set(31);
 
@@ -230,26 +230,26 @@ TEST(VmObjectTest, BlockCopy)
 TEST(VmObjectTest, ArrayInstructions)
 {
     expectObjectCases({
-        { "new array", [](E& e) { e.pushInt(4).newArray(kInt16).dup().arrayLength(); }, "obj i32:4" },
-        { "new array negative", [](E& e) { e.pushInt(-1).newArray(kInt16); }, "", "Invalid newcount range." },
+        { "new array", [](E& e) { e.pushInt(4).newArray(kVmInt16).dup().arrayLength(); }, "obj i32:4" },
+        { "new array negative", [](E& e) { e.pushInt(-1).newArray(kVmInt16); }, "", "Invalid newcount range." },
         { "new array type index", [](E& e) { e.pushInt(1).newArray(99); }, "", "Invalid type index." },
-        { "new array of a float count", [](E& e) { e.pushF32(1).newArray(kInt8); }, "", "Type mismatch." },
-        { "new array too large", [](E& e) { e.pushInt(0x7fffffff).newArray(kObjectRef); }, "", "Object is too large." },
-        { "concatenate", [](E& e) { e.pushString8(kInt8, "ab").pushString8(kInt8, "cd").concat().pushString8(kInt8, "abcd").compareArrays(); }, "i32:0" },
-        { "concatenate length", [](E& e) { e.pushString8(kInt8, "ab").pushString8(kInt8, "cde").concat().arrayLength(); }, "i32:5" },
+        { "new array of a float count", [](E& e) { e.pushF32(1).newArray(kVmInt8); }, "", "Type mismatch." },
+        { "new array too large", [](E& e) { e.pushInt(0x7fffffff).newArray(kVmObjectRef); }, "", "Object is too large." },
+        { "concatenate", [](E& e) { e.pushString8(kVmInt8, "ab").pushString8(kVmInt8, "cd").concat().pushString8(kVmInt8, "abcd").compareArrays(); }, "i32:0" },
+        { "concatenate length", [](E& e) { e.pushString8(kVmInt8, "ab").pushString8(kVmInt8, "cde").concat().arrayLength(); }, "i32:5" },
         { "null then array is a new array",
-            [](E& e) { e.pushString8(kInt8, "xyz").dup().pushNull().swap().concat().dup().pick(2).eqObject().swap().arrayLength(); },
+            [](E& e) { e.pushString8(kVmInt8, "xyz").dup().pushNull().swap().concat().dup().pick(2).eqObject().swap().arrayLength(); },
             "obj i32:0 i32:3" },
         { "two nulls", [](E& e) { e.pushNull().pushNull().concat(); }, "obj:null" },
-        { "int8 and int16 strings", [](E& e) { e.pushString8(kInt8, "a").pushString(kInt16, U"a", 2).concat(); }, "", "Element type mismatched." },
-        { "concatenate a record", [](E& e) { e.pushString8(kInt8, "a").newObject(kFlagged).concat(); }, "", "Operand is not a array type." },
+        { "int8 and int16 strings", [](E& e) { e.pushString8(kVmInt8, "a").pushString(kVmInt16, U"a", 2).concat(); }, "", "Element type mismatched." },
+        { "concatenate a record", [](E& e) { e.pushString8(kVmInt8, "a").newObject(kFlagged).concat(); }, "", "Operand is not a array type." },
         { "concatenate an int", [](E& e) { e.pushNull().pushInt(1).concat(); }, "", "Type mismatch." },
         { "resize grows with zeros",
-            [](E& e) { e.pushString8(kInt8, "ab").pushInt(5).resize().dup().arrayLength().swap().toReference().element(4).loadI8(); },
+            [](E& e) { e.pushString8(kVmInt8, "ab").pushInt(5).resize().dup().arrayLength().swap().toReference().element(4).loadI8(); },
             "i32:5 i32:0" },
-        { "resize keeps the elements", [](E& e) { e.pushString8(kInt8, "ab").pushInt(5).resize().toReference().element(1).loadI8(); }, "i32:98" },
-        { "resize to 0 is an empty array", [](E& e) { e.pushString8(kInt8, "ab").pushInt(0).resize().dup().arrayLength(); }, "obj i32:0" },
-        { "resize to -1", [](E& e) { e.pushString8(kInt8, "ab").pushInt(-1).resize(); }, "", "Invalid newcount range." },
+        { "resize keeps the elements", [](E& e) { e.pushString8(kVmInt8, "ab").pushInt(5).resize().toReference().element(1).loadI8(); }, "i32:98" },
+        { "resize to 0 is an empty array", [](E& e) { e.pushString8(kVmInt8, "ab").pushInt(0).resize().dup().arrayLength(); }, "obj i32:0" },
+        { "resize to -1", [](E& e) { e.pushString8(kVmInt8, "ab").pushInt(-1).resize(); }, "", "Invalid newcount range." },
         { "resize null", [](E& e) { e.pushNull().pushInt(1).resize(); }, "", "Null object reference" },
         { "resize a record", [](E& e) { e.newObject(kFlagged).pushInt(1).resize(); }, "", "Operand is not a array type." },
         { "length of null", [](E& e) { e.pushNull().arrayLength(); }, "i32:0" },
@@ -267,10 +267,10 @@ TEST(VmObjectTest, ArrayComparison)
             e.compareArrays();
         };
     };
-    auto s8 = [](std::string text) { return [text](E& e) { e.pushString8(kInt8, text); }; };
+    auto s8 = [](std::string text) { return [text](E& e) { e.pushString8(kVmInt8, text); }; };
     auto null = [](E& e) { e.pushNull(); };
     auto ints = [](std::vector<uint8_t> bytes) {
-        return [bytes](E& e) { e.pushConstantArray(kInt32, static_cast<uint32_t>(bytes.size() / 4), bytes); };
+        return [bytes](E& e) { e.pushConstantArray(kVmInt32, static_cast<uint32_t>(bytes.size() / 4), bytes); };
     };
     auto doubles = [](double x) {
         return [x](E& e) {
@@ -293,7 +293,7 @@ TEST(VmObjectTest, ArrayComparison)
         { "doubles", compare(doubles(-1.0), doubles(1.0)), "i32:-1" },
         { "kinds differ", compare(s8("a"), ints({ 1, 0, 0, 0 })), "", "Compared types mismatched." },
         { "records", [](E& e) { e.pushNull().pushInt(2).newArray(kFlagged).compareArrays(); }, "", "Element of array is not a primitive type." },
-        { "code addresses", [](E& e) { e.pushInt(1).newArray(kCodeAddress).pushInt(1).newArray(kCodeAddress).compareArrays(); }, "",
+        { "code addresses", [](E& e) { e.pushInt(1).newArray(kVmCodeAddress).pushInt(1).newArray(kVmCodeAddress).compareArrays(); }, "",
             "Uncomparable primitive type." },
         { "a record operand", [](E& e) { e.newObject(kFlagged).pushNull().compareArrays(); }, "", "Operand is not a array type." },
     });
@@ -302,10 +302,10 @@ TEST(VmObjectTest, ArrayComparison)
 TEST(VmObjectTest, ArrayResultsCountWhatTheyHold)
 {
     ObjectFixture f;
-    ObjectRef probe = ObjectRef::adopt(Object::create(prim(PrimitiveKind::Int32)));
+    ObjectRef probe = ObjectRef::adopt(Object::create(vmPrim(PrimitiveKind::Int32)));
     f.vm.setPreset(1, probe);
     // Two arrays of one object reference each, both holding the probe, concatenated and resized.
-    auto arrayHoldingProbe = [](E& e) { e.pushInt(1).newArray(kObjectRef).dup().toReference().element(0).pushPreset(1).storeObject(); };
+    auto arrayHoldingProbe = [](E& e) { e.pushInt(1).newArray(kVmObjectRef).dup().toReference().element(0).pushPreset(1).storeObject(); };
     ASSERT_EQ(f.run([&](E& e) {
         arrayHoldingProbe(e);
         arrayHoldingProbe(e);

@@ -29,7 +29,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct Recorder : ruvo::core::ChangeListener, ruvo::core::ActionListener {
+struct ButtonRecorder : ruvo::core::ChangeListener, ruvo::core::ActionListener {
     Log log;
     void stateChanged(const ruvo::core::ChangeEvent& e) override
     {
@@ -46,7 +46,7 @@ class Buttons : public ::testing::Test {
 protected:
     std::shared_ptr<FakeScreen2D> screen = std::make_shared<FakeScreen2D>(200, 100);
     ComponentPtr<ScreenInputComponent> root = makeComponent<ScreenInputComponent>(screen);
-    Recorder rec;
+    ButtonRecorder rec;
 
     void SetUp() override
     {
@@ -188,7 +188,7 @@ TEST_F(Buttons, RadioGroupSelectsOnRelease)
 {
     ButtonGroup group;
     group.setSelectionEventId(7);
-    Recorder groupRec;
+    ButtonRecorder groupRec;
     group.addChangeListener(&groupRec);
     auto r0 = button<RadioButton>(0);
     auto r1 = button<RadioButton>(50);
@@ -222,7 +222,7 @@ TEST_F(Buttons, GroupIndexesFollowInsertAndRemove)
     ButtonGroup group;
     group.setHotEventId(3);
     group.setReportsHot(true);
-    Recorder groupRec;
+    ButtonRecorder groupRec;
     group.addChangeListener(&groupRec);
     auto a = button<RadioButton>(0);
     auto b = button<RadioButton>(50);
@@ -271,7 +271,7 @@ TEST_F(Buttons, RepeaterRepeatsWhileHeld)
     ruvo::core::GlobalTimerTaskManager::getInstance().process();
     auto b = button<PushButton>(10);
     ButtonRepeater repeater;
-    Recorder actions;
+    ButtonRecorder actions;
     repeater.setButton(b.get());
     repeater.addActionListener(&actions);
     repeater.setActionCommand(4, 0, 0);

@@ -24,7 +24,7 @@ using gl::Matrix4;
 using image::Image;
 using test::ColorComponent;
 
-constexpr uint32_t kBackground = 0xFF808080;
+constexpr uint32_t kCompositorBackground = 0xFF808080;
 
 uint32_t argbAt(const Image& image, int x, int y) // image coordinates
 {
@@ -32,9 +32,9 @@ uint32_t argbAt(const Image& image, int x, int y) // image coordinates
     return uint32_t(p.a) << 24 | uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]);
 }
 
-uint32_t rgbAt(const Image& image, int x, int y) { return argbAt(image, x, y) & 0xFFFFFF; }
+uint32_t compositorRgbAt(const Image& image, int x, int y) { return argbAt(image, x, y) & 0xFFFFFF; }
 
-Matrix4 affine(float a, float b, float c, float d, float e, float f)
+Matrix4 compositorAffine(float a, float b, float c, float d, float e, float f)
 {
     Matrix4 m;
     m.setIdentity();
@@ -66,7 +66,7 @@ ComponentPtr<ImageDrawComponent> addRotatedImage(Component& root)
     c->setVisible(true);
     c->setImage(image);
     double r = 0.6;
-    c->setTransform(affine(float(2 * std::cos(r)), float(2 * std::sin(r)), float(-2 * std::sin(r)), float(2 * std::cos(r)), 14, 3));
+    c->setTransform(compositorAffine(float(2 * std::cos(r)), float(2 * std::sin(r)), float(-2 * std::sin(r)), float(2 * std::cos(r)), 14, 3));
     c->setPosition(2, 1);
     c->applyDeferredChanges();
     return c;
@@ -75,7 +75,7 @@ ComponentPtr<ImageDrawComponent> addRotatedImage(Component& root)
 std::shared_ptr<Image> backgroundTarget(int width, int height)
 {
     std::shared_ptr<Image> target = image::createImageBRGB(width, height);
-    image::setRect(target.get(), 0, 0, width, height, kBackground);
+    image::setRect(target.get(), 0, 0, width, height, kCompositorBackground);
     return target;
 }
 
@@ -114,8 +114,8 @@ TEST(ComponentCompositor, OutputEqualsDrawingTheChildrenDirectly)
                 ASSERT_NEAR(d.c[k], c.c[k], 1) << x << "," << y;
         }
     }
-    EXPECT_EQ(rgbAt(*composed, 10, 10), 0x00FF00u);
-    EXPECT_EQ(rgbAt(*composed, 38, 38), kBackground & 0xFFFFFF);
+    EXPECT_EQ(compositorRgbAt(*composed, 10, 10), 0x00FF00u);
+    EXPECT_EQ(compositorRgbAt(*composed, 38, 38), kCompositorBackground & 0xFFFFFF);
 }
 
 TEST(ComponentCompositor, OpaqueCoverMakesAnRgbBitmapAndHidingItRepaintsAllInArgb)
@@ -131,7 +131,7 @@ TEST(ComponentCompositor, OpaqueCoverMakesAnRgbBitmapAndHidingItRepaintsAllInArg
     compositor.setComponent(root.get());
     compositor.compose();
     EXPECT_EQ(compositor.getImage()->format(), image::PixelFormat::BRGB);
-    EXPECT_EQ(rgbAt(*compositor.getImage(), 5, 5), 0x00FF00u);
+    EXPECT_EQ(compositorRgbAt(*compositor.getImage(), 5, 5), 0x00FF00u);
 
     // Nothing dirty: nothing is painted.
     log.clear();
@@ -201,7 +201,7 @@ TEST(ComponentCompositor, DepthTestedChildSurvivesMovingFartherAway)
     image::setRect(image.get(), 0, 0, 4, 4, 0xFF123456);
     child->setImage(image);
     child->setDepthTest(true);
-    Matrix4 m = affine(1, 0, 0, 1, 0, 0);
+    Matrix4 m = compositorAffine(1, 0, 0, 1, 0, 0);
     m(3, 2) = 0.5f;
     child->setTransform(m);
     child->applyDeferredChanges();

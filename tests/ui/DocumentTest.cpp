@@ -14,7 +14,7 @@ using namespace ruvo::textlayout::test;
 
 namespace {
 
-const FixedMetricMeasurer s_font;
+const FixedMetricMeasurer s_documentFont;
 
 std::u16string repeated(char16_t character, int count)
 {
@@ -44,7 +44,7 @@ TEST(Document, EmptyParagraphIsOneVisualLine)
 TEST(Document, AutoWidthKeeps400WhenNoLastLineIsShort)
 {
     Document document;
-    appendText(document, repeated(u'あ', 33), s_font); // 400 + 128 pixels
+    appendText(document, repeated(u'あ', 33), s_documentFont); // 400 + 128 pixels
     document.layoutLogicalLines();
     document.chooseAutoWidth();
     EXPECT_EQ(document.autoWidth(), 400);
@@ -65,7 +65,7 @@ TEST(Document, AutoWidthChoice)
     };
     for (auto& c : cases) {
         Document document;
-        appendText(document, repeated(u'あ', c.characters), s_font);
+        appendText(document, repeated(u'あ', c.characters), s_documentFont);
         document.layoutLogicalLines();
         document.chooseAutoWidth();
         EXPECT_EQ(document.autoWidth(), c.expected) << c.characters;
@@ -75,7 +75,7 @@ TEST(Document, AutoWidthChoice)
 TEST(Document, ContentWidthAfterAutoWidth)
 {
     Document document;
-    appendText(document, u"あいう\nあ", s_font);
+    appendText(document, u"あいう\nあ", s_documentFont);
     document.relayout();
     EXPECT_EQ(document.autoWidth(), 48);
     EXPECT_EQ(document.getLayoutWidth(), 48);
@@ -90,7 +90,7 @@ TEST(Document, VisualLineQueries)
     document.setDefaultLineBox(16, 14);
     document.setLineMode(LineMode { .align = LineMode::Start, .paragraphSpacing = 6 });
     document.clear();
-    appendText(document, u"あいうえお\n\nかき", s_font);
+    appendText(document, u"あいうえお\n\nかき", s_documentFont);
     document.setWrapWidth(48);
     document.relayout();
     // Paragraph 0: "あいう" "えお"; paragraph 1: empty; paragraph 2: "かき".
@@ -116,14 +116,14 @@ TEST(Document, VisualLineQueries)
 TEST(Document, RelayoutAfterInsertingText)
 {
     Document document;
-    appendText(document, u"あいうえお\nかきく", s_font);
+    appendText(document, u"あいうえお\nかきく", s_documentFont);
     document.setWrapWidth(48);
     document.relayout();
     EXPECT_EQ(visualLineTexts(document, 1), (std::vector<std::u32string> { U"かきく" }));
     auto firstLayout = document.layoutedLines()[0];
     auto secondLayout = document.layoutedLines()[1];
 
-    appendText(document, u"けこさ", s_font);
+    appendText(document, u"けこさ", s_documentFont);
     document.relayout();
     // The paragraph whose inlines changed is laid out again; the other keeps its layout.
     EXPECT_EQ(document.layoutedLines()[0], firstLayout);
@@ -141,7 +141,7 @@ TEST(Document, RelayoutAfterInsertingText)
 TEST(Document, EqualInlineCountKeepsTheOldClasses)
 {
     Document document;
-    auto inlines = appendText(document, u"あ", s_font);
+    auto inlines = appendText(document, u"あ", s_documentFont);
     document.relayout();
     EXPECT_EQ(document.layoutedLines()[0]->item(0).breakClass, 17);
     inlines[0]->code = u'「';
@@ -152,7 +152,7 @@ TEST(Document, EqualInlineCountKeepsTheOldClasses)
 TEST(Document, AutoIndentCarriesIntoTheNextParagraph)
 {
     Document document;
-    appendText(document, u"「\x1Fあ\nいうえおかき", s_font);
+    appendText(document, u"「\x1Fあ\nいうえおかき", s_documentFont);
     document.setWrapWidth(64);
     document.setCurrentLineMode(LineMode { .align = LineMode::Start });
     document.relayout();

@@ -21,20 +21,20 @@ namespace {
 using gl::Matrix4;
 using image::Image;
 
-constexpr uint32_t kBackground = 0xFF102030;
+constexpr uint32_t kDrawBackground = 0xFF102030;
 
-uint32_t texelColor(int x, int y) { return 0xFF000000u | uint32_t(0x40 + x * 9) << 16 | uint32_t(0x30 + y * 11) << 8 | 0x99u; }
+uint32_t drawTexelColor(int x, int y) { return 0xFF000000u | uint32_t(0x40 + x * 9) << 16 | uint32_t(0x30 + y * 11) << 8 | 0x99u; }
 
 std::shared_ptr<Image> makeRgb(int width, int height)
 {
     std::shared_ptr<Image> image = image::createImageBRGB(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image::setRect(image.get(), x, y, 1, 1, texelColor(x, y));
+            image::setRect(image.get(), x, y, 1, 1, drawTexelColor(x, y));
     return image;
 }
 
-uint32_t rgbAt(const Image& image, int x, int y)
+uint32_t drawRgbAt(const Image& image, int x, int y)
 {
     test::Pixel p = test::readPixel(image, x, y);
     return uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]);
@@ -89,14 +89,14 @@ TEST(ImageDrawComponent, IdentityPlacedImageReproducesItsPixels)
     EXPECT_TRUE(component->isIdentityTransform());
 
     std::shared_ptr<Image> target = image::createImageBRGB(16, 12);
-    image::setRect(target.get(), 0, 0, 16, 12, kBackground);
+    image::setRect(target.get(), 0, 0, 16, 12, kDrawBackground);
     screen2d::Canvas canvas(target);
     root->paintTree(canvas);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 16; ++x) {
             int sx = x - 2, sy = y - 1; // buffer pixel of the source
             bool inside = sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
-            ASSERT_EQ(rgbAt(*target, x, y), (inside ? texelColor(sx, sy) : kBackground) & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(drawRgbAt(*target, x, y), (inside ? drawTexelColor(sx, sy) : kDrawBackground) & 0xFFFFFF) << x << "," << y;
         }
     }
 }
@@ -118,10 +118,10 @@ TEST(ImageDrawComponent, RotatedAndProjectedComponentsMatchTheReference)
         component->setTransform(m);
         component->applyDeferredChanges();
         std::shared_ptr<Image> target = image::createImageBRGB(32, 28);
-        image::setRect(target.get(), 0, 0, 32, 28, kBackground);
+        image::setRect(target.get(), 0, 0, 32, 28, kDrawBackground);
         screen2d::Canvas canvas(target);
         root->paintTree(canvas);
-        test::ReferenceComparison r = test::compareWithReference(*target, *source, m, { 0, 0, 8, 6 }, kBackground);
+        test::ReferenceComparison r = test::compareWithReference(*target, *source, m, { 0, 0, 8, 6 }, kDrawBackground);
         EXPECT_EQ(r.mismatches, 0) << r.firstMismatch;
         EXPECT_GT(r.drawn, 40);
     }
@@ -383,8 +383,8 @@ TEST(ImageDrawComponent, DepthTestedImagesKeepTheNearerOneWhicheverIsInFront)
     screen2d::Canvas canvas(target);
     root->paintTree(canvas);
     EXPECT_TRUE(canvas.isDepthCleared());
-    EXPECT_EQ(rgbAt(*target, 3, 3), texelColor(3, 3) & 0xFFFFFF);
-    EXPECT_EQ(rgbAt(*target, 5, 5), 0xFF0000u);
+    EXPECT_EQ(drawRgbAt(*target, 3, 3), drawTexelColor(3, 3) & 0xFFFFFF);
+    EXPECT_EQ(drawRgbAt(*target, 5, 5), 0xFF0000u);
 }
 
 }

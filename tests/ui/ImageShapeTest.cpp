@@ -20,7 +20,7 @@ using ruvo::image::Image;
 
 namespace {
 
-uint32_t pixel(const Image& image, int x, int y)
+uint32_t shapePixel(const Image& image, int x, int y)
 {
     uint32_t value;
     std::memcpy(&value, image.pixelAddress(x, y), 4);
@@ -46,13 +46,13 @@ const std::map<char, uint32_t> s_colors = { { 'a', 0xFF000001 }, { 'b', 0xFF0000
     { 'd', 0xFF000004 }, { 'T', 0xFF000005 }, { 'L', 0xFF000006 }, { 'R', 0xFF000007 }, { 'B', 0xFF000008 },
     { 'C', 0xFF000009 }, { 'S', 0xFF00000A } };
 
-std::vector<std::string> picture(const Image& image)
+std::vector<std::string> shapePicture(const Image& image)
 {
     std::vector<std::string> rows;
     for (int y = 0; y < image.height(); ++y) {
         std::string row;
         for (int x = 0; x < image.width(); ++x) {
-            uint32_t p = pixel(image, x, y);
+            uint32_t p = shapePixel(image, x, y);
             char c = p == 0 ? '.' : '?';
             for (const auto& [letter, color] : s_colors)
                 if (color == p)
@@ -129,7 +129,7 @@ TEST_F(ImageShapeTest, TiledImageDrawsCornersEdgesAndRepeatedCentre)
     ASSERT_TRUE(shape);
     auto image = ruvo::image::createImageBARGB(11, 10, true);
     shape->draw(*image, Rect { 1, 1, 9, 8 }, 255);
-    EXPECT_EQ(pixel(*image, 1, 1), 0u) << "nothing is drawn before the images are acquired";
+    EXPECT_EQ(shapePixel(*image, 1, 1), 0u) << "nothing is drawn before the images are acquired";
 
     shape->acquireImages();
     EXPECT_EQ(shape->getMinWidth(), 4);
@@ -147,7 +147,7 @@ TEST_F(ImageShapeTest, TiledImageDrawsCornersEdgesAndRepeatedCentre)
         ".ccBBBBBdd.",
         "...........",
     };
-    EXPECT_EQ(picture(*image), expected);
+    EXPECT_EQ(shapePicture(*image), expected);
 
     const Rect rect { 1, 1, 9, 8 };
     EXPECT_FALSE(shape->hitTest(0, 1, rect));
@@ -163,7 +163,7 @@ TEST_F(ImageShapeTest, TiledImageDrawsCornersEdgesAndRepeatedCentre)
         ruvo::image::ImageClipScope clip(*image, 4, 0, 3, 10);
         shape->draw(*image, rect, 255);
     }
-    EXPECT_EQ(picture(*image)[4], "....CCC....");
+    EXPECT_EQ(shapePicture(*image)[4], "....CCC....");
     shape->releaseImages();
     EXPECT_EQ(shape->getMinWidth(), 0);
 }
@@ -176,9 +176,9 @@ TEST_F(ImageShapeTest, TiledImageWithAZeroStepDrawsItsBandOnce)
     shape->acquireImages();
     auto image = ruvo::image::createImageBARGB(12, 6, true);
     shape->draw(*image, Rect { 0, 0, 12, 6 }, 255);
-    EXPECT_EQ(picture(*image)[0], "aa........bb");
-    EXPECT_EQ(picture(*image)[2], "LL.CC.....RR");
-    EXPECT_EQ(picture(*image)[5], "ccBBB.....dd");
+    EXPECT_EQ(shapePicture(*image)[0], "aa........bb");
+    EXPECT_EQ(shapePicture(*image)[2], "LL.CC.....RR");
+    EXPECT_EQ(shapePicture(*image)[5], "ccBBB.....dd");
     // No modulo in the middle column: past the single centre tile nothing is hit.
     EXPECT_TRUE(shape->hitTest(3, 2, Rect { 0, 0, 12, 6 }));
     EXPECT_FALSE(shape->hitTest(5, 2, Rect { 0, 0, 12, 6 }));
@@ -193,7 +193,7 @@ TEST_F(ImageShapeTest, TiledImageWithAMissingPartDrawsNothingAndHitsEverywhere)
     shape->acquireImages();
     auto image = ruvo::image::createImageBARGB(9, 8, true);
     shape->draw(*image, Rect { 0, 0, 9, 8 }, 255);
-    EXPECT_EQ(pixel(*image, 0, 0), 0u);
+    EXPECT_EQ(shapePixel(*image, 0, 0), 0u);
     EXPECT_TRUE(shape->hitTest(3, 3, Rect { 0, 0, 9, 8 }));
     shape->releaseImages();
 
@@ -216,8 +216,8 @@ TEST_F(ImageShapeTest, SingleImageIsAlignedAndLoadedWhileUsed)
     auto image = ruvo::image::createImageBARGB(24, 6, true);
     const Rect rect { 0, 0, 24, 6 };
     shape->draw(*image, rect, 255);
-    EXPECT_EQ(picture(*image)[4], "..........S.SS..........");
-    EXPECT_EQ(picture(*image)[5], "..........SSSS..........");
+    EXPECT_EQ(shapePicture(*image)[4], "..........S.SS..........");
+    EXPECT_EQ(shapePicture(*image)[5], "..........SSSS..........");
     EXPECT_TRUE(shape->hitTest(10, 4, rect));
     EXPECT_FALSE(shape->hitTest(11, 4, rect));
     EXPECT_FALSE(shape->hitTest(9, 4, rect));

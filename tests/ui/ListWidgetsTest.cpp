@@ -31,7 +31,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct Recorder : ruvo::core::ChangeListener {
+struct ListRecorder : ruvo::core::ChangeListener {
     Log log;
     void stateChanged(const ruvo::core::ChangeEvent& e) override
     {
@@ -68,7 +68,7 @@ class ListWidgets : public ::testing::Test {
 protected:
     std::shared_ptr<FakeScreen2D> screen = std::make_shared<FakeScreen2D>(400, 300);
     ComponentPtr<ScreenInputComponent> root = makeComponent<ScreenInputComponent>(screen);
-    Recorder rec;
+    ListRecorder rec;
 
     void SetUp() override
     {

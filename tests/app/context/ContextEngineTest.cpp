@@ -73,9 +73,9 @@ Op::Operand text(uint8_t tag, const std::u16string& value, uint32_t stringType)
     });
 }
 
-class SpyCmd final : public UserCmd {
+class EngineSpyCmd final : public UserCmd {
 public:
-    explicit SpyCmd(std::u16string name) : UserCmd(std::move(name)) {}
+    explicit EngineSpyCmd(std::u16string name) : UserCmd(std::move(name)) {}
     void execute() override { ++runs; }
     int runs { 0 };
 };
@@ -362,7 +362,7 @@ TEST_F(ContextEngineTest, ContextCommands)
     // The spy stands in for the save window's "Save".
     Engine engine(path, [](InitChain& chain) { chain.replace(79, [](SystemContainer&) { return true; }); });
     ASSERT_TRUE(engine.ok);
-    auto save = std::make_shared<SpyCmd>(u"Save");
+    auto save = std::make_shared<EngineSpyCmd>(u"Save");
     engine.c.userCmdManager->add(save);
     engine.run();
     EXPECT_EQ(engine.c.decoder->state(), Decoder::Stopped);

@@ -14,9 +14,9 @@ using tyr::test::OptionNode;
 namespace {
 
 // A string setting of kind 3 with its own value.
-class TextItem final : public SettingItemString {
+class StoredTextItem final : public SettingItemString {
 public:
-    TextItem(std::u16string key, std::u16string value) : SettingItemString(std::move(key), u""), value(std::move(value)) {}
+    StoredTextItem(std::u16string key, std::u16string value) : SettingItemString(std::move(key), u""), value(std::move(value)) {}
     int32_t getUiKind() const override { return UiStringList; }
     std::u16string getString() const override { return value; }
     void setString(const std::u16string& v) override
@@ -138,9 +138,9 @@ TEST_F(UserSettingManagerTest, StringItemsAndPersistence)
         store.writeInt("Temporary", 9);
     }
     UserSettingManager manager;
-    auto stored = std::make_shared<TextItem>(u"Stored", u"start");
-    auto forced = std::make_shared<TextItem>(u"Forced", u"start");
-    auto same = std::make_shared<TextItem>(u"Same", u"start");
+    auto stored = std::make_shared<StoredTextItem>(u"Stored", u"start");
+    auto forced = std::make_shared<StoredTextItem>(u"Forced", u"start");
+    auto same = std::make_shared<StoredTextItem>(u"Same", u"start");
     auto temporary = std::make_shared<LevelItem>(u"Temporary", 1, false);
     for (SettingItemPtr item : std::vector<SettingItemPtr> { stored, forced, same, temporary })
         manager.addItem(item);

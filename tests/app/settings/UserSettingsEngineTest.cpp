@@ -35,9 +35,9 @@ constexpr int32_t kLayer = 5;
 constexpr int kOpacity = 10;
 
 // The whole init chain over a scenario file, without a window; the exit procedure runs when it goes.
-class Engine {
+class SettingsEngine {
 public:
-    explicit Engine(const std::string& path)
+    explicit SettingsEngine(const std::string& path)
     {
         c.reader = std::make_shared<VyrReader>();
         if (!c.reader->readFile(std::u16string(path.begin(), path.end())))
@@ -45,7 +45,7 @@ public:
         contributeAllSteps(chain);
         ok = c.initSystem(chain);
     }
-    ~Engine()
+    ~SettingsEngine()
     {
         if (ok)
             c.runExitProcedure();
@@ -131,7 +131,7 @@ TEST_F(UserSettingsEngineTest, ADeclaredSettingDrivesALayerAndComesBackNextRun)
         c.command(0xb9, { key(0), Op::intValue(1, 128) });
     });
     {
-        Engine engine(first);
+        SettingsEngine engine(first);
         ASSERT_TRUE(engine.ok);
         EXPECT_EQ(engine.c.userSettingManager->findItem(u"Alpha")->getIndex(), 255);
         engine.run();
@@ -139,7 +139,7 @@ TEST_F(UserSettingsEngineTest, ADeclaredSettingDrivesALayerAndComesBackNextRun)
     }
     std::string second = writeScenario("second.vyr5", {});
     {
-        Engine engine(second);
+        SettingsEngine engine(second);
         ASSERT_TRUE(engine.ok);
         SettingItemPtr alpha = engine.c.userSettingManager->findItem(u"Alpha");
         ASSERT_TRUE(alpha);
@@ -174,7 +174,7 @@ TEST_F(UserSettingsEngineTest, AnItemThatIsNotChangeableIsNeitherReadNorWritten)
             OptionNode::map({ { "Alpha",
                 OptionNode::map({ { "Changeable", OptionNode::integer(0) }, { "DefaultValue", OptionNode::integer(51) } }) } }) } });
     {
-        Engine engine(path);
+        SettingsEngine engine(path);
         ASSERT_TRUE(engine.ok);
         EXPECT_FALSE(engine.c.userSettingManager->findItem(u"Alpha"));
         engine.run();

@@ -18,12 +18,12 @@ using ruvo::imagecompo::RoutedEventArgs;
 
 namespace {
 
-constexpr int kLeftButton = 0x1; // MK_LBUTTON
-constexpr int kKeyA = 0x41;
-constexpr int kKeyB = 0x42;
+constexpr int kLayerLeftButton = 0x1; // MK_LBUTTON
+constexpr int kLayerKeyA = 0x41;
+constexpr int kLayerKeyB = 0x42;
 
 // Hears a routed list of the root, to see whether routing went past the layers.
-struct RootListener final : ruvo::imagecompo::RoutedMouseEventListener {
+struct LayerRootListener final : ruvo::imagecompo::RoutedMouseEventListener {
     void leftPressed(RoutedEventArgs&) override { ++presses; }
     int presses { 0 };
 };
@@ -63,7 +63,7 @@ struct LayerHarness {
     Op::Operand code(uint8_t tag, EventScenario::Label label) { return Op::codeAddress(tag, label); }
     void click(int32_t x, int32_t y)
     {
-        world.root->leftDown(x, y, kLeftButton, false);
+        world.root->leftDown(x, y, kLayerLeftButton, false);
         s.pump();
         world.root->leftUp(x, y, 0);
         s.pump();
@@ -91,7 +91,7 @@ struct LayerHarness {
     std::shared_ptr<LayerMouseEventSource> mouse;
     std::shared_ptr<LayerKeyEventSource> keys;
     std::unique_ptr<LayerEventCmdExecutor> executor;
-    RootListener rootListener;
+    LayerRootListener rootListener;
 };
 
 class LayerEventsTest : public ::testing::Test {
@@ -120,12 +120,12 @@ TEST_F(LayerEventsTest, ClickOnTheLayerRunsTheHandlerWithItsSixArguments)
 
     h.click(40, 45); // on layer 10, at (20, 25) in its coordinates
     EXPECT_EQ(s.var(8), 1);
-    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, 2, 20, 25, 0, kLeftButton }));
+    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, 2, 20, 25, 0, kLayerLeftButton }));
     EXPECT_EQ(h.rootListener.presses, 0); // the layer marked it handled
 
     h.click(27, 28); // on the child layer 11: bubbles to layer 10, in 10's coordinates
     EXPECT_EQ(s.var(8), 2);
-    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, 2, 7, 8, 0, kLeftButton }));
+    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, 2, 7, 8, 0, kLayerLeftButton }));
 
     h.world.root->wheel(30, 30, 0, -240);
     s.pump();
@@ -164,7 +164,7 @@ TEST_F(LayerEventsTest, PausedGameIgnoresMouseButQueuesKeys)
 {
     LayerHarness h([](LayerHarness& h) {
         h.s.command(0x1c0, { h.code(1, h.mouseHandler), Op::intValue(3, 10), Op::intValue(4, 2) });
-        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kKeyA) });
+        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kLayerKeyA) });
     });
     EventScenario& s = h.s;
     s.start();
@@ -173,13 +173,13 @@ TEST_F(LayerEventsTest, PausedGameIgnoresMouseButQueuesKeys)
     s.pump();
     h.click(30, 30);
     EXPECT_EQ(h.rootListener.presses, 1); // not marked: routing went on
-    h.key(kKeyA);
+    h.key(kLayerKeyA);
     EXPECT_EQ(s.events->queuedEventCount(), 1u);
     EXPECT_EQ(s.var(7), 0);
     h.pause->resume();
     s.pump();
     EXPECT_EQ(s.var(7), 1);
-    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kKeyA, 0, 0, 0, 0 }));
+    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kLayerKeyA, 0, 0, 0, 0 }));
     EXPECT_EQ(s.var(8), 0);
 }
 
@@ -200,7 +200,7 @@ TEST_F(LayerEventsTest, DeletingALayerRemovesItsHandlersOfBothSources)
     LayerHarness h([](LayerHarness& h) {
         h.s.command(0x1c0, { h.code(1, h.mouseHandler), Op::intValue(3, 10), Op::intValue(4, 2) });
         h.s.command(0x1c0, { h.code(1, h.mouseHandler), Op::intValue(3, 11), Op::intValue(4, 2) });
-        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kKeyA) });
+        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kLayerKeyA) });
         h.s.command(0x1c2, { h.code(1, h.commandHandler), Op::intValue(3, 10), h.s.text(4, "Basic.Enter") });
     });
     EventScenario& s = h.s;
@@ -216,33 +216,33 @@ TEST_F(LayerEventsTest, KeyCommandHandlerFollowsTheCurrentBinding)
 {
     ruvo::qiv::KeyCommandMap saved = ruvo::qiv::KeyCommandMap::getCurrent();
     ruvo::qiv::KeyCommandMap map;
-    map.addStroke(u"Test.Act", { kKeyA, 0, true });
+    map.addStroke(u"Test.Act", { kLayerKeyA, 0, true });
     ruvo::qiv::KeyCommandMap::setCurrent(map);
     LayerHarness h([](LayerHarness& h) {
         h.s.command(0x1c2, { h.code(1, h.commandHandler), Op::intValue(3, 10), h.s.text(4, "Test.Act") });
         // Without a layer operand the layer is -1, which does not exist here; an empty name adds nothing.
         h.s.command(0x1c2, { h.code(1, h.commandHandler), h.s.text(4, "Test.Act") });
-        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(4, kKeyA) });
+        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(4, kLayerKeyA) });
         h.s.command(0x1c2, { h.code(1, h.commandHandler), Op::intValue(3, 10), h.s.text(4, "") });
     });
     EventScenario& s = h.s;
     s.start();
     EXPECT_EQ(s.events->handlerCount(), 1u);
     h.world.layers->setFocusLayer(10);
-    h.key(kKeyA);
-    h.key(kKeyA, false); // the stroke acts on press only
+    h.key(kLayerKeyA);
+    h.key(kLayerKeyA, false); // the stroke acts on press only
     EXPECT_EQ(s.var(9), 1);
-    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kKeyA, 0, 0, 0, 0 }));
+    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kLayerKeyA, 0, 0, 0, 0 }));
 
     ruvo::qiv::KeyCommandMap rebound;
-    rebound.addStroke(u"Test.Act", { kKeyB, 0, false });
+    rebound.addStroke(u"Test.Act", { kLayerKeyB, 0, false });
     ruvo::qiv::KeyCommandMap::setCurrent(rebound);
-    h.key(kKeyA);
-    h.key(kKeyB);
+    h.key(kLayerKeyA);
+    h.key(kLayerKeyB);
     EXPECT_EQ(s.var(9), 1);
-    h.key(kKeyB, false);
+    h.key(kLayerKeyB, false);
     EXPECT_EQ(s.var(9), 2);
-    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kKeyB, 1, 0, 0, 0 }));
+    EXPECT_EQ(h.arguments(), (std::vector<int32_t> { 10, kLayerKeyB, 1, 0, 0, 0 }));
     ruvo::qiv::KeyCommandMap::setCurrent(saved);
 }
 
@@ -263,7 +263,7 @@ TEST_F(LayerEventsTest, NativesAddHandlersAndReturnTheKeyUsed)
         };
         store(12, mouse, 5, [=](auto& e) { e.pushInt(-1).pushCodeAddress(m).pushInt(10).pushInt(2).pushInt(1); });
         store(13, mouse, 5, [=](auto& e) { e.pushInt(40).pushCodeAddress(m).pushInt(99).pushInt(2).pushInt(0); });
-        store(14, raw, 6, [=](auto& e) { e.pushInt(-5).pushCodeAddress(k).pushInt(10).pushInt(kKeyA).pushInt(0).pushInt(0); });
+        store(14, raw, 6, [=](auto& e) { e.pushInt(-5).pushCodeAddress(k).pushInt(10).pushInt(kLayerKeyA).pushInt(0).pushInt(0); });
         store(15, command, 5, [=](auto& e) { e.pushInt(41).pushCodeAddress(c).pushInt(10).pushString8(int8, "X.Y").pushInt(0); });
     });
     EventScenario& s = h.s;
@@ -283,7 +283,7 @@ TEST_F(LayerEventsTest, HandlersAndQueuedEventsSurviveSaveAndLoad)
 {
     LayerHarness h([](LayerHarness& h) {
         h.s.command(0x1c0, { h.code(1, h.mouseHandler), Op::intValue(3, 10), Op::intValue(4, 2), Op::intValue(2, 3) });
-        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kKeyA) });
+        h.s.command(0x1c1, { h.code(1, h.keyHandler), Op::intValue(3, 10), Op::intValue(4, kLayerKeyA) });
         h.s.command(0x1c2, { h.code(1, h.commandHandler), Op::intValue(3, 10), h.s.text(4, "Basic.Enter") });
     });
     EventScenario& s = h.s;
@@ -291,8 +291,8 @@ TEST_F(LayerEventsTest, HandlersAndQueuedEventsSurviveSaveAndLoad)
     h.world.layers->setFocusLayer(10);
     h.pause->pause();
     s.pump();
-    h.key(kKeyA);
-    h.key(kKeyA, false); // nobody takes releases: dropped when dispatched
+    h.key(kLayerKeyA);
+    h.key(kLayerKeyA, false); // nobody takes releases: dropped when dispatched
     std::vector<uint8_t> saved = s.save();
     h.pause->resume();
     s.pump();

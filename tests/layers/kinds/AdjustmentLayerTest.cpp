@@ -24,7 +24,7 @@ using L = tyr::AdjustmentLayer;
 
 namespace {
 
-std::shared_ptr<AdjustmentLayer> newLayer()
+std::shared_ptr<AdjustmentLayer> newAdjustmentLayer()
 {
     return std::dynamic_pointer_cast<AdjustmentLayer>(AdjustmentLayerType().create());
 }
@@ -53,7 +53,7 @@ std::shared_ptr<ruvo::image::Image> paintOverPicture(AdjustmentLayer& layer)
 
 std::shared_ptr<AdjustmentLayer> layerWith(std::initializer_list<std::pair<int, double>> values)
 {
-    auto layer = newLayer();
+    auto layer = newAdjustmentLayer();
     layer->set(A::X, 1);
     layer->set(A::Y, 1);
     layer->set(L::Width, 3);
@@ -73,7 +73,7 @@ TEST(AdjustmentLayerTest, ModeIsClampedAndAttributesReadBack)
         int32_t stored;
     } cases[] = { { 9, 4 }, { -2, 0 }, { 3.7, 3 }, { 4, 4 }, { 0.2, 0 } };
     for (const Case& c : cases) {
-        auto layer = newLayer();
+        auto layer = newAdjustmentLayer();
         layer->set(L::Mode, c.given);
         EXPECT_EQ(layer->get(L::Mode), c.given) << "pending";
         layer->apply();
@@ -81,7 +81,7 @@ TEST(AdjustmentLayerTest, ModeIsClampedAndAttributesReadBack)
         EXPECT_EQ(layer->get(L::Mode), c.stored) << c.given;
     }
 
-    auto layer = newLayer();
+    auto layer = newAdjustmentLayer();
     EXPECT_EQ(layer->get(L::ColorA), 255);
     EXPECT_EQ(layer->get(L::NoiseA), 7);
     EXPECT_EQ(layer->get(A::Image), -1);
@@ -132,7 +132,7 @@ TEST(AdjustmentLayerTest, EachModeRecoloursOnlyItsRectangleInPlace)
     }
 
     // Pure red shifted by a third of a turn: l = 127, full saturation -> (0, 254, 0).
-    auto shift = newLayer();
+    auto shift = newAdjustmentLayer();
     shift->set(L::Width, 1);
     shift->set(L::Height, 1);
     shift->set(L::Mode, 2);
@@ -164,7 +164,7 @@ TEST(AdjustmentLayerTest, NoiseModeBlendsNoiseWithTheLayersColourAndSelectors)
 
 TEST(AdjustmentLayerTest, RecordRoundTripsAndRejectsForeignOrShortRecords)
 {
-    auto layer = newLayer();
+    auto layer = newAdjustmentLayer();
     for (int id = 0; id < L::AttributeCount; ++id)
         layer->set(id, id == A::Opacity ? 0.2 : id == A::Visible ? 1 : id == L::Mode ? 2 : id * 3);
     layer->apply();

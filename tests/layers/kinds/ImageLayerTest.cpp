@@ -43,7 +43,7 @@ constexpr char AddFilterNative[] = "77dfcd5dbe15444fb733b47b3e610632";
 constexpr char RemoveFilterNative[] = "7088ee855b7d324eab3188320913337b";
 constexpr char ClearFiltersNative[] = "6450570d49c46e4a88d823879bf8d137";
 
-std::vector<uint8_t> bytesOf(const ruvo::io::ByteArrayOutputStream& out)
+std::vector<uint8_t> layerBytesOf(const ruvo::io::ByteArrayOutputStream& out)
 {
     return std::vector<uint8_t>(out.data(), out.data() + out.length());
 }
@@ -348,7 +348,7 @@ TEST_F(ImageLayerCommands, SavedLayersComeBackWithImageAttributesAndFilters)
     ImageLayer* original = image(2);
     ruvo::io::ByteArrayOutputStream out;
     original->save(out);
-    std::vector<uint8_t> bytes = bytesOf(out);
+    std::vector<uint8_t> bytes = layerBytesOf(out);
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "ImgL");
 
@@ -368,7 +368,7 @@ TEST_F(ImageLayerCommands, SavedLayersComeBackWithImageAttributesAndFilters)
     EXPECT_EQ(entries[0].filter->getParameter(1), 99);
     ruvo::io::ByteArrayOutputStream again;
     loaded->save(again);
-    EXPECT_EQ(bytesOf(again), bytes);
+    EXPECT_EQ(layerBytesOf(again), bytes);
 
     // Bad records throw: a foreign tag, another version, a cut, an unknown filter.
     auto damaged = [&](std::vector<uint8_t> data) {
@@ -426,7 +426,7 @@ TEST_F(ImageLayerCommands, BlurredAndTintedLayerDrawsAndSurvivesTheLayerRecord)
 
     ruvo::io::ByteArrayOutputStream saved;
     layers.save(saved);
-    std::vector<uint8_t> bytes = bytesOf(saved);
+    std::vector<uint8_t> bytes = layerBytesOf(saved);
     layers.reset();
     EXPECT_EQ(rgbAt(*render(), 11, 22), 0u);
     ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());

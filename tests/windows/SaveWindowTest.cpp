@@ -43,6 +43,20 @@ protected:
             std::move(onExit));
     }
 
+    // Opens the save window, saves into its first slot and finds the window's failure box.
+    SaveWindowQiv* saveIntoTheFirstSlotAndFail(UserCmdSaveLoadQiv& save)
+    {
+        save.start(nullptr);
+        w.pump();
+        SaveWindowQiv* window = save.getWindow();
+        w.click(window->getSlotButton(0));
+        w.key(13);
+        EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
+        auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
+        EXPECT_EQ(box ? box->frame().getTextLabel()->getText() : u"<no box>", u"Failed to save game.");
+        return window;
+    }
+
     std::u16string text(ruvo::imagecompo::Component* from, const std::string& id)
     {
         auto* label = w.findAs<TextLabel>(from, id);
@@ -177,15 +191,7 @@ TEST_F(SaveWindows, AFailedWriteIsShownOnceByTheWindowsOwnBox)
     ctx.manager->setDirectory(ctx.dir.wideFile("file"));
     testsupport::LogCapture shown(2);
     auto save = command(true);
-    save->start(nullptr);
-    w.pump();
-    SaveWindowQiv* window = save->getWindow();
-    w.click(window->getSlotButton(0));
-    w.key(13);
-    EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
-    auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game.");
+    saveIntoTheFirstSlotAndFail(*save);
     w.key(13);
     w.rightClick(3, 3);
     EXPECT_FALSE(save->isRunning());
@@ -204,15 +210,7 @@ TEST_F(SaveWindows, FailureBoxesAndTheRightButton)
 {
     ctx.proxy->saveSwitch().setEnabled(false);
     auto save = command(true);
-    save->start(nullptr);
-    w.pump();
-    SaveWindowQiv* window = save->getWindow();
-    w.click(window->getSlotButton(0));
-    w.key(13);
-    EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
-    auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game.");
+    SaveWindowQiv* window = saveIntoTheFirstSlotAndFail(*save);
     w.savePicture("save-failed");
     // The box has the focus; the save window ignores its buttons meanwhile.
     window->actionPerformed({ nullptr, 0, { SaveWindowQiv::CodeClose, 0, 0 } });

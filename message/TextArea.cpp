@@ -1,5 +1,7 @@
 #include "message/TextArea.h"
 
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/MessagePump.h"
 #include "core/TemplateEventMessage.h"
 #include "image/DrawingPrimitives.h"
@@ -810,6 +812,46 @@ TextArea::Rect TextArea::getDrawBounds() const
     Rect bounds = m_backgrounds.bounds(m_textRect);
     bounds.unite(m_textRect);
     return bounds;
+}
+
+bool TextArea::isAllowedCanvas(const Rect& bounds)
+{
+    constexpr int64_t MaxEdge = int64_t { 1 } << 16;
+    constexpr int64_t MaxPixels = int64_t { 1 } << 26;
+    const int64_t w = std::max(bounds.width, 0), h = std::max(bounds.height, 0);
+    return w <= MaxEdge && h <= MaxEdge && w * h <= MaxPixels;
+}
+
+bool TextArea::changeWithinCanvas(const std::function<void()>& change)
+{
+    relayout();
+    // A window already past the limit (text grown in an automatic size) may still be changed.
+    if (!isAllowedCanvas(getDrawBounds())) {
+        change();
+        return true;
+    }
+    const int32_t originX = m_originX, originY = m_originY, areaWidth = m_areaWidth, areaHeight = m_areaHeight;
+    const std::array<int32_t, 4> autoWidths = m_autoWidths;
+    BackgroundMap::Map backgrounds;
+    for (const auto& [key, background] : m_backgrounds.map)
+        backgrounds.emplace(key, background->clone());
+    const Rect textRect = m_textRect;
+    const Rect dirty = m_dirtyRect;
+    change();
+    relayout();
+    const Rect bounds = getDrawBounds();
+    if (isAllowedCanvas(bounds))
+        return true;
+    setTextArea(originX, originY, areaWidth, areaHeight);
+    setAutoWidthParams(autoWidths[0], autoWidths[1], autoWidths[2], autoWidths[3]);
+    m_backgrounds.map = std::move(backgrounds);
+    m_textRect = textRect;
+    m_dirtyRect = dirty;
+    m_relayoutNeeded = true;
+    ruvo::core::log(ruvo::core::LogLevelWarning,
+        ruvo::core::translate("A message window of %d x %d pixels would be too large; the window is left as it was."),
+        bounds.width, bounds.height);
+    return false;
 }
 
 void TextArea::updateCanvas()

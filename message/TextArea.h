@@ -220,6 +220,15 @@ public:
     // caller applies the values and restarts a display that was running (the second result).
     bool readState(ruvo::io::InputStream& stream, bool rebuild, bool& wasDisplaying);
 
+    // The canvas spans the draw bounds at four bytes per pixel: at most 65536 pixels wide or tall
+    // and at most 2^26 pixels (256 MB). A saved window beyond that is refused when it is loaded.
+    static bool isAllowedCanvas(const Rect& bounds);
+    // Makes a change of the geometry or the backgrounds that a script asks for and lays the text
+    // out. A change that takes a window within isAllowedCanvas past it is undone, the window
+    // staying as it was, with a warning in the log: so every window the script makes can be saved
+    // and loaded again. False when refused.
+    bool changeWithinCanvas(const std::function<void()>& change);
+
     // Relayout, canvas and repaint: everything a change needs. The layer adds its own part.
     virtual void applyPendingValues();
     void updateCanvas();

@@ -52,6 +52,8 @@ public:
     virtual ~Background();
 
     virtual int kind() const = 0; // 0 single, 1 tile
+    // A copy with the same parameters and images.
+    virtual std::shared_ptr<Background> clone() const = 0;
     // The rectangle the background covers for a text rectangle (layer coordinates).
     virtual Rect bounds(const Rect& text) const = 0;
     virtual void draw(ruvo::image::Image& canvas, const Rect& text) const = 0;
@@ -78,6 +80,7 @@ public:
     BackgroundSingle(bool exposed, int32_t firstId);
 
     int kind() const override { return 0; }
+    std::shared_ptr<Background> clone() const override { return std::make_shared<BackgroundSingle>(*this); }
     // The image's own rectangle: it is placed by its own origin relative to the layer.
     Rect bounds(const Rect& text) const override;
     void draw(ruvo::image::Image& canvas, const Rect& text) const override;
@@ -111,6 +114,7 @@ public:
     BackgroundTile(bool exposed, int32_t firstId);
 
     int kind() const override { return 1; }
+    std::shared_ptr<Background> clone() const override { return std::make_shared<BackgroundTile>(*this); }
     // The text rectangle grown by the paddings.
     Rect bounds(const Rect& text) const override;
     void draw(ruvo::image::Image& canvas, const Rect& text) const override;

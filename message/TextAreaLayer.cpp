@@ -23,20 +23,6 @@
 
 namespace tyr::textarealayer {
 
-namespace {
-
-// The canvas holds four bytes per pixel of the draw bounds: a saved record whose bounds are wider
-// or taller than 65536 pixels or hold more than 2^26 pixels (256 MB) is refused rather than made.
-bool isLoadableCanvas(const ruvo::imagecompo::Rect& r)
-{
-    constexpr int64_t MaxEdge = int64_t { 1 } << 16;
-    constexpr int64_t MaxPixels = int64_t { 1 } << 26;
-    const int64_t w = std::max(r.width, 0), h = std::max(r.height, 0);
-    return w <= MaxEdge && h <= MaxEdge && w * h <= MaxPixels;
-}
-
-}
-
 TextAreaResources scenarioResources(VyrReader* reader)
 {
     TextAreaResources r;
@@ -74,8 +60,10 @@ double TextAreaLayer::getValue(int id)
 
 void TextAreaLayer::setValue(int id, double value)
 {
-    if (setBackgroundValue(id, value))
+    if (backgrounds().findParameter(id)) {
+        changeWithinCanvas([&] { setBackgroundValue(id, value); });
         return;
+    }
     ImageLayerBase::setValue(id, value);
 }
 
@@ -193,7 +181,7 @@ bool TextAreaLayer::load(ruvo::io::InputStream& stream, bool rebuild)
         return false;
     relayout(); // places the text rectangle that the canvas spans
     const Rect bounds = getDrawBounds();
-    if (!isLoadableCanvas(bounds))
+    if (!isAllowedCanvas(bounds))
         throw ruvo::io::IOFormatException("message window record: a canvas of " + std::to_string(bounds.width) + " x "
             + std::to_string(bounds.height) + " pixels");
     applyPendingValues();

@@ -32,7 +32,8 @@ public:
     const char* getTypeName() const override { return TypeName; }
     // Background parameters first, then the image-layer attributes.
     double getValue(int id) override;
-    // A background parameter is set and applied at once; other ids go to the image layer base.
+    // A background parameter is set and applied at once, unless the window would grow past what a
+    // saved window is loaded with (changeWithinCanvas); other ids go to the image layer base.
     void setValue(int id, double value) override;
     void applyValues() override { applyPendingValues(); }
     // Relayout, canvas, repaint, then the pending layer attributes.

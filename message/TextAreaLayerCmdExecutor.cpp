@@ -259,6 +259,8 @@ void TextAreaLayerCmdExecutor::saveState(ruvo::io::OutputStream& stream)
 void TextAreaLayerCmdExecutor::restoreState(ruvo::io::InputStream& stream, int, CodeReader* reader, Decoder* decoder,
     bool paused)
 {
+    // A count of 0 is what saveState writes when the layers no longer know the windows waited for
+    // (a layer removed while its text was typing): such a save loads, and the wait ends at once.
     uint32_t count = ruvo::io::readUInt32(stream);
     std::vector<WindowPtr> windows;
     for (uint32_t i = 0; i < count; ++i) {

@@ -84,7 +84,8 @@ void initTextAreaLayerFunctions(NativeFunctionManager& natives, LayerManager& la
         [fun](ketvm::ExecutionContext& context) {
             Arguments args(context, { I, I, I, I, I });
             if (auto w = fun->window(args)) {
-                w->setTextArea(args.integer(1), args.integer(2), args.integer(3), args.integer(4));
+                w->changeWithinCanvas(
+                    [&] { w->setTextArea(args.integer(1), args.integer(2), args.integer(3), args.integer(4)); });
                 applyIfAuto(*w);
             }
         });
@@ -93,7 +94,8 @@ void initTextAreaLayerFunctions(NativeFunctionManager& natives, LayerManager& la
         [fun](ketvm::ExecutionContext& context) {
             Arguments args(context, { I, I, I, I, I });
             if (auto w = fun->window(args)) {
-                w->setAutoWidthParams(args.integer(1), args.integer(2), args.integer(3), args.integer(4));
+                w->changeWithinCanvas(
+                    [&] { w->setAutoWidthParams(args.integer(1), args.integer(2), args.integer(3), args.integer(4)); });
                 applyIfAuto(*w);
             }
         });
@@ -125,7 +127,7 @@ void initTextAreaLayerFunctions(NativeFunctionManager& natives, LayerManager& la
             Arguments args(context, { I, I, I, I });
             if (auto w = fun->window(args)) {
                 int32_t firstId = args.integer(3);
-                w->setSingleBackground(args.integer(1), firstId >= 0, firstId, args.integer(2));
+                w->changeWithinCanvas([&] { w->setSingleBackground(args.integer(1), firstId >= 0, firstId, args.integer(2)); });
                 applyIfAuto(*w);
             }
         });
@@ -148,8 +150,10 @@ void initTextAreaLayerFunctions(NativeFunctionManager& natives, LayerManager& la
                 }
             }
             int32_t firstId = args.integer(9);
-            w->setTileBackground(args.integer(1), firstId >= 0, firstId, images, args.integer(3), args.integer(4),
-                args.integer(5), args.integer(6), args.integer(7), args.integer(8));
+            w->changeWithinCanvas([&] {
+                w->setTileBackground(args.integer(1), firstId >= 0, firstId, images, args.integer(3), args.integer(4),
+                    args.integer(5), args.integer(6), args.integer(7), args.integer(8));
+            });
             applyIfAuto(*w);
         });
     // 7: empties the page.

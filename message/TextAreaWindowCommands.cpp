@@ -172,19 +172,23 @@ struct WindowOperands {
     void applyTo(TextAreaLayer& w) const
     {
         if (areaGiven) {
-            w.setTextArea(area[0].value_or(w.originX()), area[1].value_or(w.originY()),
-                area[2].value_or(w.areaWidth()), area[3].value_or(w.areaHeight()));
+            w.changeWithinCanvas([&] {
+                w.setTextArea(area[0].value_or(w.originX()), area[1].value_or(w.originY()),
+                    area[2].value_or(w.areaWidth()), area[3].value_or(w.areaHeight()));
+            });
         }
         if (autoWidth[0] || autoWidth[1] || autoWidth[2] || autoWidth[3]) {
-            const std::array<int32_t, 4>& current = w.autoWidthParams();
-            w.setAutoWidthParams(autoWidth[0].value_or(current[0]), autoWidth[1].value_or(current[1]),
-                autoWidth[2].value_or(current[2]), autoWidth[3].value_or(current[3]));
+            const std::array<int32_t, 4> current = w.autoWidthParams();
+            w.changeWithinCanvas([&] {
+                w.setAutoWidthParams(autoWidth[0].value_or(current[0]), autoWidth[1].value_or(current[1]),
+                    autoWidth[2].value_or(current[2]), autoWidth[3].value_or(current[3]));
+            });
         }
         if (background) {
             if (*background == -1)
                 w.removeBackground(0, true);
             else
-                w.setSingleBackground(0, false, 80, *background);
+                w.changeWithinCanvas([&] { w.setSingleBackground(0, false, 80, *background); });
         }
         if (vertical) {
             w.setVertical(*vertical);
@@ -258,7 +262,7 @@ void TextAreaLayerCmdExecutor::singleBackground()
     std::optional<int32_t> firstId;
     readOperandBlock(*reader(), { { 0, id }, { 1, image }, { 2, key }, { 3, firstId } });
     if (WindowPtr window = target(id)) {
-        window->setSingleBackground(key, firstId.has_value(), firstId.value_or(80), image);
+        window->changeWithinCanvas([&] { window->setSingleBackground(key, firstId.has_value(), firstId.value_or(80), image); });
         apply(*window);
     }
     finishCommand();
@@ -286,8 +290,10 @@ void TextAreaLayerCmdExecutor::tileBackground()
         { 8, 2, repeats.data() },
     });
     if (WindowPtr window = target(id)) {
-        window->setTileBackground(key, firstId.has_value(), firstId.value_or(80), images, paddings[0], paddings[1],
-            paddings[2], paddings[3], repeats[0], repeats[1]);
+        window->changeWithinCanvas([&] {
+            window->setTileBackground(key, firstId.has_value(), firstId.value_or(80), images, paddings[0], paddings[1],
+                paddings[2], paddings[3], repeats[0], repeats[1]);
+        });
         apply(*window);
     }
     finishCommand();

@@ -178,7 +178,9 @@ void ImageDrawComponentImpl::updateDrawMatrix()
     if (m_image) {
         if (const image::ImageAttributes* attributes = m_image->attributes()) {
             const auto& a = attributes->values;
-            if (a[4] != a[5] || a[6] != a[7]) {
+            // A ratio with a zero denominator (a damaged image file) is no ratio: the image is
+            // drawn at its own size, as the image layers also place it.
+            if (a[5] != 0 && a[7] != 0 && (a[4] != a[5] || a[6] != a[7])) {
                 gl::Matrix4 scale;
                 scale.setScale(float(a[4]) / float(a[5]), float(a[6]) / float(a[7]), 1.0f, 1.0f);
                 m_drawMatrix.setProduct(scale, m_transform);

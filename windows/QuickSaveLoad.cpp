@@ -55,7 +55,9 @@ void UserCmdQuickSaveQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         return;
     if (m_confirm->isConfirmed()) {
         std::u16string comment = m_confirm->getComment();
-        bool ok = m_proxy && m_manager && m_proxy->save(m_manager->getQuickSavePathForSave(), comment);
+        // A failure is shown by the box below, not a second time by the log.
+        bool ok = m_proxy && m_manager
+            && m_proxy->save(m_manager->getQuickSavePathForSave(), comment, m_factory != nullptr);
         m_confirm = nullptr;
         if (!ok && m_factory) {
             m_failureBox = m_factory->create(m_parent, ruvo::core::translate("Failed to save game!"), MessageBoxOk);

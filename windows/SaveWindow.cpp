@@ -393,7 +393,8 @@ void SaveWindowQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
     }
     bool ok = false;
     if (m_saveMode) {
-        ok = m_proxy && m_proxy->save(m_pendingPath, m_confirm->getComment());
+        // A failure is shown by the window's own box (showFailure), not a second time by the log.
+        ok = m_proxy && m_proxy->save(m_pendingPath, m_confirm->getComment(), m_factory != nullptr);
         if (ok && m_pendingSlot >= 0)
             setLatestSlotId(m_pendingSlot);
     } else {

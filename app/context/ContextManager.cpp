@@ -360,6 +360,9 @@ bool ContextManager::restorePreviousSnapshot()
         m_history.pop_back();
         if (restoreFromBlob(blob))
             return true;
+        // The caller tells the player (the rewind's own box); the log says why.
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %s",
+            ruvo::core::translate("The game could not be rewound to an earlier state"), widen(m_loadFailure));
     }
     return false;
 }
@@ -411,13 +414,14 @@ ContextSummaryPtr ContextManager::createSummary()
 
 // ---- game files ----
 
-bool ContextManager::save(const std::u16string& path)
+bool ContextManager::save(const std::u16string& path, bool failureShownByCaller)
 {
     // Made first whatever follows: it takes the pending comment.
     ContextSummaryPtr summary = createSummary();
     const char* what = ruvo::messageId("The game could not be saved");
+    const int level = failureShownByCaller ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelError;
     if (!m_snapshot) {
-        logFailure(ruvo::core::LogLevelError, what, path, "the game's state could not be recorded");
+        logFailure(level, what, path, "the game's state could not be recorded");
         return false;
     }
     std::string failure;
@@ -433,7 +437,7 @@ bool ContextManager::save(const std::u16string& path)
     }
     if (failure.empty())
         return true;
-    logFailure(ruvo::core::LogLevelError, what, path, failure);
+    logFailure(level, what, path, failure);
     return false;
 }
 
@@ -646,7 +650,7 @@ void ContextManager::configureSystemContext(const VyrReader& reader)
     }
 }
 
-bool ContextManager::loadSystemContextFile(const std::u16string& path, const std::u16string& headerText)
+bool ContextManager::loadSystemContextFile(const std::u16string& path, const std::u16string& headerText, bool imported)
 {
     ruvo::io::FileInputStream file(path);
     if (!file.isOpen()) {
@@ -657,10 +661,15 @@ bool ContextManager::loadSystemContextFile(const std::u16string& path, const std
         return false;
     }
     std::string why;
+    // An earlier game's file of another title or version is simply not one to import: information,
+    // where a damaged file or the game's own file of another version is a warning.
+    int level = ruvo::core::LogLevelWarning;
     try {
         BufferedFileInput in(file);
         if (!readHeaderText(in, headerText)) {
             why = "its header text is not this game's (another title or version)";
+            if (imported)
+                level = ruvo::core::LogLevelInfo;
         } else if (ContextBlob blob = readBlob(in, m_key, in.bytesLeft(), &why)) {
             ruvo::io::MemoryInputStream records(blob->data(), blob->data() + blob->length());
             if (loadHolders(*m_system, records))
@@ -670,7 +679,7 @@ bool ContextManager::loadSystemContextFile(const std::u16string& path, const std
     } catch (const ruvo::io::IOException& e) {
         why = exceptionText(e);
     }
-    logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The system context file could not be read"), path, why);
+    logFailure(level, ruvo::messageId("The system context file could not be read"), path, why);
     resetHolders(*m_system);
     return false;
 }
@@ -681,7 +690,7 @@ bool ContextManager::loadSystemContext()
         return false;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         std::u16string path = joinPath(m_sources[i].directory, m_systemFileName);
-        if (loadSystemContextFile(path, m_sources[i].headerText))
+        if (loadSystemContextFile(path, m_sources[i].headerText, i > 0))
             return true;
         if (i == 0 && ruvo::util::fileExists(path)) {
             // The game's own file is there but unreadable: keep it out of the way of the write at

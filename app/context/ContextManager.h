@@ -30,8 +30,8 @@ using ContextBlob = std::shared_ptr<const ruvo::io::ByteArrayOutputStream>;
 // the system context file with its import sources. Holders and summarizers are not owned. Every
 // failure is a false result or a null pointer; stream exceptions are caught inside, and so are a
 // holder's std::bad_alloc and std::length_error while it loads. Failed writes are logged at level 2
-// with the path and the system's reason, failed loads at level 3 with the check or the record that
-// failed. Main thread only.
+// with the path and the system's reason (level 3 when the caller shows its own box), failed loads
+// and rewinds at level 3 with the check or the record that failed. Main thread only.
 //
 // Game files: [header block] header text, summary section, blob. System context file: header
 // text, blob. A blob in a file is a u32 length (1 to 0x0FFFFFFF) and the data, scrambled with the
@@ -53,8 +53,10 @@ public:
     // sound; a failure while the holders load leaves them mixed (callers reset). Success empties
     // the history.
     virtual bool load(const std::u16string& path);
-    // Writes the current snapshot to a game context file with a fresh summary.
-    virtual bool save(const std::u16string& path);
+    // Writes the current snapshot to a game context file with a fresh summary. A failure is logged
+    // at level 2, which shows it to the player, or at level 3 when the caller shows the player a
+    // failure box of its own (the save windows), so that the player meets one box.
+    virtual bool save(const std::u16string& path, bool failureShownByCaller = false);
     // A new current snapshot; with pushHistory the previous one goes to the history (or the history
     // is emptied when its limit is 0).
     virtual bool takeSnapshot(bool pushHistory);
@@ -161,7 +163,8 @@ private:
     bool resetHolders(const std::vector<ContextHolder*>& holders);
     bool loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::MemoryInputStream& stream);
     bool restoreHolders(ruvo::io::MemoryInputStream& stream);
-    bool loadSystemContextFile(const std::u16string& path, const std::u16string& headerText);
+    // imported: the file of an import source, not the game's own.
+    bool loadSystemContextFile(const std::u16string& path, const std::u16string& headerText, bool imported);
     // Opens a game file and checks its block and header text; then the summary (read or skipped).
     // With why, a failure is not logged but described there.
     ContextSummaryPtr readGameFile(const std::u16string& path, const std::vector<std::string>* names, bool wantSummary,

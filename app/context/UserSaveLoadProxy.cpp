@@ -34,14 +34,14 @@ void UserSaveLoadProxy::addLoadCommand(const std::weak_ptr<UserCmd>& command)
     m_loadSwitch->addUserCmd(command);
 }
 
-bool UserSaveLoadProxy::save(const std::u16string& path, const std::u16string& comment)
+bool UserSaveLoadProxy::save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller)
 {
     if (!m_saveSwitch->isEnabled())
         return false;
     if (m_snapshotBeforeSave && !m_manager->takeSnapshot(false))
         return false;
     setPendingComment(*m_manager, comment);
-    return m_manager->save(path);
+    return m_manager->save(path, failureShownByCaller);
 }
 
 bool UserSaveLoadProxy::load(const std::u16string& path)

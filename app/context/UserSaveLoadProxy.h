@@ -31,8 +31,9 @@ public:
     void setSnapshotBeforeSave(bool snapshot) { m_snapshotBeforeSave = snapshot; }
     bool snapshotBeforeSave() const { return m_snapshotBeforeSave; }
 
-    // False while saving is off; else (after the snapshot, when set) the manager's save with the comment.
-    bool save(const std::u16string& path, const std::u16string& comment);
+    // False while saving is off; else (after the snapshot, when set) the manager's save with the
+    // comment. failureShownByCaller: the caller shows a failure box of its own (ContextManager::save).
+    bool save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller = false);
     // False while loading is off; a failed load starts a new game and gives false.
     bool load(const std::u16string& path);
 

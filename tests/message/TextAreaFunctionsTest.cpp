@@ -1,12 +1,15 @@
 #include "message/TextAreaBackground.h"
+#include "core/ByteArrayOutputStream.h"
 #include "message/TextAreaLayerFunctions.h"
 #include "tests/message/TextAreaCommandFixture.h"
+#include "tests/support/core/LogCapture.h"
 
 #include <cstdlib>
 
 using namespace tyr;
 using namespace tyr::test;
 using namespace tyr::textarealayer;
+using ruvo::imagecompo::Rect;
 
 namespace {
 
@@ -176,6 +179,61 @@ TEST_F(Natives, DirectionEmptiesThePage)
     EXPECT_EQ(seen, (std::vector<std::u16string> { u"", u"d" }));
     EXPECT_TRUE(window3->isVertical());
     EXPECT_EQ(window3->getText(), u"");
+}
+
+TEST_F(Natives, ChangesTheLoadWouldRefuseAreRefusedWhereTheyAreMade)
+{
+    // A saved window draws at most 65536 pixels a side and 2^26 pixels. Image 3 is one pixel wider.
+    images[3] = solidImage(65537, 1, 0xFF0000FF);
+    WindowPtr w20 = type->createTextAreaLayer();
+    WindowPtr w21 = type->createTextAreaLayer();
+    layers.addLayer(20, w20);
+    layers.addLayer(21, w21);
+    auto tile = [this](int32_t id, int32_t padding, int32_t firstId) {
+        call(6, id,
+            [=, this](ExpressionAssembler& a) {
+                a.pushInt(7).pushConstantArray(int32Type, 1, { 1, 0, 0, 0 }).toReference();
+                for (int32_t v : { 0, 0, padding, 0, 0, 0, firstId })
+                    a.pushInt(v);
+            },
+            10);
+    };
+    // The commands.
+    c.command(0x1F0, { integer(0, 10), integer(4, 8192), integer(5, 8193) }); // made, not that large
+    c.command(0x1F1, { integer(0, 20), integer(4, 400), integer(5, 1) });
+    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 65136) });               // 65536 wide: taken
+    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 65137), integer(6, 1) }); // one more
+    c.command(0x1F1, { integer(0, 21), integer(10, 3) });
+    c.command(0x1F4, { integer(0, 21), integer(1, 3), integer(2, 1) });
+    // The natives.
+    call(1, 3, ints({ 0, 0, 8192, 8193 }), 5);
+    call(5, 3, ints({ 1, 3, -1 }), 4);
+    tile(21, 4, 120);
+    tile(21, 70000, 120);
+    testsupport::LogCapture log;
+    go();
+    // The attributes of an exposed background.
+    const int paddingRight = 120 + TextAreaLayerBackground::BG_TILE_PADDING_R;
+    w21->setValue(paddingRight, 70000);
+    EXPECT_EQ(w21->getValue(paddingRight), 4.0);
+    w21->setValue(paddingRight, 5);
+    EXPECT_EQ(w21->getValue(paddingRight), 5.0);
+    EXPECT_EQ(log.count(u"would be too large"), 8u);
+
+    WindowPtr w10 = window(10);
+    ASSERT_TRUE(w10);
+    EXPECT_EQ(w10->textRect(), (Rect { 0, 0, 400, 200 }));
+    EXPECT_EQ(w20->getDrawBounds(), (Rect { -65136, 0, 65536, 1 }));
+    EXPECT_EQ(w20->backgrounds().map.count(1), 0u);
+    EXPECT_EQ(w21->backgrounds().map.size(), 1u); // the tile of key 7 only
+    EXPECT_EQ(window3->textRect(), (Rect { 0, 0, 400, 200 }));
+    EXPECT_TRUE(window3->backgrounds().map.empty());
+    for (const WindowPtr& w : { w10, w20, w21, window3 }) {
+        ruvo::io::ByteArrayOutputStream out;
+        w->save(out);
+        ruvo::io::MemoryInputStream in(out.data(), out.data() + out.length());
+        EXPECT_TRUE(type->createFromStream(in));
+    }
 }
 
 }

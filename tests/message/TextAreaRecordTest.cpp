@@ -403,6 +403,34 @@ TEST_F(Record, LoadedTextWaitAlwaysEnds)
 
 }
 
+// A text wait whose window the layers no longer know (removed while its text was typing) is saved
+// with no window at all: the game loads back and goes on past the text.
+TEST_F(Record, AWaitForARemovedWindowLoadsBackAndGoesOn)
+{
+    c.command(0x1F0, { integer(0, 10) });
+    c.command(0x212, { integer(0, 10) });
+    c.text(u"abc");
+    run();
+    ASSERT_TRUE(waiting());
+    ASSERT_TRUE(layers.eraseLayer(10));
+    std::vector<uint8_t> saved = bytesOf([&](auto& out) { decoder->save(out); });
+
+    LayerManager layers2;
+    layers2.addLayerType(type);
+    TextAreaLayerSelector selector2(layers2);
+    TextAreaLayerCmdExecutor executor2(nullptr, layers2, selector2, &execSpeed, nullptr);
+    auto decoder2 = std::make_unique<Decoder>(variables.get(), &natives, reader);
+    decoder2->registerExecutor(&executor2);
+    ASSERT_TRUE(decoder2->start(0));
+    ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.size());
+    ASSERT_TRUE(decoder2->load(in));
+    ASSERT_TRUE(decoder2->postLoad());
+    settle();
+    EXPECT_TRUE(executor2.pendingWindows().empty());
+    EXPECT_EQ(decoder2->state(), Decoder::Stopped);
+    decoder2.reset();
+}
+
 // Lengths at the ends of 32 bits, from a saved record or from the commands, are held within the
 // layout's range: the page lays out and draws (the sanitizer build reports any overflow) and saves
 // the bounded values.

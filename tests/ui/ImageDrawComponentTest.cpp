@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -344,16 +345,37 @@ TEST(ImageDrawComponent, PaintPreparesTheRegionItReads)
 
 TEST(ImageDrawComponent, SourceScaleFromTheImageAttributes)
 {
-    Fixture f;
-    auto source = makeRgb(8, 6);
-    auto attributes = std::make_unique<image::ImageAttributes>();
-    attributes->values = { 0, 0, 0, 0, 1, 2, 1, 2 };
-    source->setAttributes(std::move(attributes));
-    f.image->setImage(source);
-    f.apply();
-    EXPECT_EQ(f.image->getBounds(), (Rect { 0, 0, 4, 3 }));
-    EXPECT_FALSE(f.image->isIdentityTransform());
-    EXPECT_EQ(f.image->mapToImage(3, 2).x, 7);
+    struct Case {
+        std::array<int32_t, 4> ratio; // x numerator, x denominator, y numerator, y denominator
+        Rect bounds;
+        int imageX; // of the point (3, 2)
+    };
+    const Case cases[] = {
+        { { 1, 2, 1, 2 }, { 0, 0, 4, 3 }, 7 },
+        // A zero denominator is no ratio: the image is drawn at its own size.
+        { { 1, 0, 1, 2 }, { 0, 0, 8, 6 }, 3 },
+        { { 3, 1, 1, 0 }, { 0, 0, 8, 6 }, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio[1]);
+        Fixture f;
+        auto source = makeRgb(8, 6);
+        auto attributes = std::make_unique<image::ImageAttributes>();
+        attributes->values = { 0, 0, 0, 0, c.ratio[0], c.ratio[1], c.ratio[2], c.ratio[3] };
+        source->setAttributes(std::move(attributes));
+        f.image->setImage(source);
+        f.apply();
+        EXPECT_EQ(f.image->getBounds(), c.bounds);
+        EXPECT_EQ(f.image->isIdentityTransform(), c.bounds.width == 8);
+        EXPECT_EQ(f.image->mapToImage(3, 2).x, c.imageX);
+
+        std::shared_ptr<Image> target = image::createImageBRGB(10, 8);
+        image::setRect(target.get(), 0, 0, 10, 8, kBackground);
+        screen2d::Canvas canvas(target);
+        f.image->paint(canvas);
+        EXPECT_NE(rgbAt(*target, c.bounds.width - 1, c.bounds.height - 1), kBackground & 0xFFFFFF);
+        EXPECT_EQ(rgbAt(*target, c.bounds.width, 0), kBackground & 0xFFFFFF);
+    }
 }
 
 TEST(ImageDrawComponent, DepthTestedImagesKeepTheNearerOneWhicheverIsInFront)

@@ -3,6 +3,8 @@
 #include "app/settings/AppSettingsBase.h"
 #include "scenario/PauseState.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/LogCapture.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/windows/ContextFixture.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/EditBox.h"
@@ -12,6 +14,7 @@
 #include "ui/RadioButton.h"
 #include "ui/TextLabel.h"
 #include "windows/MessageBox.h"
+#include "windows/QuickSaveLoad.h"
 #include "windows/SaveConfirmWindow.h"
 #include "windows/SaveWindow.h"
 
@@ -38,6 +41,20 @@ protected:
     {
         return std::make_shared<UserCmdSaveLoadQiv>(save, ctx.manager, ctx.proxy.get(), w.root(), pause, &factory,
             std::move(onExit));
+    }
+
+    // Opens the save window, saves into its first slot and finds the window's failure box.
+    SaveWindowQiv* saveIntoTheFirstSlotAndFail(UserCmdSaveLoadQiv& save)
+    {
+        save.start(nullptr);
+        w.pump();
+        SaveWindowQiv* window = save.getWindow();
+        w.click(window->getSlotButton(0));
+        w.key(13);
+        EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
+        auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
+        EXPECT_EQ(box ? box->frame().getTextLabel()->getText() : u"<no box>", u"Failed to save game.");
+        return window;
     }
 
     std::u16string text(ruvo::imagecompo::Component* from, const std::string& id)
@@ -167,19 +184,33 @@ TEST_F(SaveWindows, LoadWindowSlotsAndFooter)
     EXPECT_EQ(getLatestSlotId(), -1);
 }
 
+TEST_F(SaveWindows, AFailedWriteIsShownOnceByTheWindowsOwnBox)
+{
+    // The saves' folder is a file: nothing can be written there. Level 2 is what the player is shown.
+    testsupport::writeWholeFile(ctx.dir.file("file"), "not a folder");
+    ctx.manager->setDirectory(ctx.dir.wideFile("file"));
+    testsupport::LogCapture shown(2);
+    auto save = command(true);
+    saveIntoTheFirstSlotAndFail(*save);
+    w.key(13);
+    w.rightClick(3, 3);
+    EXPECT_FALSE(save->isRunning());
+
+    UserCmdQuickSaveQiv quickSave { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+    quickSave.start(nullptr);
+    w.pump();
+    w.key(13);
+    EXPECT_EQ(quickSave.getState(), UserCmdQuickSaveQiv::FailureShown);
+    w.key(13);
+    EXPECT_FALSE(quickSave.isRunning());
+    EXPECT_EQ(shown.lines(), std::vector<std::string> {});
+}
+
 TEST_F(SaveWindows, FailureBoxesAndTheRightButton)
 {
     ctx.proxy->saveSwitch().setEnabled(false);
     auto save = command(true);
-    save->start(nullptr);
-    w.pump();
-    SaveWindowQiv* window = save->getWindow();
-    w.click(window->getSlotButton(0));
-    w.key(13);
-    EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
-    auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game.");
+    SaveWindowQiv* window = saveIntoTheFirstSlotAndFail(*save);
     w.savePicture("save-failed");
     // The box has the focus; the save window ignores its buttons meanwhile.
     window->actionPerformed({ nullptr, 0, { SaveWindowQiv::CodeClose, 0, 0 } });

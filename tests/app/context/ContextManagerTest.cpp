@@ -334,13 +334,17 @@ TEST_F(ContextManagerTest, SnapshotHistoryAndRewind)
     ASSERT_EQ(manager.history().size(), 3u);
     int loads = 0;
     b.refuseLoad = true;
-    // Each restore attempt calls a's load; all fail: the history is used up.
+    // Each restore attempt calls a's load; all fail: the history is used up. Each says why.
     log.clear();
+    testsupport::LogCapture warnings(3);
     EXPECT_FALSE(manager.restorePreviousSnapshot());
     for (const std::string& line : log)
         loads += line == "AAAA load";
     EXPECT_EQ(loads, 3);
     EXPECT_TRUE(manager.history().empty());
+    EXPECT_EQ(warnings.count(u"The game could not be rewound to an earlier state: record 2 (tyr::test::ValueHolder) "
+                             u"at byte 12: the record was refused"),
+        3u);
 
     // A holder that cannot save leaves no current snapshot, and save fails until the next one.
     b.refuseLoad = false;
@@ -426,6 +430,16 @@ TEST_F(ContextManagerTest, WritesIntoAFolderThatCannotTakeThemAreShownWithTheRea
     EXPECT_EQ(shown.lines(),
         (std::vector<std::string> {
             "The game could not be saved [" + dir.file("slot001.sdt") + "]: the game's state could not be recorded" }));
+
+    // A caller that shows a failure box of its own has the failure logged as a warning only.
+    b.throwOnSave = false;
+    ASSERT_TRUE(manager.takeSnapshot(false));
+    shown.clear();
+    EXPECT_FALSE(manager.save(dir.wideFile("file/slot001.sdt"), true));
+    EXPECT_EQ(shown.lines(), std::vector<std::string> {});
+    testsupport::LogCapture warned(3);
+    EXPECT_FALSE(manager.save(dir.wideFile("file/slot001.sdt"), true));
+    EXPECT_EQ(warned.count(u"The game could not be saved [" + dir.wideFile("file/slot001.sdt") + u"]: cannot create"), 1u);
 }
 
 TEST_F(ContextManagerTest, FileNamesAndTheQuickSaveChooser)
@@ -481,6 +495,19 @@ TEST_F(ContextManagerTest, SystemContextSources)
     manager.addSystemContextSource(earlier, u"TYR5 SYSTEM CONTEXT FILE:Old:3");
     ASSERT_EQ(manager.systemContextSources().size(), 2u);
 
+    // An earlier game's file of another title or version is no warning, only information.
+    writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:2", "SSSS" + u32le(33)));
+    {
+        testsupport::LogCapture warnings(3);
+        EXPECT_FALSE(manager.loadSystemContext());
+        EXPECT_EQ(warnings.lines(), std::vector<std::string> {});
+    }
+    {
+        testsupport::LogCapture information(4);
+        EXPECT_FALSE(manager.loadSystemContext());
+        EXPECT_EQ(information.count(u"header text is not this game's"), 1u);
+    }
+
     // No own file: the first import source that reads.
     writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:3", "SSSS" + u32le(33)));
     EXPECT_TRUE(manager.loadSystemContext());
@@ -514,11 +541,13 @@ TEST_F(ContextManagerTest, SystemContextSources)
     EXPECT_EQ(readWholeFile(dir.file("own/persists.cfg.bad.2")), damaged + "1");
     EXPECT_FALSE(std::filesystem::exists(dir.file("own/persists.cfg.bad.3")));
 
-    // A file whose records do not load leaves the holders reset.
+    // A file whose records do not load leaves the holders reset; an import source's is a warning.
     writeWholeFile(dir.file("earlier/persists.cfg"), test::buildSystemContextFile(u"TYR5 SYSTEM CONTEXT FILE:Old:3", "XXXX" + u32le(1)));
     s.value = 5;
+    testsupport::LogCapture warnings(3);
     EXPECT_FALSE(manager.loadSystemContext());
     EXPECT_EQ(s.value, 0);
+    EXPECT_EQ(warnings.count(u"The system context file could not be read [" + earlier + u"/persists.cfg]: record 1"), 1u);
 }
 
 TEST(ContextManagerVariables, ALoadOverAGameWithFramesKeepsOnlyTheSavedFrames)

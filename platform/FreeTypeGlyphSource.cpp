@@ -6,9 +6,17 @@
 #include "platform/VerticalForms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -69,6 +77,53 @@ bool standsUprightInVerticalText(uint32_t c)
         || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// A font file mapped read-only once for every face open on it: the pages a face touches are
+// mapped in the process once, however many sizes and styles of the font are in use.
+class MappedFontFile {
+public:
+    MappedFontFile(void* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    ~MappedFontFile() { munmap(m_data, m_size); }
+    MappedFontFile(const MappedFontFile&) = delete;
+    MappedFontFile& operator=(const MappedFontFile&) = delete;
+
+    const FT_Byte* data() const { return static_cast<const FT_Byte*>(m_data); }
+    FT_Long size() const { return static_cast<FT_Long>(m_size); }
+
+    // The file's mapping, shared while any face holds it; null when the file cannot be mapped.
+    static std::shared_ptr<MappedFontFile> open(const std::string& path)
+    {
+        static std::mutex s_mutex;
+        static std::map<std::string, std::weak_ptr<MappedFontFile>> s_open;
+        std::lock_guard lock(s_mutex);
+        if (auto found = s_open.find(path); found != s_open.end()) {
+            if (auto mapped = found->second.lock())
+                return mapped;
+        }
+        std::erase_if(s_open, [](const auto& item) { return item.second.expired(); });
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat info {};
+        void* data = MAP_FAILED;
+        if (fstat(fd, &info) == 0 && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= SIZE_MAX)
+            data = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (data == MAP_FAILED)
+            return nullptr;
+        auto mapped = std::make_shared<MappedFontFile>(data, static_cast<size_t>(info.st_size));
+        s_open[path] = mapped;
+        return mapped;
+    }
+
+private:
+    void* m_data;
+    size_t m_size;
+};
+
 FcConfig* fontConfig()
 {
     return sharedFontConfig();
@@ -125,8 +180,9 @@ bool matchFace(const FontRequest& request, const std::string& family, int32_t pi
 
 class FreeTypeGlyphFace final : public GlyphFace {
 public:
-    FreeTypeGlyphFace(FT_Face face, const FaceMatch& match, bool vertical)
-        : m_face(face)
+    FreeTypeGlyphFace(FT_Face face, std::shared_ptr<MappedFontFile> file, const FaceMatch& match, bool vertical)
+        : m_file(std::move(file))
+        , m_face(face)
         , m_family(utf8ToUtf16(match.family))
         , m_embolden(match.embolden)
         , m_oblique(match.oblique)
@@ -145,6 +201,7 @@ private:
     bool loadGlyph(FT_UInt index, bool upright);
     void placeGlyph(bool upright, FT_Pos horizontalAdvance, GlyphShape& shape) const;
 
+    std::shared_ptr<MappedFontFile> m_file; // outlives m_face, which reads from it
     FT_Face m_face;
     std::u16string m_family;
     bool m_embolden;
@@ -314,8 +371,9 @@ std::unique_ptr<GlyphFace> FreeTypeGlyphSource::createFace(const FontRequest& re
     FaceMatch match;
     if (!matchFace(request, utf16ToUtf8(installedFamilyFor(face)), pixelSize, match))
         return nullptr;
+    auto file = MappedFontFile::open(match.file);
     FT_Face ftFace = nullptr;
-    if (FT_New_Face(library, match.file.c_str(), match.index, &ftFace) != 0)
+    if (!file || FT_New_Memory_Face(library, file->data(), file->size(), match.index, &ftFace) != 0)
         return nullptr;
     // Bold and italic are made up when the face found has no such style (fontconfig may report the
     // style it would synthesise, so the face itself is asked).
@@ -323,7 +381,7 @@ std::unique_ptr<GlyphFace> FreeTypeGlyphSource::createFace(const FontRequest& re
     bool faceIsBold = (ftFace->style_flags & FT_STYLE_FLAG_BOLD) || (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600);
     match.embolden = requestedWeight(request) >= 600 && !faceIsBold;
     match.oblique = request.italic && !(ftFace->style_flags & FT_STYLE_FLAG_ITALIC);
-    auto result = std::make_unique<FreeTypeGlyphFace>(ftFace, match, request.vertical);
+    auto result = std::make_unique<FreeTypeGlyphFace>(ftFace, std::move(file), match, request.vertical);
 
     FT_UInt xSize = static_cast<FT_UInt>(pixelSize);
     if (width > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 && FT_IS_SCALABLE(ftFace)) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <climits>
+#include <utility>
 
 namespace ruvo::platform {
 
@@ -15,6 +16,9 @@ namespace {
 
 std::atomic<bool> s_quitPending { false };
 std::atomic<int> s_quitCode { 0 };
+// Set when the last wait ended at its time-out: SDL pumped the window system's events on its way
+// in and then saw nothing arrive, so the pump that follows has nothing new to fetch. Main thread.
+bool s_waitTimedOut = false;
 
 // The event type other threads push to end a wait; registered once, on first use.
 uint32_t wakeEventType()
@@ -54,7 +58,8 @@ bool pumpWindowMessages(int& exitCode)
     if (isSdlVideoStarted()) {
         static SdlEventTranslator s_translator;
         std::vector<RoutedMessage> messages;
-        SDL_PumpEvents();
+        if (!std::exchange(s_waitTimedOut, false))
+            SDL_PumpEvents();
         SDL_Event event;
         // Takes what is queued now; events queued by the handlers are handled in the same call.
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -78,7 +83,8 @@ void waitForInput(uint32_t timeoutMs)
     if (!isSdlVideoStarted() || s_quitPending)
         return;
     int timeout = timeoutMs == 0xFFFFFFFFu ? -1 : timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs);
-    SDL_WaitEventTimeout(nullptr, timeout);
+    // A wait of 0 only looks; then the pump fetches as usual.
+    s_waitTimedOut = SDL_WaitEventTimeout(nullptr, timeout) == 0 && timeout > 0;
 }
 
 void wakeInputWaiter()

@@ -11,6 +11,8 @@ void postQuitMessage(int exitCode);
 // Handles every queued SDL event: each becomes window messages (SdlEventTranslator) that run through
 // their window's handler. Returns false, with the code in exitCode, once a quit request was taken;
 // true otherwise. Without SDL's video nothing is queued and only the quit request is looked at.
+// Right after a waitForInput that ran to its time-out, the window system is not asked again (the
+// wait just did, and nothing came); the events already queued are handled.
 bool pumpWindowMessages(int& exitCode);
 
 // Blocks until an SDL event is queued, wakeInputWaiter is called, or timeoutMs passes

@@ -2,7 +2,81 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
 namespace ruvo::platform {
+
+namespace {
+
+bool hasText(const char* value)
+{
+    return value && *value;
+}
+
+bool contains(const char* value, const char* part)
+{
+    return value && std::string(value).find(part) != std::string::npos;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Refuses libdbus's session-bus connection while it is set: an address of no known kind fails at
+// once. Restores the variable as it was (unset) when it ends.
+class NoSessionBusAutolaunch {
+public:
+    NoSessionBusAutolaunch()
+    {
+        auto env = [](const char* name) -> const char* { return std::getenv(name); };
+        if (onlyAutolaunchReachesSessionBus(env, exists, isFolder))
+            m_active = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0) == 0;
+    }
+    ~NoSessionBusAutolaunch()
+    {
+        if (m_active)
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    NoSessionBusAutolaunch(const NoSessionBusAutolaunch&) = delete;
+    NoSessionBusAutolaunch& operator=(const NoSessionBusAutolaunch&) = delete;
+
+private:
+    bool m_active { false };
+};
+
+}
+
+bool onlyAutolaunchReachesSessionBus(const std::function<const char*(const char*)>& env,
+    const std::function<bool(const std::string&)>& exists, const std::function<bool(const std::string&)>& isFolder)
+{
+    if (hasText(env("DBUS_SESSION_BUS_ADDRESS")))
+        return false;
+    const char* runtime = env("XDG_RUNTIME_DIR");
+    if (hasText(runtime) && exists(std::string(runtime) + "/bus"))
+        return false;
+    // An input method the environment asks for may sit on a bus started for this display.
+    if (hasText(env("IBUS_ADDRESS")) || hasText(env("SDL_IM_MODULE")) || contains(env("XMODIFIERS"), "@im=ibus")
+        || contains(env("XMODIFIERS"), "@im=fcitx"))
+        return false;
+    for (const char* name : { "GTK_IM_MODULE", "QT_IM_MODULE" }) {
+        if (contains(env(name), "ibus") || contains(env(name), "fcitx"))
+            return false;
+    }
+    const char* config = env("XDG_CONFIG_HOME");
+    const char* home = env("HOME");
+    std::string configHome = hasText(config) ? config : hasText(home) ? std::string(home) + "/.config" : std::string();
+    return configHome.empty() || !isFolder(configHome + "/ibus/bus");
+}
 
 bool initSdlVideo()
 {
@@ -19,6 +93,12 @@ bool initSdlVideo()
     // That also spares loading the GL libraries and their rasteriser threads. The variable
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides when it is set.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's input-method support connects to the D-Bus session bus while the video starts, once.
+    // Where no bus is known and no input method is set up, libdbus would fork and run dbus-launch to
+    // start a bus for this display, with no input method on it: a child process and its
+    // copy-on-write faults at every start. Then the connection is refused instead; text still comes
+    // through X's own input method.
+    NoSessionBusAutolaunch noAutolaunch;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

@@ -1,14 +1,25 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace ruvo::platform {
 
 // Starts SDL's video and event subsystems once, with the hints the engine relies on: the window is
 // not minimized by SDL when it loses the focus in fullscreen (the fullscreen handling decides), and
 // closing the last window does not queue a quit of its own (WM_CLOSE does), and the window surface
 // is presented without an OpenGL texture unless the environment asks for one. False when no video
-// driver can start; later calls retry.
+// driver can start; later calls retry. Where the session bus could only be autolaunched (see below),
+// SDL starts without one.
 bool initSdlVideo();
 bool isSdlVideoStarted();
+
+// True when the D-Bus session bus could only be reached by libdbus starting one of its own
+// ("autolaunch"): no address in the environment, no bus socket in the runtime folder, and no input
+// method configured (IBus's or fcitx's variables, IBus's address folder under the config home).
+// env reads a variable (null when unset); exists and isFolder look at a path.
+bool onlyAutolaunchReachesSessionBus(const std::function<const char*(const char*)>& env,
+    const std::function<bool(const std::string&)>& exists, const std::function<bool(const std::string&)>& isFolder);
 
 // Starts SDL's joystick subsystem once (on the main thread). False when it cannot start.
 bool initSdlJoystick();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace ruvo::platform {
 
@@ -46,9 +48,18 @@ MixerBuffer::MixerBuffer(std::shared_ptr<SoundMixer> mixer, const PcmWaveFormat&
     , m_size(bytes)
     , m_flags(flags)
     , m_frames(bytes / format.blockAlign)
-    , m_data(bytes, format.bitsPerSample == 8 ? 0x80 : 0)
+    , m_data(static_cast<uint8_t*>(std::calloc(bytes, 1)))
     , m_frequency(format.samplesPerSec)
 {
+    if (!m_data)
+        throw std::bad_alloc();
+    if (format.bitsPerSample == 8)
+        std::memset(m_data.get(), 0x80, bytes); // silence of unsigned 8-bit samples
+}
+
+void MixerBuffer::FreeBytes::operator()(uint8_t* p) const
+{
+    std::free(p);
 }
 
 MixerBuffer::~MixerBuffer()
@@ -62,10 +73,10 @@ bool MixerBuffer::lock(uint32_t offset, uint32_t bytes, uint8_t** part1, uint32_
     if (!part1 || !size1 || offset >= m_size || bytes == 0 || bytes > m_size)
         return false;
     const uint32_t first = std::min(bytes, m_size - offset);
-    *part1 = m_data.data() + offset;
+    *part1 = m_data.get() + offset;
     *size1 = first;
     if (part2 && size2) {
-        *part2 = first < bytes ? m_data.data() : nullptr;
+        *part2 = first < bytes ? m_data.get() : nullptr;
         *size2 = bytes - first;
     } else if (first < bytes) {
         return false;
@@ -75,7 +86,7 @@ bool MixerBuffer::lock(uint32_t offset, uint32_t bytes, uint8_t** part1, uint32_
 
 bool MixerBuffer::unlock(uint8_t* part1, uint32_t size1, uint8_t* part2, uint32_t size2)
 {
-    const uint8_t* begin = m_data.data();
+    const uint8_t* begin = m_data.get();
     const auto inside = [&](const uint8_t* p, uint32_t n) {
         return !p ? n == 0 : p >= begin && static_cast<size_t>(p - begin) + n <= m_size;
     };
@@ -251,7 +262,7 @@ void MixerBuffer::passedLocked(uint64_t fromFrame, uint64_t frameCount)
         uint64_t at = fromByte;
         for (uint64_t left = bytes; left > 0;) {
             const uint64_t n = std::min<uint64_t>(left, m_size - at);
-            m_captured.insert(m_captured.end(), m_data.begin() + at, m_data.begin() + at + n);
+            m_captured.insert(m_captured.end(), m_data.get() + at, m_data.get() + at + n);
             left -= n;
             at = 0;
         }
@@ -261,7 +272,7 @@ void MixerBuffer::passedLocked(uint64_t fromFrame, uint64_t frameCount)
 template<int Bits, int Channels>
 uint64_t MixerBuffer::renderLocked(float* mix, uint32_t frames, uint64_t step)
 {
-    const uint8_t* data = m_data.data();
+    const uint8_t* data = m_data.get();
     const uint64_t end = uint64_t { m_frames } << 32;
     const float gainLeft = m_gainLeft;
     const float gainRight = m_gainRight;

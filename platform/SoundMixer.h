@@ -105,7 +105,12 @@ private:
     const uint32_t m_size;
     const uint32_t m_flags;
     const uint32_t m_frames;
-    std::vector<uint8_t> m_data;
+    // From calloc: a large buffer starts on untouched zero pages, which stay unmapped until the
+    // sound is written into them.
+    struct FreeBytes {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> m_data;
 
     // Guarded by the mixer's lock.
     uint64_t m_position { 0 }; // frames, 32.32 fixed point

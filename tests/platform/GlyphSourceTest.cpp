@@ -80,6 +80,25 @@ TEST(SystemGlyphSource, JapaneseGlyphsComeFromTheIpaFaces)
     EXPECT_GT(levels.size(), 2u); // anti-aliased
 }
 
+TEST(SystemGlyphSource, FacesOfOneFileStayUsableWhateverOrderTheyGoIn)
+{
+    if (!ipaFontsInstalled())
+        GTEST_SKIP() << "IPA fonts are not installed";
+    // Faces of the same file share what is read from it; each must outlive the others' ends.
+    auto small = openFace(u"MS PGothic", -16);
+    auto large = openFace(u"MS PGothic", -48);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    int64_t largeInk = render(*large, 0x3042).ink();
+    small.reset();
+    EXPECT_EQ(render(*large, 0x3042).ink(), largeInk);
+    auto again = openFace(u"MS PGothic", -16);
+    ASSERT_NE(again, nullptr);
+    large.reset();
+    EXPECT_GT(render(*again, 0x3042).ink(), 0);
+    EXPECT_LT(render(*again, 0x3042).ink(), largeInk);
+}
+
 TEST(SystemGlyphSource, SpaceHasAnAdvanceAndNoPixels)
 {
     auto face = openFace(u"DejaVu Sans", 20);

@@ -226,7 +226,7 @@ private:
             subpixel::blendBytesSse2(target, line, m_rowBytes, m_opacity);
         } else if constexpr (WholeRowToArgb) {
             // Each pixel becomes source | 0xFF000000, a row at a time.
-            platform::copyBgr24ToXrgb(line, 0, target, 0, m_count, 1, m_shuffleRows);
+            platform::copyBgr24ToXrgb(line, 0, target, 0, m_count, 1, m_shuffleRows, false);
         } else {
             for (int32_t i = 0; i < m_count; ++i, target += DstBytes, line += SrcBytes)
                 compositePixel<Dst, Src, R, Opaque>(target, line, m_opacity);

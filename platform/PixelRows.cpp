@@ -39,6 +39,7 @@ void copyRowsPlain(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t 
 // copyRowsPlain sixteen pixels per step with byte shuffles (processors with SSSE3): the 48 source
 // bytes are read as four 16-byte loads inside them, each spread to four pixels whose fourth byte
 // is then set to 0xFF. The rest of a row goes the plain way.
+template<bool Stream>
 [[gnu::target("ssse3")]] void copyRowsSsse3(const uint8_t* src, int32_t srcStride, uint8_t* dst,
     int32_t dstStride, int32_t width, int32_t height)
 {
@@ -49,8 +50,8 @@ void copyRowsPlain(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t 
         const uint8_t* s = src + static_cast<intptr_t>(y) * srcStride;
         uint8_t* d = dst + static_cast<intptr_t>(y) * dstStride;
         int32_t x = 0;
-        // Pixels up to a 16-byte boundary of the destination, then aligned stores that bypass the
-        // cache: the frame buffer is only read again by whoever shows it.
+        // Pixels up to a 16-byte boundary of the destination, then aligned stores (with Stream,
+        // ones that bypass the cache).
         int32_t head = std::min(width, static_cast<int32_t>((16 - reinterpret_cast<uintptr_t>(d) % 16) % 16 / 4));
         if (reinterpret_cast<uintptr_t>(d) % 4 != 0)
             head = width; // pixels off their 4-byte boundary: stay with the plain stores
@@ -65,31 +66,48 @@ void copyRowsPlain(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t 
             __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
             __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24));
             __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(p0, spread), alpha));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), alpha));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), alpha));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spreadLast), alpha));
+            __m128i* out = reinterpret_cast<__m128i*>(d);
+            __m128i q0 = _mm_or_si128(_mm_shuffle_epi8(p0, spread), alpha);
+            __m128i q1 = _mm_or_si128(_mm_shuffle_epi8(p1, spread), alpha);
+            __m128i q2 = _mm_or_si128(_mm_shuffle_epi8(p2, spread), alpha);
+            __m128i q3 = _mm_or_si128(_mm_shuffle_epi8(p3, spreadLast), alpha);
+            if constexpr (Stream) {
+                _mm_stream_si128(out, q0);
+                _mm_stream_si128(out + 1, q1);
+                _mm_stream_si128(out + 2, q2);
+                _mm_stream_si128(out + 3, q3);
+            } else {
+                _mm_store_si128(out, q0);
+                _mm_store_si128(out + 1, q1);
+                _mm_store_si128(out + 2, q2);
+                _mm_store_si128(out + 3, q3);
+            }
         }
         if (x < width)
             copyRowsPlain(s, srcStride, d, dstStride, width - x, 1);
     }
     // The streamed stores are seen by other threads (and by update) before this returns.
-    _mm_sfence();
+    if constexpr (Stream)
+        _mm_sfence();
 }
 #endif
 
 }
 
 void copyBgr24ToXrgb(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-    int32_t height, bool simd)
+    int32_t height, bool simd, bool bypassCache)
 {
 #if defined(__x86_64__)
     if (simd) {
-        copyRowsSsse3(src, srcStride, dst, dstStride, width, height);
+        if (bypassCache)
+            copyRowsSsse3<true>(src, srcStride, dst, dstStride, width, height);
+        else
+            copyRowsSsse3<false>(src, srcStride, dst, dstStride, width, height);
         return;
     }
 #endif
     (void)simd;
+    (void)bypassCache;
     copyRowsPlain(src, srcStride, dst, dstStride, width, height);
 }
 

@@ -94,7 +94,7 @@ public:
             + static_cast<intptr_t>(dx) * m_surface->format->BytesPerPixel;
         bool xrgb = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
         if (xrgb && std::endian::native == std::endian::little) {
-            copyBgr24ToXrgb(src, stride, dst, m_surface->pitch, width, height, hasSsse3());
+            copyBgr24ToXrgb(src, stride, dst, m_surface->pitch, width, height, hasSsse3(), true);
         } else if (xrgb) {
             copyRowsTo32(src, stride, dst, m_surface->pitch, width, height, 2, 0);
         } else if (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888) {

@@ -128,11 +128,14 @@ void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
     if (x0 >= x1 || y0 >= y1)
         return;
     const Rect area { int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) };
+    // Smaller areas are scaled on this thread: waking the pool for every frame costs more processor
+    // time than it saves wall time.
+    BandWorkers* workers = (x1 - x0) * (y1 - y0) >= BandedScalePixels ? &BandWorkers::shared() : nullptr;
     // Straight into the window's pixels where it lets us: no scale surface and no second copy.
     if (image::Image* window = windowImage()) {
         const Rect target { view.x + area.x, view.y + area.y, area.width, area.height };
         window->setClipRect(window->bounds());
-        stretchPresentationArea(*window, back, m_width, m_height, view, target, &BandWorkers::shared());
+        stretchPresentationArea(*window, back, m_width, m_height, view, target, workers);
         m_framebuffer->markDrawn(target);
         return;
     }
@@ -141,13 +144,13 @@ void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
     if (!scaled)
         return;
     if (!m_framebuffer->copiesConcurrently()) {
-        stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared());
+        stretchPresentationArea(*scaled, back, m_width, m_height, area, workers);
         copyImage(*m_framebuffer, *scaled, area.x, area.y, area.width, area.height, view.x + area.x, view.y + area.y);
         return;
     }
     // Each band goes to the window as soon as it is scaled, on the thread that scaled it.
     platform::WindowFramebuffer& framebuffer = *m_framebuffer;
-    stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared(),
+    stretchPresentationArea(*scaled, back, m_width, m_height, area, workers,
         [&](int32_t top, int32_t bottom) {
             copyImage(framebuffer, *scaled, area.x, top, area.width, bottom - top, view.x + area.x, view.y + top);
         });

@@ -19,12 +19,16 @@ namespace ruvo::screen2d::sdl {
 // The presentation over the window's frame buffer (the SDL window surface). Presented rectangles
 // are clipped to the screen; only they are copied and shown. When the view rectangle differs from
 // the screen size, the back buffer is scaled in software (bilinear), limited by the clip to the
-// affected part, in horizontal bands on the shared worker pool: straight into the window's pixels
+// affected part (in horizontal bands on the shared worker pool from BandedScalePixels pixels on,
+// below that on the calling thread): straight into the window's pixels
 // when the frame buffer offers them, otherwise into a scale surface of the view's size and copied
 // from there. While it lives, large blits (the repaint of the back buffer) run in bands on the same
 // pool. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
 class Screen2DImplSdlSurface final : public Screen2DImpl {
 public:
+    // A window of 1920 x 1080 is still scaled on one thread.
+    static constexpr int64_t BandedScalePixels = int64_t { 1 } << 21;
+
     // framebuffer: where the pixels go (null: nothing can be presented and start fails). window:
     // the raw window that enters and leaves fullscreen.
     Screen2DImplSdlSurface(core::WindowSdlRaw* window, std::unique_ptr<platform::WindowFramebuffer> framebuffer,

@@ -1,19 +1,46 @@
 #include "image/CrossFadeKernels.h"
 
+#include "image/CpuFeatures.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ruvo::image::kernels {
 
 #if defined(__SSE2__)
 
+namespace {
+
+// crossFadeBytesSse2 32 bytes per step (processors with AVX2); returns the bytes done.
+[[gnu::target("avx2")]] size_t crossFadeBytesAvx2(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n, uint32_t k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ka = _mm256_set1_epi16(static_cast<int16_t>(k));
+    const __m256i kb = _mm256_set1_epi16(static_cast<int16_t>(256 - k));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Unpacking and packing both work within each 16-byte half, so the halves keep their order.
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), ka),
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), kb));
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), ka),
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), kb));
+        __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    return i;
+}
+
+}
+
 void crossFadeBytesSse2(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n, uint32_t k)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ka = _mm_set1_epi16(static_cast<int16_t>(k));
     const __m128i kb = _mm_set1_epi16(static_cast<int16_t>(256 - k));
-    size_t i = 0;
+    size_t i = wideKernelsUsable(CpuFeatures::Avx2) ? crossFadeBytesAvx2(d, a, b, n, k) : 0;
     for (; i + 16 <= n; i += 16) {
         __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));

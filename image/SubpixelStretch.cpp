@@ -9,8 +9,10 @@
 #include "image/ScalingPixels.h"
 #include "image/SubpixelCoordTable.h"
 #include "image/SubpixelFilter.h"
+#include "platform/PixelRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -148,6 +150,9 @@ public:
     static constexpr int DstBytes = pixelBytes(Dst);
     // An opaque RGB source onto RGB is stored as filtered: the vertical step writes the destination.
     static constexpr bool DirectStore = Dst == Layout::Rgb && Src == Layout::Rgb && Opaque;
+    // An opaque RGB source onto ARGB: the filtered row converted whole (little-endian pixels).
+    static constexpr bool WholeRowToArgb
+        = Dst == Layout::Argb && Src == Layout::Rgb && Opaque && std::endian::native == std::endian::little;
 
     static void draw(const SubpixelStretchParams& p)
     {
@@ -179,6 +184,8 @@ private:
             if (wideKernelsUsable(CpuFeatures::Avx2))
                 m_plan = scratch.planFor(SrcBytes);
         }
+        if constexpr (WholeRowToArgb && R == Rules::Mmx)
+            m_shuffleRows = wideKernelsUsable(CpuFeatures::Ssse3);
         m_lower = m_upper + m_rowBytes + subpixel::SimdSlack;
         m_mixed = m_lower + m_rowBytes + subpixel::SimdSlack;
     }
@@ -217,6 +224,9 @@ private:
                 std::memcpy(target, line, m_rowBytes);
         } else if constexpr (Dst == Layout::Rgb && Src == Layout::Rgb && R == Rules::Mmx) {
             subpixel::blendBytesSse2(target, line, m_rowBytes, m_opacity);
+        } else if constexpr (WholeRowToArgb) {
+            // Each pixel becomes source | 0xFF000000, a row at a time.
+            platform::copyBgr24ToXrgb(line, 0, target, 0, m_count, 1, m_shuffleRows, false);
         } else {
             for (int32_t i = 0; i < m_count; ++i, target += DstBytes, line += SrcBytes)
                 compositePixel<Dst, Src, R, Opaque>(target, line, m_opacity);
@@ -265,6 +275,7 @@ private:
     uint8_t* m_target;
     int32_t m_targetStride;
     uint32_t m_opacity;
+    bool m_shuffleRows { false };
 };
 
 // The per-pair function: opaque or translucent, SIMD rules or plain ones.

@@ -29,6 +29,24 @@ public:
     // True when copyBgr24 may run on several threads at once for rectangles without a destination
     // row in common (between acquire and update; nothing else runs meanwhile).
     virtual bool copiesConcurrently() const { return false; }
+    // The frame buffer's own pixels, for drawing into them directly: width x height pixels of 4
+    // bytes B, G, R, X (the fourth is not shown), rows pitch bytes apart.
+    struct DirectPixels {
+        uint8_t* firstRow { nullptr };
+        int32_t pitch { 0 };
+        int32_t width { 0 };
+        int32_t height { 0 };
+    };
+    // Between acquire and update: fills pixels and returns true when the frame buffer has that
+    // layout and can be drawn into without a lock; false otherwise (copy with copyBgr24 then).
+    virtual bool directPixels(DirectPixels& pixels)
+    {
+        (void)pixels;
+        return false;
+    }
+    // Has a rectangle drawn through directPixels shown by the next update (clipped to the frame
+    // buffer). Several threads may call it at once.
+    virtual void markDrawn(const imagecompo::Rect& rect) { (void)rect; }
     virtual void fillBlack(const imagecompo::Rect& rect) = 0;
     // Shows the rectangles drawn since the last update.
     virtual void update() = 0;

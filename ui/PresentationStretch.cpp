@@ -22,8 +22,19 @@ constexpr int64_t BandsPerThread = 4;
 void stretchPresentationArea(image::Image& dst, const image::Image& src, int32_t sourceWidth, int32_t sourceHeight,
     const imagecompo::Rect& area, BandWorkers* workers, const FinishedRows& finished)
 {
-    const double dw = dst.width();
-    const double dh = dst.height();
+    stretchPresentationArea(dst, src, sourceWidth, sourceHeight, { 0, 0, dst.width(), dst.height() }, area, workers,
+        finished);
+}
+
+void stretchPresentationArea(image::Image& dst, const image::Image& src, int32_t sourceWidth, int32_t sourceHeight,
+    const imagecompo::Rect& view, const imagecompo::Rect& area, BandWorkers* workers, const FinishedRows& finished)
+{
+    // Integral view positions keep every sample position exact: (x + 0.5 - view.x) is the same
+    // double as it would be for x - view.x in a view-sized destination.
+    const double vx = view.x;
+    const double vy = view.y;
+    const double dw = view.width;
+    const double dh = view.height;
     const double sw = sourceWidth;
     const double sh = sourceHeight;
     // The rows handed to finished: those of area inside dst (64-bit: the area's bottom may not fit).
@@ -36,12 +47,12 @@ void stretchPresentationArea(image::Image& dst, const image::Image& src, int32_t
     if (!workers) {
         {
             image::ImageClipScope clip(dst, area.x, area.y, area.width, area.height);
-            image::stretchBlitSubpixel(&dst, &src, 0, 0, dw, dh, 0, 0, sw, sh, 255);
+            image::stretchBlitSubpixel(&dst, &src, vx, vy, dw, dh, 0, 0, sw, sh, 255);
         }
         finish(top, bottom);
         return;
     }
-    image::SubpixelStretchParams p { &dst, &src, 0, 0, dw, dh, 0, 0, sw, sh, 0, 0, 0, 0, 255 };
+    image::SubpixelStretchParams p { &dst, &src, vx, vy, dw, dh, 0, 0, sw, sh, 0, 0, 0, 0, 255 };
     bool drawn;
     {
         image::ImageClipScope clip(dst, area.x, area.y, area.width, area.height);

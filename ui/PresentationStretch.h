@@ -27,4 +27,10 @@ using FinishedRows = std::function<void(int32_t top, int32_t bottom)>;
 void stretchPresentationArea(image::Image& dst, const image::Image& src, int32_t sourceWidth, int32_t sourceHeight,
     const imagecompo::Rect& area, BandWorkers* workers, const FinishedRows& finished = {});
 
+// The same onto the rectangle view of dst (dst coordinates; it may reach outside dst) in place of
+// the whole of dst: a pixel of dst gets the bytes that the pixel of a view-sized dst at its place
+// relative to view would get.
+void stretchPresentationArea(image::Image& dst, const image::Image& src, int32_t sourceWidth, int32_t sourceHeight,
+    const imagecompo::Rect& view, const imagecompo::Rect& area, BandWorkers* workers, const FinishedRows& finished = {});
+
 }

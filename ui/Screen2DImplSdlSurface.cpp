@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "image/Image.h"
+#include "image/ImageBARGB.h"
 #include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
 #include "ui/BandWorkers.h"
@@ -70,11 +71,13 @@ void Screen2DImplSdlSurface::invalidateRect(int32_t x, int32_t y, int32_t width,
 {
     if (width <= 0 || height <= 0)
         return;
-    // 64-bit sums: the grown edges of a far-out rectangle must not wrap.
-    int64_t x0 = std::max<int64_t>(0, int64_t(x) - Margin);
-    int64_t x1 = std::min<int64_t>(m_width, int64_t(x) + width + Margin);
-    int64_t y0 = std::max<int64_t>(0, int64_t(y) - Margin);
-    int64_t y1 = std::min<int64_t>(m_height, int64_t(y) + height + Margin);
+    // No margin around the rectangle: the back buffer changed only inside it, and the scaled
+    // presentation widens it by the one source pixel that its filter reads. 64-bit sums: the
+    // edges of a far-out rectangle must not wrap.
+    int64_t x0 = std::max<int64_t>(0, x);
+    int64_t x1 = std::min<int64_t>(m_width, int64_t(x) + width);
+    int64_t y0 = std::max<int64_t>(0, y);
+    int64_t y1 = std::min<int64_t>(m_height, int64_t(y) + height);
     if (x0 >= x1 || y0 >= y1)
         return;
     m_dirtyList.push_back({ int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) });
@@ -87,6 +90,24 @@ void Screen2DImplSdlSurface::ensureScaleSurface(int32_t width, int32_t height)
         return;
     m_scaleSurface.reset();
     m_scaleSurface = std::make_unique<sdlutil::Surface>(width, height, 3, false);
+}
+
+image::Image* Screen2DImplSdlSurface::windowImage()
+{
+    platform::WindowFramebuffer::DirectPixels pixels;
+    if (!m_framebuffer->directPixels(pixels) || !pixels.firstRow || pixels.width <= 0 || pixels.height <= 0
+        || pixels.pitch < 4 * pixels.width) {
+        m_windowImage.reset();
+        return nullptr;
+    }
+    image::Image* image = m_windowImage.get();
+    if (!image || image->firstRow() != pixels.firstRow || image->width() != pixels.width
+        || image->height() != pixels.height || image->stride() != pixels.pitch) {
+        image::ImageMemoryPtr notOwned;
+        m_windowImage = std::make_unique<image::ImageBARGB>(notOwned, pixels.firstRow, pixels.width, pixels.height, 0, 0,
+            pixels.pitch);
+    }
+    return m_windowImage.get();
 }
 
 void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
@@ -106,19 +127,30 @@ void Screen2DImplSdlSurface::presentRect(const Rect& d, const Rect& view)
     int64_t y1 = std::min<int64_t>(vh, ((int64_t(d.y) + d.height + 1) * vh - 1 + m_height) / m_height);
     if (x0 >= x1 || y0 >= y1)
         return;
+    const Rect area { int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) };
+    // Smaller areas are scaled on this thread: waking the pool for every frame costs more processor
+    // time than it saves wall time.
+    BandWorkers* workers = (x1 - x0) * (y1 - y0) >= BandedScalePixels ? &BandWorkers::shared() : nullptr;
+    // Straight into the window's pixels where it lets us: no scale surface and no second copy.
+    if (image::Image* window = windowImage()) {
+        const Rect target { view.x + area.x, view.y + area.y, area.width, area.height };
+        window->setClipRect(window->bounds());
+        stretchPresentationArea(*window, back, m_width, m_height, view, target, workers);
+        m_framebuffer->markDrawn(target);
+        return;
+    }
     ensureScaleSurface(view.width, view.height);
     image::Image* scaled = m_scaleSurface->getImage().get();
     if (!scaled)
         return;
-    const Rect area { int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0) };
     if (!m_framebuffer->copiesConcurrently()) {
-        stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared());
+        stretchPresentationArea(*scaled, back, m_width, m_height, area, workers);
         copyImage(*m_framebuffer, *scaled, area.x, area.y, area.width, area.height, view.x + area.x, view.y + area.y);
         return;
     }
     // Each band goes to the window as soon as it is scaled, on the thread that scaled it.
     platform::WindowFramebuffer& framebuffer = *m_framebuffer;
-    stretchPresentationArea(*scaled, back, m_width, m_height, area, &BandWorkers::shared(),
+    stretchPresentationArea(*scaled, back, m_width, m_height, area, workers,
         [&](int32_t top, int32_t bottom) {
             copyImage(framebuffer, *scaled, area.x, top, area.width, bottom - top, view.x + area.x, view.y + top);
         });

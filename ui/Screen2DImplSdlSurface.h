@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+namespace ruvo::image {
+class Image;
+}
+
 namespace ruvo::platform {
 class WindowFramebuffer;
 }
@@ -13,14 +17,17 @@ class WindowFramebuffer;
 namespace ruvo::screen2d::sdl {
 
 // The presentation over the window's frame buffer (the SDL window surface). Presented rectangles
-// are grown by 50 pixels and clipped to the screen; when the view rectangle differs from the
-// screen size, the back buffer is scaled in software (bilinear) into a scale surface of the view's
-// size, limited by the clip to the affected part, in horizontal bands on the shared worker pool,
-// and copied from there. While it lives, large blits (the repaint of the back buffer) run in bands
-// on the same pool. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
+// are clipped to the screen; only they are copied and shown. When the view rectangle differs from
+// the screen size, the back buffer is scaled in software (bilinear), limited by the clip to the
+// affected part (in horizontal bands on the shared worker pool from BandedScalePixels pixels on,
+// below that on the calling thread): straight into the window's pixels
+// when the frame buffer offers them, otherwise into a scale surface of the view's size and copied
+// from there. While it lives, large blits (the repaint of the back buffer) run in bands on the same
+// pool. The pixels are never scaled by the GPU. Synchronous: never lost, never presenting.
 class Screen2DImplSdlSurface final : public Screen2DImpl {
 public:
-    static constexpr int32_t Margin = 50;
+    // A window of 1920 x 1080 is still scaled on one thread.
+    static constexpr int64_t BandedScalePixels = int64_t { 1 } << 21;
 
     // framebuffer: where the pixels go (null: nothing can be presented and start fails). window:
     // the raw window that enters and leaves fullscreen.
@@ -40,12 +47,15 @@ public:
     void paintWindow(const imagecompo::Rect& view) override;
 
     const std::vector<imagecompo::Rect>& getDirtyList() const { return m_dirtyList; }
-    // The scale surface, null until a scaled view was presented.
+    // The scale surface, null until a scaled view was presented through one.
     const sdlutil::Surface* getScaleSurface() const { return m_scaleSurface.get(); }
     bool isFullscreen() const { return m_fullscreen; }
 
 private:
     void ensureScaleSurface(int32_t width, int32_t height);
+    // The frame buffer's pixels as an ARGB image when it offers them (between acquire and update);
+    // null otherwise.
+    image::Image* windowImage();
     // Draws the back buffer's rectangle d into the view, scaled when needed.
     void presentRect(const imagecompo::Rect& d, const imagecompo::Rect& view);
 
@@ -54,6 +64,7 @@ private:
     bool m_enteredFullscreen { false };
     std::vector<imagecompo::Rect> m_dirtyList;
     std::unique_ptr<sdlutil::Surface> m_scaleSurface;
+    std::unique_ptr<image::Image> m_windowImage; // over the frame buffer's pixels, not owning them
     SharedPoolForBlits m_blitBands;
 };
 

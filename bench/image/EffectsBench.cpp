@@ -1,5 +1,6 @@
 #include "image/BlendNoise.h"
 #include "image/BoxBlur.h"
+#include "image/CpuFeatures.h"
 #include "image/ColorAdjust.h"
 #include "image/CrossFade.h"
 #include "image/ImageFactories.h"
@@ -65,7 +66,8 @@ void BM_BoxBlurCoverage(benchmark::State& state)
 }
 BENCHMARK(BM_BoxBlurCoverage)->Arg(4)->Arg(16);
 
-// One step of a full-screen dissolve and of a rule transition between two BRGB frames.
+// One step of a full-screen dissolve and of a rule transition between two BRGB frames; the
+// dissolve with the SSE2 kernel (range(0) = 0) and with the widest the processor has (1).
 void BM_CrossFade(benchmark::State& state)
 {
     auto a = createImageBRGB(Width, Height);
@@ -73,13 +75,17 @@ void BM_CrossFade(benchmark::State& state)
     auto dst = createImageBRGB(Width, Height);
     paint(*a, 1);
     paint(*b, 2);
+    const uint8_t saved = useWideKernels;
+    useWideKernels = static_cast<uint8_t>(state.range(0));
     for (auto _ : state) {
         crossFade(dst.get(), a.get(), b.get(), 0, 0, 0, 0, 0, 0, Width, Height, 100);
         benchmark::ClobberMemory();
     }
+    useWideKernels = saved;
     state.SetItemsProcessed(state.iterations() * FramePixels);
+    state.SetLabel(state.range(0) ? "wide" : "sse2");
 }
-BENCHMARK(BM_CrossFade);
+BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1);
 
 void BM_CrossFadeMasked(benchmark::State& state)
 {

@@ -4,6 +4,8 @@
 // runs in bands on the worker pool.
 #include "core/Window.h"
 #include "image/Blit.h"
+#include "image/ImageBARGB.h"
+#include "image/ImageBRGB.h"
 #include "image/ImageFactories.h"
 #include "platform/WindowSdlRaw.h"
 #include "raster3d/Canvas.h"
@@ -132,7 +134,9 @@ void BM_FullFrameScaledTo1080p(benchmark::State& state)
 BENCHMARK(BM_FullFrameScaledTo1080p)->Unit(benchmark::kMillisecond);
 
 // The scaled presentation alone, the whole 800 x 600 back buffer to a state.range(0) x range(1)
-// window: split into bands on the worker pool (range(2) = 1) or in one pass on this thread (0).
+// window: split into bands on the worker pool (range(2) = 1) or in one pass on this thread (0);
+// into 3-byte pixels as a scale surface holds them, or (range(3) = 1) into 4-byte ones as a
+// window's frame buffer holds them.
 void BM_ScaledPresentation(benchmark::State& state)
 {
     auto back = image::createImageBRGB(800, 600);
@@ -143,18 +147,26 @@ void BM_ScaledPresentation(benchmark::State& state)
     }
     const int32_t vw = int32_t(state.range(0));
     const int32_t vh = int32_t(state.range(1));
-    auto view = image::createImageBRGB(vw, vh);
+    const bool wide = state.range(3) != 0;
+    std::unique_ptr<image::Image> view;
+    if (wide)
+        view = image::createImageBARGB(vw, vh, true);
+    else
+        view = image::createImageBRGB(vw, vh);
     screen2d::BandWorkers* workers = state.range(2) ? &screen2d::BandWorkers::shared() : nullptr;
     for (auto _ : state)
         screen2d::stretchPresentationArea(*view, *back, 800, 600, { 0, 0, vw, vh }, workers);
     state.SetItemsProcessed(state.iterations() * vw * vh);
-    state.SetLabel(std::to_string(vw) + "x" + std::to_string(vh) + (workers ? " bands" : " one pass"));
+    state.SetLabel(std::to_string(vw) + "x" + std::to_string(vh) + (workers ? " bands" : " one pass")
+        + (wide ? " 4-byte" : " 3-byte"));
 }
 BENCHMARK(BM_ScaledPresentation)
-    ->Args({ 1920, 1080, 0 })
-    ->Args({ 1920, 1080, 1 })
-    ->Args({ 3840, 2160, 0 })
-    ->Args({ 3840, 2160, 1 })
+    ->Args({ 1920, 1080, 0, 0 })
+    ->Args({ 1920, 1080, 0, 1 })
+    ->Args({ 1920, 1080, 1, 0 })
+    ->Args({ 1920, 1080, 1, 1 })
+    ->Args({ 3840, 2160, 0, 0 })
+    ->Args({ 3840, 2160, 1, 0 })
     ->Unit(benchmark::kMillisecond);
 
 // One whole frame scaled to 3840 x 2160, as BM_FullFrameScaledTo1080p.

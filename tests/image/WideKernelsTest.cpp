@@ -3,6 +3,7 @@
 // and kind of alpha.
 #include "image/BlitKernels.h"
 #include "image/CpuFeatures.h"
+#include "image/CrossFadeKernels.h"
 #include "image/ImageFactories.h"
 #include "image/SubpixelCoordTable.h"
 #include "image/SubpixelFilter.h"
@@ -95,6 +96,30 @@ TEST(WideKernels, VerticalFilterRowsGiveTheBytesOfTheSse2Kernel)
             useWideKernels = 1;
             subpixel::lerpBytesSse2(wide.data(), upper.data(), lower.data(), bytes, f);
             ASSERT_EQ(narrow, wide) << bytes << " bytes, weight " << f;
+        }
+    }
+}
+
+TEST(WideKernels, CrossFadeRowsGiveTheBytesOfTheSse2Kernel)
+{
+    if (!wideKernelsUsable(CpuFeatures::Avx2))
+        GTEST_SKIP() << "no AVX2 kernels on this processor";
+    WideKernelSwitch restore;
+    std::mt19937 random(54);
+    // Whole vectors, the rest of a row after them, and a row of an 800-pixel frame; weights at both
+    // ends, where one product is 0 or 256 times a byte.
+    for (size_t bytes : { size_t { 1 }, size_t { 31 }, size_t { 32 }, size_t { 33 }, size_t { 79 }, size_t { 2400 } }) {
+        for (uint32_t k : { 0u, 1u, 127u, 128u, 255u, 256u }) {
+            std::vector<uint8_t> a(bytes), b(bytes), narrow(bytes), wide(bytes);
+            for (size_t i = 0; i < bytes; ++i) {
+                a[i] = i % 5 == 0 ? 255 : static_cast<uint8_t>(random());
+                b[i] = i % 3 == 0 ? 255 : static_cast<uint8_t>(random());
+            }
+            useWideKernels = 0;
+            kernels::crossFadeBytesSse2(narrow.data(), a.data(), b.data(), bytes, k);
+            useWideKernels = 1;
+            kernels::crossFadeBytesSse2(wide.data(), a.data(), b.data(), bytes, k);
+            ASSERT_EQ(narrow, wide) << bytes << " bytes, weight " << k;
         }
     }
 }

@@ -118,29 +118,31 @@ TEST_F(Presentation, ConfigureTreatsUnusableRequestsAsUnspecified)
     }
 }
 
-TEST_F(Presentation, RectanglesGrowByTheMarginAndAreClippedToTheScreen)
+TEST_F(Presentation, RectanglesAreClippedToTheScreenAndPresentedAsTheyAre)
 {
     EXPECT_TRUE(presentation->start());
     presentation->invalidateRect(10, 10, 5, 5);
     presentation->invalidateRect(790, 590, 20, 20);
     presentation->invalidateRect(5, 5, 0, 5);
     presentation->invalidateRect(900, 5, 5, 5);
-    EXPECT_EQ(presentation->getDirtyList(), (Rects { { 0, 0, 65, 65 }, { 740, 540, 60, 60 } }));
+    presentation->invalidateRect(-2147483647, -5, 2147483647, 10);
+    EXPECT_EQ(presentation->getDirtyList(), (Rects { { 10, 10, 5, 5 }, { 790, 590, 10, 10 } }));
 
     presentation->present({ 3, 4, 800, 600 });
-    EXPECT_EQ(framebuffer->copies, (std::vector<Copy> { { 0, 0, 65, 65, 3, 4 }, { 740, 540, 60, 60, 743, 544 } }));
+    EXPECT_EQ(framebuffer->copies, (std::vector<Copy> { { 10, 10, 5, 5, 13, 14 }, { 790, 590, 10, 10, 793, 594 } }));
     EXPECT_EQ(framebuffer->updates, 1);
     EXPECT_TRUE(presentation->getDirtyList().empty());
     EXPECT_EQ(presentation->getScaleSurface(), nullptr);
-    EXPECT_EQ(fbPixel(3, 4), 0xFF0000u);
-    EXPECT_EQ(fbPixel(799, 599), 0xFFFFFFu);
+    EXPECT_EQ(fbPixel(13, 14), 0xFF0000u);
+    EXPECT_EQ(fbPixel(12, 14), 0x123456u); // outside the rectangle: untouched
+    EXPECT_EQ(fbPixel(802, 603), 0xFFFFFFu);
 }
 
 TEST_F(Presentation, ScaledRectanglesCoverTheirPartOfTheViewWithOneSourcePixelMore)
 {
-    presentation->invalidateRect(100, 100, 10, 10); // presented as {50, 50, 110, 110}
+    presentation->invalidateRect(100, 100, 10, 10); // source pixels 99 to 110 cover view pixels 198 to 221
     presentation->present({ 10, 20, 1600, 1200 });
-    EXPECT_EQ(framebuffer->copies, (std::vector<Copy> { { 98, 98, 224, 224, 108, 118 } }));
+    EXPECT_EQ(framebuffer->copies, (std::vector<Copy> { { 198, 198, 24, 24, 208, 218 } }));
     ASSERT_NE(presentation->getScaleSurface(), nullptr);
     EXPECT_EQ(presentation->getScaleSurface()->getImage()->width(), 1600);
 
@@ -162,6 +164,47 @@ TEST_F(Presentation, ScaledRectanglesCoverTheirPartOfTheViewWithOneSourcePixelMo
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(fbPixel(10, 10), 0xFF0000u);
     EXPECT_EQ(fbPixel(1590, 1190), 0xFFFFFFu);
+}
+
+TEST_F(Presentation, ScalingStraightIntoTheWindowsPixelsGivesTheCopiedBytes)
+{
+    // Views placed inside the window, reaching out of it on every side, and a partial rectangle.
+    struct Case {
+        Rect view;
+        Rect dirty; // empty: the whole screen
+    };
+    const Case cases[] = {
+        { { 37, 11, 1013, 763 }, {} },
+        { { -61, -23, 1200, 900 }, {} },
+        { { 10, 20, 1600, 1200 }, { 100, 100, 10, 10 } },
+        { { 0, 0, 533, 401 }, { 390, 290, 30, 20 } },
+    };
+    for (const Case& c : cases) {
+        // Pixels that differ from their neighbours, so that any shift of a sample shows.
+        image::Image* back = backBuffer.getImage().get();
+        for (int32_t y = 0; y < 600; ++y) {
+            uint8_t* row = back->pixelAddress(0, y);
+            for (int32_t x = 0; x < 800 * 3; ++x)
+                row[x] = static_cast<uint8_t>(x * 7 + y * 13 + (x * y >> 5));
+        }
+        std::vector<uint32_t> pixels[2];
+        for (bool direct : { false, true }) {
+            make(1100, 800);
+            framebuffer->direct = direct;
+            if (c.dirty.isEmpty())
+                presentation->invalidateAll();
+            else
+                presentation->invalidateRect(c.dirty.x, c.dirty.y, c.dirty.width, c.dirty.height);
+            presentation->present(c.view);
+            EXPECT_EQ(presentation->getScaleSurface() == nullptr, direct);
+            EXPECT_EQ(framebuffer->copies.empty(), direct);
+            EXPECT_EQ(framebuffer->drawn.size(), direct ? 1u : 0u);
+            for (int32_t y = 0; y < 800; ++y)
+                for (int32_t x = 0; x < 1100; ++x)
+                    pixels[direct].push_back(fbPixel(x, y));
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]) << c.view.x << "," << c.view.y << " " << c.view.width << "x" << c.view.height;
+    }
 }
 
 TEST_F(Presentation, PaintingTheWindowBlackensTheBandsAroundTheView)

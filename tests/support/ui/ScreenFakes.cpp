@@ -107,11 +107,19 @@ void FakeFramebuffer::fillBlack(const imagecompo::Rect& rect)
     }
 }
 
+bool FakeFramebuffer::directPixels(DirectPixels& pixels)
+{
+    if (!direct || m_pixels.empty())
+        return false;
+    pixels = { reinterpret_cast<uint8_t*>(m_pixels.data()), 4 * m_width, m_width, m_height };
+    return true;
+}
+
 bool FakeFramebuffer::readPixel(int32_t x, int32_t y, uint32_t& rgb) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
-    rgb = m_pixels[static_cast<size_t>(y) * m_width + x];
+    rgb = m_pixels[static_cast<size_t>(y) * m_width + x] & 0xFFFFFFu;
     return true;
 }
 

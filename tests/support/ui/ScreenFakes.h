@@ -111,12 +111,17 @@ public:
     int updates { 0 };
     int acquires { 0 };
     bool available;
+    // Offers its pixels for direct drawing (4 bytes B, G, R, X each); the rectangles drawn there.
+    bool direct { false };
+    std::vector<imagecompo::Rect> drawn;
 
     bool acquire() override;
     void getSize(int32_t& width, int32_t& height) const override;
     void copyBgr24(const uint8_t* firstRow, int32_t stride, int32_t sx, int32_t sy, int32_t width, int32_t height,
         int32_t dx, int32_t dy) override;
     void fillBlack(const imagecompo::Rect& rect) override;
+    bool directPixels(DirectPixels& pixels) override;
+    void markDrawn(const imagecompo::Rect& rect) override { drawn.push_back(rect); }
     void update() override { ++updates; }
     bool readPixel(int32_t x, int32_t y, uint32_t& rgb) const override;
 

@@ -370,11 +370,11 @@ TEST(ImageDrawComponent, SourceScaleFromTheImageAttributes)
         EXPECT_EQ(f.image->mapToImage(3, 2).x, c.imageX);
 
         std::shared_ptr<Image> target = image::createImageBRGB(10, 8);
-        image::setRect(target.get(), 0, 0, 10, 8, kBackground);
+        image::setRect(target.get(), 0, 0, 10, 8, kDrawBackground);
         screen2d::Canvas canvas(target);
         f.image->paint(canvas);
-        EXPECT_NE(rgbAt(*target, c.bounds.width - 1, c.bounds.height - 1), kBackground & 0xFFFFFF);
-        EXPECT_EQ(rgbAt(*target, c.bounds.width, 0), kBackground & 0xFFFFFF);
+        EXPECT_NE(drawRgbAt(*target, c.bounds.width - 1, c.bounds.height - 1), kDrawBackground & 0xFFFFFF);
+        EXPECT_EQ(drawRgbAt(*target, c.bounds.width, 0), kDrawBackground & 0xFFFFFF);
     }
 }
 

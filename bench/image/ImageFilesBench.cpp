@@ -1,5 +1,6 @@
 // Decoding speed of the image files: LZ blocks of image-like data (MB/s of output, next to zlib's
-// inflate on the same data when zlib is there) and loading an 800 x 600 ARGB IAR entry from memory.
+// inflate on the same data when zlib is there), loading an 800 x 600 ARGB IAR entry from memory,
+// loading a screen-sized layered entry, and refusing the costliest damaged layered archive.
 #include "image/IarReader.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
@@ -113,5 +114,57 @@ void BM_LoadIarArgb800x600(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pixels.size()));
 }
 BENCHMARK(BM_LoadIarArgb800x600)->Arg(0)->Arg(1)->ArgNames({ "lz" })->Unit(benchmark::kMillisecond);
+
+// A screen-sized layered entry (1920 x 1080 ARGB) drawn from `layers` full-screen parts (one
+// LZ-compressed picture drawn again and again: each draw loads its part anew), as a game ships a
+// picture and its variations. Fifteen such layers are the most one load may do.
+void BM_LoadIarLayered1080p(benchmark::State& state)
+{
+    std::vector<uint8_t> pixels = imageLikePixels(1920, 1080);
+    auto picture = image::createImageBARGB(1920, 1080, false);
+    std::copy(pixels.begin(), pixels.end(), picture->firstRow());
+    test::LayerCommands commands;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        commands.draw(1);
+    test::IarArchive archive;
+    archive.entries = { test::makeLayeredEntry(true, 1920, 1080, commands), test::makePlainEntry(*picture, true) };
+    std::vector<uint8_t> bytes = test::writeIar(archive);
+    for (auto _ : state) {
+        auto loaded = image::loadIarFromMemory(bytes.data(), bytes.size(), 0, false);
+        if (!loaded)
+            state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(loaded.get());
+    }
+}
+BENCHMARK(BM_LoadIarLayered1080p)->Arg(4)->Arg(15)->ArgNames({ "layers" })->Unit(benchmark::kMillisecond);
+
+// Damaged archives of a few hundred bytes that ask a load for the most work, all refused by the
+// work budget. shape 0: layered 2048 x 2048 entries, each drawing the next, nested to the limit,
+// loaded from the top; 1: the same loaded from entry 3, whose lower levels finish and draw before
+// the budget runs out; 2: one such entry drawing and masking an empty one of its size 40 times.
+void BM_RefuseIarOverBudget(benchmark::State& state)
+{
+    test::IarArchive archive;
+    int32_t index = 0;
+    if (state.range(0) < 2) {
+        for (uint32_t k = 0; k < 16; ++k)
+            archive.entries.push_back(test::makeLayeredEntry(true, 2048, 2048, test::LayerCommands().draw(k + 1)));
+        index = state.range(0) == 0 ? 0 : 3;
+    } else {
+        test::LayerCommands commands;
+        for (int i = 0; i < 40; ++i)
+            commands.draw(1).mask(1);
+        archive.entries.push_back(test::makeLayeredEntry(true, 2048, 2048, commands));
+    }
+    archive.entries.push_back(test::makeLayeredEntry(true, 2048, 2048, test::LayerCommands()));
+    std::vector<uint8_t> bytes = test::writeIar(archive);
+    for (auto _ : state) {
+        auto loaded = image::loadIarFromMemory(bytes.data(), bytes.size(), index, false);
+        if (loaded)
+            state.SkipWithError("loaded");
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_RefuseIarOverBudget)->DenseRange(0, 2)->ArgNames({ "shape" })->Unit(benchmark::kMillisecond);
 
 }

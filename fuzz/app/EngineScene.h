@@ -3,9 +3,9 @@
 // The whole engine of the engine-context fuzz target and of its seed maker: the built-in catalog
 // and style sheet, an assembled scenario with media of our own writers (a picture archive and a
 // mesh archive), and every library's init-chain step, headless on the fake clock. The scenario
-// declares an album, read marks and a message window; play() puts a layer of every kind on the
-// screen (a mesh layer and a second message window among them), runs the script until it waits
-// and leaves the game in a state worth saving.
+// declares an album, read marks, a message window, a timer and event handlers; play() puts a layer
+// of every kind on the screen (a mesh layer and a second message window among them) and runs the
+// script into its pause, and the game can run on until it waits for events or runs a handler.
 
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
@@ -110,7 +110,10 @@ public:
         return target;
     }
 
-    // Layers of every kind, then the script until it waits in its long pause.
+    // How long the script pauses before it waits for events.
+    static constexpr int32_t kPauseMs = 2000;
+
+    // Layers of every kind, then the script for a second: it pauses while its timer runs.
     void play()
     {
         LayerManager& layers = *m_system.layerManager;
@@ -142,7 +145,7 @@ public:
             m_system.cpmCheckList->setMarkRead(5);
         }
         if (m_system.decoder && m_system.decoder->start(0))
-            settle(60, 50);
+            settle(20, 50);
     }
 
 private:
@@ -207,9 +210,26 @@ private:
         c.text(u"Text in the window, then a new line");
         c.command(0x1F8);
         c.text(u"and more.");
-        // A long pause: the game is saved while the script waits here.
-        c.command(0x3c, { Op::intValue(0, 1000000) });
+        // Timer 1 fires every 500 ms; its handler and a left-press handler of layer 10 and a key
+        // handler of it run the handler code below. The firings are counted while the script
+        // pauses, then the script waits for events and the handler runs for each one.
+        const auto handler = c.newLabel();
+        c.command(0x1d1, { Op::intValue(0, 1), Op::intValue(2, 500) });
+        c.command(0x1d0, { Op::codeAddress(1, handler), Op::intValue(3, 1) });
+        c.command(0x1c0, { Op::codeAddress(1, handler), Op::intValue(3, 10), Op::intValue(4, 2) });
+        c.command(0x1c1, { Op::codeAddress(1, handler), Op::intValue(2, 3), Op::intValue(3, 10), Op::intValue(4, 0x41) });
+        c.command(0x1d3, { Op::intValue(0, 1) });
+        c.command(0x3c, { Op::intValue(0, kPauseMs) });
+        c.command(0x1b0);
         c.end();
+        // The handler counts into the game variable and pauses within itself, so that a save can
+        // come while it runs; the return goes back to the waiting command.
+        c.bind(handler);
+        c.command(2, { Op::expression(9, [](test::ExpressionAssembler& e) {
+            e.presetReference(0).member(0).presetReference(0).member(0).loadI32().pushInt(1).addI32().storeI32();
+        }) });
+        c.command(0x3c, { Op::intValue(0, 250) });
+        c.command(4);
         std::vector<uint8_t> bytes = builder.bytes();
         std::string path = m_sandbox.dir().file("game/engine.vyr5");
         testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));

@@ -2,15 +2,17 @@
 
 #include "fuzz/app/EngineScene.h"
 #include "fuzz/support/Seeds.h"
+#include "input/events/EventManager.h"
 
 #include <fstream>
 #include <iterator>
 
 namespace tyr::fuzz {
 
-// The engine-context target's seeds: the game context file and the system context file that the
-// engine itself writes after play(), each behind its mode byte (0: game, 1: system), and the game
-// context of a game that has just started.
+// The engine-context target's seeds: game context files that the engine itself writes when the
+// game has just started, after play() (its timer counting firings in a pause), while a timer
+// handler runs and while the script waits for events, and the system context file, each behind
+// its mode byte (0: game, 1: system).
 inline void engineContextSeeds(Seeds& seeds)
 {
     EngineScene engine;
@@ -28,15 +30,27 @@ inline void engineContextSeeds(Seeds& seeds)
         else
             seeds.save("app_engine_context", name, bytes);
     };
-    const std::u16string fresh = manager.getContextFilePath(u"fresh.sdt");
-    if (manager.takeSnapshot(false) && manager.save(fresh))
-        keep("fresh", 0, fresh);
+    auto keepGame = [&](const std::string& name) {
+        const std::u16string path = manager.getContextFilePath(std::u16string(name.begin(), name.end()) + u".sdt");
+        if (manager.takeSnapshot(false) && manager.save(path))
+            keep(name, 0, path);
+        else
+            seeds.refuse("app_engine_context", name);
+    };
+    keepGame("fresh");
     engine.play();
-    const std::u16string played = manager.getContextFilePath(u"played.sdt");
-    if (manager.takeSnapshot(false) && manager.save(played))
-        keep("played", 0, played);
-    else
-        seeds.refuse("app_engine_context", "played");
+    keepGame("played");
+    // On past the pause, in 10 ms steps: saved while a timer handler runs, and while the script
+    // waits for events with the timer still going.
+    const EventManager* events = engine.system().eventManager.get();
+    for (auto [name, state] : { std::pair { "handler", EventManager::InHandler }, std::pair { "waiting", EventManager::Waiting } }) {
+        for (int step = 0; step < 400 && events && events->state() != state; ++step)
+            engine.settle(1, 10);
+        if (events && events->state() == state)
+            keepGame(name);
+        else
+            seeds.refuse("app_engine_context", name);
+    }
     if (manager.saveSystemContext())
         keep("system", 1, manager.getContextFilePath(manager.systemContextFileName()));
     else

@@ -436,6 +436,27 @@ TEST(IarReader, FanOutOfPartsStopsAtTheWorkBudget)
     EXPECT_FALSE(stored.fromFile(6));
 }
 
+// What a game ships stays well inside the work budget: a 1920 x 1080 picture drawn from six
+// full-screen layers loads, the last layer on top.
+TEST(IarReader, ScreenSizedPictureOfFullScreenLayersLoads)
+{
+    auto layer = randomImage(PixelFormat::BRGB, 1920, 1080, 91);
+    LayerCommands commands;
+    for (int i = 0; i < 6; ++i)
+        commands.draw(1);
+    IarArchive archive;
+    archive.entries = { makeLayeredEntry(true, 1920, 1080, commands), makePlainEntry(*layer, true) };
+    StoredArchive stored(writeIar(archive));
+    auto picture = stored.fromFile(0);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width(), 1920);
+    ASSERT_EQ(picture->height(), 1080);
+    for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 1919, 0 }, std::pair { 960, 540 }, std::pair { 1919, 1079 } }) {
+        const uint8_t* p = layer->pixelAddress(x, y);
+        EXPECT_EQ(argbAt(*picture, x, y), 0xFFu << 24 | uint32_t { p[2] } << 16 | uint32_t { p[1] } << 8 | p[0]) << x << "," << y;
+    }
+}
+
 // Every prefix of an archive and a run of seeded byte changes give null or an image, never a
 // fault (the sanitizers watch the reads and writes).
 TEST(IarReader, TruncatedAndMutatedArchivesNeverFault)

@@ -241,6 +241,24 @@ TEST_F(TextRasterizerTest, ExtremeSettingsNeitherOverflowNorDraw)
     EXPECT_EQ(m_text.measureGlyph('A').width, 6 + 2 * 64);
 }
 
+// Fonts of one to three pixels give glyphs with empty or one-pixel boxes: text of them measures
+// a few pixels and draws (the sanitizers watch the writes).
+TEST_F(TextRasterizerTest, FontsOfAFewPixelsDraw)
+{
+    auto image = createImageBRGB(20, 20);
+    m_text.setBodyColor(0xFFFFFFFF);
+    for (int32_t height : { 1, -1, 2, 3, -3 }) {
+        SCOPED_TRACE(height);
+        ASSERT_TRUE(m_text.setFontParams(u"Test", height, 0, 400, false, false, false));
+        const char16_t* text = u"Ab\u3042\nc";
+        const Rect painted = m_text.measureTextForPaint(text, 0, 0);
+        EXPECT_GE(painted.width, 0);
+        EXPECT_LE(painted.width, 12);
+        EXPECT_LE(painted.height, 12);
+        m_text.drawText(image.get(), 2, 10, text, 0, 0);
+    }
+}
+
 TEST(TextRasterizerWithoutFont, DrawsNothing)
 {
     test::TestGlyphSource source;

@@ -1,5 +1,6 @@
 #include "tests/support/image/TestGlyphSource.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ruvo::image::test {
@@ -44,9 +45,10 @@ public:
                 coverage.push_back(static_cast<uint8_t>(level));
         } else if (c < 0x100) {
             advance = m_em / 2;
-            shape = { m_em / 2 - 2, m_metrics.ascent, 1, m_metrics.ascent, 0, 0 };
+            shape = { std::max(m_em / 2 - 2, 0), m_metrics.ascent, 1, m_metrics.ascent, 0, 0 };
         } else {
-            shape = { m_em - 2, m_em - 2, 1, m_metrics.ascent - 1, 0, 0 };
+            // Fonts of one or two pixels have empty boxes.
+            shape = { std::max(m_em - 2, 0), std::max(m_em - 2, 0), 1, m_metrics.ascent - 1, 0, 0 };
         }
         if (coverage.empty())
             coverage.assign(static_cast<size_t>(shape.blackBoxWidth) * shape.blackBoxHeight, platform::MaxCoverageLevel);

@@ -29,5 +29,3 @@ tyr5_jobs() {
 # Let ccache share objects between clones of the tree (CI builds a fresh clone on the same machine).
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-# Sources built with a precompiled header are cached only with these (ccache hashes the header itself).
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"

@@ -1,11 +1,15 @@
-# Sourced by ./run and ./test: installs the Debian packages the build needs, if any are missing.
+# Sourced by ./run, ./test and fuzz/run: installs the Debian packages the build needs, if any are
+# missing. Recommended packages are left out: none of them is needed to build, test or play. The save
+# window's file dialog uses zenity or kdialog where the desktop has one; the game says so where it has
+# neither, so neither is installed here. fuzz/run adds clang with its sanitizer runtimes.
 TYR5_PACKAGES="ccache cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   libboost-dev libvorbis-dev libogg-dev gettext fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  xvfb xauth libgtest-dev libbenchmark-dev clang lld zenity"
+  xvfb xauth libgtest-dev libbenchmark-dev lld"
 
+# Arguments name packages wanted on top of the common ones.
 tyr5_install_packages() {
     local missing=()
-    for p in $TYR5_PACKAGES; do
+    for p in $TYR5_PACKAGES "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -13,7 +17,7 @@ tyr5_install_packages() {
         local sudo=""
         [ "$(id -u)" -ne 0 ] && sudo="sudo"
         $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
 }
 

@@ -82,7 +82,10 @@ void writeLatestSlotId(const VyrReader* reader)
 SaveFileChooser& saveFileChooser()
 {
     static SaveFileChooser chooser = [](bool save, const std::u16string& initialFile, const std::u16string& title,
-                                         const std::u16string& filterName, const std::u16string& extension) {
+                                         const std::u16string& filterName,
+                                         const std::u16string& extension) -> std::optional<std::u16string> {
+        if (!ruvo::win32util::hasFileDialogProgram())
+            return std::nullopt;
         return save ? ruvo::win32util::showSaveFileDialog(initialFile, title, filterName, extension)
                     : ruvo::win32util::showOpenFileDialog(initialFile, title, filterName, extension);
     };
@@ -350,7 +353,13 @@ void SaveWindowQiv::askForFile()
     std::u16string initial = m_manager->getContextFilePath(u"default" + extension);
     std::u16string title
         = m_saveMode ? ruvo::core::translate("Save Game Data") : ruvo::core::translate("Load Game Data");
-    std::u16string path = saveFileChooser() ? saveFileChooser()(m_saveMode, initial, title, filter, bare) : u"";
+    std::optional<std::u16string> chosen
+        = saveFileChooser() ? saveFileChooser()(m_saveMode, initial, title, filter, bare) : std::nullopt;
+    if (!chosen) {
+        showBox(ruvo::messageId("No window for choosing a file can be opened.\nInstall zenity or kdialog to use it."));
+        return;
+    }
+    const std::u16string& path = *chosen;
     if (path.empty())
         return;
     confirm(m_saveMode ? ruvo::core::translate("Save : File user selected")
@@ -414,8 +423,14 @@ void SaveWindowQiv::showFailure()
 {
     if (m_state != Confirming)
         return;
-    const char* text = m_saveMode ? ruvo::messageId("Failed to save game.")
-                                   : ruvo::messageId("Failed to load game.\nThe program will restart.");
+    showBox(m_saveMode ? ruvo::messageId("Failed to save game.")
+                       : ruvo::messageId("Failed to load game.\nThe program will restart."));
+}
+
+// A box over the window (a failure, or why a dialog cannot open); the window takes input again when
+// it is closed.
+void SaveWindowQiv::showBox(const char* text)
+{
     m_failureBox = m_factory ? m_factory->create(getParent(), ruvo::core::translate(text), MessageBoxOk) : nullptr;
     if (!m_failureBox) {
         endConfirmation();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ void readLatestSlotId(const VyrReader* reader);
 void writeLatestSlotId(const VyrReader* reader);
 
 // The common file dialog of the "Any file" button: (save mode, initial file, title, filter name,
-// extension without its dot) -> the chosen path, empty when cancelled. Tests replace it.
-using SaveFileChooser = std::function<std::u16string(bool save, const std::u16string& initialFile,
+// extension without its dot) -> the chosen path, empty when cancelled, nothing at all when no dialog
+// can be shown (no dialog program installed). Tests replace it.
+using SaveFileChooser = std::function<std::optional<std::u16string>(bool save, const std::u16string& initialFile,
     const std::u16string& title, const std::u16string& filterName, const std::u16string& extension)>;
 SaveFileChooser& saveFileChooser();
 
@@ -125,6 +127,7 @@ private:
     void confirm(const std::u16string& title, const std::u16string& path, int32_t slot);
     void onConfirmClosed(const ruvo::qiv::FrameEvent& event);
     void showFailure();
+    void showBox(const char* text);
     void onFailureClosed(const MessageBoxEvent& event);
     void endConfirmation();
 

@@ -14,26 +14,32 @@ using tyr::testsupport::writeWholeFile;
 
 namespace {
 
-// Puts a stand-in "zenity" first on PATH: it records its arguments one per line, prints the answer
-// file and exits with the status the test sets.
+// Puts stand-ins for the dialog programs on a PATH of their own (so that real ones installed on the
+// machine are not found): each records its arguments one per line, prints the answer file and exits
+// with the status the test sets. "zenity" is there from the start; a test may add "kdialog".
 class FileDialogsTest : public testing::Test {
 protected:
     void SetUp() override
     {
         m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        writeWholeFile(m_dir.file("zenity"),
-            "#!/bin/sh\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_ZENITY_LOG\"\n"
-            "cat \"$FAKE_ZENITY_ANSWER\" 2>/dev/null\n"
-            "exit ${FAKE_ZENITY_STATUS:-0}\n");
-        chmod(m_dir.file("zenity").c_str(), 0700);
-        setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
-        setenv("FAKE_ZENITY_LOG", m_dir.file("args").c_str(), 1);
-        setenv("FAKE_ZENITY_ANSWER", m_dir.file("answer").c_str(), 1);
-        setenv("FAKE_ZENITY_STATUS", "0", 1);
+        install("zenity");
+        setenv("PATH", m_dir.path().c_str(), 1);
+        setenv("FAKE_DIALOG_LOG", m_dir.file("args").c_str(), 1);
+        setenv("FAKE_DIALOG_ANSWER", m_dir.file("answer").c_str(), 1);
+        setenv("FAKE_DIALOG_STATUS", "0", 1);
     }
     void TearDown() override { setenv("PATH", m_oldPath.c_str(), 1); }
 
+    void install(const std::string& program)
+    {
+        writeWholeFile(m_dir.file(program),
+            "#!/bin/sh\n"
+            "echo " + program + " > \"$FAKE_DIALOG_LOG\"\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$FAKE_DIALOG_LOG\"\n"
+            "[ -f \"$FAKE_DIALOG_ANSWER\" ] && while IFS= read -r line; do printf '%s\\n' \"$line\"; done < \"$FAKE_DIALOG_ANSWER\"\n"
+            "exit ${FAKE_DIALOG_STATUS:-0}\n");
+        chmod(m_dir.file(program).c_str(), 0700);
+    }
     void answer(const std::string& text) { writeWholeFile(m_dir.file("answer"), text); }
     std::string arguments() { return readWholeFile(m_dir.file("args")); }
 
@@ -49,7 +55,7 @@ TEST_F(FileDialogsTest, OpenPassesEveryArgumentLiterally)
     auto chosen = showOpenFileDialog(u"start.sdt", u"Load \"$(touch pwned)\" `id`", u"Save data", u"sdt");
     EXPECT_EQ(chosen, u"/games/save/slot 1.sdt");
     EXPECT_EQ(arguments(),
-        "--file-selection\n--modal\n--title=Load \"$(touch pwned)\" `id`\n--filename=start.sdt\n"
+        "zenity\n--file-selection\n--modal\n--title=Load \"$(touch pwned)\" `id`\n--filename=start.sdt\n"
         "--file-filter=Save data | *.sdt\n");
     EXPECT_NE(access("pwned", F_OK), 0);
 }
@@ -66,9 +72,9 @@ TEST_F(FileDialogsTest, SaveAsksBeforeOverwritingAndAddsTheExtension)
 TEST_F(FileDialogsTest, CancelFailureAndLongInitialNamesGiveNothing)
 {
     answer("/games/a.sdt\n");
-    setenv("FAKE_ZENITY_STATUS", "1", 1);
+    setenv("FAKE_DIALOG_STATUS", "1", 1);
     EXPECT_EQ(showOpenFileDialog(u"", u"t", u"f", u"sdt"), u"");
-    setenv("FAKE_ZENITY_STATUS", "0", 1);
+    setenv("FAKE_DIALOG_STATUS", "0", 1);
 
     unlink(m_dir.file("args").c_str());
     EXPECT_EQ(showOpenFileDialog(std::u16string(260, u'a'), u"t", u"f", u"sdt"), u"");
@@ -76,4 +82,21 @@ TEST_F(FileDialogsTest, CancelFailureAndLongInitialNamesGiveNothing)
 
     setenv("PATH", m_dir.file("nothing-here").c_str(), 1);
     EXPECT_EQ(showSaveFileDialog(u"", u"t", u"f", u"sdt"), u"");
+}
+
+TEST_F(FileDialogsTest, KdialogServesWhereZenityIsMissing)
+{
+    EXPECT_TRUE(hasFileDialogProgram());
+    unlink(m_dir.file("zenity").c_str());
+    EXPECT_FALSE(hasFileDialogProgram());
+    EXPECT_EQ(showOpenFileDialog(u"", u"t", u"f", u"sdt"), u"");
+
+    install("kdialog");
+    EXPECT_TRUE(hasFileDialogProgram());
+    answer("/games/save/a.sdt\n");
+    EXPECT_EQ(showOpenFileDialog(u"/games/save/default.sdt", u"Load", u"Save data", u"sdt"), u"/games/save/a.sdt");
+    EXPECT_EQ(arguments(), "kdialog\n--title\nLoad\n--getopenfilename\n/games/save/default.sdt\n*.sdt|Save data\n");
+    answer("/games/save/b\n");
+    EXPECT_EQ(showSaveFileDialog(u"", u"Save", u"Save data", u"sdt"), u"/games/save/b.sdt");
+    EXPECT_EQ(arguments(), "kdialog\n--title\nSave\n--getsavefilename\n.\n*.sdt|Save data\n");
 }

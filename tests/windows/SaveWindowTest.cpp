@@ -266,11 +266,14 @@ TEST_F(SaveWindows, SlotTitlesAndAnyFile)
     std::u16string lastTitle;
     std::u16string lastFilter;
     std::u16string answer;
+    bool installed = true;
     saveFileChooser() = [&](bool, const std::u16string&, const std::u16string& title, const std::u16string& filter,
-                            const std::u16string& extension) {
+                            const std::u16string& extension) -> std::optional<std::u16string> {
         ++asked;
         lastTitle = title;
         lastFilter = filter + u"|" + extension;
+        if (!installed)
+            return std::nullopt;
         return answer;
     };
     auto save = command(true);
@@ -293,10 +296,23 @@ TEST_F(SaveWindows, SlotTitlesAndAnyFile)
     w.key(13);
     EXPECT_NE(ctx.manager->readFileSummary(answer), nullptr);
     EXPECT_EQ(getLatestSlotId(), 5);
+    // Without a dialog program the player is told so; the window works again once the box is closed.
+    installed = false;
+    w.click(w.find(window, "any-button"));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(),
+        u"No window for choosing a file can be opened.\nInstall zenity or kdialog to use it.");
+    EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
+    w.key(13);
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Idle);
+    installed = true;
     // An extension shorter than 2 characters opens no dialog.
     ctx.manager->setExtension(u".");
     w.click(w.find(window, "any-button"));
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(SaveWindows, LatestSlotIdInTheSettings)

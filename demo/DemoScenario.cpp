@@ -24,9 +24,10 @@ using namespace demo;
 [[maybe_unused]] constexpr int32_t Cut = 0;
 constexpr int32_t CrossFade = 4;
 
-// The colour of choice text: a warm light yellow, bright on the dark message frame and on the red
-// of the highlight under the pointer.
-constexpr int32_t ChoiceColour = 0xFFE890;
+// The colour of choice text. The highlight under the pointer lays half-transparent red over the
+// text and the frame alike, which brings any two colours closer; white on the nearly opaque,
+// nearly black frame keeps the lit choice about as readable as it can be (4.1:1).
+constexpr int32_t ChoiceColour = 0xFFFFFF;
 
 // Read marks: every page of the story gets the next number; the count goes into the options.
 int32_t g_markCount = 0;
@@ -244,15 +245,15 @@ void voiced(CommandAssembler& c, int32_t index, const std::u16string& text)
     clickWait(c);
 }
 
-// The wait mark's frames, for click waits (0x61) and for choices (0x72): 80 ms each.
+// The wait mark's frames for click waits (0x61): 80 ms each. Choices (0x72) show no mark: they wait
+// for a choice, not for a click, and light up under the pointer.
 void setUpWaitMarks(CommandAssembler& c)
 {
-    for (uint16_t code : { uint16_t(0x61), uint16_t(0x72) }) {
-        std::vector<Op::Operand> frames { Op::intValue(0, 80) };
-        for (int32_t i = 0; i < MarkFrames; ++i)
-            frames.push_back(Op::intValue(1, MarkFirst + i));
-        c.command(code, frames);
-    }
+    std::vector<Op::Operand> frames { Op::intValue(0, 80) };
+    for (int32_t i = 0; i < MarkFrames; ++i)
+        frames.push_back(Op::intValue(1, MarkFirst + i));
+    c.command(0x61, frames);
+    c.command(0x72);
 }
 
 // The music: the tune loops until it is stopped.
@@ -356,7 +357,10 @@ void buildDemo(ScenarioBuilder& game)
     c.command(0x219, { Op::boolValue(1, false) }); // the title's choices stay out of the history
     c.command(0x41, { Op::boolValue(0, false) }); // nothing to save on the title
     c.command(0x43, { Op::boolValue(0, true) });
+    // The message window comes once the picture is in, not over the black screen it fades in from.
+    c.command(0x52);
     showBackground(c, Title, CrossFade);
+    c.command(0x51);
     for (int32_t slot = 0; slot < ContinueSlotsChecked; ++slot)
         c.command(0x46, { Op::codeAddress(0, withContinue), Op::intValue(2, slot) });
     jump(c, menu);

@@ -26,6 +26,8 @@ constexpr char Tag[4] = { 'L', 'y', 'C', 'M' };
 constexpr char SecondTag[4] = { 'L', 'x', 'C', 'M' };
 constexpr int32_t LastSystemIndex = 10;
 constexpr uint32_t HitTestClient = 1; // HTCLIENT
+constexpr int32_t ScreenAreaId = -1;
+constexpr int32_t GraphAreaId = -3;
 
 }
 
@@ -156,9 +158,9 @@ const Cursor* LayerCursorManager::getCursorFor(ruvo::imagecompo::Component* comp
     LayerManager::FoundId layer = m_layers.findLayerIdByComponent(component);
     if (!layer.found)
         return m_default;
-    // The global layers (the screen and graph areas, the message window) are the engine's own and
-    // not the scenario's: over them the pointer is over no layer.
-    if (std::shared_ptr<LayerManager::LayerInfo> info = m_layers.findLayerInfo(layer.id); !info || info->global)
+    // The screen and graph areas lie under every layer: over them the pointer is over empty screen.
+    // Every other layer, the message window included, takes its own or the forced cursor.
+    if (layer.id == ScreenAreaId || layer.id == GraphAreaId)
         return m_default;
     int32_t index;
     if (m_forced) {

@@ -45,7 +45,7 @@ void ClickWaitMessage::start(ClickWaitWindow* window)
     if (!m_rasterizer) {
         m_rasterizer = std::make_unique<ruvo::image::TextRasterizer>();
         m_rasterizer->setFontParams(u"sans-serif", 20, 0, 400, false, false, false);
-        m_rasterizer->setBodyBlur(2, 2, 2);
+        m_rasterizer->setDecorBlur(2, 2, 2);
         m_rasterizer->setDecorColor(0);
     }
     m_rasterizer->setBodyColor(kHintColor);

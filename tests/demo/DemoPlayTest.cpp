@@ -14,6 +14,7 @@
 #include "message/SelectCmdExecutor.h"
 #include "message/TextAreaInline.h"
 #include "message/TextAreaLayer.h"
+#include "message/TextWaitMark.h"
 #include "message/UserCmdHideFrames.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/PauseState.h"
@@ -322,9 +323,15 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 
     DemoPlayer first;
     int exitCode = first.play(kDemo, [&](DemoPlayer& p) {
-        // The title fades in; with no save yet there is no "continue".
+        // The title fades in from black without the message window, which comes once the picture
+        // is in; with no save yet there is no "continue". The choices show no wait mark: they wait
+        // for a choice, not a click.
+        ASSERT_TRUE(p.waitUntil("the title fading in", [&] { return layerImage(p, demo::BackgroundLayer) == demo::Title; }));
+        EXPECT_FALSE(p.system().messageWindowLayer->isVisible());
         ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
         ASSERT_TRUE(waitsForChoice(p));
+        EXPECT_TRUE(p.system().messageWindowLayer->isVisible());
+        EXPECT_FALSE(p.system().textWaitMarkManager->isShown());
         EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Title);
         EXPECT_TRUE(near(p.pixel(20, 20), 0x0A0E30)) << std::hex << p.pixel(20, 20);
         EXPECT_FALSE(musicPlays(p));
@@ -363,6 +370,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
         // The question and its two answers; the second one, "the sky", by mouse.
         ASSERT_TRUE(reads(p, u"「今日は何を見に来たの？」花を見に　空を見に"));
         ASSERT_TRUE(waitsForChoice(p));
+        EXPECT_FALSE(p.system().textWaitMarkManager->isShown());
         p.savePicture("demo-choice");
         chooseByMouse(p, 1, "demo-choice-hover");
         ASSERT_TRUE(reads(p, u"見上げるうちに日は傾き、空は夕暮れの色に染まった。"));

@@ -35,7 +35,7 @@ const std::string Help = "system:5";
 const std::string Default = "program:ID_CURSOR_DEFAULT";
 
 // Layers 10 (20, 20, 50 x 50), 11 (100, 20, 30 x 30) and 12 (100, 80, 30 x 30) on a 200 x 150
-// input root that is the global layer -3, which counts as no layer; the manager over them with a
+// input root that is the graph area -3, which counts as empty screen; the manager over them with a
 // recording back end.
 class LayerCursorManagerTest : public ::testing::Test {
 protected:
@@ -191,7 +191,7 @@ TEST_F(LayerCursorManagerTest, PointerMovesAndWindowMessages)
         SCOPED_TRACE(pass == 0 ? "the root hears it first" : "the manager hears it first");
         EXPECT_EQ(move(30, 30), IBeam);
         EXPECT_EQ(move(110, 30), Arrow);  // layer 11 has no assignment: cursor 0
-        EXPECT_EQ(move(190, 140), Default); // the root is a global layer
+        EXPECT_EQ(move(190, 140), Default); // the root is the graph area: empty screen
         EXPECT_EQ(move(30, 30), IBeam);
         std::reverse(listeners.begin(), listeners.end());
     }

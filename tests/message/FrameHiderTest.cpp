@@ -2,6 +2,7 @@
 #include "core/IOException.h"
 #include "core/MemoryInputStream.h"
 #include "core/MessageCatalog.h"
+#include "image/TextRasterizer.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "layers/LayerManager.h"
 #include "message/FrameHider.h"
@@ -181,6 +182,19 @@ TEST_F(FrameHiding, TheHintFadesInStaysAndFadesOut)
             }
             EXPECT_GT(inside, 100);
             EXPECT_EQ(outside, 0);
+            // The letters are sharp and have no shadow: the same text drawn plainly, white at alpha
+            // 150 without blur, gives the same picture, strokes at the body colour and open counters.
+            ruvo::image::TextRasterizer plain;
+            ASSERT_TRUE(plain.setFontParams(u"sans-serif", 20, 0, 400, false, false, false));
+            plain.setBodyColor(0x96FFFFFF);
+            ruvo::imagecompo::Rect box = plain.measureTextForPaint(hint.text().c_str(), 0, 0);
+            std::shared_ptr<ruvo::image::Image> expected = solidImage(800, 600, 0xFF203040);
+            plain.drawText(expected.get(), text.x - box.x, text.y - box.y, hint.text().c_str(), 0, 0);
+            int differing = 0;
+            for (int32_t y = 0; y < 600; ++y)
+                for (int32_t x = 0; x < 800; ++x)
+                    differing += std::memcmp(picture->pixelAddress(x, y), expected->pixelAddress(x, y), 4) != 0;
+            EXPECT_EQ(differing, 0);
             ruvo::test::savePictureIfAsked(*picture, "hide-frames-hint");
         }
         if (ms == 19 || ms == 20 || ms == 30 || ms == 229 || ms == 230 || ms == 1729 || ms == 1730 || ms == 3220 || ms == 3230)

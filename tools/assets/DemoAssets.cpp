@@ -110,12 +110,81 @@ void letter(ImageBARGB* image, const std::u16string& face, int32_t size, int32_t
     text_.drawText(image, Width / 2, y, text.c_str(), 1, 1);
 }
 
+// Three box blurs of the given radius, across then down: close to a Gaussian.
+std::vector<double> blurred(std::vector<double> values, int32_t w, int32_t h, int32_t radius)
+{
+    std::vector<double> line;
+    auto pass = [&](int32_t count, int32_t length, auto at) {
+        for (int32_t i = 0; i < count; ++i) {
+            line.assign(size_t(length), 0.0);
+            for (int32_t j = 0; j < length; ++j)
+                line[size_t(j)] = at(i, j);
+            // The window [j - radius, j + radius], the pixels outside the line counting as 0.
+            double sum = 0;
+            for (int32_t j = 0; j < radius && j < length; ++j)
+                sum += line[size_t(j)];
+            for (int32_t j = 0; j < length; ++j) {
+                if (j + radius < length)
+                    sum += line[size_t(j + radius)];
+                at(i, j) = sum / (2 * radius + 1);
+                if (j - radius >= 0)
+                    sum -= line[size_t(j - radius)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(h, w, [&](int32_t y, int32_t x) -> double& { return values[size_t(y * w + x)]; });
+        pass(w, h, [&](int32_t x, int32_t y) -> double& { return values[size_t(y * w + x)]; });
+    }
+    return values;
+}
+
+// A crescent moon on an opaque sky: the lit part of the disc round (cx, cy) with radius r that lies
+// outside the shadow disc round (sx, sy) with radius sr. Its outer rim is smooth, its inner edge (the
+// terminator) fades over a few pixels, and a glow spreads from the lit part only; over the dark part
+// the sky (the vertical gradient from skyTop to skyBottom) shows without the stars behind the moon.
+void crescent(ImageBARGB* image, double cx, double cy, double r, double sx, double sy, double sr, uint32_t color,
+    uint32_t skyTop, uint32_t skyBottom)
+{
+    const int32_t margin = 40;
+    const int32_t x0 = int32_t(cx - r) - margin, y0 = int32_t(cy - r) - margin;
+    const int32_t w = int32_t(2 * r) + 2 * margin, h = w;
+    std::vector<double> disc(size_t(w * h)), light(size_t(w * h));
+    for (int32_t j = 0; j < h; ++j) {
+        for (int32_t i = 0; i < w; ++i) {
+            const double px = x0 + i + 0.5, py = y0 + j + 0.5;
+            const double outside = std::hypot(px - cx, py - cy) - r; // > 0 outside the moon's disc
+            const double lit = std::hypot(px - sx, py - sy) - sr;    // > 0 outside the shadow
+            const size_t k = size_t(j * w + i);
+            disc[k] = std::clamp(0.5 - outside / 1.2, 0.0, 1.0);
+            light[k] = disc[k] * std::clamp(0.5 + lit / 4.0, 0.0, 1.0);
+        }
+    }
+    const std::vector<double> glow = blurred(light, w, h, 7);
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t y = y0 + j;
+        if (y < 0 || y >= Height)
+            continue;
+        for (int32_t i = 0; i < w; ++i) {
+            const int32_t x = x0 + i;
+            if (x < 0 || x >= Width)
+                continue;
+            const size_t k = size_t(j * w + i);
+            uint32_t pixel = ruvo::image::getPixel(image, x, y) | 0xFF000000u;
+            pixel = mix(pixel, mix(skyTop, skyBottom, double(y) / (Height - 1)), disc[k]);
+            pixel = mix(pixel, color, std::min(1.0, 0.9 * glow[k]));
+            pixel = mix(pixel, color, light[k]);
+            ruvo::image::setPixel(image, x, y, pixel | 0xFF000000u);
+        }
+    }
+}
+
 std::unique_ptr<ImageBARGB> titlePicture()
 {
-    auto image = verticalGradient(argb(255, 10, 14, 48), argb(255, 84, 52, 120));
+    const uint32_t skyTop = argb(255, 10, 14, 48), skyBottom = argb(255, 84, 52, 120);
+    auto image = verticalGradient(skyTop, skyBottom);
     stars(image.get(), 260, 380);
-    softDisc(image.get(), 620, 130, 46, 30, argb(255, 250, 244, 214));
-    ruvo::image::fillCircle(image.get(), 640, 118, 40, argb(255, 22, 22, 66)); // a crescent
+    crescent(image.get(), 620, 130, 46, 640, 118, 40, argb(255, 250, 244, 214), skyTop, skyBottom);
     hills(image.get(), 470, 30, 0.15, argb(255, 36, 28, 70));
     hills(image.get(), 520, 22, 0.55, argb(255, 22, 16, 44));
     letter(image.get(), u"IPAPMincho", 96, 400, u"星の庭", 250, argb(255, 255, 250, 235), argb(200, 120, 150, 255));
@@ -148,12 +217,13 @@ std::unique_ptr<ImageBARGB> gardenPicture(bool dusk)
     return image;
 }
 
-// The message window's frame: a translucent dark panel with a light rim and rounded corners.
+// The message window's frame: a dark panel with a light rim and rounded corners. The panel lets
+// little of the picture through, so that text on it (and a lit choice) stands out over any picture.
 std::unique_ptr<ImageBARGB> messageFrame()
 {
     auto image = ruvo::image::createImageBARGB(720, 150, true);
     ruvo::image::fillRoundRect(image.get(), 0, 0, 720, 150, 14, argb(150, 200, 210, 255));
-    ruvo::image::fillRoundRect(image.get(), 2, 2, 716, 146, 12, argb(200, 16, 20, 48));
+    ruvo::image::fillRoundRect(image.get(), 2, 2, 716, 146, 12, argb(240, 8, 10, 24));
     return image;
 }
 

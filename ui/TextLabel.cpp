@@ -143,6 +143,8 @@ std::u16string TextLabel::getShownText()
 {
     if (!m_renderer || !hasBoundedBackgroundInsets())
         return m_text;
+    // The renderer is shared: what it paints (and so what fits) depends on the colour it draws with.
+    m_renderer->setBodyColor(m_color);
     return fitText(getTextArea());
 }
 

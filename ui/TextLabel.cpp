@@ -1,13 +1,90 @@
 #include "ui/TextLabel.h"
 
+#include "platform/Utf.h"
 #include "raster3d/Canvas.h"
 #include "ui/StyleRuleStore.h"
 #include "ui/LayoutMath.h"
 #include "ui/TextRenderer.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace ruvo::qiv {
+
+namespace {
+
+// Measures single lines of a label's text against its text area. A line fits when its laid-out
+// width fits the area and its painted pixels, placed as the alignment places the line, end before
+// the label's right edge (the label clips its drawing there).
+class LabelLineFitter {
+public:
+    LabelLineFitter(TextRenderer& renderer, const imagecompo::Rect& area, int32_t alignHor, int32_t inkLimit)
+        : m_renderer(renderer)
+        , m_area(area)
+        , m_alignHor(std::clamp(alignHor, 0, 2))
+        , m_inkLimit(inkLimit)
+    {
+    }
+
+    bool fits(std::u16string_view line)
+    {
+        std::u16string text(line);
+        imagecompo::Rect layout = m_renderer.measureText(text.c_str(), 0, 0);
+        if (layout.width > m_area.width)
+            return false;
+        imagecompo::Rect ink = m_renderer.measureTextForPaint(text.c_str(), 0, 0);
+        if (ink.isEmpty())
+            return true;
+        int64_t start = int64_t { m_alignHor } * (m_area.width - layout.width) / 2;
+        return start + ink.x + ink.width <= m_inkLimit;
+    }
+
+    // The most code units of line, ending at a whole character, that fit followed by suffix; 0
+    // when not even the first character does.
+    size_t longestPrefix(std::u16string_view line, std::u16string_view suffix)
+    {
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < line.size();) {
+            i += (i + 1 < line.size() && platform::isHighSurrogate(line[i]) && platform::isLowSurrogate(line[i + 1]))
+                ? 2
+                : 1;
+            ends.push_back(i);
+        }
+        // Widths grow with the length, so the longest fitting prefix is found by halving.
+        size_t low = 0, high = ends.size();
+        while (low < high) {
+            size_t mid = (low + high + 1) / 2;
+            std::u16string candidate(line.substr(0, ends[mid - 1]));
+            candidate += suffix;
+            if (fits(candidate))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return low == 0 ? 0 : ends[low - 1];
+    }
+
+private:
+    TextRenderer& m_renderer;
+    imagecompo::Rect m_area;
+    int32_t m_alignHor;
+    int32_t m_inkLimit;
+};
+
+std::vector<std::u16string_view> splitLines(std::u16string_view text)
+{
+    std::vector<std::u16string_view> lines;
+    for (;;) {
+        size_t end = text.find(u'\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::u16string_view::npos)
+            return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
+}
 
 TextLabel::TextLabel(imagecompo::Component* parent, std::string id, std::string styleClass)
     : UIComponentWithBG(parent, std::move(id), std::move(styleClass), "TextLabel")
@@ -45,14 +122,94 @@ void TextLabel::paintContent(screen2d::Canvas& canvas)
         return;
     // The label's opacity does not apply to the text.
     m_renderer->setBodyColor(m_color);
-    // The text is aligned in the client area less the room its shadow or outline takes, so that the
-    // decoration stays inside the label.
+    imagecompo::Rect textArea = getTextArea();
+    std::u16string shown = fitText(textArea);
+    m_renderer->drawAligned(
+        canvas.getImage().get(), textArea, shown.c_str(), m_lineSpace, m_alignHor, m_alignVer, 0, 0);
+}
+
+// The text is aligned in the client area less the room its shadow or outline takes, so that the
+// decoration stays inside the label.
+imagecompo::Rect TextLabel::getTextArea()
+{
+    imagecompo::Rect client = getClientArea();
     Insets overhang = m_renderer->getPaintOverhang();
-    imagecompo::Rect textArea { addLengths(client.x, overhang.left), addLengths(client.y, overhang.top),
+    return { addLengths(client.x, overhang.left), addLengths(client.y, overhang.top),
         std::max(0, subtractLengths(client.width, addLengths(overhang.left, overhang.right))),
         std::max(0, subtractLengths(client.height, addLengths(overhang.top, overhang.bottom))) };
-    m_renderer->drawAligned(
-        canvas.getImage().get(), textArea, m_text.c_str(), m_lineSpace, m_alignHor, m_alignVer, 0, 0);
+}
+
+std::u16string TextLabel::getShownText()
+{
+    if (!m_renderer || !hasBoundedBackgroundInsets())
+        return m_text;
+    // The renderer is shared: what it paints (and so what fits) depends on the colour it draws with.
+    m_renderer->setBodyColor(m_color);
+    return fitText(getTextArea());
+}
+
+// Lines are filled with whole characters; a line that the area has no room for is not drawn, and the
+// last line drawn then ends in an ellipsis.
+std::u16string TextLabel::fitText(const imagecompo::Rect& area)
+{
+    if (m_text.empty() || m_renderer->isVertical())
+        return m_text;
+    const imagecompo::Rect& r = getRect();
+    LabelLineFitter fitter(*m_renderer, area, m_alignHor, subtractLengths(addLengths(r.x, r.width), area.x));
+    // Room for n lines: the height of n laid-out lines within the area's; one line always.
+    std::u16string probe;
+    auto hasRoomFor = [&](size_t lines) {
+        if (lines <= 1)
+            return true;
+        probe.clear();
+        for (size_t i = 0; i < lines; ++i)
+            probe += i ? u"\n0" : u"0";
+        return m_renderer->measureExtent(probe.c_str(), m_lineSpace).height <= area.height;
+    };
+
+    std::vector<std::u16string> shown;
+    bool cut = false;
+    for (std::u16string_view rest : splitLines(m_text)) {
+        for (;;) {
+            if (!hasRoomFor(shown.size() + 1)) {
+                cut = true;
+                break;
+            }
+            if (fitter.fits(rest)) {
+                shown.emplace_back(rest);
+                break;
+            }
+            size_t n = fitter.longestPrefix(rest, {});
+            if (n == 0) {
+                cut = true;
+                break;
+            }
+            shown.emplace_back(rest.substr(0, n));
+            rest.remove_prefix(n);
+        }
+        if (cut)
+            break;
+    }
+    if (cut) {
+        // The ellipsis of the font, or three full stops where it has none.
+        std::u16string_view ellipsis = m_renderer->getGlyphAdvanceX(0x2026) > 0 ? u"\u2026" : u"...";
+        std::u16string last = shown.empty() ? std::u16string() : shown.back();
+        if (shown.empty())
+            shown.emplace_back();
+        if (fitter.fits(ellipsis)) {
+            shown.back() = last.substr(0, fitter.longestPrefix(last, ellipsis));
+            shown.back() += ellipsis;
+        } else {
+            shown.back().clear();
+        }
+    }
+    std::u16string text;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i)
+            text += u'\n';
+        text += shown[i];
+    }
+    return text;
 }
 
 Size TextLabel::getPreferredSize()

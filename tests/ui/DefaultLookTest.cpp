@@ -19,11 +19,14 @@
 #include "ui/Scrollbar.h"
 #include "ui/SliderBase.h"
 #include "ui/SliderTip.h"
+#include "ui/SliderView.h"
 #include "ui/StyleRuleStore.h"
 #include "ui/TextLabel.h"
 #include "ui/TextRenderer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace ruvo::qiv;
 using ruvo::imagecompo::makeComponent;
@@ -45,6 +48,28 @@ void expectInside(const Rect& r, int32_t width, int32_t height, const char* what
     EXPECT_GE(r.y, 0) << what;
     EXPECT_LE(r.x + r.width, width) << what;
     EXPECT_LE(r.y + r.height, height) << what;
+}
+
+// The brightness of a pixel of a BGR picture.
+int32_t lumaAt(const ruvo::image::Image& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = image.firstRow() + static_cast<size_t>(y) * image.stride() + static_cast<size_t>(x) * 3;
+    return (299 * p[2] + 587 * p[1] + 114 * p[0]) / 1000;
+}
+
+// The thumb's upper and left edge stand out from both the thumb's face and what lies around it.
+void expectVisibleEdges(const ruvo::image::Image& image, const Rect& thumb, int32_t outsideLeftX, const char* what)
+{
+    const int32_t face = lumaAt(image, thumb.x + thumb.width / 2, thumb.y + thumb.height / 2);
+    const int32_t top = lumaAt(image, thumb.x + thumb.width / 2, thumb.y);
+    const int32_t above = lumaAt(image, thumb.x + thumb.width / 2, thumb.y - 1);
+    const int32_t left = lumaAt(image, thumb.x, thumb.y + thumb.height / 2 - 4);
+    const int32_t beside = lumaAt(image, outsideLeftX, thumb.y + thumb.height / 2 - 4);
+    const int32_t contrast = 24;
+    EXPECT_GE(std::abs(top - face), contrast) << what << ": upper edge " << top << " on face " << face;
+    EXPECT_GE(std::abs(top - above), contrast) << what << ": upper edge " << top << " below " << above;
+    EXPECT_GE(std::abs(left - face), contrast) << what << ": left edge " << left << " on face " << face;
+    EXPECT_GE(std::abs(left - beside), contrast) << what << ": left edge " << left << " beside " << beside;
 }
 
 }
@@ -153,6 +178,60 @@ TEST(DefaultLookTest, KitWidgetsLayOutAndPaint)
         EXPECT_TRUE(drawn);
         drop->closeDropBox();
         frame->close();
+    }
+    root->removeAllChildren();
+    ruvo::test::pumpMessages();
+    StyleRuleStore::instance().clear();
+}
+
+// A slider's thumb on a white settings page and a scroll bar's thumb on its grey track show their
+// upper and left edges.
+TEST(DefaultLookTest, ThumbsShowTheirUpperAndLeftEdges)
+{
+    auto bytes = ruvo::platform::findProgramResource("LSTY", "ID_LSTY_DEFAULT_STYLE");
+    ruvo::qiv::test::useStyleSheet({ reinterpret_cast<const char*>(bytes.data()), bytes.size() });
+    auto screen = std::make_shared<ruvo::test::FakeScreen2D>(800, 600);
+    auto root = makeComponent<ruvo::imagecompo::ScreenInputComponent>(screen);
+    root->setVisible(true);
+    root->setPositionAndSize(0, 0, 800, 600);
+    {
+        auto page = makeComponent<Panel>(root.get(), "", "tyr-config-category-panel");
+        auto slider = makeComponent<Slider>(page.get(), "", "");
+        slider->setValue(50, true);
+        page->pack();
+        page->placeAt(100, 100);
+        auto bar = makeComponent<Scrollbar>(root.get(), "", "", true);
+        bar->setMinimum(0);
+        bar->setMaximum(100);
+        bar->setVisibleAmount(20);
+        bar->getTrack()->setValue(40, true);
+        bar->packToSize({ 800, 600 }, 18, 240);
+        bar->placeAt(400, 100);
+
+        std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
+        ruvo::screen2d::Canvas canvas(target);
+        ruvo::imagecompo::Component* start = nullptr;
+        root->paint(canvas, &start);
+        ruvo::test::savePictureIfAsked(*target, "default-look-thumbs");
+
+        auto onScreen = [](const ruvo::imagecompo::Component& c, Rect r) {
+            for (const ruvo::imagecompo::Component* p = &c; p; p = p->getParent()) {
+                r.x += p->getX();
+                r.y += p->getY();
+            }
+            return r;
+        };
+        auto sliderView = std::dynamic_pointer_cast<SliderView>(slider->getView());
+        ASSERT_NE(sliderView, nullptr);
+        const Rect sliderThumb = onScreen(*slider, sliderView->thumbRect(*slider));
+        expectVisibleEdges(*target, sliderThumb, sliderThumb.x - 1, "slider thumb");
+        ScrollTrack* track = bar->getTrack();
+        auto trackView = std::dynamic_pointer_cast<ScrollTrackView>(track->getView());
+        ASSERT_NE(trackView, nullptr);
+        const Rect scrollThumb = onScreen(*track, trackView->thumbRect(*track));
+        ASSERT_GT(scrollThumb.y, onScreen(*track, track->getRect()).y); // the track shows above the thumb
+        // The thumb spans the track's width: its left edge is held against its face only.
+        expectVisibleEdges(*target, scrollThumb, scrollThumb.x + 1, "scroll thumb");
     }
     root->removeAllChildren();
     ruvo::test::pumpMessages();

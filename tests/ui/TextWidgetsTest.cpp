@@ -119,6 +119,65 @@ TEST_F(TextWidgets, LabelSizeAndLineSpacing)
     EXPECT_EQ(font->measureExtent(u"", 2).height, 16); // an empty text is one font height tall
 }
 
+// The test font's wide characters advance 16 and ink 14 columns from 1 right of the pen; the
+// ellipsis is one of them. The client area is the label less 3 px of padding on each side.
+TEST_F(TextWidgets, LabelShowsWholeCharacters)
+{
+    auto font = renderer();
+    struct Case {
+        const char* name;
+        int32_t clientWidth, clientHeight;
+        std::u16string text, shown;
+        int32_t alignHor;
+    } cases[] = {
+        { "fits", 90, 16, u"あいうえお", u"あいうえお", 0 },
+        { "exactly fits", 80, 16, u"あいうえお", u"あいうえお", 0 },
+        { "one too many", 80, 16, u"あいうえおか", u"あいうえ…", 0 },
+        { "one too many, centred", 80, 16, u"あいうえおか", u"あいうえ…", 1 },
+        { "one too many, to the right", 80, 16, u"あいうえおか", u"あいうえ…", 2 },
+        { "narrow and wide", 52, 16, u"abcあいう", u"abc…", 0 },
+        { "over two lines", 80, 34, u"あいうえおかき", u"あいうえお\nかき", 0 },
+        { "two lines, still more", 80, 34, u"あいうえおかきくけこさ", u"あいうえお\nかきくけ…", 0 },
+        { "a third line without room", 80, 40, u"ab\ncd\nef", u"ab\ncd…", 0 },
+        { "a pair is one character", 40, 16, u"\U00020BB7\U00020BB7\U00020BB7", u"\U00020BB7…", 0 },
+        { "no room for a character", 10, 16, u"あい", u"", 0 },
+    };
+    for (const Case& c : cases) {
+        const int32_t width = c.clientWidth + 6, height = c.clientHeight + 4;
+        useStyleSheet(".l { width: " + std::to_string(width) + "px; height: " + std::to_string(height)
+            + "px; padding-left: 3px; padding-top: 2px; padding-right: 3px; padding-bottom: 2px; text-color: "
+              "#ffffffff; text-align-hor: "
+            + std::to_string(c.alignHor) + "; }");
+        addClassRule("l", { { "text-renderer", StyleValue(font) } });
+        auto label = makeComponent<TextLabel>(nullptr, "", "l");
+        label->setText(c.text);
+        label->pack();
+        EXPECT_EQ(label->getShownText(), c.shown) << c.name;
+        EXPECT_EQ(label->getText(), c.text) << c.name;
+        clear();
+        label->paintContent(canvas);
+        // Every glyph is a solid box: a whole one ends 1 before its advance, inside the client area.
+        Rect box = painted();
+        if (c.shown.empty()) {
+            EXPECT_TRUE(box.isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_LE(box.x + box.width, 3 + c.clientWidth - 1) << c.name;
+        EXPECT_GE(box.x, 3 + 1) << c.name;
+        // No glyph box is cut short: the first line inks 14 columns a wide and 6 a narrow character.
+        int32_t expected = 0;
+        for (size_t i = 0; i < c.shown.size() && c.shown[i] != u'\n'; ++i) {
+            if (c.shown[i] >= 0xDC00 && c.shown[i] <= 0xDFFF)
+                continue;
+            expected += c.shown[i] < 0x100 ? 6 : 14;
+        }
+        int32_t inked = 0;
+        for (int32_t x = 0; x < image->width(); ++x)
+            inked += image->pixelAddress(x, 2 + 4)[3] != 0;
+        EXPECT_EQ(inked, expected) << c.name;
+    }
+}
+
 TEST_F(TextWidgets, PanelShapeOpacityMultiplies)
 {
     useStyleSheet(".p { width: 10px; height: 10px; opacity: 128; background-shape-opacity: 128; "

@@ -1,6 +1,7 @@
 // The save/load window over a context manager in a temporary folder: slots and pages, the
 // confirmation and failure flow, the latest slot id, and the "Save" and "Load" commands.
 #include "app/settings/AppSettingsBase.h"
+#include "image/Image.h"
 #include "scenario/PauseState.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/LogCapture.h"
@@ -19,6 +20,8 @@
 #include "windows/SaveWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tyr;
 using tyr::test::ContextFixture;
@@ -55,6 +58,41 @@ protected:
         auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
         EXPECT_EQ(box ? box->frame().getTextLabel()->getText() : u"<no box>", u"Failed to save game.");
         return window;
+    }
+
+    // The label shows whole characters: its whole text, or a start of it ending in an ellipsis, and
+    // the strong pixels of its text (not its faint shadow) end at least a column before its right edge.
+    void expectWholeCharacters(TextLabel* label, const std::u16string& full, const std::string& name)
+    {
+        ASSERT_NE(label, nullptr) << name;
+        const std::u16string shown = label->getShownText();
+        if (shown != full) {
+            ASSERT_GT(shown.size(), 1u) << name;
+            EXPECT_EQ(shown.back(), u'\u2026') << name;
+            EXPECT_EQ(full.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1)) << name;
+        }
+        auto withText = w.paint();
+        label->setText(u"");
+        auto without = w.paint();
+        label->setText(full);
+        int32_t x0 = 0, y0 = 0;
+        WindowFixture::screenOrigin(label, x0, y0);
+        const ruvo::imagecompo::Rect r = label->getRect();
+        x0 += r.x;
+        y0 += r.y;
+        int32_t rightmost = -1;
+        for (int32_t y = y0; y < y0 + r.height; ++y) {
+            for (int32_t x = x0; x < x0 + r.width; ++x) {
+                const uint8_t* a = withText->pixelAddress(x, y);
+                const uint8_t* b = without->pixelAddress(x, y);
+                for (int i = 0; i < 3; ++i) {
+                    if (std::abs(a[i] - b[i]) > 64)
+                        rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        EXPECT_GE(rightmost, x0) << name << ": no text drawn";
+        EXPECT_LT(rightmost, x0 + r.width - 1) << name;
     }
 
     std::u16string text(ruvo::imagecompo::Component* from, const std::string& id)
@@ -182,6 +220,36 @@ TEST_F(SaveWindows, LoadWindowSlotsAndFooter)
     EXPECT_EQ(load->getWindow(), nullptr);
     EXPECT_EQ(pause->count(), 0);
     EXPECT_EQ(getLatestSlotId(), -1);
+}
+
+// The slots and the confirmation show a message longer than their labels cut after a whole
+// character, with an ellipsis; a message that fits stands whole.
+TEST_F(SaveWindows, LongMessagesShowWholeCharacters)
+{
+    const std::u16string messages[] = {
+        u"「また来たのね、旅の人さん」と、花の向こうで誰かが笑った。",
+        u"風がやわらかく吹いていた。",
+    };
+    for (int32_t slot = 0; slot < 2; ++slot)
+        ASSERT_TRUE(ctx.saveAs(ctx.manager->getSlotFilePath(slot), slot, u"第一章　星の庭", messages[slot], u"", ctx.now));
+    auto load = command(false);
+    ASSERT_TRUE(load->start(nullptr));
+    w.pump();
+    SaveWindowQiv* window = load->getWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->getSlotButton(0)->getComment()->getShownText(), messages[0]);
+    EXPECT_EQ(window->getSlotButton(1)->getComment()->getShownText(), messages[1]);
+    for (int32_t slot = 0; slot < 2; ++slot)
+        expectWholeCharacters(window->getSlotButton(slot)->getComment(), messages[slot], "slot " + std::to_string(slot));
+    w.savePicture("load-window-long-message");
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        w.click(window->getSlotButton(slot));
+        ASSERT_NE(window->getConfirmWindow(), nullptr);
+        auto* message = w.findAs<TextLabel>(window->getConfirmWindow(), "message");
+        expectWholeCharacters(message, messages[slot], "confirmation " + std::to_string(slot));
+        w.savePicture("load-confirm-message-" + std::to_string(slot));
+        w.key(27);
+    }
 }
 
 TEST_F(SaveWindows, AFailedWriteIsShownOnceByTheWindowsOwnBox)

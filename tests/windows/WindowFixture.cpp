@@ -129,13 +129,18 @@ ruvo::qiv::UIComponent* WindowFixture::find(Component* from, const std::string& 
     return nullptr;
 }
 
-void WindowFixture::savePicture(const std::string& name)
+std::shared_ptr<ruvo::image::Image> WindowFixture::paint()
 {
     std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(800, 600));
     ruvo::screen2d::Canvas canvas(target);
     Component* start = nullptr;
     m_root->paint(canvas, &start);
-    ruvo::test::savePictureIfAsked(*target, name);
+    return target;
+}
+
+void WindowFixture::savePicture(const std::string& name)
+{
+    ruvo::test::savePictureIfAsked(*paint(), name);
 }
 
 }

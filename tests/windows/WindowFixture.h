@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace ruvo::image {
+class Image;
+}
+
 namespace ruvo::qiv {
 class UIComponent;
 }
@@ -45,6 +49,8 @@ public:
     // The top-left corner of the component in screen coordinates.
     static void screenOrigin(ruvo::imagecompo::Component* c, int32_t& x, int32_t& y);
 
+    // What the screen shows.
+    std::shared_ptr<ruvo::image::Image> paint();
     // Paints the screen and saves it as <name>.png when TYR5_PICTURES is set.
     void savePicture(const std::string& name);
 

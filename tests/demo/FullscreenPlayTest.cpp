@@ -164,9 +164,9 @@ bool clickShown(DemoPlayer& p, Display* display, const std::string& id, const st
     return true;
 }
 
-// The player points at the title's first choice ("start"), sees it light up and clicks it; the
-// day scene begins.
-void startByMouse(DemoPlayer& p, Display* display)
+// The player points at the title's first choice ("start"), sees it light up (the picture) and
+// clicks it; the day scene begins.
+void startByMouse(DemoPlayer& p, Display* display, const std::string& picture)
 {
     ASSERT_TRUE(p.waitUntil("a choice", [&] { return p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting; }));
     textarealayer::TextAreaLayer& messages = *p.system().messageWindowLayer;
@@ -178,6 +178,7 @@ void startByMouse(DemoPlayer& p, Display* display)
     toClient(display, x, y);
     p.moveTo(x, y);
     EXPECT_TRUE(p.waitUntil("the first choice to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000));
+    p.savePicture(picture);
     p.click(x, y);
     EXPECT_TRUE(p.waitUntil("the day scene", [&] {
         auto* layer = dynamic_cast<ImageLayerBase*>(p.system().layerManager->findLayer(demo::BackgroundLayer).get());
@@ -212,8 +213,7 @@ TEST(FullscreenPlayTest, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakes
         ASSERT_TRUE(clickShown(p, x.display, "ok-button"));
         ASSERT_TRUE(p.waitUntil("the configuration to close",
             [&] { return frontFrame(p) == nullptr && !p.system().pauseState->isPaused(); }, 5000));
-        p.savePicture("fullscreen-title");
-        startByMouse(p, x.display);
+        startByMouse(p, x.display, "fullscreen-title-hover");
     });
 
     // The next start is in full screen again, as stored.
@@ -222,7 +222,6 @@ TEST(FullscreenPlayTest, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakes
         ASSERT_TRUE(p.waitUntil("a choice", [&] { return p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting; }));
         EXPECT_TRUE(p.system().mainWindow()->isFullscreen());
         expectCoversTheDisplay(p, x.display);
-        p.savePicture("fullscreen-restart");
-        startByMouse(p, x.display);
+        startByMouse(p, x.display, "fullscreen-restart-hover");
     });
 }

@@ -8,6 +8,7 @@
 #include "platform/Utf.h"
 #include "platform/VirtualKey.h"
 #include "platform/WindowSdlRawListener.h"
+#include "platform/WindowSystem.h"
 
 #include <SDL.h>
 
@@ -219,6 +220,7 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
     int32_t top = 0;
     SDL_GetWindowPosition(m_window, &left, &top);
     m_restoredClient = { left, top, width, height };
+    readBackClientSize();
     setIconFromResource(m_window, param.iconName);
     sendMessage(WM_CREATE, 0, 0);
     updateScreenSaver();
@@ -235,6 +237,7 @@ void WindowSdlRaw::destroy()
     SDL_Window* window = m_window;
     m_window = nullptr;
     m_windowId = 0;
+    m_nativeSizeKnown = false;
     std::erase(liveList(), this);
     SDL_DestroyWindow(window);
     sendMessage(WM_NCDESTROY, 0, 0);
@@ -255,6 +258,9 @@ void WindowSdlRaw::removeRawListener(WindowSdlRawListener* listener)
 
 intptr_t WindowSdlRaw::handleMessage(const WindowMessage& message)
 {
+    // Every size event: the listeners draw and map the pointer for the size read back now.
+    if (message.message == WM_SIZE)
+        readBackClientSize();
     trackRestoredRect(message);
     // A snapshot, so that listeners may add or remove listeners (themselves included) while called;
     // a listener removed meanwhile is skipped.
@@ -340,6 +346,7 @@ void WindowSdlRaw::trackRestoredRect(const WindowMessage& message)
     if (m_restoredSizePending) {
         m_restoredSizePending = false;
         SDL_SetWindowSize(m_window, m_restoredClient.width, m_restoredClient.height);
+        readBackClientSize();
     }
     SDL_GetWindowPosition(m_window, &m_restoredClient.x, &m_restoredClient.y);
     SDL_GetWindowSize(m_window, &m_restoredClient.width, &m_restoredClient.height);
@@ -376,8 +383,24 @@ void WindowSdlRaw::getClientSize(int32_t& width, int32_t& height) const
 {
     width = 0;
     height = 0;
-    if (m_window)
-        SDL_GetWindowSize(m_window, &width, &height);
+    if (!m_window)
+        return;
+    if (m_nativeSizeKnown) {
+        width = m_nativeWidth;
+        height = m_nativeHeight;
+        return;
+    }
+    SDL_GetWindowSize(m_window, &width, &height);
+}
+
+void WindowSdlRaw::readBackClientSize()
+{
+    imagecompo::Rect rect;
+    m_nativeSizeKnown = m_window && windowSystem().queryClientRect(m_window, rect);
+    if (m_nativeSizeKnown) {
+        m_nativeWidth = rect.width;
+        m_nativeHeight = rect.height;
+    }
 }
 
 void WindowSdlRaw::getFrameSize(int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const
@@ -393,7 +416,7 @@ imagecompo::Rect WindowSdlRaw::getWindowRect() const
         return {};
     Rect rect;
     SDL_GetWindowPosition(m_window, &rect.x, &rect.y);
-    SDL_GetWindowSize(m_window, &rect.width, &rect.height);
+    getClientSize(rect.width, rect.height);
     int32_t top, left, bottom, right;
     getFrameSize(top, left, bottom, right);
     return { rect.x - left, rect.y - top, rect.width + left + right, rect.height + top + bottom };
@@ -430,6 +453,7 @@ void WindowSdlRaw::setClientSize(int32_t width, int32_t height)
         return;
     }
     SDL_SetWindowSize(m_window, width, height);
+    readBackClientSize();
 }
 
 void WindowSdlRaw::setWindowSize(int32_t width, int32_t height)
@@ -446,6 +470,7 @@ void WindowSdlRaw::setWindowSize(int32_t width, int32_t height)
     int32_t top, left, bottom, right;
     getFrameSize(top, left, bottom, right);
     SDL_SetWindowSize(m_window, std::max(width - left - right, 1), std::max(height - top - bottom, 1));
+    readBackClientSize();
 }
 
 void WindowSdlRaw::setRestoredClientSize(int32_t width, int32_t height)
@@ -572,6 +597,11 @@ void WindowSdlRaw::setSavedGeometry(const imagecompo::Rect& windowRect, int32_t 
     m_savedClientHeight = clientHeight;
 }
 
+platform::WindowSystem& WindowSdlRaw::windowSystem() const
+{
+    return m_windowSystem ? *m_windowSystem : platform::nativeWindowSystem();
+}
+
 DisplayModeSource& WindowSdlRaw::modeSource()
 {
     static SdlDisplayModeSource s_sdlSource;
@@ -660,6 +690,14 @@ bool WindowSdlRaw::enterFullscreen(uint32_t wantedWidth, uint32_t wantedHeight)
             return false;
         modeChanged = true;
     }
+    Rect bounds = displayBounds(display);
+    m_coveredByHand = false;
+    if (!coverDisplay({ bounds.x, bounds.y, static_cast<int32_t>(width), static_cast<int32_t>(height) })) {
+        // The window system gives no full screen: the window stays as it was.
+        SDL_SetWindowFullscreen(m_window, 0);
+        restoreGeometry(windowRect, clientWidth, clientHeight);
+        return false;
+    }
     m_savedWindowRect = windowRect;
     m_savedClientWidth = clientWidth;
     m_savedClientHeight = clientHeight;
@@ -672,8 +710,59 @@ bool WindowSdlRaw::enterFullscreen(uint32_t wantedWidth, uint32_t wantedHeight)
     m_fullscreenHeight = height;
     m_display = display;
     m_inFullscreen = true;
+    readBackClientSize();
     updateScreenSaver();
     return true;
+}
+
+bool WindowSdlRaw::coverDisplay(const Rect& area)
+{
+    // How long a window manager may take to carry out a request.
+    constexpr uint32_t windowManagerMs = 1000;
+    platform::WindowManagerPresence manager = windowSystem().detectWindowManager(m_window);
+    if (manager == platform::WindowManagerPresence::Unknown)
+        return true; // SDL's word is all there is
+    bool managed = manager == platform::WindowManagerPresence::Running;
+    if (nativeClientRectBecomes(area, managed ? windowManagerMs : 0))
+        return true;
+    // No window manager, or one that did not do it: the window covers the display by itself.
+    if (!windowSystem().placeWindow(m_window, area))
+        return false;
+    m_coveredByHand = true;
+    return nativeClientRectBecomes(area, managed ? windowManagerMs : 0);
+}
+
+bool WindowSdlRaw::nativeClientRectBecomes(const Rect& area, uint32_t waitMs) const
+{
+    uint64_t start = SDL_GetTicks64();
+    for (;;) {
+        Rect rect;
+        if (!windowSystem().queryClientRect(m_window, rect))
+            return false;
+        if (rect.x == area.x && rect.y == area.y && rect.width == area.width && rect.height == area.height)
+            return true;
+        if (SDL_GetTicks64() - start >= waitMs)
+            return false;
+        SDL_Delay(10);
+    }
+}
+
+void WindowSdlRaw::restoreGeometry(const Rect& windowRect, int32_t clientWidth, int32_t clientHeight)
+{
+    int32_t top, left, bottom, right;
+    getFrameSize(top, left, bottom, right);
+    if (displayHolding(windowRect) >= 0)
+        SDL_SetWindowPosition(m_window, windowRect.x + left, windowRect.y + top);
+    SDL_SetWindowSize(m_window, std::max(clientWidth, 1), std::max(clientHeight, 1));
+    if (m_coveredByHand) {
+        // SDL's books may hold that size already; the window itself is still over the display.
+        int32_t x = 0;
+        int32_t y = 0;
+        SDL_GetWindowPosition(m_window, &x, &y);
+        windowSystem().placeWindow(m_window, { x, y, std::max(clientWidth, 1), std::max(clientHeight, 1) });
+        m_coveredByHand = false;
+    }
+    readBackClientSize();
 }
 
 void WindowSdlRaw::leaveFullscreen()
@@ -688,11 +777,7 @@ void WindowSdlRaw::leaveFullscreen()
     // Leaving SDL's fullscreen also gives the display its desktop mode back.
     SDL_SetWindowFullscreen(m_window, 0);
     applyStyle();
-    int32_t top, left, bottom, right;
-    getFrameSize(top, left, bottom, right);
-    if (displayHolding(m_savedWindowRect) >= 0)
-        SDL_SetWindowPosition(m_window, m_savedWindowRect.x + left, m_savedWindowRect.y + top);
-    SDL_SetWindowSize(m_window, std::max(m_savedClientWidth, 1), std::max(m_savedClientHeight, 1));
+    restoreGeometry(m_savedWindowRect, m_savedClientWidth, m_savedClientHeight);
     updateScreenSaver();
 }
 

@@ -10,6 +10,10 @@
 
 struct SDL_Window;
 
+namespace ruvo::platform {
+class WindowSystem;
+}
+
 namespace ruvo::core {
 
 class Cursor;
@@ -131,6 +135,8 @@ public:
 
     // Replaces where display modes come from (null: the SDL displays).
     void setDisplayModeSource(DisplayModeSource* source) { m_modeSource = source; }
+    // Replaces what the window system is asked about the window (null: the native one).
+    void setWindowSystem(platform::WindowSystem* system) { m_windowSystem = system; }
     static void setErrorReporter(ErrorReporter reporter);
 
     // The live window with this SDL window id, or null.
@@ -143,7 +149,19 @@ private:
     intptr_t defaultHandling(const WindowMessage& message);
     void trackRestoredRect(const WindowMessage& message);
     void applyStyle();
+    // Reads the client size back from the window system (after changes and at every WM_SIZE).
+    void readBackClientSize();
+    // Makes sure the window's client area covers the area after a switch to fullscreen: waits for
+    // the window manager, or covers the area itself where none does it. False when the window
+    // does not end up over the area.
+    bool coverDisplay(const imagecompo::Rect& area);
+    // Whether the window system puts the client area over the area within waitMs (asked again
+    // every 10 ms). False as well when it cannot tell.
+    bool nativeClientRectBecomes(const imagecompo::Rect& area, uint32_t waitMs) const;
+    // Puts the window back at the rectangle (with the frame) and client size it had before fullscreen.
+    void restoreGeometry(const imagecompo::Rect& windowRect, int32_t clientWidth, int32_t clientHeight);
     DisplayModeSource& modeSource();
+    platform::WindowSystem& windowSystem() const;
     void report(const char* text);
 
     SDL_Window* m_window { nullptr };
@@ -156,12 +174,17 @@ private:
     bool m_screenSaverRequested { false };
     imagecompo::Rect m_restoredClient;
     bool m_restoredSizePending { false };
+    // The client size as the window system has it, where it can tell (SDL's record can differ).
+    bool m_nativeSizeKnown { false };
+    int32_t m_nativeWidth { 0 };
+    int32_t m_nativeHeight { 0 };
 
     bool m_fullscreenWanted { false };
     uint32_t m_wantedWidth { 0 };
     uint32_t m_wantedHeight { 0 };
     bool m_inFullscreen { false };
     bool m_displayModeChanged { false };
+    bool m_coveredByHand { false }; // the window was placed over the display by the engine itself
     uint32_t m_savedStyle { 0 };
     uint32_t m_savedExStyle { 0 };
     imagecompo::Rect m_savedWindowRect;
@@ -176,6 +199,7 @@ private:
     uint32_t m_bitsPerPixel { 0 };
     uint32_t m_frequency { 0 };
     DisplayModeSource* m_modeSource { nullptr };
+    platform::WindowSystem* m_windowSystem { nullptr };
 };
 
 }

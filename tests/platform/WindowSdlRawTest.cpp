@@ -1,8 +1,11 @@
 #include "platform/ProgramResources.h"
+#include "platform/SdlVideo.h"
 #include "platform/VirtualKey.h"
 #include "platform/WindowSdlRaw.h"
+#include "platform/WindowSystem.h"
 #include "tests/support/core/RecordingRawListener.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +47,40 @@ class MaximizableWindow : public WindowSdlRaw {
 public:
     bool maximized { false };
     bool isMaximized() const override { return maximized; }
+};
+
+// A window system that keeps the window's client area on the screen itself: a window manager (when
+// one runs and obeys) carries out SDL's fullscreen; placements happen when they are obeyed.
+struct FakeWindowSystem : ruvo::platform::WindowSystem {
+    ruvo::platform::WindowManagerPresence presence { ruvo::platform::WindowManagerPresence::Absent };
+    bool managerMakesFullscreen { false };
+    bool placementsObeyed { true };
+    ruvo::imagecompo::Rect onScreen;
+    ruvo::imagecompo::Rect display;
+    int placements { 0 };
+
+    ruvo::imagecompo::Rect beforeFullscreen;
+    bool managedFullscreen { false };
+
+    bool queryClientRect(SDL_Window* window, ruvo::imagecompo::Rect& rect) override
+    {
+        bool fullscreen = managerMakesFullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+        if (fullscreen && !managedFullscreen)
+            beforeFullscreen = onScreen;
+        if (fullscreen != managedFullscreen)
+            onScreen = fullscreen ? display : beforeFullscreen;
+        managedFullscreen = fullscreen;
+        rect = onScreen;
+        return true;
+    }
+    ruvo::platform::WindowManagerPresence detectWindowManager(SDL_Window*) override { return presence; }
+    bool placeWindow(SDL_Window*, const ruvo::imagecompo::Rect& rect) override
+    {
+        ++placements;
+        if (placementsObeyed)
+            onScreen = rect;
+        return true;
+    }
 };
 
 struct ErrorLog {
@@ -259,6 +296,76 @@ TEST(WindowSdlRawTest, EntersAndLeavesFullscreen)
     ASSERT_EQ(ErrorLog::texts.size(), 1u);
     EXPECT_EQ(ErrorLog::texts[0].rfind("Error: changeToFullscreen failed.|Cannot find a suitable display mode.\n", 0), 0u);
     WindowSdlRaw::setErrorReporter(nullptr);
+}
+
+// Where SDL takes fullscreen as done but nobody carries it out (no window manager), the window
+// covers the display by itself, or stays as it was when it cannot; the client size is always the
+// one the window system reports.
+TEST(WindowSdlRawTest, FullscreenIsWhatTheWindowSystemGives)
+{
+    using ruvo::platform::WindowManagerPresence;
+    using Rect = ruvo::imagecompo::Rect;
+    ASSERT_TRUE(ruvo::platform::initSdlVideo());
+    SDL_Rect bounds {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    const Rect display { bounds.x, bounds.y, bounds.w, bounds.h };
+    const Rect windowed { 10, 20, 640, 480 };
+    struct Case {
+        const char* name;
+        WindowManagerPresence presence;
+        bool managerMakesFullscreen;
+        bool placementsObeyed;
+        bool entered;
+        int placements; // while entering (and putting the window back when that fails)
+    };
+    const Case cases[] = {
+        { "no window manager: covers the display itself", WindowManagerPresence::Absent, false, true, true, 1 },
+        { "no window manager, placement refused: stays windowed", WindowManagerPresence::Absent, false, false, false, 2 },
+        { "a window manager makes it fullscreen", WindowManagerPresence::Running, true, true, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindowSystem system;
+        system.presence = c.presence;
+        system.managerMakesFullscreen = c.managerMakesFullscreen;
+        system.placementsObeyed = c.placementsObeyed;
+        system.display = display;
+        system.onScreen = windowed;
+        WindowSdlRaw window;
+        window.setWindowSystem(&system);
+        ASSERT_TRUE(window.create(clientParam(640, 480)));
+        window.show(SW_SHOW);
+        window.setKeepDesktopMode(true);
+
+        EXPECT_EQ(window.enterFullscreen(640, 480), c.entered);
+        EXPECT_EQ(window.isInFullscreen(), c.entered);
+        EXPECT_EQ((SDL_GetWindowFlags(window.nativeWindow()) & SDL_WINDOW_FULLSCREEN) != 0, c.entered);
+        EXPECT_EQ(system.placements, c.placements);
+        int32_t width, height;
+        window.getClientSize(width, height);
+        EXPECT_EQ(width, c.entered ? display.width : windowed.width);
+        EXPECT_EQ(height, c.entered ? display.height : windowed.height);
+
+        window.leaveFullscreen();
+        window.getClientSize(width, height);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_EQ(system.onScreen.width, 640);
+        EXPECT_EQ(system.onScreen.height, 480);
+    }
+
+    // SDL's record and the window differ: every size event reads the window's size back.
+    FakeWindowSystem system;
+    system.onScreen = { 0, 0, 640, 480 };
+    WindowSdlRaw window;
+    window.setWindowSystem(&system);
+    ASSERT_TRUE(window.create(clientParam(640, 480)));
+    system.onScreen = { 0, 0, 500, 400 };
+    window.sendMessage(WM_SIZE, SIZE_RESTORED, makeLParam(640, 480));
+    int32_t width, height;
+    window.getClientSize(width, height);
+    EXPECT_EQ(width, 500);
+    EXPECT_EQ(height, 400);
 }
 
 TEST(WindowSdlRawTest, DeactivationOnOneDisplayLeavesWantedFullscreenAndActivationReturns)

@@ -11,12 +11,14 @@
 #include "platform/VirtualKey.h"
 #include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
+#include "platform/WindowSystem.h"
 #include "raster3d/Canvas.h"
 #include "tests/support/core/RecordingRawListener.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "ui/ComponentHandle.h"
 #include "ui/Screen2DByWindow.h"
 #include "ui/Screen2DByWindowSdl.h"
+#include "ui/Screen2DImplSdlSurface.h"
 #include "ui/ScreenComponentFliper.h"
 #include "ui/ScreenInputComponent.h"
 
@@ -122,6 +124,21 @@ struct ScreenSdlFixture : ::testing::Test {
 
 using SCREEN_SUITE = ScreenSdlFixture;
 
+// A window system without a window manager that leaves the window where it is, whatever is asked.
+struct ImmovableWindowSystem : platform::WindowSystem {
+    Rect onScreen;
+    bool queryClientRect(SDL_Window*, Rect& rect) override
+    {
+        rect = onScreen;
+        return true;
+    }
+    platform::WindowManagerPresence detectWindowManager(SDL_Window*) override
+    {
+        return platform::WindowManagerPresence::Absent;
+    }
+    bool placeWindow(SDL_Window*, const Rect&) override { return true; }
+};
+
 }
 
 TEST_F(SCREEN_SUITE, ATreeIsPresentedPixelForPixelBeforeAndAfterAResize)
@@ -216,4 +233,26 @@ TEST_F(SCREEN_SUITE, AltEnterAndExposeReachTheScreenFirst)
         EXPECT_FALSE(screen.isPresenting());
     }
     raw->removeRawListener(&older);
+}
+
+// Where the window system gives no full screen, the switch fails and the screen goes on presenting
+// in the window (the stored screen mode follows the window's state).
+TEST_F(SCREEN_SUITE, AFullscreenTheWindowSystemDoesNotGiveLeavesTheScreenWindowed)
+{
+    ImmovableWindowSystem system;
+    system.onScreen = { 0, 0, 200, 150 };
+    raw->setWindowSystem(&system);
+    {
+        screen2d::Screen2DByWindow screen(window);
+        ASSERT_NE(screen.getImpl(), nullptr);
+        raw->sendMessage(core::WM_SYSKEYDOWN, core::VK_RETURN, core::KEY_LPARAM_ALT);
+        EXPECT_FALSE(window->isFullscreen());
+        EXPECT_FALSE(raw->isInFullscreen());
+        EXPECT_EQ(SDL_GetWindowFlags(raw->nativeWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+        auto* presentation = dynamic_cast<screen2d::sdl::Screen2DImplSdlSurface*>(screen.getImpl()->getPresentation());
+        ASSERT_NE(presentation, nullptr);
+        EXPECT_FALSE(presentation->isFullscreen());
+        EXPECT_EQ(screen.getImpl()->computeViewRect(), (Rect { 0, 0, 200, 150 }));
+    }
+    raw->setWindowSystem(nullptr);
 }

@@ -1,0 +1,197 @@
+#include "platform/WindowSystem.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace ruvo::platform {
+
+namespace {
+
+using imagecompo::Rect;
+
+// The few Xlib calls used here, from the libX11 that SDL's X11 driver has loaded already (the
+// program does not link it: it also runs where SDL uses another driver).
+struct Xlib {
+    decltype(&XGetWindowAttributes) getWindowAttributes { nullptr };
+    decltype(&XTranslateCoordinates) translateCoordinates { nullptr };
+    decltype(&XInternAtom) internAtom { nullptr };
+    decltype(&XGetWindowProperty) getWindowProperty { nullptr };
+    decltype(&XFree) free { nullptr };
+    decltype(&XSync) sync { nullptr };
+    decltype(&XSetErrorHandler) setErrorHandler { nullptr };
+    decltype(&XMoveResizeWindow) moveResizeWindow { nullptr };
+    decltype(&XRaiseWindow) raiseWindow { nullptr };
+    decltype(&XFlush) flush { nullptr };
+    bool loaded { false };
+};
+
+template<typename F>
+bool loadFunction(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
+    return function != nullptr;
+}
+
+const Xlib& xlib()
+{
+    static const Xlib s_xlib = [] {
+        Xlib x;
+        // Stays loaded for the life of the process, as it does for SDL.
+        void* library = SDL_LoadObject("libX11.so.6");
+        if (!library)
+            return x;
+        x.loaded = loadFunction(library, "XGetWindowAttributes", x.getWindowAttributes)
+            && loadFunction(library, "XTranslateCoordinates", x.translateCoordinates)
+            && loadFunction(library, "XInternAtom", x.internAtom)
+            && loadFunction(library, "XGetWindowProperty", x.getWindowProperty)
+            && loadFunction(library, "XFree", x.free) && loadFunction(library, "XSync", x.sync)
+            && loadFunction(library, "XSetErrorHandler", x.setErrorHandler)
+            && loadFunction(library, "XMoveResizeWindow", x.moveResizeWindow)
+            && loadFunction(library, "XRaiseWindow", x.raiseWindow) && loadFunction(library, "XFlush", x.flush);
+        return x;
+    }();
+    return s_xlib;
+}
+
+struct X11Window {
+    Display* display { nullptr };
+    ::Window window { 0 };
+};
+
+// The X display and window of an SDL window of the X11 driver.
+bool findX11Window(SDL_Window* window, X11Window& out)
+{
+    if (!window)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display
+        || !info.info.x11.window || !xlib().loaded)
+        return false;
+    out = { info.info.x11.display, info.info.x11.window };
+    return true;
+}
+
+// X errors of the requests made while it lives are counted instead of ending the program (the
+// window a stale property names may be gone). Main thread only, as all of SDL's X11 calls.
+class TrapXErrors {
+public:
+    explicit TrapXErrors(Display* display)
+        : m_display(display)
+    {
+        xlib().sync(m_display, False);
+        s_errors = 0;
+        m_previous = xlib().setErrorHandler(count);
+    }
+    ~TrapXErrors()
+    {
+        xlib().sync(m_display, False);
+        xlib().setErrorHandler(m_previous);
+    }
+    TrapXErrors(const TrapXErrors&) = delete;
+    TrapXErrors& operator=(const TrapXErrors&) = delete;
+
+    // Whether a request failed so far (waits for the server's answers).
+    bool failed()
+    {
+        xlib().sync(m_display, False);
+        return s_errors != 0;
+    }
+
+private:
+    static int count(Display*, XErrorEvent*)
+    {
+        ++s_errors;
+        return 0;
+    }
+
+    static inline int s_errors = 0;
+    Display* m_display;
+    int (*m_previous)(Display*, XErrorEvent*) { nullptr };
+};
+
+// The window named by the window's _NET_SUPPORTING_WM_CHECK property, or 0.
+::Window supportingWmCheck(Display* display, ::Window window, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window found = 0;
+    if (xlib().getWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+            &data)
+            == Success
+        && type == XA_WINDOW && format == 32 && count == 1 && data)
+        found = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        xlib().free(data);
+    return found;
+}
+
+// The X11 driver's windows, through Xlib; other drivers' windows are not known.
+class NativeWindowSystem final : public WindowSystem {
+public:
+    bool queryClientRect(SDL_Window* window, Rect& rect) override
+    {
+        X11Window x;
+        if (!findX11Window(window, x))
+            return false;
+        TrapXErrors trap(x.display);
+        XWindowAttributes attributes {};
+        if (!xlib().getWindowAttributes(x.display, x.window, &attributes))
+            return false;
+        int rootX = 0;
+        int rootY = 0;
+        ::Window child = 0;
+        if (!xlib().translateCoordinates(x.display, x.window, attributes.root, 0, 0, &rootX, &rootY, &child))
+            return false;
+        if (trap.failed())
+            return false;
+        rect = { rootX, rootY, attributes.width, attributes.height };
+        return true;
+    }
+
+    WindowManagerPresence detectWindowManager(SDL_Window* window) override
+    {
+        X11Window x;
+        if (!findX11Window(window, x))
+            return WindowManagerPresence::Unknown;
+        TrapXErrors trap(x.display);
+        XWindowAttributes attributes {};
+        if (!xlib().getWindowAttributes(x.display, x.window, &attributes))
+            return WindowManagerPresence::Unknown;
+        // A conforming window manager names a window of its own on the root, which names itself
+        // again; a property left by one that has ended names a window that is gone or not its own.
+        Atom check = xlib().internAtom(x.display, "_NET_SUPPORTING_WM_CHECK", False);
+        ::Window wm = supportingWmCheck(x.display, attributes.root, check);
+        if (wm == 0)
+            return WindowManagerPresence::Absent;
+        ::Window self = supportingWmCheck(x.display, wm, check);
+        if (trap.failed() || self != wm)
+            return WindowManagerPresence::Absent;
+        return WindowManagerPresence::Running;
+    }
+
+    bool placeWindow(SDL_Window* window, const Rect& rect) override
+    {
+        X11Window x;
+        if (!findX11Window(window, x) || rect.width <= 0 || rect.height <= 0)
+            return false;
+        xlib().moveResizeWindow(x.display, x.window, rect.x, rect.y, static_cast<unsigned>(rect.width),
+            static_cast<unsigned>(rect.height));
+        xlib().raiseWindow(x.display, x.window);
+        xlib().flush(x.display);
+        return true;
+    }
+};
+
+}
+
+WindowSystem& nativeWindowSystem()
+{
+    static NativeWindowSystem s_native;
+    return s_native;
+}
+
+}

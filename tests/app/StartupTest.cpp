@@ -152,9 +152,13 @@ protected:
     {
         setStringResource1("");
         ruvo::platform::setMessageBoxHandler([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        // Every engine run here stands for a start of its own: a report is not a repeat of the
+        // previous run's.
+        m_repeatWindow = ruvo::core::setLogRepeatWindow(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {
+        ruvo::core::setLogRepeatWindow(m_repeatWindow);
         ruvo::platform::setMessageBoxHandler({});
         ruvo::core::setCommandLineArgs({});
     }
@@ -205,6 +209,9 @@ protected:
     std::vector<std::string> boxes;
     int exitCode { -1 };
     bool windowCreated { false };
+
+private:
+    std::chrono::milliseconds m_repeatWindow {};
 };
 
 }
@@ -611,8 +618,8 @@ TEST_F(StartupTest, DamagedSettingsChild)
 TEST_F(StartupTest, DamageInTheSettingsFileReachesTheLog)
 {
     tyr::test::XdgSandbox sandbox;
-    std::string settings = sandbox.configHome() + "/Maker/Game/.values";
-    std::filesystem::create_directories(sandbox.configHome() + "/Maker/Game");
+    std::string settings = sandbox.configHome() + "/tyr5/Maker/Game/.values";
+    std::filesystem::create_directories(sandbox.configHome() + "/tyr5/Maker/Game");
     testsupport::writeWholeFile(settings, "\x89PNG this is no settings file\n");
     std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
     const pid_t child = spawnTest("StartupTest.DamagedSettingsChild", "TYR5_TEST_DAMAGED_SETTINGS=" + path, dir.path());

@@ -289,16 +289,48 @@ bool isWordlessLiteral(const std::string& arg)
     return any && rest.empty();
 }
 
+// The index of the parenthesis that closes the one at open (string literals skipped), or npos.
+size_t closingParenthesis(const std::string& text, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                i += text[i] == '\\';
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Whether the argument is, as a whole, a call of one of the functions (maybe qualified); inner
+// then holds its argument text.
+bool isWholeCall(const std::string& arg, const std::regex& functions, std::string& inner)
+{
+    std::smatch match;
+    if (!std::regex_search(arg, match, functions, std::regex_constants::match_continuous))
+        return false;
+    size_t open = size_t(match.length()) - 1;
+    if (closingParenthesis(arg, open) != arg.size() - 1)
+        return false;
+    inner = trimmed(arg.substr(open + 1, arg.size() - open - 2));
+    return true;
+}
+
 // Whether the argument shows only translated text: a translation, or a wordless literal, taken
 // through the conversions between UTF-8 and UTF-16.
 bool isTranslated(std::string arg)
 {
-    static const std::regex conversion(R"re((?:[\w:]*::)?(?:utf16ToUtf8|utf8ToUtf16)\((.*)\))re");
-    static const std::regex translation(R"re((?:[\w:]*::)?(?:translate|translateWide|translatedUtf8)\(.*\))re");
-    std::smatch match;
-    while (std::regex_match(arg, match, conversion))
-        arg = trimmed(match[1]);
-    return std::regex_match(arg, translation) || isWordlessLiteral(arg);
+    static const std::regex conversion(R"re((?:[\w:]*::)?(?:utf16ToUtf8|utf8ToUtf16)\s*\()re");
+    static const std::regex translation(R"re((?:[\w:]*::)?(?:translate|translateWide|translatedUtf8)\s*\()re");
+    std::string inner;
+    while (isWholeCall(arg, conversion, inner))
+        arg = inner;
+    return isWholeCall(arg, translation, inner) || isWordlessLiteral(arg);
 }
 
 struct BoxCall {
@@ -313,10 +345,10 @@ struct BoxCall {
 // calls of the platform's boxes.
 std::vector<BoxCall> findBoxCalls()
 {
-    static const std::regex call(
-        R"re((?:ruvo::)?(?:core::|platform::)?\b(log|logFormatted|logWithDetails|logFormattedWithDetails|showMessageBox|showButtonMessageBox)\s*\()re");
+    static const char* const functions[] = { "log", "logFormatted", "logWithDetails", "logFormattedWithDetails",
+        "showMessageBox", "showButtonMessageBox" };
     static const std::regex quietLevel(R"re((?:[\w:]*::)?LogLevel(?:Warning|Info)|[3-6])re");
-    static const std::regex declarationBefore(R"re((\w+)\s*$)re");
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     std::vector<BoxCall> calls;
     std::ifstream list(TYR5_MESSAGE_SOURCES);
     EXPECT_TRUE(list.is_open()) << TYR5_MESSAGE_SOURCES;
@@ -328,28 +360,50 @@ std::vector<BoxCall> findBoxCalls()
         std::ifstream in(std::string(TYR5_SOURCE_DIR) + "/" + file);
         EXPECT_TRUE(in.is_open()) << file;
         std::string source = withoutComments(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
-            size_t at = size_t(it->position());
-            if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_'
-                    || source[at - 1] == '.' || source[at - 1] == '>' || source[at - 1] == ':'))
-                continue; // a member, another namespace's function (std::log) or a longer name
-            std::smatch before;
-            std::string head = source.substr(at >= 40 ? at - 40 : 0, at >= 40 ? 40 : at);
-            if (std::regex_search(head, before, declarationBefore) && before[1] != "else" && before[1] != "return")
-                continue; // a declaration or a definition
-            std::vector<std::string> args = callArguments(source, at + size_t(it->length()) - 1);
-            std::string name = (*it)[1];
-            size_t first = 0;
-            if (name.rfind("log", 0) == 0) {
-                if (args.empty() || std::regex_match(args[0], quietLevel))
+        for (const std::string name : functions) {
+            for (size_t at = source.find(name); at != std::string::npos; at = source.find(name, at + 1)) {
+                size_t open = source.find_first_not_of(" \t\r\n", at + name.size());
+                if (open == std::string::npos || source[open] != '(' || (at > 0 && isWordChar(source[at - 1])))
                     continue;
-                first = name.find("WithDetails") != std::string::npos ? 2 : 1;
+                // Only the engine's own: unqualified, or qualified with its namespaces (not std::log).
+                size_t start = at;
+                while (start >= 2 && source.compare(start - 2, 2, "::") == 0) {
+                    size_t word = start - 2;
+                    while (word > 0 && isWordChar(source[word - 1]))
+                        --word;
+                    std::string qualifier = source.substr(word, start - 2 - word);
+                    if (qualifier != "ruvo" && qualifier != "core" && qualifier != "platform")
+                        break;
+                    start = word;
+                }
+                if (start >= 2 && source.compare(start - 2, 2, "::") == 0)
+                    continue;
+                if (start > 0 && (source[start - 1] == '.' || source[start - 1] == '>'))
+                    continue; // a member
+                // A declaration or a definition has a type name before the function's name.
+                size_t before = source.find_last_not_of(" \t\r\n", start == 0 ? 0 : start - 1);
+                if (start > 0 && before != std::string::npos && isWordChar(source[before])) {
+                    size_t word = before;
+                    while (word > 0 && isWordChar(source[word - 1]))
+                        --word;
+                    std::string previous = source.substr(word, before + 1 - word);
+                    if (previous != "else" && previous != "return")
+                        continue;
+                }
+                std::vector<std::string> args = callArguments(source, open);
+                size_t first = 0;
+                if (name.rfind("log", 0) == 0) {
+                    if (args.empty() || std::regex_match(args[0], quietLevel))
+                        continue;
+                    first = name.find("WithDetails") != std::string::npos ? 2 : 1;
+                }
+                size_t last = name == "showButtonMessageBox" ? std::min<size_t>(args.size(), 2) : args.size();
+                BoxCall found { file + ":" + std::to_string(1 + std::count(source.begin(), source.begin() + long(at), '\n')),
+                    file, {} };
+                for (size_t i = first; i < last; ++i)
+                    found.shown.push_back(args[i]);
+                calls.push_back(std::move(found));
             }
-            size_t last = name == "showButtonMessageBox" ? std::min<size_t>(args.size(), 2) : args.size();
-            BoxCall found { file + ":" + std::to_string(1 + std::count(source.begin(), source.begin() + long(at), '\n')), file, {} };
-            for (size_t i = first; i < last; ++i)
-                found.shown.push_back(args[i]);
-            calls.push_back(std::move(found));
         }
     }
     return calls;

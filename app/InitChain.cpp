@@ -183,7 +183,7 @@ bool InitChain::run(SystemContainer& container)
                 // A scenario the objects cannot be built for (no variable types, say): start-up
                 // stops with a report instead of ending the program. The script VM's texts are
                 // message ids.
-                std::u16string because = ruvo::core::translate(exception.what());
+                std::u16string because = *exception.what() ? ruvo::core::translate(exception.what()) : u"";
                 ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Cannot start the scenario.\n%s"), because);
             } catch (const std::exception& exception) {
                 std::u16string what = ruvo::util::decodeCString(exception.what(), ruvo::util::CodePageUtf8);

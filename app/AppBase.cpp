@@ -96,6 +96,10 @@ bool AppBase<Traits>::start()
 {
     SystemContainer& c = *m_system;
 
+    // Reports that come before the log file is open (a damaged settings file found while the user
+    // data directory is looked for, say) are kept for it.
+    ruvo::core::keepLogLinesUntilFileOpens(true);
+
     // 1. Message catalog; a missing one leaves the texts untranslated.
     if (ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"))
         ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
@@ -105,8 +109,10 @@ bool AppBase<Traits>::start()
     parseCommandLine();
 
     // 4 - 7. Open and check the scenario.
-    if (!openScenario() || !checkScenario())
+    if (!openScenario() || !checkScenario()) {
+        ruvo::core::keepLogLinesUntilFileOpens(false);
         return false;
+    }
     VyrReader& reader = *c.reader;
 
     // 8. Log file in the user data directory, then the "--log-level" requests that waited for it.
@@ -115,6 +121,7 @@ bool AppBase<Traits>::start()
         std::u16string path = ruvo::util::removeTrailingSeparator(dataDirectory) + u"/user.log";
         ruvo::core::addLogFileOutput(kUserLog, kUserLogThreshold, path, true);
     }
+    ruvo::core::keepLogLinesUntilFileOpens(false);
     retryPendingLogLevels(pendingLogLevels);
 
     // 9. Single instance: a second start hands its request over and ends quietly.
@@ -173,9 +180,8 @@ bool AppBase<Traits>::openScenario()
     if (!reader->readFile(scenarioPath)) {
         // A file that opens but is not one the reader can take says what the reader found in it.
         if (reader->failure() == VyrReader::Failure::Format)
-            ruvo::core::log(ruvo::core::LogLevelError,
-                ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]\n%s"), scenarioPath,
-                ruvo::platform::utf8ToUtf16(reader->failureText()));
+            ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + ruvo::platform::utf8ToUtf16(reader->failureText()),
+                ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]"), scenarioPath);
         else
             ruvo::core::log(
                 ruvo::core::LogLevelError, ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
@@ -187,9 +193,8 @@ bool AppBase<Traits>::openScenario()
         std::string found = "the file has code but no \"CHAR\" chunk (its code pages)";
         for (const std::string& chunk : reader->skippedChunks())
             found += "; an unknown chunk " + chunk + " was skipped";
-        ruvo::core::log(ruvo::core::LogLevelError,
-            ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]\n%s"), scenarioPath,
-            ruvo::platform::utf8ToUtf16(found));
+        ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + ruvo::platform::utf8ToUtf16(found),
+            ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]"), scenarioPath);
         return false;
     }
     m_system->reader = std::move(reader);

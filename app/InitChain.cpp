@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/Decoder.h"
+#include "scenario/VMException.h"
 
 namespace tyr {
 
@@ -178,11 +179,15 @@ bool InitChain::run(SystemContainer& container)
             bool done = false;
             try {
                 done = action(container);
-            } catch (const std::exception& exception) {
+            } catch (const ketvm::VMException& exception) {
                 // A scenario the objects cannot be built for (no variable types, say): start-up
-                // stops with a report instead of ending the program.
+                // stops with a report instead of ending the program. The script VM's texts are
+                // message ids.
+                std::u16string because = *exception.what() ? ruvo::core::translate(exception.what()) : u"";
+                ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Cannot start the scenario.\n%s"), because);
+            } catch (const std::exception& exception) {
                 std::u16string what = ruvo::util::decodeCString(exception.what(), ruvo::util::CodePageUtf8);
-                ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Cannot start the scenario.\n%s"), what);
+                ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + what, ruvo::core::translate("Cannot start the scenario."));
             }
             if (!done)
                 return false;

@@ -3,6 +3,7 @@
 #include "app/AppBase.h"
 #include "app/InitChain.h"
 #include "core/CommandLine.h"
+#include "core/Log.h"
 #include "platform/ProgramResources.h"
 
 #include <cstring>
@@ -33,5 +34,7 @@ int main(int argc, char** argv)
         app.run();
         exitCode = app.getExitCode();
     }
+    // Counts of reports that came again and again reach the log before the program ends.
+    ruvo::core::flushLogRepeats();
     return exitCode;
 }

@@ -2,20 +2,43 @@
 
 #include "core/LocalTime.h"
 #include "core/LogOutput.h"
+#include "core/MessageCatalog.h"
 #include "core/TextEncoding.h"
 
+#include <algorithm>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ruvo::core {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A text an output wrote lately, and how often it came again since.
+struct Recent {
+    std::u16string text;
+    Clock::time_point written;
+    int count { 0 };
+};
+using RecentTexts = std::vector<Recent>;
+
 struct Entry {
     std::u16string name;
     std::shared_ptr<LogOutput> output;
     int threshold;
+    // Null when the output writes every repeat. Shared, so that the snapshot a walk takes updates
+    // the list's own entry.
+    std::shared_ptr<RecentTexts> recent;
+};
+
+struct KeptLine {
+    int level;
+    std::u16string stamp;
+    std::u16string text;
 };
 
 // The output list, created on first use with the two standard outputs. Logging normally runs on
@@ -23,11 +46,16 @@ struct Entry {
 struct OutputList {
     std::recursive_mutex lock;
     std::vector<Entry> entries;
+    std::chrono::milliseconds repeatWindow { LogRepeatWindow };
+    bool keeping { false };
+    std::deque<KeptLine> kept;
+    size_t keptUnits { 0 };
+    size_t keptDropped { 0 };
 
     OutputList()
     {
-        entries.push_back({ u"MessageBox", std::make_shared<LogOutputToMessageBox>(), 2 });
-        entries.push_back({ u"DebugString", std::make_shared<LogOutputToDebugString>(), 3 });
+        entries.push_back({ u"MessageBox", std::make_shared<LogOutputToMessageBox>(), 2, std::make_shared<RecentTexts>() });
+        entries.push_back({ u"DebugString", std::make_shared<LogOutputToDebugString>(), 3, std::make_shared<RecentTexts>() });
     }
 
     Entry* find(const std::u16string& name)
@@ -36,6 +64,25 @@ struct OutputList {
             if (entry.name == name)
                 return &entry;
         return nullptr;
+    }
+
+    void keep(int level, const std::u16string& stamp, const std::u16string& text)
+    {
+        kept.push_back({ level, stamp, text });
+        keptUnits += text.size();
+        while (kept.size() > LogKeptLinesMax || keptUnits > LogKeptUnitsMax) {
+            keptUnits -= kept.front().text.size();
+            kept.pop_front();
+            ++keptDropped;
+        }
+    }
+
+    void stopKeeping()
+    {
+        keeping = false;
+        kept.clear();
+        keptUnits = 0;
+        keptDropped = 0;
     }
 };
 
@@ -48,6 +95,131 @@ OutputList& outputs()
 void appendTwoDigits(std::u16string& out, int value)
 {
     out += util::intToWString(value % 100, 10, 2, u'0');
+}
+
+std::u16string formatOne(const char* id, const util::FormatArg& arg)
+{
+    const util::FormatArg args[] = { arg };
+    return util::formatWide(translate(id), args, LogMaxTextLength);
+}
+
+void writeCount(LogOutput& output, const std::u16string& stamp, const Recent& recent)
+{
+    std::u16string count = formatOne("(the same %d more times)", recent.count);
+    output.writeRepeats(stamp.c_str(), recent.text.c_str(), count.c_str());
+}
+
+// Hands the counts whose window is over (all of them with closeAll) to the output and forgets
+// those texts. They are taken out first: the output may log in turn.
+void closeRepeats(const Entry& entry, const std::u16string& stamp, Clock::time_point now,
+    std::chrono::milliseconds window, bool closeAll)
+{
+    if (!entry.recent)
+        return;
+    RecentTexts closed;
+    RecentTexts& recent = *entry.recent;
+    for (auto it = recent.begin(); it != recent.end();) {
+        if (closeAll || now - it->written >= window) {
+            closed.push_back(std::move(*it));
+            it = recent.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Recent& r : closed)
+        if (r.count > 0)
+            writeCount(*entry.output, stamp, r);
+}
+
+// True when the output wrote the text within the window: it is counted instead.
+bool countRepeat(const Entry& entry, const std::u16string& text)
+{
+    if (!entry.recent)
+        return false;
+    for (Recent& r : *entry.recent) {
+        if (r.text == text) {
+            ++r.count;
+            return true;
+        }
+    }
+    return false;
+}
+
+void rememberWritten(const Entry& entry, const std::u16string& text, const std::u16string& stamp)
+{
+    if (!entry.recent)
+        return;
+    entry.recent->push_back({ text, Clock::now(), 0 });
+    if (entry.recent->size() <= LogRecentTextsKept)
+        return;
+    Recent oldest = std::move(entry.recent->front());
+    entry.recent->erase(entry.recent->begin());
+    if (oldest.count > 0)
+        writeCount(*entry.output, stamp, oldest);
+}
+
+// The line a box adds to a report with details: the first log file that takes the level, else
+// the debugger channel.
+std::u16string detailsPlace(const std::vector<Entry>& entries, int level)
+{
+    for (const Entry& entry : entries) {
+        auto* file = dynamic_cast<LogOutputToFile*>(entry.output.get());
+        if (entry.threshold >= level && file && file->isOpen())
+            return formatOne("The details were written to the log file:\n%s", util::FormatArg(file->path()));
+    }
+    for (const Entry& entry : entries) {
+        if (entry.threshold >= level && dynamic_cast<LogOutputToDebugString*>(entry.output.get()))
+            return translate("The details were written to the standard error output.");
+    }
+    return {};
+}
+
+// Hands the line to the outputs; message is the part a box shows of a report with details.
+void dispatch(int level, const std::u16string& text, const std::u16string* message)
+{
+    try {
+        std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
+        OutputList& list = outputs();
+        std::lock_guard guard(list.lock);
+        if (list.keeping)
+            list.keep(level, stamp, text);
+        // A snapshot, so that an output may add outputs without disturbing this walk.
+        std::vector<Entry> entries = list.entries;
+        std::u16string shown;
+        if (message) {
+            shown = *message;
+            std::u16string place = detailsPlace(entries, level);
+            if (!place.empty())
+                shown += u"\n\n" + place;
+        }
+        Clock::time_point now = Clock::now();
+        for (const Entry& entry : entries)
+            closeRepeats(entry, stamp, now, list.repeatWindow, false);
+        for (const Entry& entry : entries) {
+            if (entry.threshold < level || countRepeat(entry, text))
+                continue;
+            if (message)
+                entry.output->writeReport(stamp.c_str(), text.c_str(), shown.c_str());
+            else
+                entry.output->write(stamp.c_str(), text.c_str());
+            rememberWritten(entry, text, stamp);
+        }
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+// Writes the kept lines the output's threshold takes into it.
+void writeKeptLines(OutputList& list, LogOutput& output, int threshold)
+{
+    if (list.keptDropped > 0 && !list.kept.empty()) {
+        std::u16string dropped = formatOne("%d lines logged before the log file was opened were left out.",
+            util::FormatArg(uint64_t(list.keptDropped)));
+        output.write(list.kept.front().stamp.c_str(), dropped.c_str());
+    }
+    for (const KeptLine& line : list.kept)
+        if (line.level <= threshold)
+            output.write(line.stamp.c_str(), line.text.c_str());
 }
 
 }
@@ -75,15 +247,20 @@ std::u16string makeLogTimeStamp(int64_t secondsSince1970)
 void logFormatted(int level, const char16_t* format, std::span<const util::FormatArg> args)
 {
     try {
-        std::u16string text = util::formatWide(format, args, LogMaxTextLength);
-        std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
-        OutputList& list = outputs();
-        std::lock_guard guard(list.lock);
-        // A snapshot, so that an output may add outputs without disturbing this walk.
-        std::vector<Entry> entries = list.entries;
-        for (const Entry& entry : entries)
-            if (entry.threshold >= level)
-                entry.output->write(stamp.c_str(), text.c_str());
+        dispatch(level, util::formatWide(format, args, LogMaxTextLength), nullptr);
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+void logFormattedWithDetails(int level, std::u16string_view details, const char16_t* format,
+    std::span<const util::FormatArg> args)
+{
+    try {
+        std::u16string message = util::formatWide(format, args, LogMaxTextLength);
+        std::u16string text = message;
+        text.append(details.substr(0, LogMaxTextLength - std::min(LogMaxTextLength, text.size())));
+        dispatch(level, text, &message);
     } catch (...) {
         // Logging never fails its caller.
     }
@@ -108,13 +285,14 @@ int getLogOutputLevel(const std::u16string& name)
     return entry ? entry->threshold : -1;
 }
 
-bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<LogOutput> output)
+bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<LogOutput> output, LogRepeats repeats)
 {
     OutputList& list = outputs();
     std::lock_guard guard(list.lock);
     if (list.find(name) || !output)
         return false;
-    list.entries.push_back({ name, std::move(output), threshold });
+    std::shared_ptr<RecentTexts> recent = repeats == LogRepeats::Collapsed ? std::make_shared<RecentTexts>() : nullptr;
+    list.entries.push_back({ name, std::move(output), threshold, std::move(recent) });
     return true;
 }
 
@@ -122,9 +300,48 @@ bool addLogFileOutput(const std::u16string& name, int threshold, const std::u16s
 {
     OutputList& list = outputs();
     std::lock_guard guard(list.lock);
-    if (list.find(name))
+    if (list.find(name)) {
+        list.stopKeeping();
         return false;
-    return addLogOutput(name, threshold, std::make_shared<LogOutputToFile>(path, append));
+    }
+    auto output = std::make_shared<LogOutputToFile>(path, append);
+    try {
+        if (list.keeping)
+            writeKeptLines(list, *output, threshold);
+    } catch (...) {
+        // The kept lines are a courtesy; the output joins all the same.
+    }
+    list.stopKeeping();
+    return addLogOutput(name, threshold, std::move(output), LogRepeats::Collapsed);
+}
+
+void keepLogLinesUntilFileOpens(bool keep)
+{
+    OutputList& list = outputs();
+    std::lock_guard guard(list.lock);
+    list.stopKeeping();
+    list.keeping = keep;
+}
+
+void flushLogRepeats()
+{
+    try {
+        std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
+        OutputList& list = outputs();
+        std::lock_guard guard(list.lock);
+        std::vector<Entry> entries = list.entries;
+        for (const Entry& entry : entries)
+            closeRepeats(entry, stamp, Clock::now(), list.repeatWindow, true);
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+std::chrono::milliseconds setLogRepeatWindow(std::chrono::milliseconds window)
+{
+    OutputList& list = outputs();
+    std::lock_guard guard(list.lock);
+    return std::exchange(list.repeatWindow, window);
 }
 
 bool parseLogLevelOption(const std::u16string& argument, std::u16string& name, int& level)

@@ -2,8 +2,11 @@
 
 #include "core/WideFormat.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ruvo::core {
 
@@ -16,11 +19,31 @@ constexpr int LogLevelWarning = 3;
 constexpr int LogLevelInfo = 4;
 // Texts longer than this many UTF-16 units are cut.
 constexpr size_t LogMaxTextLength = 2047;
+// The same text again within this time after an output wrote it is counted instead of written
+// again (see logFormatted).
+constexpr std::chrono::milliseconds LogRepeatWindow { 5000 };
+// How many distinct recent texts each output remembers for that.
+constexpr size_t LogRecentTextsKept = 32;
+// Lines kept while the log file is not open yet (see keepLogLinesUntilFileOpens).
+constexpr size_t LogKeptLinesMax = 256;
+constexpr size_t LogKeptUnitsMax = 32 * 1024;
 
 // Formats the message (see util::formatWide; %s is a UTF-16 string) and hands it, with the local
 // time stamp, to every output whose threshold is at least the level, in list order. The output
 // list starts with "MessageBox" (threshold 2) and "DebugString" (threshold 3). Never throws.
+//
+// Outputs that collapse repeats (the standard ones and the log files) take a text they wrote less
+// than the repeat window ago (measured from when their write returned: a message box counts from
+// its closing) only as a count; once its window is over, the count reaches them as the text
+// followed by "(the same N more times)" (LogOutput::writeRepeats).
 void logFormatted(int level, const char16_t* format, std::span<const util::FormatArg> args);
+
+// The same for a report whose details (a system's or a file reader's reason, in English) are for
+// the log only. The log's text is the formatted message followed by the details as they stand
+// (they bring their own separator, such as ": " or a line feed). Outputs the player reads show the
+// message alone and a line saying where the details were written (LogOutput::writeReport).
+void logFormattedWithDetails(int level, std::u16string_view details, const char16_t* format,
+    std::span<const util::FormatArg> args);
 
 template<typename... Args>
 void log(int level, const char16_t* format, const Args&... args)
@@ -35,18 +58,47 @@ void log(int level, const std::u16string& format, const Args&... args)
     log(level, format.c_str(), args...);
 }
 
+template<typename... Args>
+void logWithDetails(int level, std::u16string_view details, const char16_t* format, const Args&... args)
+{
+    const util::FormatArg list[] = { util::FormatArg(args)..., util::FormatArg() };
+    logFormattedWithDetails(level, details, format, std::span<const util::FormatArg>(list, sizeof...(Args)));
+}
+
+template<typename... Args>
+void logWithDetails(int level, std::u16string_view details, const std::u16string& format, const Args&... args)
+{
+    logWithDetails(level, details, format.c_str(), args...);
+}
+
 // Sets the threshold of the named output (exact, case-sensitive name); false when there is none.
 bool setLogOutputLevel(const std::u16string& name, int threshold);
 
 // Appends a file output (see LogOutputToFile) under a new name; false, and nothing is opened,
-// when the name is already in the list. The output joins even when its file cannot be opened.
+// when the name is already in the list. The output joins even when its file cannot be opened. It
+// collapses repeats, and it receives the lines kept until now (keepLogLinesUntilFileOpens).
 bool addLogFileOutput(const std::u16string& name, int threshold, const std::u16string& path, bool append);
 
 // Appends any output under a new name; false when the name is already in the list.
-bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<LogOutput> output);
+enum class LogRepeats { Written, Collapsed };
+bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<LogOutput> output,
+    LogRepeats repeats = LogRepeats::Written);
 
 // The current threshold of the named output, or -1 when there is none.
 int getLogOutputLevel(const std::u16string& name);
+
+// With true, every line logged from now on is also kept (the last LogKeptLinesMax lines, at most
+// LogKeptUnitsMax UTF-16 units of text) until a file output joins through addLogFileOutput: that
+// output then gets the kept lines whose level its threshold takes, with their own time stamps,
+// and keeping ends. With false, keeping ends and the kept lines are dropped. This carries the
+// reports of the start-up that come before the log file can be opened into it.
+void keepLogLinesUntilFileOpens(bool keep);
+
+// Hands every count of repeats still open to its output (at exit, so that the log holds them).
+void flushLogRepeats();
+
+// Changes the repeat window (tests shorten it); returns the one before.
+std::chrono::milliseconds setLogRepeatWindow(std::chrono::milliseconds window);
 
 // Splits the argument of the command-line option "--log-level", "<output name>:<level>" with a
 // level from 1 to 6. False when it has another form.

@@ -1,17 +1,56 @@
 #include "core/LogOutput.h"
 
 #include "core/IOException.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/Utf.h"
+
+#include <cstdio>
 
 namespace ruvo::core {
 
 LogOutput::~LogOutput() = default;
 
+void LogOutput::writeReport(const char16_t* timeStamp, const char16_t* text, const char16_t*)
+{
+    write(timeStamp, text);
+}
+
+void LogOutput::writeRepeats(const char16_t* timeStamp, const char16_t* text, const char16_t* countText)
+{
+    std::u16string line = std::u16string(text) + u' ' + countText;
+    write(timeStamp, line.c_str());
+}
+
 void LogOutputToMessageBox::write(const char16_t*, const char16_t* text)
 {
-    platform::showMessageBox("Report", platform::utf16ToUtf8(text));
+    show(text, text);
+}
+
+void LogOutputToMessageBox::writeReport(const char16_t*, const char16_t* text, const char16_t* shown)
+{
+    show(text, shown);
+}
+
+void LogOutputToMessageBox::writeRepeats(const char16_t*, const char16_t* text, const char16_t* countText)
+{
+    if (m_counts.size() >= LogRecentTextsKept)
+        m_counts.clear();
+    m_counts[text] = countText;
+}
+
+void LogOutputToMessageBox::show(const char16_t* key, std::u16string shown)
+{
+    auto count = m_counts.find(key);
+    if (count != m_counts.end()) {
+        shown += u'\n';
+        shown += count->second;
+        m_counts.erase(count);
+    }
+    platform::showMessageBox(platform::utf16ToUtf8(translate("Report")), platform::utf16ToUtf8(shown));
 }
 
 void LogOutputToDebugString::write(const char16_t* timeStamp, const char16_t* text)
@@ -20,10 +59,27 @@ void LogOutputToDebugString::write(const char16_t* timeStamp, const char16_t* te
     platform::writeDebugOutput(platform::utf16ToUtf8(line));
 }
 
-LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append)
+LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit)
+    : m_path(path)
+    , m_sizeLimit(sizeLimit)
 {
     int mode = io::PosixFile::ModeWrite | (append ? io::PosixFile::ModeOpenAlways | io::PosixFile::ModeAppend : io::PosixFile::ModeCreateAlways);
     m_file.open(path, mode, io::PosixFile::ShareRead);
+    try {
+        m_size = m_file.isOpen() ? m_file.size() : 0;
+    } catch (const io::IOException&) {
+        m_size = 0;
+    }
+}
+
+void LogOutputToFile::startNewFile()
+{
+    m_file.close();
+    std::string native = platform::toNativePath(m_path);
+    // A failed move leaves the full file where it is: emptying it keeps the limit.
+    std::rename(native.c_str(), (native + ".1").c_str());
+    m_file.open(m_path, io::PosixFile::ModeWrite | io::PosixFile::ModeCreateAlways, io::PosixFile::ShareRead);
+    m_size = 0;
 }
 
 void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
@@ -36,10 +92,20 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
         bytes[2 * i] = char(line[i] & 0xFF);
         bytes[2 * i + 1] = char(line[i] >> 8);
     }
+    if (m_size > 0 && m_size + int64_t(bytes.size()) > m_sizeLimit) {
+        startNewFile();
+        if (!m_file.isOpen())
+            return;
+    }
     try {
         m_file.write(bytes.data(), bytes.size());
+        m_size += int64_t(bytes.size());
     } catch (const io::IOException&) {
-        // A log that cannot be written stays silent.
+        // A log that cannot be written stays silent; part of the line may have reached the file.
+        try {
+            m_size = m_file.size();
+        } catch (const io::IOException&) {
+        }
     }
 }
 

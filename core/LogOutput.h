@@ -2,6 +2,8 @@
 
 #include "core/PosixFile.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace ruvo::core {
@@ -11,12 +13,30 @@ class LogOutput {
 public:
     virtual ~LogOutput();
     virtual void write(const char16_t* timeStamp, const char16_t* text) = 0;
+    // A report with details for the log (logWithDetails): text is the whole line, shown the message
+    // without the details, followed by a line saying where they were written. Outputs the player
+    // reads show shown; the others (this default) write text.
+    virtual void writeReport(const char16_t* timeStamp, const char16_t* text, const char16_t* shown);
+    // The text came count more times within the repeat window after it was written; countText is
+    // the translated "(the same N more times)". The default writes the text followed by a blank
+    // and countText as one line.
+    virtual void writeRepeats(const char16_t* timeStamp, const char16_t* text, const char16_t* countText);
 };
 
-// A modal box captioned "Report" with the text (no time stamp), through the platform's message box.
+// A modal box captioned "Report" (translated) with the text (no time stamp), through the
+// platform's message box. A count of repeats is not a box of its own: it is added to the next box
+// of the same text.
 class LogOutputToMessageBox : public LogOutput {
 public:
     void write(const char16_t* timeStamp, const char16_t* text) override;
+    void writeReport(const char16_t* timeStamp, const char16_t* text, const char16_t* shown) override;
+    void writeRepeats(const char16_t* timeStamp, const char16_t* text, const char16_t* countText) override;
+
+private:
+    void show(const char16_t* key, std::u16string shown);
+
+    // Text → count text, for the next box of that text; a few at most.
+    std::map<std::u16string, std::u16string> m_counts;
 };
 
 // The debugger channel (stderr here): the time stamp, a blank, the text and a line feed.
@@ -28,14 +48,26 @@ public:
 // A file in UTF-16LE without byte-order mark: each line is the time stamp, a blank, the text and
 // CR LF, handed to the system at once. With append the file is kept and written at its end,
 // otherwise it is emptied. A file that cannot be opened makes the output silent.
+//
+// The file never grows past the size limit: a line that would take it past the limit first moves
+// the file to its path with ".1" added (replacing the one there), and a new file begins. Should
+// the move fail, the file is emptied instead.
 class LogOutputToFile : public LogOutput {
 public:
-    LogOutputToFile(const std::u16string& path, bool append);
+    static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
+
+    LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit = DefaultSizeLimit);
     void write(const char16_t* timeStamp, const char16_t* text) override;
     bool isOpen() const { return m_file.isOpen(); }
+    const std::u16string& path() const { return m_path; }
 
 private:
+    void startNewFile();
+
     io::PosixFile m_file;
+    std::u16string m_path;
+    int64_t m_sizeLimit;
+    int64_t m_size { 0 };
 };
 
 }

@@ -16,8 +16,8 @@ namespace {
 
 void reportToLog(const char* what)
 {
-    log(LogLevelError, translate("Unexpected error in the main loop: %s"),
-        util::decodeCString(what, util::CodePageUtf8));
+    logWithDetails(LogLevelError, u": " + util::decodeCString(what, util::CodePageUtf8),
+        translate("Unexpected error in the main loop"));
 }
 
 constinit MainLoop::ErrorReporter s_reporter = reportToLog;

@@ -159,11 +159,12 @@ std::u16string widen(const std::string& text)
     return ruvo::platform::utf8ToUtf16(text);
 }
 
-// What failed is a message id; the reason is added as it stands. Failed writes lose the player's
-// data: they are reported at level 2. Failed reads are warnings; their callers go on.
+// What failed is a message id; the reason is added as it stands, for the log only. Failed writes
+// lose the player's data: they are reported at level 2. Failed reads are warnings; their callers
+// go on.
 void logFailure(int level, const char* what, const std::u16string& path, const std::string& reason)
 {
-    ruvo::core::log(level, u"%s [%s]: %s", ruvo::core::translate(what), path, widen(reason));
+    ruvo::core::logWithDetails(level, u": " + widen(reason), u"%s [%s]", ruvo::core::translate(what), path);
 }
 
 std::string exceptionText(const ruvo::io::IOException& e)

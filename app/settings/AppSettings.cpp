@@ -105,8 +105,10 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes)
 }
 
 // Reports a problem with a values file at level 2, the player's settings being at stake; the same
-// problem again (every store opens and reads its key afresh) only in the log file.
-void report(const std::string& path, const char16_t* format, const std::vector<util::FormatArg>& args)
+// problem again (every store opens and reads its key afresh) only in the log file. The system's
+// reason, if any, goes to the log only (": " and the reason).
+void report(const std::string& path, const char16_t* format, const std::vector<util::FormatArg>& args,
+    const std::string& reason = {})
 {
     static std::mutex s_lock;
     static std::set<std::string> s_reported;
@@ -115,8 +117,12 @@ void report(const std::string& path, const char16_t* format, const std::vector<u
         std::lock_guard<std::mutex> lock(s_lock);
         first = s_reported.insert(path + '\0' + platform::utf16ToUtf8(format)).second;
     }
-    core::logFormatted(first ? core::LogLevelError : core::LogLevelWarning, format,
-        std::span<const util::FormatArg>(args.data(), args.size()));
+    const int level = first ? core::LogLevelError : core::LogLevelWarning;
+    std::span<const util::FormatArg> list(args.data(), args.size());
+    if (reason.empty())
+        core::logFormatted(level, format, list);
+    else
+        core::logFormattedWithDetails(level, u": " + platform::utf8ToUtf16(reason), format, list);
 }
 
 std::vector<std::string> machineRoots()
@@ -187,8 +193,8 @@ public:
         case ReadResult::Missing:
             return;
         case ReadResult::Failed:
-            report(path, core::translate("The settings file %s could not be read: %s"),
-                { platform::utf8ToUtf16(path), platform::utf8ToUtf16(std::strerror(failure)) });
+            report(path, core::translate("The settings file %s could not be read"), { platform::utf8ToUtf16(path) },
+                std::strerror(failure));
             return;
         case ReadResult::TooLarge:
             keepDamaged(path, nullptr, 0, 0);
@@ -241,8 +247,8 @@ public:
             std::string path = valuesPath();
             std::string failure = writeWholeFile(path, formatSettingsFile(values));
             if (!failure.empty())
-                report(path, core::translate("The settings file %s could not be written: %s"),
-                    { platform::utf8ToUtf16(path), platform::utf8ToUtf16(failure) });
+                report(path, core::translate("The settings file %s could not be written"), { platform::utf8ToUtf16(path) },
+                    failure);
         } catch (const std::exception&) {
             // Out of memory: the old file stays as it was.
         }

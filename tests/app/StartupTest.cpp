@@ -152,9 +152,13 @@ protected:
     {
         setStringResource1("");
         ruvo::platform::setMessageBoxHandler([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        // Every engine run here stands for a start of its own: a report is not a repeat of the
+        // previous run's.
+        m_repeatWindow = ruvo::core::setLogRepeatWindow(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {
+        ruvo::core::setLogRepeatWindow(m_repeatWindow);
         ruvo::platform::setMessageBoxHandler({});
         ruvo::core::setCommandLineArgs({});
     }
@@ -205,6 +209,9 @@ protected:
     std::vector<std::string> boxes;
     int exitCode { -1 };
     bool windowCreated { false };
+
+private:
+    std::chrono::milliseconds m_repeatWindow {};
 };
 
 }
@@ -350,13 +357,15 @@ TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
         std::string bytes = good;
         c.damage(bytes);
         testsupport::writeWholeFile(dir.file("damaged.vyr5"), bytes);
-        testsupport::LogCapture shown(2);
+        testsupport::LogCapture logged(2);
         EXPECT_FALSE(runEngine({ u"-s", wide(dir.file("damaged.vyr5")) }));
         EXPECT_EQ(exitCode, 1);
-        std::string expected = report("The scenario file is damaged or not supported.\n[%s]\n%s",
-            wide(dir.file("damaged.vyr5")), ruvo::platform::utf8ToUtf16(c.found));
-        EXPECT_EQ(boxes, std::vector<std::string> { expected });
-        EXPECT_EQ(shown.lines(), std::vector<std::string> { expected });
+        // The player reads the translated message, the file and where the reader's English went;
+        // the log has all.
+        std::string message = report("The scenario file is damaged or not supported.\n[%s]", wide(dir.file("damaged.vyr5")));
+        EXPECT_EQ(boxes, std::vector<std::string> {
+                             message + "\n\n" + report("The details were written to the standard error output.") });
+        EXPECT_EQ(logged.lines(), std::vector<std::string> { message + "\n" + c.found });
     }
 }
 
@@ -593,6 +602,42 @@ TEST_F(StartupTest, GamesOwnFoldersChild)
     if (!scenario)
         GTEST_SKIP() << "runs as the child of LogFileAndWindowGeometryLiveInTheGamesOwnFolders";
     EXPECT_TRUE(runEngine({ u"-s", wide(scenario) }));
+}
+
+// The engine run of DamageInTheSettingsFileReachesTheLog, as its child process.
+TEST_F(StartupTest, DamagedSettingsChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_DAMAGED_SETTINGS");
+    if (!scenario)
+        GTEST_SKIP() << "runs as the child of DamageInTheSettingsFileReachesTheLog";
+    EXPECT_TRUE(runEngine({ u"-s", wide(scenario) }));
+    // Found while the user data folder was looked for, before the log file could be opened.
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(StartupTest, DamageInTheSettingsFileReachesTheLog)
+{
+    tyr::test::XdgSandbox sandbox;
+    std::string settings = sandbox.configHome() + "/tyr5/Maker/Game/.values";
+    std::filesystem::create_directories(sandbox.configHome() + "/tyr5/Maker/Game");
+    testsupport::writeWholeFile(settings, "\x89PNG this is no settings file\n");
+    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
+    const pid_t child = spawnTest("StartupTest.DamagedSettingsChild", "TYR5_TEST_DAMAGED_SETTINGS=" + path, dir.path());
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::string bytes = testsupport::readWholeFile(sandbox.dataHome() + "/Maker/Game/user.log");
+    std::u16string log;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        log += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    // The first line of the log names the settings file and the copy of it that was kept.
+    size_t firstEnd = log.find(u"\r\n");
+    ASSERT_NE(firstEnd, std::u16string::npos) << "the log is empty";
+    std::u16string first = log.substr(0, firstEnd);
+    EXPECT_NE(first.find(wide(settings)), std::u16string::npos) << narrow(first);
+    EXPECT_NE(first.find(wide(settings) + u".bad"), std::u16string::npos) << narrow(first);
 }
 
 TEST_F(StartupTest, LogFileAndWindowGeometryLiveInTheGamesOwnFolders)

@@ -3,6 +3,8 @@
 #include "platform/MessageBox.h"
 #include "tests/support/core/TempDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -142,4 +144,123 @@ TEST(Log, LogLevelOptionHasNameColonLevel)
             EXPECT_EQ(level, c.level);
         }
     }
+}
+
+TEST_F(LogTest, TheSameReportWithinTheWindowIsShownOnceAndCounted)
+{
+    auto collapsing = std::make_shared<RecordingOutput>();
+    ASSERT_TRUE(addLogOutput(u"Collapsing", 3, collapsing, LogRepeats::Collapsed));
+    auto everyLine = std::make_shared<RecordingOutput>();
+    ASSERT_TRUE(addLogOutput(u"EveryLine", 3, everyLine));
+    std::chrono::milliseconds previous = setLogRepeatWindow(std::chrono::hours(1));
+
+    // A full disk under a scenario that saves in a loop: the save and the system data fail by turns.
+    for (int i = 0; i < 100; ++i) {
+        log(2, u"save failed [%s]", u"slot.sdt");
+        log(2, u"system data failed");
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Report:save failed [slot.sdt]", "Report:system data failed" }));
+    EXPECT_EQ(collapsing->texts, (std::vector<std::u16string> { u"save failed [slot.sdt]", u"system data failed" }));
+    EXPECT_EQ(everyLine->texts.size(), 200u);
+
+    // Once the window is over, the counts come out, and the report is shown again with its count.
+    setLogRepeatWindow(std::chrono::milliseconds(0));
+    log(2, u"save failed [%s]", u"slot.sdt");
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.back(), "Report:save failed [slot.sdt]\n(the same 99 more times)");
+    EXPECT_EQ(collapsing->texts,
+        (std::vector<std::u16string> { u"save failed [slot.sdt]", u"system data failed",
+            u"save failed [slot.sdt] (the same 99 more times)", u"system data failed (the same 99 more times)",
+            u"save failed [slot.sdt]" }));
+
+    // Counts still open at the end reach the log.
+    setLogRepeatWindow(std::chrono::hours(1));
+    for (int i = 0; i < 3; ++i)
+        log(3, u"a damaged save");
+    flushLogRepeats();
+    EXPECT_EQ(collapsing->texts.back(), u"a damaged save (the same 2 more times)");
+    EXPECT_EQ(std::count(everyLine->texts.begin(), everyLine->texts.end(), u"a damaged save"), 3);
+    setLogRepeatWindow(previous);
+    setLogOutputLevel(u"Collapsing", 0);
+    setLogOutputLevel(u"EveryLine", 0);
+}
+
+TEST_F(LogTest, DetailsReachTheLogButNotTheBox)
+{
+    setLogOutputLevel(u"UserLog", 0); // another test's log file, when this program runs them all
+    auto recorder = std::make_shared<RecordingOutput>();
+    ASSERT_TRUE(addLogOutput(u"DetailsRecorder", 3, recorder));
+    logWithDetails(2, u": No space left on device", u"save failed [%s]", u"/saves/slot.sdt");
+    EXPECT_EQ(recorder->texts.back(), u"save failed [/saves/slot.sdt]: No space left on device");
+    // No log file takes level 2 in this program: the details went to stderr only.
+    EXPECT_EQ(boxes.back(), "Report:save failed [/saves/slot.sdt]\n\nThe details were written to the standard error output.");
+
+    TempDir dir;
+    ASSERT_TRUE(addLogFileOutput(u"DetailsFile", 3, dir.wideFile("details.log"), true));
+    logWithDetails(2, u"\nshort chunk", u"damaged [%s]", u"game.vyr5");
+    EXPECT_EQ(recorder->texts.back(), u"damaged [game.vyr5]\nshort chunk");
+    EXPECT_EQ(boxes.back(), "Report:damaged [game.vyr5]\n\nThe details were written to the log file:\n" + dir.file("details.log"));
+    std::u16string file = fromUtf16LE(readWholeFile(dir.file("details.log")));
+    EXPECT_NE(file.find(u" damaged [game.vyr5]\nshort chunk\r\n"), std::u16string::npos);
+    setLogOutputLevel(u"DetailsRecorder", 0);
+    setLogOutputLevel(u"DetailsFile", 0);
+}
+
+TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)
+{
+    TempDir dir;
+    std::u16string path = dir.wideFile("user.log");
+    // A line of "line N" is (17 + 1 + 6 + 2) units: 52 bytes. Two fit in 120 bytes, three do not.
+    auto lines = [](std::initializer_list<int> numbers) {
+        std::u16string text;
+        for (int n : numbers)
+            text += u"13-12-05 09:07:03 line " + std::u16string(1, char16_t(u'0' + n)) + u"\r\n";
+        return text;
+    };
+    {
+        LogOutputToFile file(path, true, 120);
+        for (int n = 1; n <= 5; ++n)
+            file.write(u"13-12-05 09:07:03", (u"line " + std::u16string(1, char16_t(u'0' + n))).c_str());
+    }
+    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log.1"))), lines({ 3, 4 }));
+    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 5 }));
+
+    // A later run counts what the file already holds.
+    LogOutputToFile again(path, true, 120);
+    again.write(u"13-12-05 09:07:03", u"line 6");
+    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 5, 6 }));
+    again.write(u"13-12-05 09:07:03", u"line 7");
+    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log.1"))), lines({ 5, 6 }));
+    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 7 }));
+}
+
+TEST_F(LogTest, LinesLoggedBeforeTheFileOpensAreWrittenIntoIt)
+{
+    keepLogLinesUntilFileOpens(true);
+    for (size_t i = 0; i < LogKeptLinesMax + 2; ++i)
+        log(3, u"early %u", i);
+    log(4, u"early information");
+    TempDir dir;
+    ASSERT_TRUE(addLogFileOutput(u"KeptLinesLog", 3, dir.wideFile("kept.log"), true));
+    log(3, u"after");
+
+    std::vector<std::u16string> texts;
+    std::u16string file = fromUtf16LE(readWholeFile(dir.file("kept.log")));
+    for (size_t at = 0, end; (end = file.find(u"\r\n", at)) != std::u16string::npos; at = end + 2) {
+        EXPECT_TRUE(isTimeStamp(std::u16string_view(file).substr(at, 17)));
+        texts.push_back(file.substr(at + 18, end - at - 18));
+    }
+    // The oldest three (of 259 kept) made room; the level-4 line is below the file's threshold.
+    ASSERT_EQ(texts.size(), 1 + (LogKeptLinesMax - 1) + 1);
+    EXPECT_EQ(texts.front(), u"3 lines logged before the log file was opened were left out.");
+    EXPECT_EQ(texts[1], u"early 3");
+    EXPECT_EQ(texts[texts.size() - 2], u"early 257");
+    EXPECT_EQ(texts.back(), u"after");
+
+    // Keeping ended with the file: a second one starts empty.
+    log(3, u"later");
+    ASSERT_TRUE(addLogFileOutput(u"SecondLog", 3, dir.wideFile("second.log"), true));
+    EXPECT_TRUE(readWholeFile(dir.file("second.log")).empty());
+    setLogOutputLevel(u"KeptLinesLog", 0);
+    setLogOutputLevel(u"SecondLog", 0);
 }

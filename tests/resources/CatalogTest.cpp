@@ -1,7 +1,8 @@
 // The built-in catalog translates every message id the engine uses: the ids that xgettext extracts
 // from the sources (see CMakeLists.txt for the keywords), and the ids the engine composes at run
 // time from its built-in setting items and user commands. Log lines written without translate
-// must be listed in resources/catalog/kept-in-english.pot.
+// must be listed in resources/catalog/kept-in-english.pot. What a message box can show goes
+// through translate, or is a path or a number listed where the sources are read for box calls.
 #include "app/SystemContainer.h"
 #include "app/settings/SettingItem.h"
 #include "app/settings/UserSettingManager.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <span>
 #include <string>
@@ -199,4 +202,278 @@ TEST(Catalog, EveryIdComposedFromTheBuiltInItemsAndCommandsHasATranslation)
     EXPECT_GT(ids.size(), 50u);
     EXPECT_EQ(untranslated(ids), "") << "composed message ids without a translation in "
                                         "resources/catalog/TYR5_WITH_ALBUM.po";
+}
+
+namespace {
+
+// ---- texts a message box can show ----
+
+// The source with its comments blanked out (string and character literals kept), so that a call
+// named in a comment is not taken for one.
+std::string withoutComments(const std::string& source)
+{
+    std::string out = source;
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = out[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < out.size() && out[i] != c; ++i)
+                i += out[i] == '\\';
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+            for (; i < out.size() && out[i] != '\n'; ++i)
+                out[i] = ' ';
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+            size_t end = out.find("*/", i + 2);
+            end = end == std::string::npos ? out.size() : end + 2;
+            for (; i < end; ++i)
+                out[i] = out[i] == '\n' ? '\n' : ' ';
+            --i;
+        }
+    }
+    return out;
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n");
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The arguments of the call whose opening parenthesis is at open, split at its top-level commas.
+std::vector<std::string> callArguments(const std::string& source, size_t open)
+{
+    std::vector<std::string> args;
+    std::string current;
+    int depth = 0;
+    for (size_t i = open; i < source.size(); ++i) {
+        char c = source[i];
+        if (c == '"' || c == '\'') {
+            size_t start = i;
+            for (++i; i < source.size() && source[i] != c; ++i)
+                i += source[i] == '\\';
+            current += source.substr(start, i - start + 1);
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') {
+            if (depth++ == 0)
+                continue;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth == 0) {
+                if (!trimmed(current).empty() || !args.empty())
+                    args.push_back(trimmed(current));
+                return args;
+            }
+        } else if (c == ',' && depth == 1) {
+            args.push_back(trimmed(current));
+            current.clear();
+            continue;
+        }
+        current.push_back(c);
+    }
+    return args;
+}
+
+// Whether the argument is string literals only, none of them saying anything in words.
+bool isWordlessLiteral(const std::string& arg)
+{
+    static const std::regex literal(R"re(\s*(u8|u|U|L)?"((?:[^"\\]|\\.)*)"\s*)re");
+    std::string rest = arg;
+    std::smatch match;
+    bool any = false;
+    while (std::regex_search(rest, match, literal, std::regex_constants::match_continuous)) {
+        if (hasWords(unescape(match[2])))
+            return false;
+        any = true;
+        rest = match.suffix();
+    }
+    return any && rest.empty();
+}
+
+// The index of the parenthesis that closes the one at open (string literals skipped), or npos.
+size_t closingParenthesis(const std::string& text, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                i += text[i] == '\\';
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Whether the argument is, as a whole, a call of one of the functions (maybe qualified); inner
+// then holds its argument text.
+bool isWholeCall(const std::string& arg, const std::regex& functions, std::string& inner)
+{
+    std::smatch match;
+    if (!std::regex_search(arg, match, functions, std::regex_constants::match_continuous))
+        return false;
+    size_t open = size_t(match.length()) - 1;
+    if (closingParenthesis(arg, open) != arg.size() - 1)
+        return false;
+    inner = trimmed(arg.substr(open + 1, arg.size() - open - 2));
+    return true;
+}
+
+// Whether the argument shows only translated text: a translation, or a wordless literal, taken
+// through the conversions between UTF-8 and UTF-16.
+bool isTranslated(std::string arg)
+{
+    static const std::regex conversion(R"re((?:[\w:]*::)?(?:utf16ToUtf8|utf8ToUtf16)\s*\()re");
+    static const std::regex translation(R"re((?:[\w:]*::)?(?:translate|translateWide|translatedUtf8)\s*\()re");
+    std::string inner;
+    while (isWholeCall(arg, conversion, inner))
+        arg = inner;
+    return isWholeCall(arg, translation, inner) || isWordlessLiteral(arg);
+}
+
+struct BoxCall {
+    std::string where; // file:line
+    std::string file;
+    std::vector<std::string> shown; // the arguments whose text a box can show
+};
+
+// Every call in the engine's sources whose text can reach a message box: the log calls of level 2
+// or of a level chosen at run time (not LogLevelWarning, LogLevelInfo or 3 to 6), with their
+// format and arguments (the details of the WithDetails forms only reach the log), and the direct
+// calls of the platform's boxes.
+std::vector<BoxCall> findBoxCalls()
+{
+    static const char* const functions[] = { "log", "logFormatted", "logWithDetails", "logFormattedWithDetails",
+        "showMessageBox", "showButtonMessageBox" };
+    static const std::regex quietLevel(R"re((?:[\w:]*::)?LogLevel(?:Warning|Info)|[3-6])re");
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::vector<BoxCall> calls;
+    std::ifstream list(TYR5_MESSAGE_SOURCES);
+    EXPECT_TRUE(list.is_open()) << TYR5_MESSAGE_SOURCES;
+    std::string file;
+    while (std::getline(list, file)) {
+        // The log and the platform's boxes themselves: their definitions and forwarding calls.
+        if (file.empty() || file == "core/Log.h" || file == "core/Log.cpp" || file.rfind("platform/MessageBox.", 0) == 0)
+            continue;
+        std::ifstream in(std::string(TYR5_SOURCE_DIR) + "/" + file);
+        EXPECT_TRUE(in.is_open()) << file;
+        std::string source = withoutComments(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        for (const std::string name : functions) {
+            for (size_t at = source.find(name); at != std::string::npos; at = source.find(name, at + 1)) {
+                size_t open = source.find_first_not_of(" \t\r\n", at + name.size());
+                if (open == std::string::npos || source[open] != '(' || (at > 0 && isWordChar(source[at - 1])))
+                    continue;
+                // Only the engine's own: unqualified, or qualified with its namespaces (not std::log).
+                size_t start = at;
+                while (start >= 2 && source.compare(start - 2, 2, "::") == 0) {
+                    size_t word = start - 2;
+                    while (word > 0 && isWordChar(source[word - 1]))
+                        --word;
+                    std::string qualifier = source.substr(word, start - 2 - word);
+                    if (qualifier != "ruvo" && qualifier != "core" && qualifier != "platform")
+                        break;
+                    start = word;
+                }
+                if (start >= 2 && source.compare(start - 2, 2, "::") == 0)
+                    continue;
+                if (start > 0 && (source[start - 1] == '.' || source[start - 1] == '>'))
+                    continue; // a member
+                // A declaration or a definition has a type name before the function's name.
+                size_t before = source.find_last_not_of(" \t\r\n", start == 0 ? 0 : start - 1);
+                if (start > 0 && before != std::string::npos && isWordChar(source[before])) {
+                    size_t word = before;
+                    while (word > 0 && isWordChar(source[word - 1]))
+                        --word;
+                    std::string previous = source.substr(word, before + 1 - word);
+                    if (previous != "else" && previous != "return")
+                        continue;
+                }
+                std::vector<std::string> args = callArguments(source, open);
+                size_t first = 0;
+                if (name.rfind("log", 0) == 0) {
+                    if (args.empty() || std::regex_match(args[0], quietLevel))
+                        continue;
+                    first = name.find("WithDetails") != std::string::npos ? 2 : 1;
+                }
+                size_t last = name == "showButtonMessageBox" ? std::min<size_t>(args.size(), 2) : args.size();
+                BoxCall found { file + ":" + std::to_string(1 + std::count(source.begin(), source.begin() + long(at), '\n')),
+                    file, {} };
+                for (size_t i = first; i < last; ++i)
+                    found.shown.push_back(args[i]);
+                calls.push_back(std::move(found));
+            }
+        }
+    }
+    return calls;
+}
+
+// Arguments of box calls that hold no untranslated words though they are no translation: the
+// file, the expression as it stands, and what it holds.
+struct ShownAsItStands {
+    const char* file;
+    const char* expression;
+    const char* holds;
+};
+const ShownAsItStands kShownAsItStands[] = {
+    { "app/AppBase.cpp", "scenarioPath", "the scenario file's path" },
+    { "app/AppBase.cpp", "codePage", "a number" },
+    { "app/AppBase.cpp", "machineCodePage", "a number" },
+    { "app/InitChain.cpp", "because", "a script VM text, translated just before" },
+    { "app/context/ContextManager.cpp", "path", "the file's path" },
+    { "app/context/RuntimeFileCheckerWindow.cpp", "ruvo::platform::utf16ToUtf8(messageText())",
+        "translated lines and the missing files' names" },
+    { "app/settings/AppSettings.cpp", "format", "report's format: a translation at every caller of report" },
+    { "app/settings/AppSettings.cpp", "list", "report's arguments: paths and line numbers" },
+    { "app/settings/StyleSheetLoader.cpp", "s_caption", "for the style sheet's author, in English by design" },
+    { "app/settings/StyleSheetLoader.cpp", "text", "for the style sheet's author, in English by design" },
+    { "album/AlbumWindow.cpp", "kAlbumInterfaceErrorCaption", "a Japanese text of the album's own" },
+    { "album/AlbumWindow.cpp", "ruvo::platform::utf16ToUtf8(path)", "the file's path" },
+    { "core/LogOutput.cpp", "platform::utf16ToUtf8(shown)", "the text of a box call checked where it is made" },
+    { "core/Window.cpp", "translatedCaption", "translated just before" },
+    { "core/Window.cpp", "translatedText", "translated just before" },
+    { "platform/WindowSdlRaw.cpp", "caption", "a message id; the engine's windows install a reporter that translates" },
+    { "platform/WindowSdlRaw.cpp", "text", "a message id; the engine's windows install a reporter that translates" },
+    { "scenario/CodeExecution.cpp", "format", "translated just before" },
+    { "scenario/CodeExecution.cpp", "because", "translated just before" },
+    { "scenario/NativeFunctionManager.cpp", "static_cast<int32_t>(k)", "a number" },
+    { "scenario/NativeFunctionManager.cpp", "hex", "a function id in hexadecimal digits" },
+};
+
+}
+
+TEST(Catalog, EveryTextAMessageBoxCanShowGoesThroughTheCatalog)
+{
+    std::vector<BoxCall> calls = findBoxCalls();
+    // Guards the scan against finding nothing: calls of each kind.
+    auto foundIn = [&calls](const std::string& file) {
+        return std::count_if(calls.begin(), calls.end(), [&file](const BoxCall& c) { return c.file == file; });
+    };
+    EXPECT_GE(foundIn("app/AppBase.cpp"), 5);
+    EXPECT_GE(foundIn("app/context/ContextManager.cpp"), 1);
+    EXPECT_GE(foundIn("core/LogOutput.cpp"), 1);
+    EXPECT_GE(foundIn("album/AlbumWindow.cpp"), 1);
+    EXPECT_GE(foundIn("app/context/RuntimeFileCheckerWindow.cpp"), 1);
+
+    std::string unchecked;
+    std::set<std::pair<std::string, std::string>> used;
+    for (const BoxCall& c : calls) {
+        for (const std::string& arg : c.shown) {
+            if (isTranslated(arg))
+                continue;
+            auto known = std::find_if(std::begin(kShownAsItStands), std::end(kShownAsItStands),
+                [&](const ShownAsItStands& s) { return c.file == s.file && arg == s.expression; });
+            if (known != std::end(kShownAsItStands))
+                used.insert({ c.file, arg });
+            else
+                unchecked += "  " + c.where + ": " + arg + "\n";
+        }
+    }
+    EXPECT_EQ(unchecked, "") << "texts a message box can show that do not go through translate: translate them, hand "
+                                "a system's reason to the log only (logWithDetails), or list what they hold in "
+                                "kShownAsItStands";
+    for (const ShownAsItStands& s : kShownAsItStands)
+        EXPECT_TRUE(used.contains({ s.file, s.expression })) << "kShownAsItStands lists what no box call shows: " << s.file
+                                                             << " " << s.expression;
 }

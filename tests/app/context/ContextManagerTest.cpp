@@ -401,7 +401,7 @@ TEST_F(ContextManagerTest, AWriteFailingPartWayKeepsTheOldFile)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
-    // The player is told, with the file and the system's reason.
+    // The player is told (the box shows the file), and the log has the system's reason.
     EXPECT_EQ(shown.lines(),
         (std::vector<std::string> {
             "The game could not be saved [" + dir.file("slot.sdt") + "]: file write failed: File too large",

@@ -167,7 +167,8 @@ int AudioPlayerSdl::open(const VyrReader& reader, const ResourceEntry* entry, bo
     sound->buffer = createBuffer(source, [report, damaged](const char* why) { report(damaged, why); });
     if (m_device && !sound->buffer)
         report(ruvo::messageId("Sound %S (%s) could not be played: %s"),
-            ruvo::messageId("the sound device does not take its format or length."));
+            source->getLength() == 0 ? ruvo::messageId("it holds no sound data.")
+                                     : ruvo::messageId("the sound device does not take its format or length."));
     else if (sound->buffer && !source->isStreamed() && source->readFailure())
         report(damaged, source->readFailure());
     sound->length = static_cast<int32_t>(source->getLength());

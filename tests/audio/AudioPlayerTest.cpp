@@ -44,6 +44,7 @@ enum Resource : int {
     HoledMusic,
     HoledStream,
     OddFormat,
+    EmptyVoice,
 };
 
 constexpr uint32_t kMusicFrames = 150000;
@@ -81,7 +82,14 @@ protected:
         // PCM of three channels, which the sound device does not play.
         testsupport::WarWriterEntry odd;
         odd.payload = testsupport::warWavPayload(testsupport::pcmFormatBytes(3, 22050, 16), std::string(6000, '\0'));
-        files->write("damaged.war", testsupport::makeWar({ music, streamed, odd }));
+        // A short voice whose only page of audio is damaged: nothing is left of it.
+        std::string voice = encodeOggVorbis(makeTone(2000, 1, 22050), 1, 22050);
+        ASSERT_EQ(testsupport::oggPageOffsets(voice).size(), 3u);
+        voice[testsupport::oggPageOffsets(voice)[2] + 40] ^= 0x5A;
+        testsupport::WarWriterEntry empty;
+        empty.codec = 2;
+        empty.payload = voice;
+        files->write("damaged.war", testsupport::makeWar({ music, streamed, odd, empty }));
         ScenarioBuilder builder;
         // Written with "\" and another case than the file: found as DESIGN.md's paths rule says.
         addAudioResource(builder, "tone", "file-wav", "Sub\\Tone.WAV");
@@ -101,6 +109,7 @@ protected:
         addAudioResource(builder, "holed-music", "file-war", "damaged.war", 0);
         addAudioResource(builder, "holed-stream", "file-war", "damaged.war", 1);
         addAudioResource(builder, "odd-format", "file-war", "damaged.war", 2);
+        addAudioResource(builder, "empty-voice", "file-war", "damaged.war", 3);
         reader = new VyrReader;
         ASSERT_TRUE(readScenario(builder, *reader));
     }
@@ -265,13 +274,22 @@ TEST_F(AudioPlayerTest, ReportsOnceASoundThatFailsToStartOrSkips)
     EXPECT_EQ(log.lines(), std::vector<std::string> { line(HoledMusic, partly, skipped) });
     log.clear();
 
-    // A format the device refuses: the channel has no buffer, and says why.
-    const int odd = player.open(*reader, entry(OddFormat), nullptr);
-    EXPECT_GE(odd, 0);
-    EXPECT_FALSE(player.channelBuffer(odd));
-    EXPECT_EQ(log.lines(), std::vector<std::string> {
-        line(OddFormat, "Sound %S (%s) could not be played: %s", "the sound device does not take its format or length.") });
-    log.clear();
+    // A format the device refuses, or no samples at all: the channel has no buffer, and says why.
+    const struct {
+        Resource resource;
+        const char* why;
+    } unplayable[] = {
+        { OddFormat, "the sound device does not take its format or length." },
+        { EmptyVoice, "it holds no sound data." },
+    };
+    for (const auto& c : unplayable) {
+        SCOPED_TRACE(c.resource);
+        const int channel = player.open(*reader, entry(c.resource), nullptr);
+        EXPECT_GE(channel, 0);
+        EXPECT_FALSE(player.channelBuffer(channel));
+        EXPECT_EQ(log.lines(), std::vector<std::string> { line(c.resource, "Sound %S (%s) could not be played: %s", c.why) });
+        log.clear();
+    }
 
     // Streamed: the worker meets the lost page and tells it once, however often the loop passes it.
     const int stream = player.open(*reader, entry(HoledStream), nullptr);

@@ -3,6 +3,7 @@
 #include "audio/RiffWave.h"
 #include "core/IOException.h"
 #include "platform/AcmStream.h"
+#include "platform/MessageId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,7 @@ bool AcmWavFileReader::attach(io::PosixFile file, const std::vector<uint8_t>& fo
     m_compressedLeft = size;
     m_outputPosition = 0;
     m_end = false;
+    m_readFailure = nullptr;
     resetBuffers();
     return true;
 }
@@ -122,7 +124,10 @@ bool AcmWavFileReader::read(void* buffer, uint32_t bytes, uint32_t* bytesRead)
             } catch (const io::IOException&) {
                 got = 0;
             }
-            // A file that delivers less than it promised has ended.
+            // A file that delivers less than it promised has ended (the data was all there at
+            // open: the file has shrunk or fails to read).
+            if (got < want)
+                noteReadFailure(messageId("the file could not be read to its end."));
             m_compressedLeft = got < want ? 0 : m_compressedLeft - static_cast<uint32_t>(got);
             m_held += got;
             convertChunk();

@@ -115,14 +115,18 @@ std::shared_ptr<ruvo::dsound::WaveReader> AudioPlayerSdl::openReader(const VyrRe
     return refuse(unnamed);
 }
 
-std::shared_ptr<ruvo::dsound::SoundBuffer> AudioPlayerSdl::createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader)
+std::shared_ptr<ruvo::dsound::SoundBuffer> AudioPlayerSdl::createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader,
+    std::function<void(const char* reason)> report)
 {
     using namespace ruvo::dsound;
     if (!m_device || !reader)
         return nullptr;
     if (reader->isStreamed()) {
         auto buffer = std::make_shared<StreamSoundBuffer>();
-        return buffer->create(*m_device, reader) ? buffer : nullptr;
+        if (!buffer->create(*m_device, reader))
+            return nullptr;
+        buffer->setFailureReport(std::move(report));
+        return buffer;
     }
     auto buffer = std::make_shared<StaticSoundBuffer>();
     return buffer->create(*m_device, reader) ? buffer : nullptr;
@@ -147,10 +151,26 @@ int AudioPlayerSdl::open(const VyrReader& reader, const ResourceEntry* entry, bo
     std::shared_ptr<ruvo::dsound::WaveReader> source = openReader(reader, entry);
     if (!source)
         return -1;
+    std::u16string relative;
+    entry->getPathProperty(reader, relative);
+    // A sound that fails to start, or skips or stops early, is reported once, naming the resource
+    // and its file. A streamed sound meets its faults on its worker thread: the report holds
+    // copies only.
+    auto report = [name = entry->getName(), relative](const char* format, const char* why) {
+        const std::u16string reason = ruvo::core::translate(why);
+        ruvo::core::log(ruvo::core::LogLevelWarning, ruvo::core::translate(format), name, relative, reason);
+    };
+    const char* damaged = ruvo::messageId("Sound %S (%s) did not play in full: %s");
     auto sound = std::make_shared<Sound>();
     sound->inUse = true;
     sound->loopsForever = source->getLoopCount() == -1;
-    sound->buffer = createBuffer(source);
+    sound->buffer = createBuffer(source, [report, damaged](const char* why) { report(damaged, why); });
+    if (m_device && !sound->buffer)
+        report(ruvo::messageId("Sound %S (%s) could not be played: %s"),
+            source->getLength() == 0 ? ruvo::messageId("it holds no sound data.")
+                                     : ruvo::messageId("the sound device does not take its format or length."));
+    else if (sound->buffer && !source->isStreamed() && source->readFailure())
+        report(damaged, source->readFailure());
     sound->length = static_cast<int32_t>(source->getLength());
     sound->sampleRate = static_cast<int32_t>(source->getFormat().samplesPerSec);
     int channel = 0;

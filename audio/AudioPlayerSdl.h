@@ -4,6 +4,7 @@
 #include "audio/AudioPlayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,7 +75,10 @@ public:
     // The reader for an "audio" resource by its storage kind, or null.
     std::shared_ptr<ruvo::dsound::WaveReader> openReader(const VyrReader& reader, const ResourceEntry* entry) const;
     // A streamed or static buffer on the device, or null without device or when creation fails.
-    std::shared_ptr<ruvo::dsound::SoundBuffer> createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader);
+    // `report` receives the first fault met in the data while it streams (see
+    // StreamSoundBuffer::setFailureReport); a static buffer has read everything on return.
+    std::shared_ptr<ruvo::dsound::SoundBuffer> createBuffer(const std::shared_ptr<ruvo::dsound::WaveReader>& reader,
+        std::function<void(const char* reason)> report = {});
 
     const std::u16string& baseDirectory() const { return m_baseDirectory; }
     bool hasDevice() const { return m_device != nullptr; }

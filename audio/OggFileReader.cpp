@@ -133,6 +133,8 @@ bool OggFileReader::attach(OggFileSource source)
         return false;
     }
     m_openFailure = nullptr;
+    m_readFailure = nullptr;
+    m_broken = false;
     m_format = platform::PcmWaveFormat::pcm(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
     m_length = static_cast<uint32_t>(std::min<ogg_int64_t>(total, UINT32_MAX));
     m_end = false;
@@ -158,9 +160,20 @@ bool OggFileReader::read(void* buffer, uint32_t bytes, uint32_t* bytesRead)
         return false;
     auto* out = static_cast<char*>(buffer);
     uint32_t done = 0;
-    while (done < bytes) {
+    while (done < bytes && !m_broken) {
         const int want = static_cast<int>(std::min<uint32_t>(bytes - done, 1 << 20));
         const long got = ov_read(&m_decoder->file, out + done, want, 0, 2, 1, nullptr);
+        if (got == OV_HOLE) {
+            // A page was lost to damage: decoding goes on after the gap, which the decoder has
+            // consumed, so this cannot repeat without progress.
+            noteReadFailure(messageId("part of the sound data is damaged and was skipped."));
+            continue;
+        }
+        if (got < 0) {
+            noteReadFailure(got == OV_EREAD ? messageId("the file could not be read to its end.")
+                                            : messageId("the sound data is damaged and cannot be decoded past that point."));
+            m_broken = true;
+        }
         if (got < 1) {
             m_end = true;
             break;
@@ -174,7 +187,8 @@ bool OggFileReader::read(void* buffer, uint32_t bytes, uint32_t* bytesRead)
 
 bool OggFileReader::seek(uint32_t frame)
 {
-    if (!isOpen() || ov_pcm_seek(&m_decoder->file, frame) != 0)
+    // A stream the decoder gave up on stays ended: a seek could only replay up to the same fault.
+    if (!isOpen() || m_broken || ov_pcm_seek(&m_decoder->file, frame) != 0)
         return false;
     m_end = false;
     return true;

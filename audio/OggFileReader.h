@@ -46,6 +46,8 @@ private:
     platform::PcmWaveFormat m_format;
     uint32_t m_length { 0 };
     bool m_end { false };
+    // The decoder met a fault it cannot pass: nothing more is read.
+    bool m_broken { false };
 };
 
 }

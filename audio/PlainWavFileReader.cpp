@@ -2,6 +2,7 @@
 
 #include "audio/RiffWave.h"
 #include "core/IOException.h"
+#include "platform/MessageId.h"
 
 #include <algorithm>
 
@@ -45,6 +46,7 @@ bool PlainWavFileReader::attach(io::PosixFile file, const platform::PcmWaveForma
     m_dataOffset = dataOffset;
     m_dataSize = size;
     m_left = size;
+    m_readFailure = nullptr;
     return true;
 }
 
@@ -60,12 +62,16 @@ bool PlainWavFileReader::read(void* buffer, uint32_t bytes, uint32_t* bytesRead)
         *bytesRead = 0;
     if (!isOpen())
         return false;
+    const uint32_t want = std::min(m_left, bytes);
     size_t got = 0;
     try {
-        got = m_file.readSome(buffer, std::min(m_left, bytes));
+        got = m_file.readSome(buffer, want);
     } catch (const io::IOException&) {
         got = 0;
     }
+    // The data was all there at open: the file has shrunk or fails to read.
+    if (got < want)
+        noteReadFailure(messageId("the file could not be read to its end."));
     m_left -= static_cast<uint32_t>(got);
     if (bytesRead)
         *bytesRead = static_cast<uint32_t>(got);

@@ -2,6 +2,7 @@
 
 #include "audio/WaveReader.h"
 #include "platform/Event.h"
+#include "platform/MessageId.h"
 #include "platform/PooledThread.h"
 #include "platform/SoundDevice.h"
 
@@ -107,20 +108,57 @@ int StreamSoundBuffer::workerIndex()
     return m_worker;
 }
 
+void StreamSoundBuffer::setFailureReport(std::function<void(const char* reason)> report)
+{
+    Lock lock(m_lock);
+    m_report = std::move(report);
+}
+
+void StreamSoundBuffer::failSource(const char* reason)
+{
+    m_sourceFailed = true;
+    if (!m_failure)
+        m_failure = reason;
+}
+
+void StreamSoundBuffer::reportFailure()
+{
+    const char* reason = nullptr;
+    std::function<void(const char*)> report;
+    {
+        Lock lock(m_lock);
+        if (!m_failure && m_reader)
+            m_failure = m_reader->readFailure();
+        if (!m_failure || m_failureReported || !m_report)
+            return;
+        m_failureReported = true;
+        reason = m_failure;
+        report = m_report;
+    }
+    report(reason);
+}
+
 uint32_t StreamSoundBuffer::readSource(uint8_t* destination, uint32_t n)
 {
+    const char* loopFailure = messageId("the sound cannot return to its loop start.");
     uint32_t read = 0;
     bool jumped = false;
     bool readSinceJump = false;
-    while (read < n) {
+    while (read < n && !m_sourceFailed) {
         if (m_loopCount != 0 && (m_sourcePosition == m_loopEnd || m_reader->isEnd())) {
-            // A jump that follows another without a byte read between them would repeat for ever.
-            if (jumped && !readSinceJump)
+            // A jump that follows another without a byte read between them would repeat for ever:
+            // nothing can be read from the loop's start.
+            if (jumped && !readSinceJump) {
+                failSource(m_reader->readFailure() ? m_reader->readFailure() : loopFailure);
                 break;
+            }
             if (m_loopStart >= m_loopEnd)
                 m_loopCount = 0; // one last jump, no further loops
-            if (!m_reader->seek(static_cast<uint32_t>(m_loopStart / m_block)))
+            if (!m_reader->seek(static_cast<uint32_t>(m_loopStart / m_block))) {
+                // Left as it is, the loop would play silence for ever.
+                failSource(m_reader->readFailure() ? m_reader->readFailure() : loopFailure);
                 break;
+            }
             m_sourcePosition = m_loopStart;
             if (m_loopCount > 0)
                 --m_loopCount; // a negative count never reaches 0: endless
@@ -143,7 +181,11 @@ uint32_t StreamSoundBuffer::readSource(uint8_t* destination, uint32_t n)
         if (got > 0) {
             readSinceJump = true;
         } else if (!(m_loopCount != 0 && m_reader->isEnd())) {
-            break; // the reader has nothing more and no loop jump follows
+            // The reader has nothing more and no loop jump follows; a reader that failed has
+            // nothing more for good.
+            if (m_reader->readFailure())
+                failSource(m_reader->readFailure());
+            break;
         }
     }
     return read;
@@ -225,7 +267,7 @@ bool StreamSoundBuffer::refill()
 bool StreamSoundBuffer::sourceFinished() const
 {
     // The reader's length may be an estimate (compressed data), so its end counts too.
-    return m_loopCount == 0 && (m_sourcePosition >= m_total || m_reader->isEnd());
+    return m_sourceFailed || (m_loopCount == 0 && (m_sourcePosition >= m_total || m_reader->isEnd()));
 }
 
 void StreamSoundBuffer::workerLoop()
@@ -233,17 +275,24 @@ void StreamSoundBuffer::workerLoop()
     for (;;) {
         if (Event::waitAny(*m_stop, *m_notify) != 1)
             break;
-        Lock lock(m_lock);
-        if (!m_buffer)
-            break;
-        m_handledNotifications = m_buffer->notificationCount();
-        if (!m_buffer->isPlaying())
-            break;
-        refill();
-        if (m_withData == 0 && sourceFinished()) {
-            m_buffer->stop();
-            break;
+        uint64_t seen = 0;
+        bool ended = false;
+        {
+            Lock lock(m_lock);
+            if (!m_buffer || !m_buffer->isPlaying())
+                break;
+            seen = m_buffer->notificationCount();
+            refill();
+            if (m_withData == 0 && sourceFinished()) {
+                m_buffer->stop();
+                ended = true;
+            }
         }
+        reportFailure();
+        if (ended)
+            break;
+        Lock lock(m_lock);
+        m_handledNotifications = seen;
     }
     Lock lock(m_lock);
     if (m_buffer)
@@ -257,6 +306,7 @@ bool StreamSoundBuffer::sourceSeek(uint64_t frame)
     if (!m_reader->seek(static_cast<uint32_t>(frame)))
         return false;
     m_sourcePosition = uint64_t { m_reader->tell() } * m_block;
+    m_sourceFailed = false;
     if (m_buffer->setCurrentPosition(0)) {
         for (Segment& s : m_segments)
             s = {};
@@ -269,30 +319,40 @@ bool StreamSoundBuffer::sourceSeek(uint64_t frame)
 
 bool StreamSoundBuffer::play()
 {
-    Lock lock(m_lock);
-    if (!m_buffer)
-        return false;
-    if (m_buffer->isPlaying())
-        return true;
-    if (uint64_t { m_reader->tell() } * m_block != m_sourcePosition)
-        m_reader->seek(static_cast<uint32_t>(m_sourcePosition / m_block));
-    reloadLoop();
-    refill();
-    const bool started = m_buffer->play(true);
-    return ensureWorker() && started;
+    bool result;
+    {
+        Lock lock(m_lock);
+        if (!m_buffer)
+            return false;
+        if (m_buffer->isPlaying())
+            return true;
+        if (uint64_t { m_reader->tell() } * m_block != m_sourcePosition)
+            m_reader->seek(static_cast<uint32_t>(m_sourcePosition / m_block));
+        reloadLoop();
+        refill();
+        const bool started = m_buffer->play(true);
+        result = ensureWorker() && started;
+    }
+    reportFailure();
+    return result;
 }
 
 bool StreamSoundBuffer::playFromStart()
 {
-    Lock lock(m_lock);
-    if (!m_buffer)
-        return false;
-    m_buffer->stop();
-    sourceSeek(0);
-    reloadLoop();
-    refill();
-    const bool started = m_buffer->play(true);
-    return ensureWorker() && started;
+    bool result;
+    {
+        Lock lock(m_lock);
+        if (!m_buffer)
+            return false;
+        m_buffer->stop();
+        sourceSeek(0);
+        reloadLoop();
+        refill();
+        const bool started = m_buffer->play(true);
+        result = ensureWorker() && started;
+    }
+    reportFailure();
+    return result;
 }
 
 bool StreamSoundBuffer::stop()
@@ -309,18 +369,22 @@ bool StreamSoundBuffer::isPlaying()
 
 bool StreamSoundBuffer::seek(int32_t frame)
 {
-    Lock lock(m_lock);
-    if (!m_buffer)
-        return false;
-    const bool wasPlaying = m_buffer->isPlaying();
-    if (wasPlaying)
-        m_buffer->stop();
-    const bool moved = sourceSeek(frame < 0 ? 0 : static_cast<uint64_t>(frame));
-    if (wasPlaying) {
-        refill();
-        m_buffer->play(true);
-        ensureWorker();
+    bool moved;
+    {
+        Lock lock(m_lock);
+        if (!m_buffer)
+            return false;
+        const bool wasPlaying = m_buffer->isPlaying();
+        if (wasPlaying)
+            m_buffer->stop();
+        moved = sourceSeek(frame < 0 ? 0 : static_cast<uint64_t>(frame));
+        if (wasPlaying) {
+            refill();
+            m_buffer->play(true);
+            ensureWorker();
+        }
     }
+    reportFailure();
     return moved;
 }
 

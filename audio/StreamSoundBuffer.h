@@ -4,6 +4,7 @@
 #include "platform/PcmWaveFormat.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -34,6 +35,13 @@ public:
     // Sizes the ring for the reader's format, sets the 8 notification positions and assigns a
     // worker. False when the device refuses the buffer or no worker thread can be started.
     bool create(platform::SoundDevice& device, std::shared_ptr<WaveReader> reader);
+
+    // Receives the first fault met in the source (a message id): a part the reader skipped, data
+    // that ends early, or a loop that cannot jump back. Called once in the buffer's life, on the
+    // thread that met the fault (the worker, or the caller of play or seek), outside the buffer's
+    // lock. A fault that leaves nothing to read ends the sound once the data read so far has
+    // played; a later play from the start tries the source again.
+    void setFailureReport(std::function<void(const char* reason)> report);
 
     bool play() override;
     bool playFromStart() override;
@@ -87,6 +95,10 @@ private:
     void reloadLoop();
     bool ensureWorker();
     bool sourceFinished() const;
+    // Nothing more is read from the source until a seek of it succeeds.
+    void failSource(const char* reason);
+    // Hands a fault not yet reported to the report function; called without the lock.
+    void reportFailure();
 
     std::recursive_mutex m_lock;
     std::shared_ptr<WaveReader> m_reader;
@@ -110,6 +122,10 @@ private:
     int m_withData { 0 };
     std::array<Segment, SegmentCount> m_segments;
     uint64_t m_handledNotifications { 0 };
+    std::function<void(const char*)> m_report;
+    const char* m_failure { nullptr };
+    bool m_failureReported { false };
+    bool m_sourceFailed { false };
 };
 
 }

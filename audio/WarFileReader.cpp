@@ -6,6 +6,7 @@
 #include "core/IOException.h"
 #include "core/LittleEndian.h"
 #include "core/PosixFile.h"
+#include "platform/MessageId.h"
 
 #include <cstring>
 #include <vector>
@@ -137,6 +138,11 @@ bool WarFileReader::open(const std::u16string& path, int32_t index)
             return false;
         }
         m_entry = entry;
+        m_readFailure = nullptr;
+        // PCM and Ogg Vorbis lengths are exact (a compressed length is an estimate): an entry
+        // whose loop end lies past them was written for data that is no longer all there.
+        if (entry.codec != WarEntry::CodecCompressed && entry.loopEnd > entry.loopStart && entry.loopEnd > m_inner->getLength())
+            noteReadFailure(messageId("the sound data is shorter than the loop end its archive entry names; part of it is missing."));
         return true;
     } catch (const io::IOException&) {
         m_inner.reset();
@@ -187,6 +193,13 @@ platform::PcmWaveFormat WarFileReader::getFormat() const
 uint32_t WarFileReader::getLength() const
 {
     return m_inner ? m_inner->getLength() : 0;
+}
+
+const char* WarFileReader::readFailure() const
+{
+    if (m_readFailure)
+        return m_readFailure;
+    return m_inner ? m_inner->readFailure() : nullptr;
 }
 
 uint32_t WarFileReader::getLoopEnd() const

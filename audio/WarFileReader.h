@@ -56,6 +56,9 @@ public:
     uint32_t getLoopEnd() const override;
     int32_t getLoopCount() const override { return m_entry.loopCount; }
     bool isStreamed() const override { return (m_entry.flags & WarEntry::FlagStream) != 0; }
+    // The inner reader's fault, or, found at open, a loop end that lies past the data: the data
+    // has lost its end (or, for Ogg Vorbis, any page) to damage.
+    const char* readFailure() const override;
 
     const WarEntry& entry() const { return m_entry; }
 

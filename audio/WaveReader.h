@@ -36,9 +36,22 @@ public:
     // Why the last open failed, as a message id for whoever reports it (readers log nothing
     // themselves); null when the reader has no reason to give.
     const char* openFailure() const { return m_openFailure; }
+    // The first fault met in the data since the reader opened, as a message id for whoever plays
+    // it: a part that was skipped, or data that ends before its length. Null while the data is
+    // whole. A fault that leaves nothing more to read also ends the reader (isEnd, and read
+    // delivers nothing until a seek succeeds).
+    virtual const char* readFailure() const { return m_readFailure; }
 
 protected:
+    // Keeps the first fault.
+    void noteReadFailure(const char* id)
+    {
+        if (!m_readFailure)
+            m_readFailure = id;
+    }
+
     const char* m_openFailure { nullptr };
+    const char* m_readFailure { nullptr };
 };
 
 }

@@ -24,14 +24,24 @@ struct Catalog {
 struct CatalogState {
     std::map<std::string, std::unique_ptr<Catalog>> registry;
     Catalog* current { nullptr };
-    // Untranslated ids, reused round-robin.
-    std::array<std::u16string, 16> misses;
-    size_t missCounter { 0 };
 };
 
 CatalogState& state()
 {
     static CatalogState instance;
+    return instance;
+}
+
+// Untranslated ids, reused round-robin; each thread has its own, so that a worker thread may
+// translate the texts it logs.
+struct Misses {
+    std::array<std::u16string, 16> texts;
+    size_t counter { 0 };
+};
+
+Misses& misses()
+{
+    thread_local Misses instance;
     return instance;
 }
 
@@ -78,8 +88,9 @@ const char16_t* translate(const char* id)
         if (index && *index < s.current->messages.size())
             return s.current->messages[*index].c_str();
     }
-    s.missCounter = (s.missCounter + 1) % s.misses.size();
-    std::u16string& slot = s.misses[s.missCounter];
+    Misses& m = misses();
+    m.counter = (m.counter + 1) % m.texts.size();
+    std::u16string& slot = m.texts[m.counter];
     // Assigned in place, so the slot keeps its buffer when the new text fits.
     const std::u16string text = util::decodeCString(id, util::getAnsiCodePage());
     slot.assign(text.data(), text.size());

@@ -41,6 +41,10 @@ enum Resource : int {
     DamagedOgg,
     MixedChainOgg,
     WarEntryMissing,
+    HoledMusic,
+    HoledStream,
+    OddFormat,
+    EmptyVoice,
 };
 
 constexpr uint32_t kMusicFrames = 150000;
@@ -62,6 +66,30 @@ protected:
         using testsupport::makeTone;
         files->write("mixed.ogg", encodeOggVorbis(makeTone(800, 1, 8000), 1, 8000, 0.3f, 3)
                 + encodeOggVorbis(makeTone(4410, 2, 44100), 2, 44100));
+        // Music of eight seconds that loops endlessly, with one byte of a middle page damaged: the
+        // decoder loses that page. Decoded whole at open, and streamed.
+        std::string holed = encodeOggVorbis(makeTone(176400, 1, 22050), 1, 22050, 0.2f);
+        const std::vector<size_t> pages = testsupport::oggPageOffsets(holed);
+        ASSERT_GE(pages.size(), 5u); // two header pages, then at least three of audio
+        holed[pages[2 + (pages.size() - 2) / 2] + 40] ^= 0x5A;
+        testsupport::WarWriterEntry music;
+        music.codec = 2;
+        music.loopCount = -1;
+        music.loopEnd = 176400;
+        music.payload = holed;
+        testsupport::WarWriterEntry streamed = music;
+        streamed.flags = 1;
+        // PCM of three channels, which the sound device does not play.
+        testsupport::WarWriterEntry odd;
+        odd.payload = testsupport::warWavPayload(testsupport::pcmFormatBytes(3, 22050, 16), std::string(6000, '\0'));
+        // A short voice whose only page of audio is damaged: nothing is left of it.
+        std::string voice = encodeOggVorbis(makeTone(2000, 1, 22050), 1, 22050);
+        ASSERT_EQ(testsupport::oggPageOffsets(voice).size(), 3u);
+        voice[testsupport::oggPageOffsets(voice)[2] + 40] ^= 0x5A;
+        testsupport::WarWriterEntry empty;
+        empty.codec = 2;
+        empty.payload = voice;
+        files->write("damaged.war", testsupport::makeWar({ music, streamed, odd, empty }));
         ScenarioBuilder builder;
         // Written with "\" and another case than the file: found as DESIGN.md's paths rule says.
         addAudioResource(builder, "tone", "file-wav", "Sub\\Tone.WAV");
@@ -78,6 +106,10 @@ protected:
         addAudioResource(builder, "damaged", "file-ogg", "damaged.ogg");
         addAudioResource(builder, "mixed", "file-ogg", "mixed.ogg");
         addAudioResource(builder, "war-entry-7", "file-war", "set.war", 7);
+        addAudioResource(builder, "holed-music", "file-war", "damaged.war", 0);
+        addAudioResource(builder, "holed-stream", "file-war", "damaged.war", 1);
+        addAudioResource(builder, "odd-format", "file-war", "damaged.war", 2);
+        addAudioResource(builder, "empty-voice", "file-war", "damaged.war", 3);
         reader = new VyrReader;
         ASSERT_TRUE(readScenario(builder, *reader));
     }
@@ -220,6 +252,64 @@ TEST_F(AudioPlayerTest, ChoosesTheReaderByStorageKind)
     }
     EXPECT_FALSE(player.probe(*reader, nullptr, nullptr));
     EXPECT_EQ(player.open(*reader, nullptr, nullptr), -1);
+}
+
+TEST_F(AudioPlayerTest, ReportsOnceASoundThatFailsToStartOrSkips)
+{
+    auto line = [](Resource resource, const char* format, const char* why) {
+        std::u16string path;
+        entry(resource)->getPathProperty(*reader, path);
+        return ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate(format), entry(resource)->getName(), path,
+            std::u16string(ruvo::core::translate(why))));
+    };
+    const char* partly = "Sound %S (%s) did not play in full: %s";
+    const char* skipped = "part of the sound data is damaged and was skipped.";
+    auto device = std::make_shared<VirtualSoundDevice>(1000);
+    AudioPlayerSdl player(device, files->base(), std::make_shared<VirtualPeriodicTimer>());
+    testsupport::LogCapture log;
+
+    // Decoded whole when opened: the line comes with the open.
+    const int music = player.open(*reader, entry(HoledMusic), nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ruvo::dsound::StaticSoundBuffer>(player.channelBuffer(music)));
+    EXPECT_EQ(log.lines(), std::vector<std::string> { line(HoledMusic, partly, skipped) });
+    log.clear();
+
+    // A format the device refuses, or no samples at all: the channel has no buffer, and says why.
+    const struct {
+        Resource resource;
+        const char* why;
+    } unplayable[] = {
+        { OddFormat, "the sound device does not take its format or length." },
+        { EmptyVoice, "it holds no sound data." },
+    };
+    for (const auto& c : unplayable) {
+        SCOPED_TRACE(c.resource);
+        const int channel = player.open(*reader, entry(c.resource), nullptr);
+        EXPECT_GE(channel, 0);
+        EXPECT_FALSE(player.channelBuffer(channel));
+        EXPECT_EQ(log.lines(), std::vector<std::string> { line(c.resource, "Sound %S (%s) could not be played: %s", c.why) });
+        log.clear();
+    }
+
+    // Streamed: the worker meets the lost page and tells it once, however often the loop passes it.
+    const int stream = player.open(*reader, entry(HoledStream), nullptr);
+    auto buffer = std::dynamic_pointer_cast<ruvo::dsound::StreamSoundBuffer>(player.channelBuffer(stream));
+    ASSERT_TRUE(buffer);
+    player.play(stream, true, nullptr);
+    EXPECT_TRUE(log.lines().empty()) << "the first seconds are whole";
+    for (uint32_t played = 0; played < 3 * 2 * 176400; played += 2000) {
+        device->advance(2000);
+        ASSERT_TRUE(buffer->waitUntilSettled());
+    }
+    EXPECT_TRUE(player.isPlaying(stream));
+    EXPECT_EQ(log.lines(), std::vector<std::string> { line(HoledStream, partly, skipped) });
+    log.clear();
+
+    // Whole sounds say nothing.
+    player.play(player.open(*reader, entry(Tone), nullptr), true, nullptr);
+    player.play(player.open(*reader, entry(Loop), nullptr), true, nullptr);
+    device->advance(20000);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(AudioPlayerTest, ReusesTheFirstFreeSlot)

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
 using namespace ruvo::dsound;
 using namespace tyr::testsupport;
 using ruvo::platform::PcmWaveFormat;
@@ -219,6 +223,104 @@ TEST(StreamSoundBufferTest, EndlessLoopRepeatsUntilStoppedAndTellFoldsIt)
     const std::vector<int16_t> after = bytesToSamples(buffer.deviceBuffer()->takeCaptured());
     ASSERT_GE(after.size(), 4000u);
     EXPECT_EQ(std::vector<int16_t>(after.begin(), after.begin() + 4000), concat({ range(7000, 9000), range(2000, 4000) }));
+}
+
+// What a buffer reports, from whichever thread meets the fault.
+class ReportedFailures {
+public:
+    std::function<void(const char*)> sink()
+    {
+        return [this](const char* why) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reasons.emplace_back(why);
+        };
+    }
+    std::vector<std::string> reasons()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reasons;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_reasons;
+};
+
+TEST(StreamSoundBufferTest, ReportsOnceAndEndsASourceThatCannotGoOn)
+{
+    const char* noLoop = "the sound cannot return to its loop start.";
+    const char* shortData = "the sound data is shorter than the loop end its archive entry names; part of it is missing.";
+    const char* cutFile = "the file could not be read to its end.";
+    const struct {
+        const char* name;
+        uint32_t frames;
+        uint32_t loopStart, loopEnd;
+        int32_t loopCount;
+        uint64_t keptBytes; // the file is cut to this size after opening (0: kept whole)
+        uint32_t played;    // frames of the counter played before the silence
+        const char* reason;
+    } cases[] = {
+        // Each of these played silence for ever, unreported, and an audio wait for them never ended.
+        { "last jump to a loop start past the data", 3000, 5000, 0, 3, 0, 3000, noLoop },
+        { "endless loop past the data", 3000, 5000, 9000, -1, 0, 3000, shortData },
+        { "two loops past the data", 3000, 5000, 9000, 2, 0, 3000, shortData },
+        { "endless loop from the data's end", 3000, 3000, 9000, -1, 0, 3000, shortData },
+        // Header (16 bytes), payload lengths and format (24), then 10000 frames of 2 bytes.
+        { "file cut under an endless loop", 30000, 0, 0, -1, 16 + 24 + 20000, 10000, cutFile },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        VirtualSoundDevice device(1000);
+        auto reader = openEntry(dir, pcmEntry(makeFrameCounter(c.frames), c.loopStart, c.loopEnd, c.loopCount, WarEntry::FlagStream));
+        if (c.keptBytes)
+            std::filesystem::resize_file(dir.file("a.war"), c.keptBytes);
+        StreamSoundBuffer buffer;
+        ASSERT_TRUE(buffer.create(device, reader));
+        ReportedFailures failures;
+        buffer.setFailureReport(failures.sink());
+        buffer.deviceBuffer()->setCapture(true);
+        ASSERT_TRUE(buffer.play());
+        playOut(device, buffer, 400000);
+        EXPECT_FALSE(buffer.isPlaying());
+        EXPECT_EQ(buffer.workerIndex(), -1);
+        EXPECT_EQ(failures.reasons(), std::vector<std::string> { c.reason });
+        const std::vector<int16_t> played = bytesToSamples(buffer.deviceBuffer()->takeCaptured());
+        ASSERT_GT(played.size(), c.played);
+        EXPECT_EQ(std::vector<int16_t>(played.begin(), played.begin() + c.played), range(0, static_cast<int>(c.played)));
+        EXPECT_TRUE(std::all_of(played.begin() + c.played, played.end(), [](int16_t v) { return v == 0; }));
+
+        // Played again it meets the same fault, which was told already.
+        ASSERT_TRUE(buffer.playFromStart());
+        playOut(device, buffer, 400000);
+        EXPECT_FALSE(buffer.isPlaying());
+        EXPECT_EQ(failures.reasons().size(), 1u);
+    }
+}
+
+TEST(StreamSoundBufferTest, ReportsASkippedPartOnceWhileTheLoopGoesOn)
+{
+    // Eight seconds of mono at 22050 Hz; one byte of a middle page is damaged, so that page is lost.
+    std::string ogg = encodeOggVorbis(makeTone(176400, 1, 22050), 1, 22050, 0.2f);
+    const std::vector<size_t> pages = oggPageOffsets(ogg);
+    ASSERT_GE(pages.size(), 5u); // two header pages, then at least three of audio
+    ogg[pages[2 + (pages.size() - 2) / 2] + 40] ^= 0x5A;
+    WarWriterEntry e;
+    e.codec = WarEntry::CodecOgg;
+    e.flags = WarEntry::FlagStream;
+    e.loopCount = -1;
+    e.payload = ogg;
+    TempDir dir;
+    VirtualSoundDevice device(1000);
+    StreamSoundBuffer buffer;
+    ASSERT_TRUE(buffer.create(device, openEntry(dir, e)));
+    ReportedFailures failures;
+    buffer.setFailureReport(failures.sink());
+    ASSERT_TRUE(buffer.play());
+    // Three passes over the loop at the device's 44.1 kHz.
+    playOut(device, buffer, 3 * 2 * 176400);
+    EXPECT_TRUE(buffer.isPlaying());
+    EXPECT_EQ(failures.reasons(), std::vector<std::string> { "part of the sound data is damaged and was skipped." });
 }
 
 TEST(StreamSoundBufferTest, PadsAnEightBitEndWithSilenceAndStops)

@@ -157,6 +157,50 @@ TEST(WarFileReaderTest, OggAndAdpcmEntriesSeeOnlyTheirOwnBytes)
     EXPECT_FALSE(cutEntry.open(dir.wideFile("b.war"), 1));
 }
 
+TEST(WarFileReaderTest, NotesDataShorterThanTheEntrysLoopEnd)
+{
+    // Exact lengths (PCM, Ogg Vorbis) are held against the loop end; a compressed length is an
+    // estimate and is not.
+    const std::vector<int16_t> tone = makeTone(4000, 1, 22050);
+    const EncodedAdpcm ima = encodeImaAdpcm(tone, 1, 22050, 256);
+    WarWriterEntry ogg;
+    ogg.codec = WarEntry::CodecOgg;
+    ogg.payload = encodeOggVorbis(tone, 1, 22050);
+    WarWriterEntry adpcm;
+    adpcm.codec = WarEntry::CodecCompressed;
+    adpcm.payload = warWavPayload(ima.format, ima.data);
+    const char* shortData = "the sound data is shorter than the loop end its archive entry names; part of it is missing.";
+    const struct {
+        const char* name;
+        WarWriterEntry entry;
+        uint32_t loopStart, loopEnd;
+        const char* failure;
+    } cases[] = {
+        { "PCM, loop end at the end", pcmEntry(4000), 0, 4000, nullptr },
+        { "PCM, no loop end", pcmEntry(4000), 100, 0, nullptr },
+        { "PCM, loop end past the end", pcmEntry(4000), 0, 4001, shortData },
+        { "Ogg, loop end at the end", ogg, 10, 4000, nullptr },
+        { "Ogg, loop end past the end", ogg, 10, 6000, shortData },
+        { "ADPCM, loop end past the estimate", adpcm, 0, 9000, nullptr },
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.entry.loopStart = c.loopStart;
+        c.entry.loopEnd = c.loopEnd;
+        c.entry.loopCount = -1;
+        writeWholeFile(dir.file("a.war"), makeWar({ c.entry }));
+        WarFileReader reader;
+        ASSERT_TRUE(reader.open(dir.wideFile("a.war"), 0));
+        if (c.failure)
+            EXPECT_STREQ(reader.readFailure(), c.failure);
+        else
+            EXPECT_EQ(reader.readFailure(), nullptr);
+        readSamples(reader, 10000);
+        EXPECT_EQ(reader.readFailure() != nullptr, c.failure != nullptr) << "the whole data reads without fault";
+    }
+}
+
 TEST(WarFileReaderTest, ReadEntryComputesTheSlotOffsetFromTheStride)
 {
     TempDir dir;

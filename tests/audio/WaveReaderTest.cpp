@@ -1,11 +1,15 @@
 #include "audio/AcmWavFileReader.h"
 #include "audio/OggFileReader.h"
 #include "audio/PlainWavFileReader.h"
+#include "core/LittleEndian.h"
 #include "tests/support/audio/AudioWriters.h"
 #include "tests/support/core/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace ruvo::dsound;
@@ -211,6 +215,82 @@ TEST(OggFileReaderTest, DecodesLengthAndSeeks)
     EXPECT_TRUE(two.isEnd());
     EXPECT_TRUE(two.seek(0));
     EXPECT_FALSE(two.isEnd());
+}
+
+TEST(OggFileReaderTest, DecodesPastADamagedPageAndSaysSo)
+{
+    // Eight seconds of mono at 22050 Hz; a byte of an audio page between two others is damaged.
+    const uint32_t frames = 176400;
+    const std::string clean = encodeOggVorbis(makeTone(frames, 1, 22050), 1, 22050, 0.2f);
+    const std::vector<size_t> pages = oggPageOffsets(clean);
+    ASSERT_GE(pages.size(), 5u); // two header pages, then at least three of audio
+    std::string damaged = clean;
+    damaged[pages[2 + (pages.size() - 2) / 2] + 40] ^= 0x5A;
+    TempDir dir;
+    writeWholeFile(dir.file("clean.ogg"), clean);
+    writeWholeFile(dir.file("damaged.ogg"), damaged);
+    OggFileReader whole, holed;
+    ASSERT_TRUE(whole.open(dir.wideFile("clean.ogg")));
+    ASSERT_TRUE(holed.open(dir.wideFile("damaged.ogg")));
+    EXPECT_EQ(holed.getLength(), frames);
+
+    const auto all = readAll(whole, frames * 2 + 100);
+    ASSERT_EQ(all.size(), frames * 2u);
+    EXPECT_EQ(whole.readFailure(), nullptr);
+    // The lost page's samples are missing; decoding went on after them to the stream's end. The
+    // page before the damaged one ends at its granule position: all that was played before.
+    const size_t beforeHole = 2 * ruvo::core::loadLe64(reinterpret_cast<const uint8_t*>(clean.data()) + pages[2 + (pages.size() - 2) / 2 - 1] + 6);
+    const auto rest = readAll(holed, frames * 2 + 100);
+    EXPECT_TRUE(holed.isEnd());
+    EXPECT_STREQ(holed.readFailure(), "part of the sound data is damaged and was skipped.");
+    ASSERT_LT(rest.size(), all.size());
+    ASSERT_GT(rest.size(), beforeHole + 10000);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + beforeHole, all.begin()));
+    // Samples from the last page (the decoder's start after a gap and its end trimming differ).
+    const auto late = rest.end() - 6000;
+    EXPECT_NE(std::search(all.begin() + beforeHole, all.end(), late, late + 2000), all.end());
+    // The gap is passed again after a seek back.
+    ASSERT_TRUE(holed.seek(0));
+    EXPECT_EQ(readAll(holed, frames * 2 + 100), rest);
+}
+
+TEST(WaveReaderTest, NotesDataThatCannotBeReadToItsEnd)
+{
+    const std::vector<int16_t> tone = makeTone(20000, 1, 22050);
+    const EncodedAdpcm ima = encodeImaAdpcm(tone, 1, 22050, 256);
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<std::unique_ptr<WaveReader>(const std::u16string&)> open;
+    } cases[] = {
+        { "plain", makePcmWav(tone, 1, 22050),
+            [](const std::u16string& path) -> std::unique_ptr<WaveReader> {
+                auto reader = std::make_unique<PlainWavFileReader>();
+                return reader->open(path) ? std::move(reader) : nullptr;
+            } },
+        { "compressed", makeWav({ ima.format, {}, ima.data, false }),
+            [](const std::u16string& path) -> std::unique_ptr<WaveReader> {
+                auto reader = std::make_unique<AcmWavFileReader>();
+                return reader->open(path) ? std::move(reader) : nullptr;
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeWholeFile(dir.file("a.wav"), c.file);
+        auto whole = c.open(dir.wideFile("a.wav"));
+        ASSERT_TRUE(whole);
+        const size_t wholeSize = readAll(*whole, 100000).size();
+        EXPECT_GE(wholeSize, 40000u); // ADPCM decodes whole blocks
+        EXPECT_EQ(whole->readFailure(), nullptr);
+
+        // The file loses its second half after the reader measured it.
+        auto cut = c.open(dir.wideFile("a.wav"));
+        ASSERT_TRUE(cut);
+        std::filesystem::resize_file(dir.file("a.wav"), c.file.size() / 2);
+        EXPECT_LT(readAll(*cut, 100000).size(), wholeSize * 3 / 4);
+        EXPECT_STREQ(cut->readFailure(), "the file could not be read to its end.");
+    }
 }
 
 TEST(OggFileReaderTest, RefusesWhatIsNotOggVorbis)

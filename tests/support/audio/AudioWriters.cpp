@@ -356,6 +356,23 @@ std::string warWavPayload(const std::string& format, const std::string& data)
     return out + format + data;
 }
 
+std::vector<size_t> oggPageOffsets(const std::string& ogg)
+{
+    std::vector<size_t> pages;
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<uint8_t>(ogg[at + 26]);
+        if (at + 27 + segments > ogg.size())
+            break;
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            size += static_cast<uint8_t>(ogg[at + 27 + i]);
+        pages.push_back(at);
+        at += size;
+    }
+    return pages;
+}
+
 std::string makeWar(const std::vector<WarWriterEntry>& entries, uint32_t stride)
 {
     std::string payloads;

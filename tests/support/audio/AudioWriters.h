@@ -47,6 +47,11 @@ EncodedAdpcm encodeMsAdpcm(const std::vector<int16_t>& samples, uint16_t channel
 std::string encodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality = 0.3f,
     int serial = 0x7972);
 
+// The byte offsets of the Ogg pages in the stream, in order: a page is its 27-byte header, the
+// segment table and the segments. Changing any byte of a page breaks its checksum, and a decoder
+// then drops the whole page.
+std::vector<size_t> oggPageOffsets(const std::string& ogg);
+
 // A WAR archive. Payloads follow the 16-byte header; the table comes last: 8 unused bytes, then
 // one slot of `stride` bytes per entry.
 struct WarWriterEntry {

@@ -42,8 +42,8 @@ void AppSdl::detachApp()
 bool AppSdl::initialize()
 {
     // A hang-up (the terminal or the session went away), Ctrl+C and a kill's request end the game as
-    // closing its window does, so the exit procedure writes what the session gathered. Started
-    // before SDL, which then leaves these signals alone.
+    // closing its window does, so the exit procedure writes what the session gathered. SDL's own
+    // handlers for these signals stay off (initSdlVideo).
     platform::startQuitSignalWatch([](int) { platform::postCloseRequest(); });
     return platform::initSdlVideo();
 }

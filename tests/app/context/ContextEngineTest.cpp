@@ -581,3 +581,39 @@ TEST_F(ContextEngineTest, AReloadThatCannotKeepTheGameTellsThePlayerAndTheLogWhy
     // The system data of the session was kept and is still written at exit.
     EXPECT_TRUE(engine.c.systemContextLoaded);
 }
+
+// The system data is written after every save and every new game as well, so a session that ends
+// without its exit procedure (a crash) keeps what it gathered up to then.
+TEST_F(ContextEngineTest, ASaveAndANewGameWriteTheSystemDataAsWell)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        c.command(0x10, { countSystem(1, S) });
+        c.command(0x40, { Op::intValue(0, 3) });
+        c.command(0x10, { countSystem(1, T) });
+        c.command(0x3c, { Op::intValue(0, 30000), Op::boolValue(2, false) });
+    });
+    const std::string persists = dataFile("persists.cfg");
+    std::filesystem::remove(persists);
+    {
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        engine.run();
+        ASSERT_TRUE(std::filesystem::exists(dataFile("slot003.sdt")));
+        EXPECT_TRUE(std::filesystem::exists(persists));
+        // Gone without the exit procedure.
+        engine.ok = false;
+    }
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    EXPECT_EQ(engine.system(S), 1);
+    EXPECT_EQ(engine.system(T), 0);
+    engine.run();
+    std::filesystem::remove(persists);
+    ASSERT_TRUE(engine.c.contextManager->reset(true));
+    EXPECT_TRUE(std::filesystem::exists(persists));
+    engine.ok = false;
+    Engine after(path);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.system(S), 2);
+    EXPECT_EQ(after.system(T), 1);
+}

@@ -16,6 +16,7 @@
 #include "core/TextEncoding.h"
 #include "core/Window.h"
 #include "platform/ProgramResources.h"
+#include "platform/SdlVideo.h"
 #include "platform/Utf.h"
 #include "scenario/Decoder.h"
 #include "scenario/VyrReader.h"
@@ -59,6 +60,7 @@ AppBase<Traits>::AppBase(const std::u16string& name)
 template<typename Traits>
 AppBase<Traits>::~AppBase()
 {
+    ruvo::platform::setDisplayLostHandler({});
     pendingLogLevels.clear();
     keptArguments.clear();
     styleSheetPath.clear();
@@ -79,6 +81,7 @@ AppBase<Traits>::~AppBase()
 template<typename Traits>
 bool AppBase<Traits>::init()
 {
+    ruvo::platform::setDisplayLostHandler([this] { onDisplayLost(); });
     // A launcher or a script reads the exit code: a start-up that ends with an error says so. A
     // second start that handed its request over has done its job.
     m_startupFailed = !start() && !m_handedOver;
@@ -88,7 +91,7 @@ bool AppBase<Traits>::init()
 template<typename Traits>
 int AppBase<Traits>::getExitCode()
 {
-    return m_startupFailed ? 1 : App::getExitCode();
+    return m_startupFailed || m_endedOnError ? 1 : App::getExitCode();
 }
 
 template<typename Traits>
@@ -274,12 +277,30 @@ void AppBase<Traits>::onMainWindowDestroyed()
 }
 
 template<typename Traits>
-void AppBase<Traits>::stopped(Decoder&, int32_t reason)
+void AppBase<Traits>::onDisplayLost()
+{
+    // The desktop session ended under the game (or its display connection was cut): no window can
+    // be closed any more, but what the session gathered (read marks, album, settings) is written.
+    ruvo::core::log(ruvo::core::LogLevelWarning,
+        ruvo::core::translate("The connection to the display was lost: the system data and settings are saved and the "
+                              "game ends."));
+    if (m_system)
+        m_system->saveLastingData();
+}
+
+template<typename Traits>
+void AppBase<Traits>::stopped(Decoder& decoder, int32_t reason)
 {
     if (reason != 1) {
         // Anything but the end of the scenario: a command stopped decoding. Say so before closing.
         ruvo::core::log(ruvo::core::LogLevelWarning,
             ruvo::core::translate("The scenario stopped before its end (reason %d)."), reason);
+        m_endedOnError = true;
+    } else if (decoder.codeRanOut()) {
+        // Damaged code read as text or as other commands until it ran out: no end of the scenario.
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged."));
+        m_endedOnError = true;
     }
     const auto& window = getMainWindow();
     if (window)

@@ -56,9 +56,13 @@ public:
 
     // The decoder stopped: the main window goes, whatever the reason.
     void stopped(Decoder& decoder, int32_t reason) override;
+    // The display connection is gone and the program is about to end: writes the data that outlive
+    // the session (SystemContainer::saveLastingData), touching no window.
+    void onDisplayLost();
 
-    // The process's exit code: 1 after a start-up that failed, else the platform's (0 for a normal
-    // end, and for a second start that handed its request to the running instance).
+    // The process's exit code: 1 after a start-up that failed and after a scenario that ended on an
+    // error (a command stopped decoding, or its code ran out before its end), else the platform's
+    // (0 for a normal end, and for a second start that handed its request to the running instance).
     int getExitCode();
 
     InitChain& initChain() { return m_chain; }
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<InstanceChannel> m_channel;
     bool m_startupFailed { false };
     bool m_handedOver { false };
+    bool m_endedOnError { false };
 };
 
 using EngineApp = AppBase<AppBaseTraits>;

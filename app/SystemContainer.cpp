@@ -66,6 +66,22 @@ void SystemContainer::runExitProcedure()
         hooks.saveSystemContext();
 }
 
+void SystemContainer::saveLastingData()
+{
+    if (albumSettingsLoaded && reader && albumWindowCmdExecutor && hooks.saveAlbumSettings)
+        hooks.saveAlbumSettings();
+    if (latestSlotIdLoaded && reader && hooks.writeLatestSlotId)
+        hooks.writeLatestSlotId();
+    if (userSettingsLoaded && reader && userSettingManager) {
+        if (hooks.saveUserSettings)
+            hooks.saveUserSettings();
+        if (hooks.saveKeyBindings)
+            hooks.saveKeyBindings();
+    }
+    if (systemContextLoaded && contextManager && hooks.saveSystemContext)
+        hooks.saveSystemContext();
+}
+
 void SystemContainer::tearDown()
 {
     // The holder lists point into the members and hooks may share them: forget both first, so that

@@ -161,6 +161,10 @@ struct SystemContainer {
     // The exit procedure: latest slot id, resume file, save on exit, user settings and key
     // bindings, system context file, each only when its set-up flag is set.
     void runExitProcedure();
+    // What the program writes when it must end without its windows (the display went away): the
+    // album settings, the latest slot id, the user settings and key bindings and the system context
+    // file, each only when its set-up flag is set. Nothing here draws or touches a window.
+    void saveLastingData();
     // Drops the members in reverse order of declaration (the destructor does the same).
     void tearDown();
 

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Window.h"
 #include "platform/MessagePumpSdl.h"
+#include "platform/QuitSignals.h"
 #include "platform/SdlVideo.h"
 #include "platform/WindowSdlRaw.h"
 
@@ -31,6 +32,7 @@ void AppSdl::attachApp(App* app)
 
 void AppSdl::detachApp()
 {
+    platform::stopQuitSignalWatch();
     if (m_listening)
         m_listening->removeRawListener(this);
     m_listening = nullptr;
@@ -39,6 +41,10 @@ void AppSdl::detachApp()
 
 bool AppSdl::initialize()
 {
+    // A hang-up (the terminal or the session went away), Ctrl+C and a kill's request end the game as
+    // closing its window does, so the exit procedure writes what the session gathered. SDL's own
+    // handlers for these signals stay off (initSdlVideo).
+    platform::startQuitSignalWatch([](int) { platform::postCloseRequest(); });
     return platform::initSdlVideo();
 }
 

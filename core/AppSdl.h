@@ -16,7 +16,9 @@ public:
 
     void attachApp(App* app) override;
     void detachApp() override;
-    // Starts SDL's video; false when no video driver can start.
+    // Starts the quit-signal watch (SIGHUP, SIGINT and SIGTERM close the main window, as the window's
+    // close button does) and SDL's video; false when no video driver can start. detachApp stops the
+    // watch.
     bool initialize() override;
     void drainMessages() override;
     bool attachMainWindow() override;

@@ -353,6 +353,8 @@ void buildDemo(ScenarioBuilder& game)
 
     // The title: "continue" is offered when a slot of the save window's first page holds a save.
     c.bind(title);
+    // Back at the title the read marks, the album and the name of the play so far are kept.
+    c.command(0x45);
     newPage(c);
     c.command(0x219, { Op::boolValue(1, false) }); // the title's choices stay out of the history
     c.command(0x41, { Op::boolValue(0, false) }); // nothing to save on the title

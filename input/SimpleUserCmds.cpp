@@ -1,9 +1,11 @@
 #include "input/SimpleUserCmds.h"
 
 #include "app/context/ContextManager.h"
+#include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/Window.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "platform/Utf.h"
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/Decoder.h"
 #include "scenario/PauseState.h"
@@ -221,20 +223,26 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
 {
     if (!m_box)
         return;
-    // The failure box has only OK, so its answer ends the command here too.
+    // The failure boxes have only OK, so their answer ends the command here too.
     if (event.result != MessageBoxResultYes) {
         finish(false);
         m_box.reset();
         return;
     }
-    if (reload()) {
+    const ReloadResult result = reload();
+    if (result == ReloadResult::Restored) {
         finish(true);
         m_box.reset();
         return;
     }
     m_box.reset();
+    // A new game in the new scenario is told as every load that restarts the game; a reload that
+    // failed asks the player to quit.
     m_box = createBox(m_factory,
-        ruvo::messageId("Failed to reload the scenario file. Please finish this application program."), MessageBoxOk);
+        result == ReloadResult::NewGame
+            ? ruvo::messageId("Failed to load game.\nThe program will restart.")
+            : ruvo::messageId("Failed to reload the scenario file. Please finish this application program."),
+        MessageBoxOk);
     if (!m_box) {
         finish(false);
         return;
@@ -243,26 +251,34 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
     m_box->show();
 }
 
-bool UserCmdReloadVyr::reload()
+UserCmdReloadVyr::ReloadResult UserCmdReloadVyr::reload()
 {
     if (!m_reader || !m_contexts || !m_contexts->saveSystemContext())
-        return false;
+        return ReloadResult::Failed;
     ContextBlob kept = m_contexts->currentSnapshot();
     if (!kept)
-        return false;
+        return ReloadResult::Failed;
     // From here on the game state is no longer the one saved before.
     if (!m_contexts->reset(false) || !m_reader->load() || !m_contexts->loadSystemContext())
         return lose();
-    if (m_contexts->restoreFromBlob(kept) || m_contexts->restorePreviousSnapshot())
-        return true;
-    return m_contexts->reset(true) || lose();
+    if (m_contexts->restoreFromBlob(kept))
+        return ReloadResult::Restored;
+    // The log says why the game did not carry over (the rewind logs its own failures).
+    std::string why = m_contexts->lastLoadFailure();
+    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s [%s]: %s", ruvo::core::translate("The game could not be loaded"),
+        m_reader->path(), ruvo::platform::utf8ToUtf16(why));
+    if (m_contexts->restorePreviousSnapshot())
+        return ReloadResult::Restored;
+    if (m_contexts->reset(true))
+        return ReloadResult::NewGame;
+    return lose();
 }
 
-bool UserCmdReloadVyr::lose()
+UserCmdReloadVyr::ReloadResult UserCmdReloadVyr::lose()
 {
     if (m_stateLost)
         m_stateLost();
-    return false;
+    return ReloadResult::Failed;
 }
 
 }

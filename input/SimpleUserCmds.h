@@ -138,16 +138,21 @@ public:
     void onAnswer(const MessageBoxEvent& event);
     MessageBoxBase* getBox() const { return m_box.get(); }
 
+    enum class ReloadResult {
+        Restored, // the game goes on where it was (or at the previous snapshot)
+        NewGame, // the game state did not fit the new scenario: a new game started (logged why)
+        Failed, // a step failed; the player is asked to quit
+    };
     // Saves the system context, resets the game, reads the scenario and the system context again
-    // and restores the game state from before (else the previous snapshot, else a new game).
-    // False when a step failed; once the game was reset, a failure also calls the state-lost handler.
-    bool reload();
+    // and restores the game state from before (else the previous snapshot, else a new game). Once
+    // the game was reset, a failure also calls the state-lost handler.
+    ReloadResult reload();
     // Told when a reload failed after the game state was reset: what start-up loaded must no longer
     // be written back over the files at exit.
     void setStateLostHandler(std::function<void()> handler) { m_stateLost = std::move(handler); }
 
 private:
-    bool lose();
+    ReloadResult lose();
 
     std::shared_ptr<VyrReader> m_reader;
     std::shared_ptr<ContextManager> m_contexts;

@@ -53,6 +53,17 @@ void postQuitMessage(int exitCode)
     wakeInputWaiter();
 }
 
+void postCloseRequest()
+{
+    if (isSdlVideoStarted()) {
+        SDL_Event event {};
+        event.type = SDL_QUIT;
+        if (SDL_PushEvent(&event) == 1)
+            return;
+    }
+    postQuitMessage(0);
+}
+
 bool pumpWindowMessages(int& exitCode)
 {
     if (isSdlVideoStarted()) {

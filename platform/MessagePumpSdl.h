@@ -8,6 +8,11 @@ namespace ruvo::platform {
 // then reports the request. Callable from any thread; it also wakes the input waiter.
 void postQuitMessage(int exitCode);
 
+// Asks the program to close as a termination request from outside does: every window gets WM_CLOSE
+// (the main window's closes the program through its normal shutdown). Without SDL's video, where
+// no window can hear it, the pump's quit request with exit code 0. Callable from any thread.
+void postCloseRequest();
+
 // Handles every queued SDL event: each becomes window messages (SdlEventTranslator) that run through
 // their window's handler. Returns false, with the code in exitCode, once a quit request was taken;
 // true otherwise. Without SDL's video nothing is queued and only the quit request is looked at.

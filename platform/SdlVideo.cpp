@@ -1,10 +1,14 @@
 #include "platform/SdlVideo.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace ruvo::platform {
 
@@ -54,6 +58,55 @@ private:
     bool m_active { false };
 };
 
+std::function<void()> s_displayLost;
+std::thread::id s_videoThread;
+XIOErrorHandler s_previousIoErrorHandler = nullptr;
+
+// Xlib calls this when the display connection fails and ends the program when it returns; the
+// display may not be used any more (its lock is held).
+int onDisplayConnectionLost(Display* display)
+{
+    static bool s_handling = false;
+    if (!s_handling && std::this_thread::get_id() == s_videoThread && s_displayLost) {
+        s_handling = true;
+        try {
+            s_displayLost();
+        } catch (...) {
+            // Whatever could not be written stays unwritten; the program ends all the same.
+        }
+    }
+    // X's own handler reports the failure and ends the program.
+    if (s_previousIoErrorHandler)
+        s_previousIoErrorHandler(display);
+    std::exit(1);
+}
+
+// SDL loads Xlib itself: the handler is installed through the library SDL loaded, and only when the
+// X11 driver runs.
+void watchDisplayConnection()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
+        XIOErrorHandler previous = setHandler(onDisplayConnectionLost);
+        if (previous != onDisplayConnectionLost)
+            s_previousIoErrorHandler = previous;
+        s_videoThread = std::this_thread::get_id();
+    }
+    // Only the reference taken above goes; SDL's keeps the library loaded.
+    dlclose(xlib);
+}
+
+}
+
+void setDisplayLostHandler(std::function<void()> handler)
+{
+    s_displayLost = std::move(handler);
 }
 
 bool onlyAutolaunchReachesSessionBus(const std::function<const char*(const char*)>& env,
@@ -84,7 +137,9 @@ bool initSdlVideo()
         return true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // SIGINT and SIGTERM are the application's (platform/QuitSignals.h), with SIGHUP: SDL's own
+    // handlers only set a flag that the next event pump looks at, and the main loop may sleep on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The screen saver is allowed or blocked by the windows themselves (WM_SYSCOMMAND, SC_SCREENSAVE).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -99,7 +154,10 @@ bool initSdlVideo()
     // copy-on-write faults at every start. Then the connection is refused instead; text still comes
     // through X's own input method.
     NoSessionBusAutolaunch noAutolaunch;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    watchDisplayConnection();
+    return true;
 }
 
 bool isSdlVideoStarted()

@@ -14,6 +14,13 @@ namespace ruvo::platform {
 bool initSdlVideo();
 bool isSdlVideoStarted();
 
+// Run when the connection to the X display is lost (the display server quit, the session ended,
+// the connection was killed). Nothing may touch a window or SDL's video then: the handler may only
+// write files. It runs on the thread that started the video, inside the failing call; afterwards
+// the program ends with exit code 1, as X's own handling ends it. Taken over by every start of
+// the X11 video driver; an empty handler runs nothing. Main thread.
+void setDisplayLostHandler(std::function<void()> handler);
+
 // True when the D-Bus session bus could only be reached by libdbus starting one of its own
 // ("autolaunch"): no address in the environment, no bus socket in the runtime folder, and no input
 // method configured (IBus's or fcitx's variables, IBus's address folder under the config home).

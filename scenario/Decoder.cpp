@@ -93,6 +93,7 @@ bool Decoder::start(int32_t offset)
     if (m_state != Stopped)
         return false;
     m_codeReader.setPosition(offset);
+    m_codeRanOut = false;
     m_state = Running;
     scheduleNow();
     return true;
@@ -162,6 +163,10 @@ void Decoder::step()
     const int32_t position = m_codeReader.position();
     const uint32_t unit = m_codeReader.peekUnit();
     if (unit == kEndUnit) {
+        // Fewer bytes than a unit left: the code was walked off its end, as only cut or damaged
+        // code is.
+        const uint32_t length = m_codeReader.codeLength();
+        m_codeRanOut = length > 0 && length - uint32_t(position) < m_codeReader.unitSize();
         stop(1);
         return;
     }
@@ -170,6 +175,7 @@ void Decoder::step()
         uint16_t code = 0;
         if (!m_codeReader.readUInt16(code)) {
             // The code ends inside the command index: that is the end of the scenario.
+            m_codeRanOut = true;
             stop(1);
             return;
         }
@@ -200,6 +206,7 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
         // Only an operand cut off by the end of the code gets here: the scenario cannot go on.
         logScriptFailure(exception.what());
         m_current = Command();
+        m_codeRanOut = true;
         stop(1);
     }
 }

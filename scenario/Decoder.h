@@ -64,6 +64,10 @@ public:
     void skipFeed();
 
     State state() const { return m_state; }
+    // Whether the last stop came from the code running out without its end unit (code cut off or
+    // damaged, so that it was walked past its end or ended inside a command); false again at the
+    // next start.
+    bool codeRanOut() const { return m_codeRanOut; }
     CodeReader& codeReader() { return m_codeReader; }
     int32_t currentCommandCode() const { return m_current.code; }
     int32_t currentCommandPosition() const { return m_current.position; }
@@ -109,6 +113,7 @@ private:
     std::vector<uint8_t> m_pendingState;
     int32_t m_pauseCount { 0 };
     bool m_continuous { false };
+    bool m_codeRanOut { false };
     int32_t m_timeSlice { kDefaultTimeSlice };
 };
 

@@ -111,17 +111,77 @@ private:
     uint64_t m_left;
 };
 
-// True when the stream holds exactly the text and its 0 unit; reads no further than one unit
-// beyond the text's length.
-bool readHeaderText(ruvo::io::InputStream& in, const std::u16string& expected)
+constexpr char16_t kGameHeaderKind[] = u"TYR5 GAME CONTEXT FILE:";
+constexpr char16_t kSystemHeaderKind[] = u"TYR5 SYSTEM CONTEXT FILE:";
+
+// A text found in a file, as the log shows it: control characters as "?", long texts cut.
+std::string quoteFound(std::u16string_view text)
 {
-    for (size_t i = 0;; ++i) {
-        char16_t unit = char16_t(ruvo::io::readUInt16(in));
-        if (i == expected.size())
-            return unit == 0;
-        if (unit != expected[i])
-            return false;
+    constexpr size_t kShown = 80;
+    std::u16string shown(text.substr(0, kShown));
+    for (char16_t& c : shown) {
+        if (c < 0x20)
+            c = u'?';
     }
+    return "\"" + ruvo::platform::utf16ToUtf8(shown) + (text.size() > kShown ? "...\"" : "\"");
+}
+
+// The outcome of reading a file's header text: the title and version of its kind (the text up to
+// the kind's last ':' and after it).
+struct HeaderCheck {
+    enum Outcome { Match, OtherGame, Damaged } outcome { Match };
+    std::string found; // what differs, for the log
+};
+
+// Reads the header text up to its 0 unit and compares it with the expected one (kind + title + ":"
+// + version). Another text of the same kind names another title or version; anything else, a text
+// with no end or a file that ends inside it is damage. Reads no more than a few kilobytes.
+HeaderCheck checkHeaderText(ruvo::io::InputStream& in, const std::u16string& expected, std::u16string_view kind)
+{
+    const size_t limit = std::max<size_t>(expected.size(), 2048);
+    std::u16string text;
+    for (;;) {
+        uint16_t unit = 0;
+        try {
+            unit = ruvo::io::readUInt16(in);
+        } catch (const ruvo::io::IOException&) {
+            return { HeaderCheck::Damaged,
+                "damaged: the file ends inside its header text (after " + std::to_string(2 * text.size()) + " bytes)" };
+        }
+        if (unit == 0)
+            break;
+        if (text.size() == limit)
+            return { HeaderCheck::Damaged,
+                "damaged: its header text has no end within its first " + std::to_string(2 * limit) + " bytes" };
+        text.push_back(char16_t(unit));
+    }
+    if (text == expected)
+        return {};
+    if (!text.starts_with(kind))
+        return { HeaderCheck::Damaged,
+            "damaged: it does not begin with the header text " + quoteFound(kind) + " (found " + quoteFound(text) + ")" };
+    if (!expected.starts_with(kind))
+        return { HeaderCheck::OtherGame,
+            "its header text is another game's: " + quoteFound(text) + ", this game's is " + quoteFound(expected) };
+    // Same kind: title and version, split at the last ':' (a title may hold one, a version may not).
+    std::u16string_view found = std::u16string_view(text).substr(kind.size());
+    std::u16string_view wanted = std::u16string_view(expected).substr(kind.size());
+    size_t foundColon = found.rfind(u':');
+    size_t wantedColon = wanted.rfind(u':');
+    if (foundColon == std::u16string_view::npos || wantedColon == std::u16string_view::npos)
+        return { HeaderCheck::OtherGame,
+            "its header text names another title or version: " + quoteFound(found) + ", this game's is " + quoteFound(wanted) };
+    std::u16string_view foundTitle = found.substr(0, foundColon), foundVersion = found.substr(foundColon + 1);
+    std::u16string_view wantedTitle = wanted.substr(0, wantedColon), wantedVersion = wanted.substr(wantedColon + 1);
+    if (foundTitle == wantedTitle)
+        return { HeaderCheck::OtherGame,
+            "its header text names another version: " + quoteFound(foundVersion) + ", this game's is "
+                + quoteFound(wantedVersion) };
+    if (foundVersion == wantedVersion)
+        return { HeaderCheck::OtherGame,
+            "its header text names another title: " + quoteFound(foundTitle) + ", this game's is " + quoteFound(wantedTitle) };
+    return { HeaderCheck::OtherGame,
+        "its header text names another title and version: " + quoteFound(found) + ", this game's is " + quoteFound(wanted) };
 }
 
 std::u16string decimal(int32_t value, int width)
@@ -335,7 +395,11 @@ bool ContextManager::reset(bool clearHistory)
         m_history.clear();
     if (!resetHolders(*m_game))
         return false;
-    return takeSnapshot(false);
+    if (!takeSnapshot(false))
+        return false;
+    if (clearHistory && m_safePoint)
+        m_safePoint();
+    return true;
 }
 
 bool ContextManager::takeSnapshot(bool pushHistory)
@@ -436,8 +500,11 @@ bool ContextManager::save(const std::u16string& path, bool failureShownByCaller)
     } catch (const ruvo::io::IOException& e) {
         failure = exceptionText(e);
     }
-    if (failure.empty())
+    if (failure.empty()) {
+        if (m_safePoint)
+            m_safePoint();
         return true;
+    }
     logFailure(level, what, path, failure);
     return false;
 }
@@ -457,8 +524,9 @@ ContextSummaryPtr ContextManager::readGameFile(const std::u16string& path, const
         BufferedFileInput in(file);
         if (m_headerProvider && !m_headerProvider->read(in, *this))
             return fail("its header block belongs to another game");
-        if (!readHeaderText(in, m_gameHeaderText))
-            return fail("its header text is not this game's (another title or version)");
+        HeaderCheck header = checkHeaderText(in, m_gameHeaderText, kGameHeaderKind);
+        if (header.outcome != HeaderCheck::Match)
+            return fail(header.found);
         ContextSummaryPtr summary;
         if (wantSummary) {
             summary = readSummary(in, names, blob != nullptr);
@@ -602,7 +670,7 @@ void ContextManager::configure(const VyrReader& reader)
     std::u16string title = reader.getOptionString("ContextTitle", reader.getOptionString("Title", u""));
     std::u16string gameVersion = reader.getOptionString("GameContextVersion", version);
     m_key = uint8_t(reader.getOptionInt("ContextKey", 0));
-    m_gameHeaderText = u"TYR5 GAME CONTEXT FILE:" + title + u":" + gameVersion;
+    m_gameHeaderText = kGameHeaderKind + title + u":" + gameVersion;
     m_extension = reader.getOptionString("ContextFileDotExtension", u".sdt");
     m_slotPrefix = reader.getOptionString("ContextFileNamePrefixSlot", u"slot");
     m_quickPrefix = reader.getOptionString("ContextFileNamePrefixQuick", u"quick");
@@ -611,7 +679,7 @@ void ContextManager::configure(const VyrReader& reader)
 
 std::u16string ContextManager::systemHeaderText(const std::u16string& title, const std::u16string& version)
 {
-    return u"TYR5 SYSTEM CONTEXT FILE:" + title + u":" + version;
+    return kSystemHeaderKind + title + u":" + version;
 }
 
 void ContextManager::addSystemContextSource(const std::u16string& directory, const std::u16string& headerText)
@@ -667,9 +735,10 @@ bool ContextManager::loadSystemContextFile(const std::u16string& path, const std
     int level = ruvo::core::LogLevelWarning;
     try {
         BufferedFileInput in(file);
-        if (!readHeaderText(in, headerText)) {
-            why = "its header text is not this game's (another title or version)";
-            if (imported)
+        HeaderCheck header = checkHeaderText(in, headerText, kSystemHeaderKind);
+        if (header.outcome != HeaderCheck::Match) {
+            why = header.found;
+            if (imported && header.outcome == HeaderCheck::OtherGame)
                 level = ruvo::core::LogLevelInfo;
         } else if (ContextBlob blob = readBlob(in, m_key, in.bytesLeft(), &why)) {
             ruvo::io::MemoryInputStream records(blob->data(), blob->data() + blob->length());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     void setMaxSnapshots(int32_t count) { m_maxSnapshots = count < 0 ? 0 : count; }
     int32_t maxSnapshots() const { return m_maxSnapshots; }
     const std::deque<ContextBlob>& history() const { return m_history; }
+
+    // Run after every save that succeeded and after every new game (reset with clearHistory): the
+    // moments the engine writes the system context file as well, so that a crash later costs only
+    // what came after them.
+    void setSafePointHandler(std::function<void()> handler) { m_safePoint = std::move(handler); }
 
     // ---- holders and summarizers ----
     // By default the manager keeps its own lists; bindHolderLists makes it use lists kept elsewhere
@@ -190,6 +196,7 @@ private:
     std::deque<ContextBlob> m_history;
     int32_t m_maxSnapshots { 0 };
     std::string m_loadFailure;
+    std::function<void()> m_safePoint;
 };
 
 }

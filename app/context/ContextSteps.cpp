@@ -126,6 +126,12 @@ void contributeContextSteps(InitChain& chain)
         c.contextManager->configureSystemContext(*c.reader);
         // A game without a file of its own (or whose file failed) starts from reset system state.
         c.contextManager->loadSystemContext();
+        // Written at exit, and after each save and new game too: a session that ends without the
+        // exit procedure (a crash, a power cut) keeps its read marks up to then.
+        c.contextManager->setSafePointHandler([&c] {
+            if (c.systemContextLoaded && c.hooks.saveSystemContext)
+                c.hooks.saveSystemContext();
+        });
         return true;
     });
 

@@ -13,6 +13,7 @@
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "layers/motion/ImageEffector.h"
+#include "message/CpmCheckList.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
@@ -27,9 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,16 +65,20 @@ void setStringResource1(const char* text)
     ruvo::platform::registerProgramResources(&entries.back(), 1);
 }
 
-// Starts this test program again, running only the named test, with one more environment variable
-// and the given working folder. Answers the child's process id, or -1.
-pid_t spawnTest(const std::string& test, const std::string& variable, const std::string& workingDir)
+// Starts this test program again, running only the named test, with the environment variables
+// ("NAME=value") set or replaced and the given working folder. Answers the child's process id, or -1.
+pid_t spawnTest(const std::string& test, const std::vector<std::string>& variables, const std::string& workingDir)
 {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=" + test;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(variable);
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(variables.begin(), variables.end(), [&name](const std::string& v) { return v.starts_with(name); }))
+            env.push_back(entry);
+    }
+    env.insert(env.end(), variables.begin(), variables.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -166,7 +175,7 @@ protected:
     // A scenario the engine accepts, with the options replaced or added; the code is built by code
     // (default: the end unit only).
     std::string writeScenario(const std::string& name, std::vector<OptionNode::Entry> options = {},
-        std::function<void(CommandAssembler&)> code = {})
+        std::function<void(CommandAssembler&)> code = {}, bool endUnit = true)
     {
         test::ScenarioBuilder builder;
         uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
@@ -178,7 +187,8 @@ protected:
         CommandAssembler c(builder.code());
         if (code)
             code(c);
-        c.end();
+        if (endUnit)
+            c.end();
         std::vector<uint8_t> bytes = builder.bytes();
         std::string path = dir.file(name);
         testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
@@ -204,6 +214,31 @@ protected:
     }
 
     static std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+    // The first read marks that a start of the game finds in its system data.
+    std::vector<bool> readMarksAtStart(const std::string& scenario, uint32_t count)
+    {
+        std::vector<bool> marks;
+        struct CloseTask final : ruvo::core::TimerTask {
+            ruvo::core::App* app { nullptr };
+            void run() override
+            {
+                if (app && app->getMainWindow())
+                    app->getMainWindow()->destroy();
+            }
+        } closer;
+        runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
+            closer.app = &app;
+            app.initChain().add(101, [&](SystemContainer& c) {
+                for (uint32_t i = 0; i < count; ++i)
+                    marks.push_back(c.cpmCheckList && c.cpmCheckList->isMarkRead(i));
+                ruvo::core::TimerTask::scheduleAfter(&closer, 0);
+                return true;
+            });
+        });
+        closer.cancel();
+        return marks;
+    }
 
     testsupport::TempDir dir;
     std::vector<std::string> boxes;
@@ -454,23 +489,55 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
     EXPECT_EQ(written, (std::vector<std::string> { "window geometry", "system context" }));
 }
 
-TEST_F(StartupTest, DecoderStopBeforeTheEndIsLoggedAndClosesTheWindow)
+// A scenario that ends on an error closes the window, says why in the log and ends the program
+// with exit code 1, as a failed start-up does; only the scenario's own end is exit code 0.
+TEST_F(StartupTest, AScenarioThatEndsOnAnErrorSaysSoAndExitsWithOne)
 {
     auto capture = std::make_shared<LineCapture>();
     ruvo::core::addLogOutput(u"StartupTestCapture", 3, capture);
-    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) { c.command(0x7ff0); });
-    FailingExecutor failing;
-    bool ran = runEngine({ u"-s", wide(path) }, [&failing](EngineApp& app) {
-        app.initChain().add(7, [&failing](SystemContainer& c) {
-            registerExecutor(c, failing);
-            return true;
-        });
-    });
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(exitCode, 0);
     // In the catalog's language, as every log line.
-    EXPECT_EQ(capture->lines, std::vector<std::u16string> { ruvo::util::formatString(
-                                  ruvo::core::translate("The scenario stopped before its end (reason %d)."), 0) });
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    const std::u16string stopped
+        = ruvo::util::formatString(ruvo::core::translate("The scenario stopped before its end (reason %d)."), 0);
+    const std::u16string ranOut
+        = ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged.");
+    const std::u16string scriptError
+        = ruvo::util::formatString(ruvo::core::translate("Failed to evaluate expression in this scenario program.\nBecause: %s"),
+            ruvo::core::translate("Instruction buffer overrun."));
+    struct Case {
+        const char* what;
+        std::function<void(CommandAssembler&)> code;
+        bool endUnit;
+        std::vector<std::u16string> logged;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { "its end", [](CommandAssembler& c) { c.text(u"x"); }, true, {}, 0 },
+        { "a command stops decoding", [](CommandAssembler& c) { c.command(0x7ff0); }, true, { stopped }, 1 },
+        // Damaged code is read as text until the code runs out.
+        { "code without its end", [](CommandAssembler& c) { c.text(u"x"); }, false, { ranOut }, 1 },
+        // A command whose operands the end of the code cuts: the script error (shown), then the end.
+        { "a command cut by the end of the code", [](CommandAssembler& c) { c.raw({ 0x1B, 0x10, 0x00, 0x00 }); },
+            false, { scriptError, ranOut }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture->lines.clear();
+        boxes.clear();
+        std::string path = writeScenario("game.vyr5", {}, c.code, c.endUnit);
+        FailingExecutor failing;
+        bool ran = runEngine({ u"-s", wide(path) }, [&failing](EngineApp& app) {
+            app.initChain().add(7, [&failing](SystemContainer& c) {
+                registerExecutor(c, failing);
+                return true;
+            });
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(capture->lines, c.logged);
+        EXPECT_EQ(boxes.size(), c.logged.size() > 1 ? 1u : 0u);
+    }
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
 }
 
@@ -552,7 +619,7 @@ TEST_F(StartupTest, SecondStartHandsItsRequestOver)
         pid_t child { -1 };
         void run() override
         {
-            child = spawnTest("StartupTest.SecondInstanceChild", "TYR5_TEST_SECOND_INSTANCE=" + scenario, workingDir);
+            child = spawnTest("StartupTest.SecondInstanceChild", { "TYR5_TEST_SECOND_INSTANCE=" + scenario }, workingDir);
         }
     } spawner;
     spawner.scenario = path;
@@ -648,7 +715,7 @@ TEST_F(StartupTest, LogFileAndWindowGeometryLiveInTheGamesOwnFolders)
             { "MainWindow", OptionNode::map({ { "ClientWidth", OptionNode::integer(320) }, { "ClientHeight", OptionNode::integer(240) } }) } });
     // The log keeps the first "UserLog" output of a process, which an earlier test of this program
     // may have added: the engine runs in a process of its own (in the sandbox's environment).
-    const pid_t child = spawnTest("StartupTest.GamesOwnFoldersChild", "TYR5_TEST_GAMES_OWN_FOLDERS=" + path, dir.path());
+    const pid_t child = spawnTest("StartupTest.GamesOwnFoldersChild", { "TYR5_TEST_GAMES_OWN_FOLDERS=" + path }, dir.path());
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -662,4 +729,223 @@ TEST_F(StartupTest, LogFileAndWindowGeometryLiveInTheGamesOwnFolders)
     EXPECT_EQ(settings.readInt("MainWindowResizable", -1), 0);
     EXPECT_EQ(settings.readInt("MainWindowMaximized", -1), 0);
     EXPECT_FALSE(settings.hasError());
+}
+
+namespace {
+
+// Pages with read marks that advance on their own, then a long wait: after the mark of page
+// kSessionPages the marks of the pages before it are set.
+constexpr int32_t kSessionPages = 4;
+
+// The game's own global id, so that no other start of it (a test running at the same time) counts
+// as the same game.
+std::string writeSessionScenario(const testsupport::TempDir& dir)
+{
+    test::ScenarioBuilder builder;
+    uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
+    builder.variables(int32_t(game), int32_t(game));
+    std::vector<OptionNode::Entry> options = {
+        { "Registry", test::registryOption(u"Maker", u"Session") },
+        { "GlobalAppId", OptionNode::string(ruvo::platform::utf8ToUtf16("Tyr5Test.Session." + std::to_string(getpid()))) },
+        { "CPM_COUNT", OptionNode::integer(16) },
+        { "CPM_ZONES", OptionNode::tuple({ OptionNode::map({ { "Name", OptionNode::string(u"story") },
+                           { "IdLower", OptionNode::integer(0) }, { "IdUpper", OptionNode::integer(16) } }) }) },
+    };
+    for (auto& [key, value] : test::acceptedScenarioOptions(std::move(options)))
+        builder.option(key, value);
+    CommandAssembler c(builder.code());
+    for (int32_t page = 0; page <= kSessionPages; ++page) {
+        c.command(0x39, { CommandAssembler::intValue(0, page) });
+        c.text(u"page");
+        c.command(0x3c, { CommandAssembler::intValue(0, 20) });
+    }
+    c.command(0x3c, { CommandAssembler::intValue(0, 120000), CommandAssembler::boolValue(2, false) });
+    c.end();
+    std::vector<uint8_t> bytes = builder.bytes();
+    std::string path = dir.file("session.vyr5");
+    testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+// Waits up to the limit for the child to end; its wait status, or -1 (the child is then killed).
+int waitForChild(pid_t child, int limitMs = 60000)
+{
+    int status = 0;
+    for (int waited = 0; waited < limitMs; waited += 20) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return status;
+        usleep(20000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+// Waits up to the limit for the file to exist, while the child runs.
+bool waitForFile(const std::string& path, pid_t child, int limitMs = 60000)
+{
+    for (int waited = 0; waited < limitMs; waited += 20) {
+        if (std::filesystem::exists(path))
+            return true;
+        // Looked at without reaping it: the caller waits for the child.
+        siginfo_t info {};
+        if (waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            return false;
+        usleep(20000);
+    }
+    return false;
+}
+
+// A display server of the test's own (Xvfb on a free display), stopped with the object.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        std::string server = findServer();
+        if (server.empty())
+            return;
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        std::string fd = std::to_string(ends[1]);
+        char* argv[] = { server.data(), const_cast<char*>("-displayfd"), fd.data(), const_cast<char*>("-nolisten"),
+            const_cast<char*>("tcp"), const_cast<char*>("-screen"), const_cast<char*>("0"),
+            const_cast<char*>("800x600x24"), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, server.c_str(), &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        struct pollfd wait { ends[0], POLLIN, 0 };
+        char c = 0;
+        while (m_pid > 0 && poll(&wait, 1, 20000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(ends[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~PrivateDisplay() { stop(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    static std::string findServer()
+    {
+        const char* path = std::getenv("PATH");
+        std::string folders = path ? path : "/usr/bin:/bin";
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos)
+                end = folders.size();
+            std::string candidate = folders.substr(start, end - start) + "/Xvfb";
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            start = end + 1;
+        }
+        return {};
+    }
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return m_display; }
+    // The server quits, as at the end of a desktop session.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitForChild(m_pid, 20000);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid { -1 };
+    std::string m_display;
+};
+
+}
+
+// The game of SessionEndsWithAHangUp and SessionEndsWithTheDisplay, as their child process: it plays
+// the pages and says so with the file "ready" in its working folder.
+TEST_F(StartupTest, SessionEndChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_SESSION_END");
+    if (!scenario)
+        GTEST_SKIP() << "runs as the child of SessionEndsWithAHangUp and SessionEndsWithTheDisplay";
+    struct ReadyTask final : ruvo::core::TimerTask {
+        SystemContainer* system { nullptr };
+        void run() override
+        {
+            if (system->cpmCheckList && system->cpmCheckList->isMarkRead(kSessionPages - 1))
+                testsupport::writeWholeFile("ready", "ready");
+            else
+                scheduleAfter(this, 20);
+        }
+    } ready;
+    bool ran = runEngine({ u"-s", wide(scenario) }, [&ready](EngineApp& app) {
+        app.initChain().add(101, [&ready](SystemContainer& c) {
+            ready.system = &c;
+            ruvo::core::TimerTask::scheduleAfter(&ready, 0);
+            return true;
+        });
+    });
+    ready.cancel();
+    // A hang-up closes the game as its window's close button does.
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+}
+
+namespace {
+
+const std::vector<bool> kPagesRead = [] {
+    std::vector<bool> marks(kSessionPages + 1, true);
+    marks.back() = false; // the page the game was on
+    return marks;
+}();
+
+}
+
+// The terminal the game was started from goes away: SIGHUP ends the game as closing its window
+// does, and the system data of the session (the pages read) is written.
+TEST_F(StartupTest, SessionEndsWithAHangUp)
+{
+    tyr::test::XdgSandbox sandbox;
+    std::string scenario = writeSessionScenario(dir);
+    const pid_t child = spawnTest("StartupTest.SessionEndChild", { "TYR5_TEST_SESSION_END=" + scenario }, dir.path());
+    ASSERT_GT(child, 0);
+    bool ready = waitForFile(dir.file("ready"), child);
+    kill(child, SIGHUP);
+    int status = waitForChild(child);
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(std::filesystem::exists(sandbox.dataHome() + "/Maker/Session/persists.cfg"));
+    EXPECT_EQ(readMarksAtStart(scenario, kSessionPages + 1), kPagesRead);
+}
+
+// The display server quits under the game (the desktop session ended): nothing can be drawn or
+// closed any more, but the system data of the session is written before the program ends (exit
+// code 1, as X's own handling ends it).
+TEST_F(StartupTest, SessionEndsWithTheDisplay)
+{
+    if (PrivateDisplay::findServer().empty())
+        GTEST_SKIP() << "no Xvfb to run a display of the test's own";
+    tyr::test::XdgSandbox sandbox;
+    std::string scenario = writeSessionScenario(dir);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.display().empty());
+    // The program ends inside the failing X call, with its objects alive: no leak report.
+    const pid_t child = spawnTest("StartupTest.SessionEndChild",
+        { "TYR5_TEST_SESSION_END=" + scenario, "DISPLAY=" + display.display(), "SDL_VIDEODRIVER=x11",
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0" },
+        dir.path());
+    ASSERT_GT(child, 0);
+    bool ready = waitForFile(dir.file("ready"), child);
+    display.stop();
+    int status = waitForChild(child);
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ASSERT_TRUE(std::filesystem::exists(sandbox.dataHome() + "/Maker/Session/persists.cfg"));
+    EXPECT_EQ(readMarksAtStart(scenario, kSessionPages + 1), kPagesRead);
 }

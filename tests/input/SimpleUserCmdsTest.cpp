@@ -372,12 +372,24 @@ TEST_F(SimpleUserCmdsTest, ReloadVyrReadsTheScenarioAgainAndKeepsTheGame)
     EXPECT_EQ(system.value, 9);
     EXPECT_EQ(lost, 0);
 
-    // A snapshot that does not restore into the new build: a new game, which still counts as success.
+    // A snapshot that does not restore into the new build: a new game, which the player is told of
+    // as of every load that restarts the game.
+    game.value = 7;
+    contexts->takeSnapshot(false);
     game.refuseLoad = true;
-    EXPECT_TRUE(reload.reload());
+    ASSERT_TRUE(reload.start(nullptr, &results));
+    boxes.answer(MessageBoxResultYes);
     game.refuseLoad = false;
     EXPECT_EQ(game.value, 0);
     EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(reload.isRunning());
+    ASSERT_EQ(boxes.boxes.back()->text, u"Failed to load game.\nThe program will restart.");
+    EXPECT_EQ(boxes.boxes.back()->flags, MessageBoxOk);
+    EXPECT_TRUE(boxes.boxes.back()->shown);
+    boxes.answer(MessageBoxResultOk);
+    EXPECT_EQ(results.last, false);
+    EXPECT_FALSE(reload.isRunning());
+    EXPECT_EQ(reload.reload(), UserCmdReloadVyr::ReloadResult::Restored);
 
     // A broken build fails after the reset: the player is asked to quit and the state is lost.
     writeScenario(path, 3, true);
@@ -399,7 +411,7 @@ TEST_F(SimpleUserCmdsTest, ReloadVyrReadsTheScenarioAgainAndKeepsTheGame)
     UserCmdReloadVyr early(reader, noSources, &boxes);
     early.setStateLostHandler([&lost] { ++lost; });
     unsaved.takeSnapshot(false);
-    EXPECT_FALSE(early.reload());
+    EXPECT_EQ(early.reload(), UserCmdReloadVyr::ReloadResult::Failed);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(reader->getOptionInt("Value", 0), 2);
 }

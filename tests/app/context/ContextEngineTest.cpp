@@ -32,6 +32,8 @@
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/ExpressionAssembler.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
+#include "ui/TextLabel.h"
+#include "windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -535,11 +537,83 @@ TEST_F(ContextEngineTest, AFailedReloadWritesNothingFromTheResetGameAtExit)
         ASSERT_NE(reload, nullptr);
         // The scenario breaks between start-up and the reload: the game is reset, then reading fails.
         testsupport::writeWholeFile(path, "not a scenario");
-        EXPECT_FALSE(reload->reload());
+        EXPECT_EQ(reload->reload(), UserCmdReloadVyr::ReloadResult::Failed);
         EXPECT_FALSE(engine.c.systemContextLoaded);
         EXPECT_FALSE(engine.c.startupCompleted);
         EXPECT_FALSE(engine.c.resumeArmed);
     }
     EXPECT_EQ(testsupport::readWholeFile(dataFile("resume.cfg")), "an older resume file");
     EXPECT_FALSE(std::filesystem::exists(dataFile("onexit.sdt")));
+}
+
+TEST_F(ContextEngineTest, AReloadThatCannotKeepTheGameTellsThePlayerAndTheLogWhy)
+{
+    // The game waits far into its code, just after a snapshot; the rebuilt scenario is much shorter.
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        for (int32_t i = 1; i <= 20; ++i)
+            c.command(0x10, { setGame(1, A, i) });
+        c.command(0x47);
+        c.command(0x3c, { Op::intValue(0, 30000), Op::boolValue(2, false) });
+    });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    engine.run();
+    ASSERT_EQ(engine.game(A), 20);
+    writeScenario("game.vyr5", [](CommandAssembler&) {});
+
+    auto reload = std::dynamic_pointer_cast<UserCmdReloadVyr>(engine.c.userCmdManager->find(u"ReloadVyr"));
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(reload->start(nullptr));
+    testsupport::LogCapture warnings(3);
+    reload->onAnswer({ 0, MessageBoxResultYes });
+
+    // A new game in the new scenario, said as every load that restarts the game says it.
+    EXPECT_EQ(engine.game(A), 0);
+    auto* box = dynamic_cast<MessageBoxQiv*>(reload->getBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), ruvo::core::translate("Failed to load game.\nThe program will restart."));
+    EXPECT_TRUE(reload->isRunning());
+    EXPECT_EQ(warnings.count(u"The game could not be loaded [" + ruvo::platform::utf8ToUtf16(path) + u"]: record 2 (tyr::Decoder)"),
+        1u)
+        << warnings.text();
+    reload->onAnswer({ 0, MessageBoxResultOk });
+    EXPECT_FALSE(reload->isRunning());
+    // The system data of the session was kept and is still written at exit.
+    EXPECT_TRUE(engine.c.systemContextLoaded);
+}
+
+// The system data is written after every save and every new game as well, so a session that ends
+// without its exit procedure (a crash) keeps what it gathered up to then.
+TEST_F(ContextEngineTest, ASaveAndANewGameWriteTheSystemDataAsWell)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        c.command(0x10, { countSystem(1, S) });
+        c.command(0x40, { Op::intValue(0, 3) });
+        c.command(0x10, { countSystem(1, T) });
+        c.command(0x3c, { Op::intValue(0, 30000), Op::boolValue(2, false) });
+    });
+    const std::string persists = dataFile("persists.cfg");
+    std::filesystem::remove(persists);
+    {
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        engine.run();
+        ASSERT_TRUE(std::filesystem::exists(dataFile("slot003.sdt")));
+        EXPECT_TRUE(std::filesystem::exists(persists));
+        // Gone without the exit procedure.
+        engine.ok = false;
+    }
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    EXPECT_EQ(engine.system(S), 1);
+    EXPECT_EQ(engine.system(T), 0);
+    engine.run();
+    std::filesystem::remove(persists);
+    ASSERT_TRUE(engine.c.contextManager->reset(true));
+    EXPECT_TRUE(std::filesystem::exists(persists));
+    engine.ok = false;
+    Engine after(path);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.system(S), 2);
+    EXPECT_EQ(after.system(T), 1);
 }

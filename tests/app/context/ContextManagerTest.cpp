@@ -3,6 +3,7 @@
 #include "app/context/ContextSummarizer.h"
 #include "core/ByteArrayOutputStream.h"
 #include "core/MemoryInputStream.h"
+#include "platform/Utf.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/ContextFiles.h"
@@ -230,7 +231,9 @@ TEST_F(ContextManagerTest, AFailedLoadLogsWhichCheckOrWhichRecordFailed)
         { "missing file", nullptr, [this] { std::filesystem::remove(dir.file("case.sdt")); },
             "cannot open the file: No such file or directory" },
         { "another version", [](GameFileParts& p) { p.headerText = u"TYR5 GAME CONTEXT FILE:Title:2"; }, nullptr,
-            "header text is not this game's" },
+            "its header text names another version: \"2\", this game's is \"1\"" },
+        { "not a save file", [](GameFileParts& p) { p.headerText = u"PK\x03\x04"; }, nullptr,
+            "damaged: it does not begin with the header text \"TYR5 GAME CONTEXT FILE:\" (found \"PK??\")" },
         { "100 summary items", [](GameFileParts& p) { p.count = 100; }, nullptr, "summary holds too many items" },
         { "blob longer than the file", [](GameFileParts& p) { p.blobLength = 17; }, nullptr,
             "length 17 runs past the end of the file (16 bytes left)" },
@@ -505,7 +508,7 @@ TEST_F(ContextManagerTest, SystemContextSources)
     {
         testsupport::LogCapture information(4);
         EXPECT_FALSE(manager.loadSystemContext());
-        EXPECT_EQ(information.count(u"header text is not this game's"), 1u);
+        EXPECT_EQ(information.count(u"its header text names another version: \"2\", this game's is \"3\""), 1u);
     }
 
     // No own file: the first import source that reads.
@@ -548,6 +551,64 @@ TEST_F(ContextManagerTest, SystemContextSources)
     EXPECT_FALSE(manager.loadSystemContext());
     EXPECT_EQ(s.value, 0);
     EXPECT_EQ(warnings.count(u"The system context file could not be read [" + earlier + u"/persists.cfg]: record 1"), 1u);
+}
+
+// A system context file that does not read says what was found: damage and which check, or the
+// title or version of another game; only an import source's file of another game is information.
+TEST_F(ContextManagerTest, AnUnreadableSystemContextFileSaysWhatWasFound)
+{
+    std::filesystem::create_directories(dir.file("own"));
+    std::filesystem::create_directories(dir.file("earlier"));
+    manager.addSystemContextSource(dir.wideFile("own"), u"TYR5 SYSTEM CONTEXT FILE:New:1");
+    manager.addSystemContextSource(dir.wideFile("earlier"), u"TYR5 SYSTEM CONTEXT FILE:Old:3");
+    const std::string blob = "SSSS" + u32le(33);
+    auto file = [&blob](const std::u16string& header) { return test::buildSystemContextFile(header, blob); };
+    const std::string sound = file(u"TYR5 SYSTEM CONTEXT FILE:New:1");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string found;
+        bool imported; // the file of the import source, with the own folder empty
+        int level;
+    };
+    const Case cases[] = {
+        { "plain garbage", std::string(5000, '\x5a'), "damaged: its header text has no end within its first 4096 bytes",
+            false, 3 },
+        { "a text of another kind", file(u"Hello"),
+            "damaged: it does not begin with the header text \"TYR5 SYSTEM CONTEXT FILE:\" (found \"Hello\")", false, 3 },
+        { "cut inside the header text", sound.substr(0, 20), "damaged: the file ends inside its header text (after 20 bytes)",
+            false, 3 },
+        { "a game file", file(u"TYR5 GAME CONTEXT FILE:New:1"),
+            "damaged: it does not begin with the header text \"TYR5 SYSTEM CONTEXT FILE:\" (found \"TYR5 GAME CONTEXT FILE:New:1\")",
+            false, 3 },
+        { "another version", file(u"TYR5 SYSTEM CONTEXT FILE:New:2"),
+            "its header text names another version: \"2\", this game's is \"1\"", false, 3 },
+        { "another title", file(u"TYR5 SYSTEM CONTEXT FILE:Newer:1"),
+            "its header text names another title: \"Newer\", this game's is \"New\"", false, 3 },
+        { "another title and version", file(u"TYR5 SYSTEM CONTEXT FILE:Other:2"),
+            "its header text names another title and version: \"Other:2\", this game's is \"New:1\"", false, 3 },
+        { "an earlier game's file", file(u"TYR5 SYSTEM CONTEXT FILE:Old:2"),
+            "its header text names another version: \"2\", this game's is \"3\"", true, 4 },
+        { "an earlier game's damaged file", "garbage", "damaged: the file ends inside its header text (after 6 bytes)",
+            true, 3 },
+        { "a damaged blob", sound.substr(0, sound.size() - 2), "the saved state's length 8 runs past the end of the file",
+            false, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.imported ? "earlier/persists.cfg" : "own/persists.cfg";
+        const std::u16string line = u"The system context file could not be read [" + dir.wideFile(name) + u"]: "
+            + ruvo::platform::utf8ToUtf16(c.found);
+        // Logged once, at its level (a damaged own file is moved aside: written anew for each look).
+        for (int threshold : { 4, 3 }) {
+            std::filesystem::remove(dir.file("own/persists.cfg"));
+            std::filesystem::remove(dir.file("earlier/persists.cfg"));
+            writeWholeFile(dir.file(name), c.bytes);
+            testsupport::LogCapture lines(threshold);
+            EXPECT_FALSE(manager.loadSystemContext());
+            EXPECT_EQ(lines.count(line), threshold >= c.level ? 1u : 0u) << lines.text();
+        }
+    }
 }
 
 TEST(ContextManagerVariables, ALoadOverAGameWithFramesKeepsOnlyTheSavedFrames)

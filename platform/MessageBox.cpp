@@ -1,10 +1,13 @@
 #include "platform/MessageBox.h"
 
+#include "platform/MessageBoxWindow.h"
+
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace ruvo::platform {
@@ -54,16 +57,26 @@ ButtonMessageBoxHandler& currentButtonHandler()
     return handler;
 }
 
+// The box is drawn by the program (MessageBoxWindow.h), so that its Japanese reads right whatever
+// fonts the X server has; SDL's own box is the fallback where that box cannot be shown. Off the main
+// thread no window may be made or its events run: the texts go to stderr (a report from the log has
+// gone to the log's file as well).
 void showDefault(const std::string& caption, const std::string& text)
 {
-    if (hasDisplay() && SDL_ShowSimpleMessageBox(0, caption.c_str(), text.c_str(), nullptr) == 0)
-        return;
+    if (hasDisplay() && isMainThread()) {
+        if (runMessageBoxWindow(caption, text, { { 0, "OK", true, true } }))
+            return;
+        if (SDL_ShowSimpleMessageBox(0, caption.c_str(), text.c_str(), nullptr) == 0)
+            return;
+    }
     writeToStderr(caption, text);
 }
 
 int showButtonsDefault(const std::string& caption, const std::string& text, const std::vector<MessageBoxButton>& buttons)
 {
-    if (hasDisplay()) {
+    if (hasDisplay() && isMainThread()) {
+        if (std::optional<int> chosen = runMessageBoxWindow(caption, text, buttons))
+            return *chosen;
         std::vector<SDL_MessageBoxButtonData> data;
         for (const MessageBoxButton& button : buttons) {
             uint32_t flags = (button.returnKey ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0)

@@ -689,7 +689,7 @@ TEST_F(StartupTest, DamageInTheSettingsFileReachesTheLog)
     std::filesystem::create_directories(sandbox.configHome() + "/tyr5/Maker/Game");
     testsupport::writeWholeFile(settings, "\x89PNG this is no settings file\n");
     std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
-    const pid_t child = spawnTest("StartupTest.DamagedSettingsChild", "TYR5_TEST_DAMAGED_SETTINGS=" + path, dir.path());
+    const pid_t child = spawnTest("StartupTest.DamagedSettingsChild", { "TYR5_TEST_DAMAGED_SETTINGS=" + path }, dir.path());
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

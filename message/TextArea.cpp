@@ -91,6 +91,25 @@ int32_t boundOrigin(int32_t origin)
     return TextArea::boundLength(origin);
 }
 
+// The largest value from 0 to upper that fits, for a test that holds for every value below one it
+// holds for; upper itself when not even 0 fits.
+template<typename Fits>
+int32_t largestFitting(int32_t upper, Fits fits)
+{
+    if (upper <= 0 || !fits(0))
+        return upper;
+    int32_t low = 0;
+    int32_t high = upper;
+    while (low < high) {
+        const int32_t middle = low + (high - low + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 ruvo::textlayout::LineMode lineModeOf(const std::array<int32_t, 8>& v)
 {
     ruvo::textlayout::LineMode mode;
@@ -617,20 +636,39 @@ void TextArea::relayout()
         return;
     m_relayoutNeeded = false;
     invalidateHighlights();
-    int32_t size = m_vertical ? m_areaHeight : m_areaWidth;
-    bool automatic = size == -1;
-    m_document->setWrapWidth(automatic ? -1 : std::max(size, 0));
+    // Sizes along the lines and across them; -1 is automatic.
+    const int32_t lineSize = m_vertical ? m_areaHeight : m_areaWidth;
+    const int32_t blockSize = m_vertical ? m_areaWidth : m_areaHeight;
+    m_document->setWrapWidth(lineSize == -1 ? -1 : std::max(lineSize, 0));
     m_document->relayout();
-    int32_t lineLength = m_document->getLayoutWidth();
-    int32_t blockExtent = m_document->totalHeight();
-    int32_t width = m_areaWidth != -1 ? m_areaWidth : (m_vertical ? blockExtent : lineLength);
-    int32_t height = m_areaHeight != -1 ? m_areaHeight : (m_vertical ? lineLength : blockExtent);
-    int32_t x = resolveOrigin(m_originX, width);
-    int32_t y = resolveOrigin(m_originY, height);
-    Rect fresh { x, y, width, height };
-    int32_t oldAnchor = anchorX();
-    int32_t newAnchor = m_vertical ? x + width : x;
-    if (newAnchor != oldAnchor || y != m_textRect.y) {
+    auto rectOf = [this](int32_t along, int32_t across) {
+        const int32_t width = m_vertical ? across : along;
+        const int32_t height = m_vertical ? along : across;
+        return Rect { resolveOrigin(m_originX, width), resolveOrigin(m_originY, height), width, height };
+    };
+    auto fits = [&](int32_t along, int32_t across) { return isAllowedCanvas(drawBoundsOf(rectOf(along, across))); };
+    int32_t along = lineSize != -1 ? lineSize : m_document->getLayoutWidth();
+    int32_t across = blockSize != -1 ? blockSize : m_document->totalHeight();
+    if (!fits(along, across)) {
+        // An automatic size stops where a saved window could no longer be loaded: the text is laid
+        // out as in a window of that size, and what lies beyond it is not seen.
+        if (lineSize == -1) {
+            const int32_t shortest = blockSize == -1 ? 0 : across;
+            const int32_t capped = largestFitting(along, [&](int32_t v) { return fits(v, shortest); });
+            if (capped < along) {
+                along = capped;
+                m_document->setWrapWidth(along);
+                m_document->relayout();
+                if (blockSize == -1)
+                    across = m_document->totalHeight();
+            }
+        }
+        if (blockSize == -1)
+            across = largestFitting(across, [&](int32_t v) { return fits(along, v); });
+    }
+    const Rect fresh = rectOf(along, across);
+    const int32_t newAnchor = m_vertical ? fresh.x + fresh.width : fresh.x;
+    if (newAnchor != anchorX() || fresh.y != m_textRect.y) {
         m_dirtyRect.unite(m_backgrounds.bounds(fresh));
         m_dirtyRect.unite(fresh);
     }
@@ -809,8 +847,13 @@ void TextArea::applyPendingValues()
 
 TextArea::Rect TextArea::getDrawBounds() const
 {
-    Rect bounds = m_backgrounds.bounds(m_textRect);
-    bounds.unite(m_textRect);
+    return drawBoundsOf(m_textRect);
+}
+
+TextArea::Rect TextArea::drawBoundsOf(const Rect& text) const
+{
+    Rect bounds = m_backgrounds.bounds(text);
+    bounds.unite(text);
     return bounds;
 }
 
@@ -825,7 +868,7 @@ bool TextArea::isAllowedCanvas(const Rect& bounds)
 bool TextArea::changeWithinCanvas(const std::function<void()>& change)
 {
     relayout();
-    // A window already past the limit (text grown in an automatic size) may still be changed.
+    // A window already past the limit (sized so other than by the script) may still be changed.
     if (!isAllowedCanvas(getDrawBounds())) {
         change();
         return true;
@@ -857,7 +900,13 @@ bool TextArea::changeWithinCanvas(const std::function<void()>& change)
 void TextArea::updateCanvas()
 {
     Rect r = getDrawBounds();
-    if (r.isEmpty()) {
+    const bool allowed = isAllowedCanvas(r);
+    if (!allowed && !m_canvasRefused)
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("A message window of %d x %d pixels is too large to be drawn; it shows nothing."),
+            r.width, r.height);
+    m_canvasRefused = !allowed;
+    if (r.isEmpty() || !allowed) {
         if (m_canvas) {
             m_canvas.reset();
             canvasReplaced(nullptr);

@@ -176,7 +176,9 @@ public:
     // afterwards use vertical glyphs.
     void setVertical(bool vertical);
     bool isVertical() const { return m_vertical; }
-    // Lays the text out again when something changed; resolves the text rectangle.
+    // Lays the text out again when something changed; resolves the text rectangle. An automatic
+    // width or height grows with the text only as far as isAllowedCanvas lets the window go; past
+    // that the text is laid out as in a window of that fixed size.
     void relayout();
     void markRelayout() { m_relayoutNeeded = true; }
     const Rect& textRect() const { return m_textRect; }
@@ -221,7 +223,8 @@ public:
     bool readState(ruvo::io::InputStream& stream, bool rebuild, bool& wasDisplaying);
 
     // The canvas spans the draw bounds at four bytes per pixel: at most 65536 pixels wide or tall
-    // and at most 2^26 pixels (256 MB). A saved window beyond that is refused when it is loaded.
+    // and at most 2^26 pixels (256 MB). A saved window beyond that is refused when it is loaded,
+    // and no canvas beyond it is ever made (the window then shows nothing, with a warning).
     static bool isAllowedCanvas(const Rect& bounds);
     // Makes a change of the geometry or the backgrounds that a script asks for and lays the text
     // out. A change that takes a window within isAllowedCanvas past it is undone, the window
@@ -235,6 +238,8 @@ public:
     void redraw();
     // The backgrounds' bounds united with the text rectangle.
     Rect getDrawBounds() const;
+    // The same for another text rectangle.
+    Rect drawBoundsOf(const Rect& text) const;
     const std::shared_ptr<ruvo::image::ImageBARGB>& canvas() const { return m_canvas; }
     const Rect& dirtyRect() const { return m_dirtyRect; }
     void addDirty(const Rect& r) { m_dirtyRect.unite(r); }
@@ -350,6 +355,7 @@ private:
     bool m_recordHistory { true };
     bool m_historySuppressed { false };
     uint64_t m_appendedCount { 0 };
+    bool m_canvasRefused { false };
 };
 
 }

@@ -162,6 +162,31 @@ bool TextAreaLayer::load(ruvo::io::InputStream& stream)
 
 bool TextAreaLayer::load(ruvo::io::InputStream& stream, bool rebuild)
 {
+    bool loaded = false;
+    try {
+        loaded = readRecord(stream, rebuild);
+    } catch (...) {
+        resetAfterFailedLoad();
+        throw;
+    }
+    if (!loaded)
+        resetAfterFailedLoad();
+    return loaded;
+}
+
+void TextAreaLayer::resetAfterFailedLoad()
+{
+    // The page, geometry and backgrounds read so far go first: laid out, a damaged record's sizes
+    // could ask for a canvas far beyond what any window may have. The history hears nothing, as
+    // from the load itself.
+    resetTextArea();
+    setHistorySuppressed(true);
+    reset();
+    setHistorySuppressed(false);
+}
+
+bool TextAreaLayer::readRecord(ruvo::io::InputStream& stream, bool rebuild)
+{
     if (ruvo::io::readUInt32(stream) != RecordTag)
         ruvo::io::throwIOFormatException("message window record without its tag");
     if (ruvo::io::readUInt32(stream) != 0)
@@ -198,7 +223,7 @@ void TextAreaLayer::rebuildForFontChange()
         ruvo::io::MemoryInputStream in(out.data(), out.data() + out.length());
         load(in, true);
     } catch (const ruvo::io::IOException&) {
-        // The window keeps what it could read; a font change is no reason to stop the game.
+        // The window is left as reset leaves it; a font change is no reason to stop the game.
     }
 }
 

@@ -48,7 +48,9 @@ public:
     void save(ruvo::io::OutputStream& stream) override;
     // Reads the record into this window without writing the history; a display that was running
     // goes on from the saved shown count. ruvo::io::IOFormatException for malformed bytes, false
-    // for a record kind or autoDisplay value it cannot take. A rebuild keeps ranges and highlights.
+    // for a record kind or autoDisplay value it cannot take: either way the window is then as reset
+    // leaves it (with nothing written into the history), none of the record applied. A rebuild
+    // keeps ranges and highlights.
     bool load(ruvo::io::InputStream& stream) override;
     bool load(ruvo::io::InputStream& stream, bool rebuild);
     // A new game, and the end of the constructor: default attributes with the mouse on and not
@@ -57,7 +59,8 @@ public:
     bool reset() override;
 
     // Makes every character again with the current faces, through save and load in memory; the
-    // shown count, display, waits, ranges and highlights survive. Errors are dropped.
+    // shown count, display, waits, ranges and highlights survive. Errors are dropped (the window is
+    // then as reset leaves it).
     void rebuildForFontChange();
     // A virtual font changed its face: rebuildForFontChange.
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
@@ -70,6 +73,8 @@ protected:
 
 private:
     bool isPlainDraw() const;
+    bool readRecord(ruvo::io::InputStream& stream, bool rebuild);
+    void resetAfterFailedLoad();
 };
 
 // The factory of message windows for the layer commands.

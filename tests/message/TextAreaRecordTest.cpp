@@ -5,6 +5,7 @@
 #include "message/TextAreaInline.h"
 #include "scenario/PauseState.h"
 #include "tests/message/TextAreaCommandFixture.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/scenario/ByteWriter.h"
 #include "ui/Document.h"
 #include "ui/LogicalLine.h"
@@ -215,6 +216,88 @@ TEST_F(Record, LoadErrors)
         std::vector<uint8_t> bytes(good.begin(), good.end() - cut);
         EXPECT_THROW(load(bytes), ruvo::io::IOFormatException) << cut;
     }
+}
+
+// A record that fails to load, by running out of bytes or being refused, leaves the window as reset
+// leaves it: nothing of the record stays, and the text rectangle it gave, as large as a damaged
+// record can make it, is never laid out.
+TEST_F(Record, AFailedLoadLeavesTheWindowAsResetLeavesIt)
+{
+    auto source = type->createTextAreaLayer();
+    source->setTextArea(5, 6, TextArea::MaxLength, TextArea::MaxLength);
+    source->setTileBackground(2, true, 120, { 1, 2, 1, 2, 1, 2, 1, 2, 1 }, 1, 2, 3, 4, 1, 0);
+    CharAtr style;
+    style.bodyColor = 0xFF102030;
+    source->setCharAtr(style);
+    source->addText(u"abc\ndef");
+    source->setCharacterWait(40);
+    source->setValue(LayerAttr::X, 30);
+    const std::vector<uint8_t> record = bytesOf([&](auto& out) { source->save(out); });
+    const size_t state = record.size() - bytesOf([&](auto& out) { source->writeState(out); }).size();
+    const size_t firstKind = state + 4 * 8 + 1 + 4 + 4 * (2 + 8 + 1 + 3) + 2;
+    ASSERT_EQ(record[firstKind], 1);
+    const std::vector<uint8_t> fresh = bytesOf([&](auto& out) { type->createTextAreaLayer()->save(out); });
+
+    struct Case {
+        const char* what;
+        size_t size; // the bytes kept
+        size_t refusedKindAt; // 0: none
+    };
+    const Case cases[] = {
+        { "cut in the backgrounds", state - 10, 0 },
+        { "cut in the geometry", state + 10, 0 },
+        { "cut in the text", firstKind + 40, 0 },
+        { "cut one byte short", record.size() - 1, 0 },
+        { "a refused inline kind", record.size(), firstKind },
+        { "whole: the canvas is refused", record.size(), 0 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<uint8_t> bytes(record.begin(), record.begin() + ptrdiff_t(k.size));
+        if (k.refusedKindAt)
+            bytes[k.refusedKindAt] = 3;
+        global->addText(u"before");
+        global->setTextArea(0, 0, 300, 100);
+        global->applyValues();
+        history->clear();
+        testsupport::LogCapture log;
+        ruvo::io::MemoryInputStream in(bytes.data(), bytes.data() + bytes.size());
+        if (k.refusedKindAt)
+            EXPECT_FALSE(global->load(in));
+        else
+            EXPECT_THROW(global->load(in), ruvo::io::IOFormatException);
+        EXPECT_EQ(bytesOf([&](auto& out) { global->save(out); }), fresh);
+        EXPECT_TRUE(history->isEmpty());
+        ASSERT_TRUE(global->canvas());
+        EXPECT_EQ(global->canvas()->width(), 400);
+        EXPECT_EQ(global->canvas()->height(), 200);
+        // The game then starts afresh (a failed load restarts it).
+        ASSERT_TRUE(global->reset());
+        EXPECT_EQ(log.count(u"too large"), 0u) << log.text();
+    }
+}
+
+// Text grows a window of automatic height no further than a saved window may be: the game's save
+// of it loads.
+TEST_F(Record, AWindowGrownByItsTextLoadsBack)
+{
+    auto layer = type->createTextAreaLayer();
+    layer->setTextArea(0, 0, 16, -1);
+    std::u16string lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += u"a\n";
+    layer->addText(lines);
+    layer->showAll();
+    ASSERT_GT(int64_t(5000) * layer->mainFont().getHeight(), int64_t(1) << 16);
+    EXPECT_EQ(layer->textRect(), (ruvo::imagecompo::Rect { 0, 0, 16, 1 << 16 }));
+    std::vector<uint8_t> saved = bytesOf([&](auto& out) { layer->save(out); });
+    ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.size());
+    std::shared_ptr<ManagedLayer> loaded;
+    EXPECT_NO_THROW(loaded = type->createFromStream(in));
+    auto copy = std::dynamic_pointer_cast<TextAreaLayer>(loaded);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->textRect(), layer->textRect());
+    EXPECT_EQ(copy->getText(), layer->getText());
 }
 
 TEST_F(Record, ResetWritesTwoPageEndsAndStartsAfresh)

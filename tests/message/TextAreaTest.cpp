@@ -11,6 +11,7 @@
 #include "message/TextAreaInline.h"
 #include "message/TextAreaLayerEvent.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/support/image/TestGlyphSource.h"
 #include "ui/Document.h"
@@ -504,6 +505,79 @@ TEST_F(TextAreaTest, CanvasFollowsTheDrawBoundsAndRepaintsOnlyWhatChanged)
     area.applyPendingValues();
     EXPECT_FALSE(area.canvas());
     EXPECT_EQ(area.replaced, 2);
+}
+
+// An automatic size grows with the text only as far as the largest canvas a window may have: 65536
+// pixels a side, counted with what the backgrounds add. Across the lines the text goes on out of
+// sight; along them it wraps at the capped length, as in a window of that fixed size.
+TEST_F(TextAreaTest, AutomaticSizesStopAtTheLargestCanvas)
+{
+    constexpr int32_t edge = 1 << 16;
+    struct Case {
+        const char* what;
+        bool vertical;
+        int32_t width, height;
+        int32_t paddingLeft, paddingTop; // of a tile background; 0 for none
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "automatic height", false, 16, -1, 0, 0, { 0, 0, 16, edge } },
+        { "automatic width, vertical", true, -1, 16, 0, 0, { 0, 0, edge, 16 } },
+        { "automatic height under a background", false, 16, -1, 0, edge - 500, { 0, 0, 16, 500 } },
+        { "automatic width under a background", false, -1, 16, edge - 500, 0, { 0, 0, 500, 16 } },
+    };
+    std::u16string lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += u"a\n";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TextArea area(services());
+        area.setVertical(k.vertical);
+        area.setTextArea(0, 0, k.width, k.height);
+        area.setAutoWidthParams(2000, 2000, 2000, 0);
+        if (k.paddingLeft || k.paddingTop)
+            area.setTileBackground(0, false, 80, { -1, -1, -1, -1, -1, -1, -1, -1, -1 }, k.paddingLeft, k.paddingTop, 0, 0, 0, 0);
+        // One long line when the automatic size is along the lines, else many.
+        area.addText(k.width == -1 && !k.vertical ? std::u16string(3000, u'a') : lines);
+        area.showAll();
+        EXPECT_EQ(area.textRect(), k.expected);
+        const Rect bounds = area.getDrawBounds();
+        EXPECT_TRUE(TextArea::isAllowedCanvas(bounds));
+        EXPECT_EQ(std::max(bounds.width, bounds.height), edge);
+        ASSERT_TRUE(area.canvas());
+        EXPECT_EQ(area.canvas()->width(), bounds.width);
+        // Every character is laid out; along the lines none goes past the rectangle.
+        int lineCount = 0;
+        for (const auto& item : area.inlines()) {
+            lineCount = std::max(lineCount, item->placedLine + 1);
+            if (!k.vertical) {
+                EXPECT_LE(item->placedX + item->advance, area.textRect().width);
+            }
+        }
+        EXPECT_GT(lineCount, 1);
+    }
+}
+
+// No canvas beyond the largest a window may have is ever made, whatever sets the size: the window
+// shows nothing until it is small enough again, and says so once.
+TEST_F(TextAreaTest, NoCanvasBeyondTheLargestAWindowMayHave)
+{
+    RecordingArea area(services());
+    area.setTextArea(0, 0, TextArea::MaxLength, TextArea::MaxLength);
+    area.addText(u"あ");
+    testsupport::LogCapture log;
+    area.showAll();
+    EXPECT_FALSE(area.canvas());
+    EXPECT_EQ(area.replaced, 0);
+    area.addText(u"い");
+    area.showAll();
+    EXPECT_FALSE(area.canvas());
+    EXPECT_EQ(log.count(u"A message window of 16384 x 16384 pixels is too large to be drawn"), 1u) << log.text();
+    area.setTextArea(0, 0, 100, 40);
+    area.applyPendingValues();
+    ASSERT_TRUE(area.canvas());
+    EXPECT_EQ(area.canvas()->width(), 100);
+    EXPECT_EQ(area.replaced, 1);
 }
 
 TEST_F(TextAreaTest, JapaneseTextWithRubyOnTheRealGothicFace)

@@ -5,6 +5,7 @@
 #include "app/context/ContextSummarizer.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "core/AnimationTargetElement.h"
+#include "core/ByteArrayOutputStream.h"
 #include "core/MessageCatalog.h"
 #include "core/GlobalTimerTaskManager.h"
 #include "core/MessagePump.h"
@@ -24,6 +25,7 @@
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/ContextFiles.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/LogCapture.h"
@@ -269,6 +271,59 @@ TEST_F(ContextEngineTest, ADamagedSaveTellsThePlayerAndTheLogWhyTheGameRestarts)
     EXPECT_EQ(boxes.boxes[0]->flags, MessageBoxOk);
     EXPECT_NE(warnings.text().find("[" + slot + "]: the saved state's length"), std::string::npos) << warnings.text();
     EXPECT_NE(warnings.text().find("runs past the end of the file"), std::string::npos) << warnings.text();
+}
+
+// A save whose message window record was damaged and cut short: its text rectangle reads as the
+// largest a record can give, 16384 x 16384 pixels, and the bytes end in its text. The load fails,
+// and the window it leaves is the one a new game has; the reset that follows lays nothing of the
+// record out (no window canvas past the largest a window may have is even asked for).
+TEST_F(ContextEngineTest, ASaveCutInTheMessageWindowLeavesTheWindowOfANewGame)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {});
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    textarealayer::TextAreaLayer& window = *engine.c.messageWindowLayer;
+    auto bytesOf = [&window](bool state) {
+        ruvo::io::ByteArrayOutputStream out;
+        state ? window.writeState(out) : window.save(out);
+        return std::string(reinterpret_cast<const char*>(out.data()), out.length());
+    };
+    window.setTextArea(10, 20, 300, 100);
+    window.addText(u"The first line of the page,\nand the second.");
+    window.setValue(1, 64);
+    window.applyValues();
+    ContextManager& contexts = *engine.c.contextManager;
+    ASSERT_TRUE(contexts.takeSnapshot(false));
+    std::string slot = dataFile("slot001.sdt");
+    ASSERT_TRUE(contexts.save(ruvo::platform::utf8ToUtf16(slot)));
+
+    const std::string record = bytesOf(false);
+    const size_t state = record.size() - bytesOf(true).size();
+    std::string damaged = record.substr(0, state + 4 * 8 + 1 + 4 + 60);
+    damaged.replace(state + 8, 8, test::u32le(0x7FFFFFFF) + test::u32le(0x7FFFFFFF));
+    std::string cut = test::cutInRecord(testsupport::readWholeFile(slot), contexts.currentSnapshot()->length(), record, damaged);
+    ASSERT_FALSE(cut.empty());
+    testsupport::writeWholeFile(slot, cut);
+    const std::string newGame = [&] {
+        auto fresh = engine.c.layerManager->createLayer("TextAreaLayer");
+        ruvo::io::ByteArrayOutputStream out;
+        fresh->save(out);
+        return std::string(reinterpret_cast<const char*>(out.data()), out.length());
+    }();
+
+    testsupport::LogCapture warnings(3);
+    EXPECT_FALSE(contexts.load(ruvo::platform::utf8ToUtf16(slot)));
+    EXPECT_NE(contexts.lastLoadFailure().find("(tyr::textarealayer::TextAreaLayer)"), std::string::npos)
+        << contexts.lastLoadFailure();
+    EXPECT_NE(contexts.lastLoadFailure().find("end of data"), std::string::npos) << contexts.lastLoadFailure();
+    EXPECT_EQ(bytesOf(false), newGame);
+    ASSERT_TRUE(contexts.reset(true)); // as every caller of a failed load does
+    EXPECT_EQ(bytesOf(false), newGame);
+    EXPECT_EQ(window.textRect(), (ruvo::imagecompo::Rect { 0, 0, 400, 200 }));
+    ASSERT_TRUE(window.canvas());
+    EXPECT_EQ(window.canvas()->width(), 400);
+    EXPECT_EQ(window.canvas()->height(), 200);
+    EXPECT_EQ(warnings.count(u"too large"), 0u) << warnings.text();
 }
 
 TEST_F(ContextEngineTest, LayersAndTheMessageWindowComeBackInAFreshContainer)

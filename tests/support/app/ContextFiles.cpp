@@ -46,6 +46,18 @@ static std::string blobBytes(const std::string& blob, uint8_t key, std::optional
     return u32le(length.value_or(uint32_t(blob.size()))) + (key ? scramble(blob, key) : blob);
 }
 
+std::string cutInRecord(const std::string& file, size_t blobLength, const std::string& record, const std::string& damaged)
+{
+    if (blobLength + 4 > file.size())
+        return {};
+    const size_t blobAt = file.size() - blobLength;
+    const size_t recordAt = file.find(record, blobAt);
+    if (record.empty() || recordAt == std::string::npos)
+        return {};
+    const std::string blob = file.substr(blobAt, recordAt - blobAt) + damaged;
+    return file.substr(0, blobAt - 4) + u32le(uint32_t(blob.size())) + blob;
+}
+
 std::string buildGameFile(const GameFileParts& parts)
 {
     std::string out = parts.block + u16le(parts.headerText);

@@ -34,6 +34,12 @@ std::string buildGameFile(const GameFileParts& parts);
 // Header text and a blob.
 std::string buildSystemContextFile(const std::u16string& headerText, const std::string& blob, uint8_t key = 0);
 
+// A saved game file cut short in one of its records: file ends with its blob of blobLength bytes,
+// stored plain, which holds record (the bytes one holder saved). In the copy the blob ends with
+// damaged where the record began (typically the record's first bytes, some of them changed), its
+// length field set to match. Empty when the blob does not hold the record.
+std::string cutInRecord(const std::string& file, size_t blobLength, const std::string& record, const std::string& damaged);
+
 // Bytes of the primitive fields, little-endian.
 std::string u16le(const std::u16string& text, bool terminator = true);
 std::string u32le(uint32_t value);

@@ -169,6 +169,7 @@ bool AppBase<Traits>::start()
     if (!c.decoder)
         return false;
     c.decoder->addListener(this);
+    m_errorReportsAtStart = ruvo::core::errorReportCount();
     if (!c.decoder->start(0))
         return false;
 
@@ -298,7 +299,9 @@ void AppBase<Traits>::stopped(Decoder& decoder, int32_t reason)
         m_endedOnError = true;
     } else if (decoder.codeRanOut()) {
         // Damaged code read as text or as other commands until it ran out: no end of the scenario.
-        ruvo::core::log(ruvo::core::LogLevelWarning,
+        // The player is told, unless a script error has just been shown for the same damage.
+        bool shown = ruvo::core::errorReportCount() != m_errorReportsAtStart;
+        ruvo::core::log(shown ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelError,
             ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged."));
         m_endedOnError = true;
     }

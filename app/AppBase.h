@@ -103,6 +103,7 @@ private:
     bool m_startupFailed { false };
     bool m_handedOver { false };
     bool m_endedOnError { false };
+    uint64_t m_errorReportsAtStart { 0 };
 };
 
 using EngineApp = AppBase<AppBaseTraits>;

@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -174,9 +175,13 @@ std::u16string detailsPlace(const std::vector<Entry>& entries, int level)
     return {};
 }
 
+std::atomic<uint64_t> s_errorReports { 0 };
+
 // Hands the line to the outputs; message is the part a box shows of a report with details.
 void dispatch(int level, const std::u16string& text, const std::u16string* message)
 {
+    if (level <= LogLevelError)
+        ++s_errorReports;
     try {
         std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
         OutputList& list = outputs();
@@ -321,6 +326,11 @@ void keepLogLinesUntilFileOpens(bool keep)
     std::lock_guard guard(list.lock);
     list.stopKeeping();
     list.keeping = keep;
+}
+
+uint64_t errorReportCount()
+{
+    return s_errorReports.load();
 }
 
 void flushLogRepeats()

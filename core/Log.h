@@ -94,6 +94,8 @@ int getLogOutputLevel(const std::u16string& name);
 // reports of the start-up that come before the log file can be opened into it.
 void keepLogLinesUntilFileOpens(bool keep);
 
+// How many reports at the error level (those the player is shown) have been logged so far.
+uint64_t errorReportCount();
 // Hands every count of repeats still open to its output (at exit, so that the log holds them).
 void flushLogRepeats();
 

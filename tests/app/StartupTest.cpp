@@ -536,7 +536,8 @@ TEST_F(StartupTest, AScenarioThatEndsOnAnErrorSaysSoAndExitsWithOne)
         EXPECT_TRUE(ran);
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(capture->lines, c.logged);
-        EXPECT_EQ(boxes.size(), c.logged.size() > 1 ? 1u : 0u);
+        // One box when the code ran out: the script error's, or else the running out's.
+        EXPECT_EQ(boxes.size(), !c.logged.empty() && c.logged.back() == ranOut ? 1u : 0u);
     }
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
 }
@@ -684,18 +685,19 @@ TEST_F(StartupTest, DamagedSettingsChild)
 
 TEST_F(StartupTest, DamageInTheSettingsFileReachesTheLog)
 {
+    // A game of its own: the single-instance lock of another test's game could turn this one away.
     tyr::test::XdgSandbox sandbox;
-    std::string settings = sandbox.configHome() + "/tyr5/Maker/Game/.values";
-    std::filesystem::create_directories(sandbox.configHome() + "/tyr5/Maker/Game");
+    std::string settings = sandbox.configHome() + "/tyr5/Maker/DamagedSettings/.values";
+    std::filesystem::create_directories(sandbox.configHome() + "/tyr5/Maker/DamagedSettings");
     testsupport::writeWholeFile(settings, "\x89PNG this is no settings file\n");
-    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Game") } });
+    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"DamagedSettings") } });
     const pid_t child = spawnTest("StartupTest.DamagedSettingsChild", { "TYR5_TEST_DAMAGED_SETTINGS=" + path }, dir.path());
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    std::string bytes = testsupport::readWholeFile(sandbox.dataHome() + "/Maker/Game/user.log");
+    std::string bytes = testsupport::readWholeFile(sandbox.dataHome() + "/Maker/DamagedSettings/user.log");
     std::u16string log;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         log += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);

@@ -409,6 +409,7 @@ void SaveWindowQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
     } else {
         // The proxy refuses while loading is off, and starts a new game when the load fails.
         ok = m_proxy && m_proxy->load(m_pendingPath);
+        m_loadFailed = !ok;
     }
     refresh();
     if (ok && m_saveMode)
@@ -447,6 +448,10 @@ void SaveWindowQiv::onFailureClosed(const MessageBoxEvent&)
     if (!isOpen() || m_state != FailureShown)
         return;
     endConfirmation();
+    // A failed load has started the game anew (or loading is off): the window's game is gone, and
+    // a second choice in it would only be refused with the same box.
+    if (!m_saveMode && m_loadFailed)
+        close();
 }
 
 void SaveWindowQiv::endConfirmation()

@@ -137,6 +137,7 @@ private:
     MessageBoxFactory* m_factory;
     std::u16string m_saveOnExitName;
     int32_t m_state { Idle };
+    bool m_loadFailed { false };
     int32_t m_currentPage { -1 };
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::Panel> m_body;
     ruvo::qiv::ButtonGroup m_pageGroup;

@@ -305,6 +305,11 @@ TEST_F(SaveWindows, FailureBoxesAndTheRightButton)
     EXPECT_EQ(dynamic_cast<MessageBoxQiv*>(load->getWindow()->getFailureBox())->frame().getTextLabel()->getText(),
         u"Failed to load game.\nThe program will restart.");
     EXPECT_EQ(ctx.holder.value, 0);
+    // The window belonged to the game that is gone: closing the box closes it too.
+    w.key(13);
+    EXPECT_FALSE(load->isRunning());
+    EXPECT_EQ(load->getWindow(), nullptr);
+    EXPECT_EQ(pause->count(), 0);
 }
 
 TEST_F(SaveWindows, FirstPageFromTheLatestSlot)

@@ -1,8 +1,11 @@
 #include "platform/SdlVideo.h"
 
+#include "platform/MessageBox.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -69,6 +72,15 @@ int onDisplayConnectionLost(Display* display)
     static bool s_handling = false;
     if (!s_handling && std::this_thread::get_id() == s_videoThread && s_displayLost) {
         s_handling = true;
+        // No box can open on a display that is gone: what the handler reports goes to stderr.
+        setMessageBoxHandler([](const std::string& caption, const std::string& text) {
+            std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+        });
+        setButtonMessageBoxHandler(
+            [](const std::string& caption, const std::string& text, const std::vector<MessageBoxButton>&) {
+                std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+                return MessageBoxFailed;
+            });
         try {
             s_displayLost();
         } catch (...) {

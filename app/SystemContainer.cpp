@@ -56,14 +56,7 @@ void SystemContainer::runExitProcedure()
         hooks.writeResumeFile();
     if (startupCompleted && hooks.saveOnExit)
         hooks.saveOnExit();
-    if (userSettingsLoaded && reader && userSettingManager) {
-        if (hooks.saveUserSettings)
-            hooks.saveUserSettings();
-        if (hooks.saveKeyBindings)
-            hooks.saveKeyBindings();
-    }
-    if (systemContextLoaded && contextManager && hooks.saveSystemContext)
-        hooks.saveSystemContext();
+    saveSettingsAndSystemContext();
 }
 
 void SystemContainer::saveLastingData()
@@ -72,6 +65,11 @@ void SystemContainer::saveLastingData()
         hooks.saveAlbumSettings();
     if (latestSlotIdLoaded && reader && hooks.writeLatestSlotId)
         hooks.writeLatestSlotId();
+    saveSettingsAndSystemContext();
+}
+
+void SystemContainer::saveSettingsAndSystemContext()
+{
     if (userSettingsLoaded && reader && userSettingManager) {
         if (hooks.saveUserSettings)
             hooks.saveUserSettings();

@@ -306,6 +306,9 @@ struct SystemContainer {
     std::function<void(int member)> teardownObserver;
 
 private:
+    // The user settings, key bindings and system context file of both procedures above.
+    void saveSettingsAndSystemContext();
+
     std::vector<ContextHolder*> m_gameHolders;
     std::vector<ContextHolder*> m_systemHolders;
 };

@@ -21,6 +21,9 @@
 #include "scenario/Decoder.h"
 #include "scenario/VyrReader.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace tyr {
 
 namespace {
@@ -28,6 +31,27 @@ namespace {
 // Log file output name and threshold.
 constexpr char16_t kUserLog[] = u"UserLog";
 constexpr int kUserLogThreshold = 3;
+
+// A scenario that cannot be read names no folder of its own: the start-up's reports about it go to
+// the engine's own log, "tyr5/user.log" in the user's data folder, so that the player's box can say
+// where their details are.
+void openEnginesOwnLog()
+{
+    if (ruvo::core::getLogOutputLevel(kUserLog) >= 0)
+        return;
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/share";
+    else
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(base + "/tyr5", error);
+    if (error)
+        return;
+    ruvo::core::addLogFileOutput(kUserLog, kUserLogThreshold, ruvo::platform::utf8ToUtf16(base + "/tyr5/user.log"), true);
+}
 
 }
 
@@ -183,12 +207,14 @@ bool AppBase<Traits>::openScenario()
     auto reader = std::make_shared<VyrReader>();
     if (!reader->readFile(scenarioPath)) {
         // A file that opens but is not one the reader can take says what the reader found in it.
-        if (reader->failure() == VyrReader::Failure::Format)
+        if (reader->failure() == VyrReader::Failure::Format) {
+            openEnginesOwnLog();
             ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + ruvo::platform::utf8ToUtf16(reader->failureText()),
                 ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]"), scenarioPath);
-        else
+        } else {
             ruvo::core::log(
                 ruvo::core::LogLevelError, ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        }
         return false;
     }
     if (!reader->hasCodePages() && reader->codeLength() > 0) {
@@ -197,6 +223,7 @@ bool AppBase<Traits>::openScenario()
         std::string found = "the file has code but no \"CHAR\" chunk (its code pages)";
         for (const std::string& chunk : reader->skippedChunks())
             found += "; an unknown chunk " + chunk + " was skipped";
+        openEnginesOwnLog();
         ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + ruvo::platform::utf8ToUtf16(found),
             ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]"), scenarioPath);
         return false;

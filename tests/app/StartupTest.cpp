@@ -386,6 +386,10 @@ TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
             "the file has code but no \"CHAR\" chunk (its code pages); an unknown chunk \"CHAX\" (16 bytes at byte 8) "
             "was skipped" },
     };
+    // A scenario that cannot be read names no folder of the game's: the engine's own log takes the
+    // details.
+    tyr::test::XdgSandbox sandbox;
+    const std::string engineLog = sandbox.dataHome() + "/tyr5/user.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.clear();
@@ -399,9 +403,14 @@ TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
         // the log has all.
         std::string message = report("The scenario file is damaged or not supported.\n[%s]", wide(dir.file("damaged.vyr5")));
         EXPECT_EQ(boxes, std::vector<std::string> {
-                             message + "\n\n" + report("The details were written to the standard error output.") });
+                             message + "\n\n" + report("The details were written to the log file:\n%s", wide(engineLog)) });
         EXPECT_EQ(logged.lines(), std::vector<std::string> { message + "\n" + c.found });
     }
+    std::string bytes = testsupport::readWholeFile(engineLog);
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    EXPECT_NE(text.find(wide(cases[0].found)), std::u16string::npos);
 }
 
 TEST_F(StartupTest, MissingRuntimeFilesAskThePlayer)

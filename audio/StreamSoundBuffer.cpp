@@ -328,10 +328,7 @@ bool StreamSoundBuffer::play()
             return true;
         if (uint64_t { m_reader->tell() } * m_block != m_sourcePosition)
             m_reader->seek(static_cast<uint32_t>(m_sourcePosition / m_block));
-        reloadLoop();
-        refill();
-        const bool started = m_buffer->play(true);
-        result = ensureWorker() && started;
+        result = startFromSource();
     }
     reportFailure();
     return result;
@@ -346,13 +343,18 @@ bool StreamSoundBuffer::playFromStart()
             return false;
         m_buffer->stop();
         sourceSeek(0);
-        reloadLoop();
-        refill();
-        const bool started = m_buffer->play(true);
-        result = ensureWorker() && started;
+        result = startFromSource();
     }
     reportFailure();
     return result;
+}
+
+bool StreamSoundBuffer::startFromSource()
+{
+    reloadLoop();
+    refill();
+    const bool started = m_buffer->play(true);
+    return ensureWorker() && started;
 }
 
 bool StreamSoundBuffer::stop()

@@ -95,6 +95,8 @@ private:
     void reloadLoop();
     bool ensureWorker();
     bool sourceFinished() const;
+    // Under the lock: fills the buffer from where the source stands and starts it and its worker.
+    bool startFromSource();
     // Nothing more is read from the source until a seek of it succeeds.
     void failSource(const char* reason);
     // Hands a fault not yet reported to the report function; called without the lock.

@@ -162,24 +162,39 @@ bool TextAreaLayer::load(ruvo::io::InputStream& stream)
 
 bool TextAreaLayer::load(ruvo::io::InputStream& stream, bool rebuild)
 {
+    const KeptByReset before = keptByReset();
     bool loaded = false;
     try {
         loaded = readRecord(stream, rebuild);
     } catch (...) {
-        resetAfterFailedLoad();
+        resetAfterFailedLoad(before);
         throw;
     }
     if (!loaded)
-        resetAfterFailedLoad();
+        resetAfterFailedLoad(before);
     return loaded;
 }
 
-void TextAreaLayer::resetAfterFailedLoad()
+TextAreaLayer::KeptByReset TextAreaLayer::keptByReset()
+{
+    // The layer's own values: a background's parameters may share their ids.
+    KeptByReset kept;
+    for (int id = LayerAttr::CommonCount; id < LayerAttr::ImageLayerCount; ++id)
+        kept.values.push_back(ImageLayerBase::getValue(id));
+    kept.filters = getFilterChain();
+    return kept;
+}
+
+void TextAreaLayer::resetAfterFailedLoad(const KeptByReset& before)
 {
     // The page, geometry and backgrounds read so far go first: laid out, a damaged record's sizes
-    // could ask for a canvas far beyond what any window may have. The history hears nothing, as
-    // from the load itself.
+    // could ask for a canvas far beyond what any window may have. What the reset keeps comes back
+    // from before the load, so that no value and no filter of the record stays. The history hears
+    // nothing, as from the load itself.
     resetTextArea();
+    setFilterChain(before.filters);
+    for (int id = LayerAttr::CommonCount; id < LayerAttr::ImageLayerCount; ++id)
+        ImageLayerBase::setValue(id, before.values[size_t(id - LayerAttr::CommonCount)]);
     setHistorySuppressed(true);
     reset();
     setHistorySuppressed(false);

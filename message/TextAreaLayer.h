@@ -7,6 +7,7 @@
 #include "scenario/ContextHolder.h"
 
 #include <memory>
+#include <vector>
 
 namespace tyr {
 class Camera3DManager;
@@ -49,8 +50,8 @@ public:
     // Reads the record into this window without writing the history; a display that was running
     // goes on from the saved shown count. ruvo::io::IOFormatException for malformed bytes, false
     // for a record kind or autoDisplay value it cannot take: either way the window is then as reset
-    // leaves it (with nothing written into the history), none of the record applied. A rebuild
-    // keeps ranges and highlights.
+    // leaves the window it was before the load (with nothing written into the history), none of the
+    // record applied. A rebuild keeps ranges and highlights.
     bool load(ruvo::io::InputStream& stream) override;
     bool load(ruvo::io::InputStream& stream, bool rebuild);
     // A new game, and the end of the constructor: default attributes with the mouse on and not
@@ -74,7 +75,13 @@ protected:
 private:
     bool isPlainDraw() const;
     bool readRecord(ruvo::io::InputStream& stream, bool rebuild);
-    void resetAfterFailedLoad();
+    // What a reset leaves as it is: the attributes past the common ones and the filters.
+    struct KeptByReset {
+        std::vector<double> values;
+        std::shared_ptr<LayerFilterChain> filters;
+    };
+    KeptByReset keptByReset();
+    void resetAfterFailedLoad(const KeptByReset& before);
 };
 
 // The factory of message windows for the layer commands.

@@ -376,6 +376,34 @@ bool ContextManager::restoreHolders(ruvo::io::MemoryInputStream& stream)
     return true;
 }
 
+bool ContextManager::restoreBlob(const ContextBlob& blob)
+{
+    ruvo::io::MemoryInputStream stream(blob->data(), blob->data() + blob->length());
+    return restoreHolders(stream);
+}
+
+void ContextManager::undoFailedRestore(const ContextBlob& before)
+{
+    // A plain reset keeps some of what a holder read (a window's clip, skew, 3D placement and
+    // filters): over a half-loaded game it would keep parts of the damaged records. Back to the
+    // game as it was, then the reset, gives the new game that a reset without the load gives.
+    const std::string failure = std::move(m_loadFailure);
+    std::string undone;
+    if (!before) {
+        undone = "the state before could not be recorded";
+    } else if (!resetHolders(*m_game)) {
+        undone = "a new game could not be set up";
+    } else {
+        ruvo::io::MemoryInputStream stream(before->data(), before->data() + before->length());
+        if (!loadHolders(*m_game, stream))
+            undone = m_loadFailure;
+    }
+    resetHolders(*m_game);
+    m_loadFailure = failure;
+    if (!undone.empty())
+        m_loadFailure += "; the state before did not come back either: " + undone;
+}
+
 bool ContextManager::restoreFromBlob(const ContextBlob& blob)
 {
     m_loadFailure.clear();
@@ -383,8 +411,12 @@ bool ContextManager::restoreFromBlob(const ContextBlob& blob)
         m_loadFailure = "no saved state";
         return false;
     }
-    ruvo::io::MemoryInputStream stream(blob->data(), blob->data() + blob->length());
-    return restoreHolders(stream);
+    // Taken once per load; a failed load brings the holders back to it before the reset.
+    ContextBlob before = makeBlob(*m_game);
+    if (restoreBlob(blob))
+        return true;
+    undoFailedRestore(before);
+    return false;
 }
 
 // ---- snapshots ----
@@ -420,11 +452,19 @@ bool ContextManager::takeSnapshot(bool pushHistory)
 
 bool ContextManager::restorePreviousSnapshot()
 {
+    if (m_history.empty())
+        return false;
+    // Each try starts with a reset and its load replaces what the reset keeps, so only the last
+    // failure has to be undone.
+    ContextBlob before = makeBlob(*m_game);
     while (!m_history.empty()) {
         ContextBlob blob = std::move(m_history.back());
         m_history.pop_back();
-        if (restoreFromBlob(blob))
+        m_loadFailure.clear();
+        if (restoreBlob(blob))
             return true;
+        if (m_history.empty())
+            undoFailedRestore(before);
         // The caller tells the player (the rewind's own box); the log says why.
         ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %s",
             ruvo::core::translate("The game could not be rewound to an earlier state"), widen(m_loadFailure));

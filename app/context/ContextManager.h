@@ -50,9 +50,9 @@ public:
     // New game: empties the history when asked, resets every game holder and takes a snapshot
     // (without history). False when a holder's reset failed (no snapshot then).
     virtual bool reset(bool clearHistory);
-    // Reads a game context file into the game holders. Nothing changes unless the whole file is
-    // sound; a failure while the holders load leaves them mixed (callers reset). Success empties
-    // the history.
+    // Reads a game context file into the game holders. Nothing changes unless the file's checks
+    // pass; a failure while the holders load leaves them as a reset leaves the game that was there
+    // before the load, so nothing of the file stays (callers still reset). Success empties the history.
     virtual bool load(const std::u16string& path);
     // Writes the current snapshot to a game context file with a fresh summary. A failure is logged
     // at level 2, which shows it to the player, or at level 3 when the caller shows the player a
@@ -65,9 +65,11 @@ public:
     virtual ContextSummaryPtr readSlotSummary(int32_t slot, const std::vector<std::string>* names = nullptr);
     virtual ContextSummaryPtr readFileSummary(const std::u16string& path, const std::vector<std::string>* names = nullptr);
 
-    // Resets the game holders and loads them from the blob, then takes a snapshot.
+    // Resets the game holders and loads them from the blob, then takes a snapshot. On failure the
+    // holders are as a reset leaves the game that was there before (no snapshot is taken).
     bool restoreFromBlob(const ContextBlob& blob);
-    // Rewind: the newest history blob that restores; false when none does.
+    // Rewind: the newest history blob that restores; false when none does (the game is then left
+    // as after a failed restoreFromBlob).
     bool restorePreviousSnapshot();
     void setMaxSnapshots(int32_t count) { m_maxSnapshots = count < 0 ? 0 : count; }
     int32_t maxSnapshots() const { return m_maxSnapshots; }
@@ -169,6 +171,10 @@ private:
     bool resetHolders(const std::vector<ContextHolder*>& holders);
     bool loadHolders(const std::vector<ContextHolder*>& holders, ruvo::io::MemoryInputStream& stream);
     bool restoreHolders(ruvo::io::MemoryInputStream& stream);
+    bool restoreBlob(const ContextBlob& blob);
+    // After a restore failed: the holders loaded from before (the game as it was when the restore
+    // began), then reset. The failure keeps its reason; the undo's own failure is added to it.
+    void undoFailedRestore(const ContextBlob& before);
     // imported: the file of an import source, not the game's own.
     bool loadSystemContextFile(const std::u16string& path, const std::u16string& headerText, bool imported);
     // Opens a game file and checks its block and header text; then the summary (read or skipped).

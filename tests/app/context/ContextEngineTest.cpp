@@ -18,6 +18,11 @@
 #include "input/usercmd/UserCmdManager.h"
 #include "layers/LayerManager.h"
 #include "layers/kinds/ColorLayer.h"
+#include "layers/kinds/FilterSequence.h"
+#include "layers/kinds/LayerFilters.h"
+#include "layers/LayerAttributes.h"
+#include "core/IOException.h"
+#include "core/MemoryInputStream.h"
 #include "message/TextAreaLayer.h"
 #include "platform/Utf.h"
 #include "scenario/Decoder.h"
@@ -324,6 +329,153 @@ TEST_F(ContextEngineTest, ASaveCutInTheMessageWindowLeavesTheWindowOfANewGame)
     EXPECT_EQ(window.canvas()->width(), 400);
     EXPECT_EQ(window.canvas()->height(), 200);
     EXPECT_EQ(warnings.count(u"too large"), 0u) << warnings.text();
+}
+
+namespace {
+
+std::string bytesOf(const ContextBlob& blob)
+{
+    return blob ? std::string(reinterpret_cast<const char*>(blob->data()), blob->length()) : std::string();
+}
+
+// Where two blobs first differ, for a failure message (their sizes when one is the other's start).
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+    return "first difference at byte " + std::to_string(at) + " (sizes " + std::to_string(a.size()) + " and "
+        + std::to_string(b.size()) + ")";
+}
+
+// Gives the window values of the attributes that a reset keeps (a source clip, a local origin, a
+// skew and a 3D placement, all from base) and one filter.
+void dressWindow(textarealayer::TextAreaLayer& window, double base, const std::string& filter, int32_t parameter)
+{
+    const std::pair<int, double> values[] = { { LayerAttr::SrcClipEnabled, 1 }, { LayerAttr::SrcClipX, base },
+        { LayerAttr::SrcClipY, base + 1 }, { LayerAttr::SrcClipW, 200 + base }, { LayerAttr::SrcClipH, 90 },
+        { LayerAttr::LocalX, base + 2 }, { LayerAttr::LocalY, base + 3 }, { LayerAttr::SKX, base * 2 },
+        { LayerAttr::SKY, base }, { LayerAttr::X3D, base + 4 }, { LayerAttr::Z3D, base * 10 },
+        { LayerAttr::RY3D, base + 5 }, { LayerAttr::AutoZEnabled3D, 1 } };
+    for (const auto& [id, value] : values)
+        window.setValue(id, value);
+    ASSERT_TRUE(window.addFilter(filter, 0, 0, 100));
+    window.setValue(100, parameter);
+    window.applyValues();
+}
+
+}
+
+// A real save whose message window has the attributes and the filter that a reset keeps, cut at
+// every record boundary and inside every record (in the window's record at each of its parts). A
+// failed load keeps nothing of the file: the game is what a reset gives the game from before the
+// load, both right after the load and after the reset that its callers run.
+TEST_F(ContextEngineTest, ASaveCutAnywhereLeavesWhatAResetGivesTheGameFromBeforeTheLoad)
+{
+    std::string path = writeScenario("game.vyr5", [this](CommandAssembler& c) {
+        c.command(0x10, { setGame(1, A, 5) });
+        c.command(0x190, { Op::intValue(0, 5), Op::intValue(2, 0x336699), Op::doubleValue(16 + 1, 40) });
+        c.command(0x44, { text(0, u"Chapter 9", stringType) });
+    });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    engine.run();
+    textarealayer::TextAreaLayer& window = *engine.c.messageWindowLayer;
+    ContextManager& contexts = *engine.c.contextManager;
+    auto gameBytes = [&contexts] { return bytesOf(ContextManager::makeBlob(contexts.gameHolders())); };
+
+    window.setTextArea(10, 20, 300, 100);
+    window.addText(u"A line of the saved page,\nand the next.");
+    dressWindow(window, 7, "BOX_BLUR_FILTER", 2);
+    ASSERT_TRUE(contexts.takeSnapshot(false));
+    const std::u16string slot = ruvo::platform::utf8ToUtf16(dataFile("slot001.sdt"));
+    ASSERT_TRUE(contexts.save(slot));
+    const std::string saved = bytesOf(contexts.currentSnapshot());
+    const std::string file = testsupport::readWholeFile(dataFile("slot001.sdt"));
+    const std::string head = file.substr(0, file.size() - saved.size() - 4);
+
+    // The records' offsets, and the parts of the window's record.
+    std::vector<std::pair<size_t, std::string>> cuts;
+    {
+        ruvo::io::ByteArrayOutputStream records;
+        const std::vector<ContextHolder*>& holders = contexts.gameHolders();
+        for (size_t i = 0; i < holders.size(); ++i) {
+            const size_t start = records.length();
+            holders[i]->save(records);
+            const size_t end = records.length();
+            const std::string name = "record " + std::to_string(i + 1);
+            for (size_t at : { start, start + 1, (start + end) / 2, end - 1 })
+                if (at > 0 && at < end)
+                    cuts.push_back({ at, name });
+            if (holders[i] != static_cast<ContextHolder*>(&window))
+                continue;
+            ruvo::io::ByteArrayOutputStream values, filters, state;
+            window.saveValues(values, LayerAttr::ImageLayerCount);
+            imagefilter::writeFilterSequence(filters, imagefilter::filterSequenceOf(window)->entries(),
+                engine.c.reader.get());
+            window.writeState(state);
+            const size_t valuesEnd = start + 8 + values.length();
+            const size_t filtersEnd = valuesEnd + filters.length();
+            const size_t stateStart = end - state.length();
+            const std::pair<size_t, const char*> parts[] = { { start + 8, "after its tag" },
+                { start + 8 + 8 * LayerAttr::SrcClipEnabled + 4, "in the attributes past the common ones" },
+                { valuesEnd, "after the attributes" }, { (valuesEnd + filtersEnd) / 2, "in the filters" },
+                { filtersEnd, "after the filters" }, { stateStart, "after the backgrounds" },
+                { stateStart + 20, "in the text area" }, { (stateStart + end) / 2, "in the page" } };
+            for (const auto& [at, what] : parts)
+                cuts.push_back({ at, name + " (the window) " + what });
+        }
+        ASSERT_EQ(bytesOf(ContextManager::makeBlob(holders)), saved);
+    }
+
+    // The game before the load: another window with its own kept attributes and filter.
+    dressWindow(window, 3, "COLOR_OVERLAY_FILTER", 128);
+    const ContextBlob before = ContextManager::makeBlob(contexts.gameHolders());
+    ASSERT_TRUE(contexts.restoreFromBlob(before));
+    ASSERT_TRUE(contexts.reset(true));
+    const std::string expected = gameBytes();
+    // The whole file loads, and the reset after it keeps the saved window's attributes and filter.
+    ASSERT_TRUE(contexts.load(slot));
+    ASSERT_TRUE(contexts.reset(true));
+    ASSERT_NE(gameBytes(), expected);
+
+    testsupport::LogCapture warnings(3);
+    for (const auto& [cut, where] : cuts) {
+        SCOPED_TRACE("blob cut at byte " + std::to_string(cut) + ", " + where);
+        ASSERT_TRUE(contexts.restoreFromBlob(before));
+        testsupport::writeWholeFile(dataFile("slot001.sdt"), head + test::u32le(uint32_t(cut)) + saved.substr(0, cut));
+        ASSERT_FALSE(contexts.load(slot));
+        std::string after = gameBytes();
+        EXPECT_TRUE(after == expected) << firstDifference(after, expected);
+        ASSERT_TRUE(contexts.reset(true));
+        after = gameBytes();
+        EXPECT_TRUE(after == expected) << firstDifference(after, expected);
+    }
+    EXPECT_EQ(warnings.count(u"did not come back"), 0u) << warnings.text();
+
+    // The window's own load (a font change's rebuild, the windows of the layer manager) keeps
+    // nothing of a damaged record either: the window is as a reset leaves it from before.
+    ASSERT_TRUE(contexts.restoreFromBlob(before));
+    auto windowBytes = [&window] {
+        ruvo::io::ByteArrayOutputStream out;
+        window.save(out);
+        return std::string(reinterpret_cast<const char*>(out.data()), out.length());
+    };
+    const std::string windowBefore = windowBytes();
+    window.reset();
+    const std::string windowReset = windowBytes();
+    ruvo::io::ByteArrayOutputStream savedWindow;
+    dressWindow(window, 7, "BOX_BLUR_FILTER", 2);
+    window.save(savedWindow);
+    const std::string record(reinterpret_cast<const char*>(savedWindow.data()), savedWindow.length());
+    for (size_t cut : { size_t(8 + 8 * LayerAttr::SrcClipEnabled + 4), size_t(8 + 8 * LayerAttr::ImageLayerCount + 4),
+             record.size() / 2, record.size() - 1 }) {
+        SCOPED_TRACE("window record cut at byte " + std::to_string(cut));
+        ruvo::io::MemoryInputStream restore(windowBefore.data(), windowBefore.data() + windowBefore.size());
+        ASSERT_TRUE(window.load(restore));
+        ruvo::io::MemoryInputStream damaged(record.data(), record.data() + cut);
+        EXPECT_THROW(window.load(damaged), ruvo::io::IOException);
+        const std::string after = windowBytes();
+        EXPECT_TRUE(after == windowReset) << firstDifference(after, windowReset);
+    }
 }
 
 TEST_F(ContextEngineTest, LayersAndTheMessageWindowComeBackInAFreshContainer)

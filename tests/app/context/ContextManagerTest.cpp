@@ -166,7 +166,7 @@ TEST_F(ContextManagerTest, BlobLengthsOutOfRangeAreRefusedBeforeLoading)
         { "0x10000000", 0x10000000, false },
         { "0x0FFFFFFF, more than the file holds", 0x0FFFFFFF, false },
         { "one more than the file holds", 17, false },
-        { "shorter: the holders read what is there", 8, false },
+        { "shorter: the holders read what is there, then a reset", 8, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +176,7 @@ TEST_F(ContextManagerTest, BlobLengthsOutOfRangeAreRefusedBeforeLoading)
         a.value = 1;
         log.clear();
         EXPECT_EQ(manager.load(dir.wideFile("lengths.sdt")), c.loads);
-        EXPECT_EQ(a.value, c.loads ? 4 : c.length == 8u ? 4 : 1);
+        EXPECT_EQ(a.value, c.loads ? 4 : c.length == 8u ? 0 : 1);
         if (c.length != 8u) {
             EXPECT_EQ(log.empty(), !c.loads);
         }
@@ -208,11 +208,13 @@ TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
     EXPECT_FALSE(manager.load(dir.wideFile("missing.sdt")));
     EXPECT_FALSE(manager.load(dir.wideFile("")));
 
-    // A holder that refuses its record or its check fails the load after the others changed.
+    // A holder that refuses its record or its check fails the load after the others changed; they
+    // are then as a reset leaves them.
     writeWholeFile(dir.file("good.sdt"), test::buildGameFile(parts));
+    a.value = 3;
     b.refuseLoad = true;
     EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
-    EXPECT_EQ(a.value, 4);
+    EXPECT_EQ(a.value, 0);
     b.refuseLoad = false;
     b.refusePostLoad = true;
     EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
@@ -337,17 +339,23 @@ TEST_F(ContextManagerTest, SnapshotHistoryAndRewind)
     ASSERT_EQ(manager.history().size(), 3u);
     int loads = 0;
     b.refuseLoad = true;
-    // Each restore attempt calls a's load; all fail: the history is used up. Each says why.
+    // Each restore attempt calls a's load, and once more the game from before the rewind comes
+    // back for the reset that ends a failed one; all fail: the history is used up. Each says why,
+    // the last also that the game from before did not come back (b refuses that record too).
     log.clear();
+    a.value = 7;
     testsupport::LogCapture warnings(3);
     EXPECT_FALSE(manager.restorePreviousSnapshot());
     for (const std::string& line : log)
         loads += line == "AAAA load";
-    EXPECT_EQ(loads, 3);
+    EXPECT_EQ(loads, 4);
+    EXPECT_EQ(a.value, 0);
     EXPECT_TRUE(manager.history().empty());
     EXPECT_EQ(warnings.count(u"The game could not be rewound to an earlier state: record 2 (tyr::test::ValueHolder) "
                              u"at byte 12: the record was refused"),
         3u);
+    EXPECT_EQ(warnings.count(u"the state before did not come back either: record 2 (tyr::test::ValueHolder) at byte 12"),
+        1u);
 
     // A holder that cannot save leaves no current snapshot, and save fails until the next one.
     b.refuseLoad = false;

@@ -3,55 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+// After SDL_syswm.h, which includes Xlib with the definitions SDL wants.
+#include "platform/XlibLoader.h"
+
 namespace ruvo::platform {
 
 namespace {
 
 using imagecompo::Rect;
-
-// The few Xlib calls used here, from the libX11 that SDL's X11 driver has loaded already (the
-// program does not link it: it also runs where SDL uses another driver).
-struct Xlib {
-    decltype(&XGetWindowAttributes) getWindowAttributes { nullptr };
-    decltype(&XTranslateCoordinates) translateCoordinates { nullptr };
-    decltype(&XInternAtom) internAtom { nullptr };
-    decltype(&XGetWindowProperty) getWindowProperty { nullptr };
-    decltype(&XFree) free { nullptr };
-    decltype(&XSync) sync { nullptr };
-    decltype(&XSetErrorHandler) setErrorHandler { nullptr };
-    decltype(&XMoveResizeWindow) moveResizeWindow { nullptr };
-    decltype(&XRaiseWindow) raiseWindow { nullptr };
-    decltype(&XFlush) flush { nullptr };
-    bool loaded { false };
-};
-
-template<typename F>
-bool loadFunction(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
-    return function != nullptr;
-}
-
-const Xlib& xlib()
-{
-    static const Xlib s_xlib = [] {
-        Xlib x;
-        // Stays loaded for the life of the process, as it does for SDL.
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library)
-            return x;
-        x.loaded = loadFunction(library, "XGetWindowAttributes", x.getWindowAttributes)
-            && loadFunction(library, "XTranslateCoordinates", x.translateCoordinates)
-            && loadFunction(library, "XInternAtom", x.internAtom)
-            && loadFunction(library, "XGetWindowProperty", x.getWindowProperty)
-            && loadFunction(library, "XFree", x.free) && loadFunction(library, "XSync", x.sync)
-            && loadFunction(library, "XSetErrorHandler", x.setErrorHandler)
-            && loadFunction(library, "XMoveResizeWindow", x.moveResizeWindow)
-            && loadFunction(library, "XRaiseWindow", x.raiseWindow) && loadFunction(library, "XFlush", x.flush);
-        return x;
-    }();
-    return s_xlib;
-}
 
 struct X11Window {
     Display* display { nullptr };

@@ -215,7 +215,7 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
     m_windowId = SDL_GetWindowID(m_window);
     liveList().push_back(this);
     if (!param.centered)
-        keepOnDisplayAtFirstShow(width, height);
+        keepOnDisplayBeforeShown(width, height);
     int32_t left = 0;
     int32_t top = 0;
     SDL_GetWindowPosition(m_window, &left, &top);
@@ -227,7 +227,7 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
     return true;
 }
 
-void WindowSdlRaw::keepOnDisplayAtFirstShow(int32_t clientWidth, int32_t clientHeight)
+void WindowSdlRaw::keepOnDisplayBeforeShown(int32_t clientWidth, int32_t clientHeight)
 {
     // How long a window manager may take to tell the frame it will give the window.
     constexpr uint32_t frameWaitMs = 250;

@@ -162,7 +162,7 @@ private:
     bool nativeClientRectBecomes(const imagecompo::Rect& area, uint32_t waitMs) const;
     // Moves the window, not shown yet, wholly onto the display it is on, with the frame the window
     // system says it will get.
-    void keepOnDisplayAtFirstShow(int32_t clientWidth, int32_t clientHeight);
+    void keepOnDisplayBeforeShown(int32_t clientWidth, int32_t clientHeight);
     // Puts the window back at the rectangle (with the frame) and client size it had before fullscreen.
     void restoreGeometry(const imagecompo::Rect& windowRect, int32_t clientWidth, int32_t clientHeight);
     DisplayModeSource& modeSource();

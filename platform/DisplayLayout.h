@@ -16,4 +16,13 @@ std::vector<imagecompo::Rect> getDisplayLayout();
 using DisplayLayoutSource = std::function<std::vector<imagecompo::Rect>()>;
 DisplayLayoutSource setDisplayLayoutSource(DisplayLayoutSource source);
 
+// The display a window's rectangle is on: the first that holds its middle, else the one it overlaps
+// most (the first of equals); -1 when it overlaps none.
+int findDisplayOf(const std::vector<imagecompo::Rect>& layout, const imagecompo::Rect& window);
+
+// The window's rectangle moved, not resized, to lie wholly on the display. Where it is wider or
+// taller than the display, its left or top edge goes to the display's, so that the title bar and
+// the top-left corner stay on it.
+imagecompo::Rect moveOntoDisplay(const imagecompo::Rect& window, const imagecompo::Rect& display);
+
 }

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/MainThread.h"
 #include "platform/MessageBoxWindow.h"
 
 #include <SDL.h>

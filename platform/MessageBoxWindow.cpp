@@ -1,6 +1,7 @@
 #include "platform/MessageBoxWindow.h"
 
 #include "platform/GlyphSource.h"
+#include "platform/MainThread.h"
 #include "platform/MessagePumpSdl.h"
 #include "platform/SdlVideo.h"
 #include "platform/WindowSdlRaw.h"
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace ruvo::platform {
 
@@ -548,11 +547,6 @@ int32_t fontHeightFor(const SDL_Rect& display)
     return std::clamp(display.h / 54, 16, 40);
 }
 
-}
-
-bool isMainThread()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
 void setMessageBoxWindowObserver(MessageBoxWindowObserver callback)

@@ -29,9 +29,6 @@ namespace ruvo::platform {
 std::optional<int> runMessageBoxWindow(const std::string& caption, const std::string& text,
     const std::vector<MessageBoxButton>& buttons);
 
-// True on the process's main thread.
-bool isMainThread();
-
 // Called on the main thread each time the box's loop has handled its events and drawn what
 // changed, with the box's window and layout; tests look at the window and push input from here. An
 // empty observer removes it.

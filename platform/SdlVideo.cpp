@@ -1,17 +1,16 @@
 #include "platform/SdlVideo.h"
 
+#include "platform/MainThread.h"
 #include "platform/MessageBox.h"
+#include "platform/XlibLoader.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 
 namespace ruvo::platform {
 
@@ -62,7 +61,6 @@ private:
 };
 
 std::function<void()> s_displayLost;
-std::thread::id s_videoThread;
 XIOErrorHandler s_previousIoErrorHandler = nullptr;
 
 // Xlib calls this when the display connection fails and ends the program when it returns; the
@@ -70,7 +68,7 @@ XIOErrorHandler s_previousIoErrorHandler = nullptr;
 int onDisplayConnectionLost(Display* display)
 {
     static bool s_handling = false;
-    if (!s_handling && std::this_thread::get_id() == s_videoThread && s_displayLost) {
+    if (!s_handling && isMainThread() && s_displayLost) {
         s_handling = true;
         // No box can open on a display that is gone: what the handler reports goes to stderr.
         setMessageBoxHandler([](const std::string& caption, const std::string& text) {
@@ -93,25 +91,15 @@ int onDisplayConnectionLost(Display* display)
     std::exit(1);
 }
 
-// SDL loads Xlib itself: the handler is installed through the library SDL loaded, and only when the
-// X11 driver runs.
+// The handler is installed in the libX11 that SDL's driver uses, and only when the X11 driver runs.
 void watchDisplayConnection()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
+    if (!driver || std::strcmp(driver, "x11") != 0 || !xlib().loaded)
         return;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return;
-    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
-        XIOErrorHandler previous = setHandler(onDisplayConnectionLost);
-        if (previous != onDisplayConnectionLost)
-            s_previousIoErrorHandler = previous;
-        s_videoThread = std::this_thread::get_id();
-    }
-    // Only the reference taken above goes; SDL's keeps the library loaded.
-    dlclose(xlib);
+    XIOErrorHandler previous = xlib().setIOErrorHandler(onDisplayConnectionLost);
+    if (previous != onDisplayConnectionLost)
+        s_previousIoErrorHandler = previous;
 }
 
 }

@@ -84,18 +84,16 @@ Rect displayBounds(int display)
     return { bounds.x, bounds.y, bounds.w, bounds.h };
 }
 
-// The display that holds the rectangle's centre, or -1.
-int displayHolding(const Rect& rect)
+// Moves the window's rectangle (with the frame) wholly onto the display it is on; false when it is
+// on none. A window the display cannot hold keeps its title bar and top-left corner on it.
+bool keepOnItsDisplay(Rect& windowRect)
 {
-    int centreX = rect.x + rect.width / 2;
-    int centreY = rect.y + rect.height / 2;
     std::vector<Rect> layout = getDisplayLayout();
-    for (size_t i = 0; i < layout.size(); ++i) {
-        const Rect& bounds = layout[i];
-        if (centreX >= bounds.x && centreX < bounds.right() && centreY >= bounds.y && centreY < bounds.bottom())
-            return static_cast<int>(i);
-    }
-    return -1;
+    int display = findDisplayOf(layout, windowRect);
+    if (display < 0)
+        return false;
+    windowRect = moveOntoDisplay(windowRect, layout[static_cast<size_t>(display)]);
+    return true;
 }
 
 uint32_t pixelFormatForDepth(uint32_t bitsPerPixel)
@@ -216,6 +214,8 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
         return false;
     m_windowId = SDL_GetWindowID(m_window);
     liveList().push_back(this);
+    if (!param.centered)
+        keepOnDisplayBeforeShown(width, height);
     int32_t left = 0;
     int32_t top = 0;
     SDL_GetWindowPosition(m_window, &left, &top);
@@ -225,6 +225,23 @@ bool WindowSdlRaw::create(const WindowSdlRawCreateParam& param)
     sendMessage(WM_CREATE, 0, 0);
     updateScreenSaver();
     return true;
+}
+
+void WindowSdlRaw::keepOnDisplayBeforeShown(int32_t clientWidth, int32_t clientHeight)
+{
+    // How long a window manager may take to tell the frame it will give the window.
+    constexpr uint32_t frameWaitMs = 250;
+    platform::FrameExtents frame;
+    if (!windowSystem().queryFrameExtents(m_window, frame, frameWaitMs))
+        frame = {};
+    // Until the window is shown, its position is where its frame's top-left corner goes.
+    Rect outer;
+    SDL_GetWindowPosition(m_window, &outer.x, &outer.y);
+    outer.width = clientWidth + frame.left + frame.right;
+    outer.height = clientHeight + frame.top + frame.bottom;
+    Rect placed = outer;
+    if (keepOnItsDisplay(placed) && (placed.x != outer.x || placed.y != outer.y))
+        SDL_SetWindowPosition(m_window, placed.x, placed.y);
 }
 
 void WindowSdlRaw::destroy()
@@ -751,8 +768,10 @@ void WindowSdlRaw::restoreGeometry(const Rect& windowRect, int32_t clientWidth, 
 {
     int32_t top, left, bottom, right;
     getFrameSize(top, left, bottom, right);
-    if (displayHolding(windowRect) >= 0)
-        SDL_SetWindowPosition(m_window, windowRect.x + left, windowRect.y + top);
+    // Back where it was, as far as that is on its display (which may have changed meanwhile).
+    Rect placed = windowRect;
+    if (keepOnItsDisplay(placed))
+        SDL_SetWindowPosition(m_window, placed.x + left, placed.y + top);
     SDL_SetWindowSize(m_window, std::max(clientWidth, 1), std::max(clientHeight, 1));
     if (m_coveredByHand) {
         // SDL's books may hold that size already; the window itself is still over the display.

@@ -59,7 +59,9 @@ public:
     WindowSdlRaw(const WindowSdlRaw&) = delete;
     WindowSdlRaw& operator=(const WindowSdlRaw&) = delete;
 
-    // Creates the native window (hidden). False when one exists already or SDL fails.
+    // Creates the native window (hidden). Unless it is centred, it is placed wholly on the display
+    // it is on (moved in, frame included; one larger than the display keeps its top-left corner on
+    // it). False when one exists already or SDL fails.
     bool create(const WindowSdlRawCreateParam& param);
     // Leaves fullscreen and destroys the native window, sending WM_DESTROY and WM_NCDESTROY.
     void destroy();
@@ -158,6 +160,9 @@ private:
     // Whether the window system puts the client area over the area within waitMs (asked again
     // every 10 ms). False as well when it cannot tell.
     bool nativeClientRectBecomes(const imagecompo::Rect& area, uint32_t waitMs) const;
+    // Moves the window, not shown yet, wholly onto the display it is on, with the frame the window
+    // system says it will get.
+    void keepOnDisplayBeforeShown(int32_t clientWidth, int32_t clientHeight);
     // Puts the window back at the rectangle (with the frame) and client size it had before fullscreen.
     void restoreGeometry(const imagecompo::Rect& windowRect, int32_t clientWidth, int32_t clientHeight);
     DisplayModeSource& modeSource();

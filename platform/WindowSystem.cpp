@@ -3,55 +3,17 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+// After SDL_syswm.h, which includes Xlib with the definitions SDL wants.
+#include "platform/XlibLoader.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace ruvo::platform {
 
 namespace {
 
 using imagecompo::Rect;
-
-// The few Xlib calls used here, from the libX11 that SDL's X11 driver has loaded already (the
-// program does not link it: it also runs where SDL uses another driver).
-struct Xlib {
-    decltype(&XGetWindowAttributes) getWindowAttributes { nullptr };
-    decltype(&XTranslateCoordinates) translateCoordinates { nullptr };
-    decltype(&XInternAtom) internAtom { nullptr };
-    decltype(&XGetWindowProperty) getWindowProperty { nullptr };
-    decltype(&XFree) free { nullptr };
-    decltype(&XSync) sync { nullptr };
-    decltype(&XSetErrorHandler) setErrorHandler { nullptr };
-    decltype(&XMoveResizeWindow) moveResizeWindow { nullptr };
-    decltype(&XRaiseWindow) raiseWindow { nullptr };
-    decltype(&XFlush) flush { nullptr };
-    bool loaded { false };
-};
-
-template<typename F>
-bool loadFunction(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
-    return function != nullptr;
-}
-
-const Xlib& xlib()
-{
-    static const Xlib s_xlib = [] {
-        Xlib x;
-        // Stays loaded for the life of the process, as it does for SDL.
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library)
-            return x;
-        x.loaded = loadFunction(library, "XGetWindowAttributes", x.getWindowAttributes)
-            && loadFunction(library, "XTranslateCoordinates", x.translateCoordinates)
-            && loadFunction(library, "XInternAtom", x.internAtom)
-            && loadFunction(library, "XGetWindowProperty", x.getWindowProperty)
-            && loadFunction(library, "XFree", x.free) && loadFunction(library, "XSync", x.sync)
-            && loadFunction(library, "XSetErrorHandler", x.setErrorHandler)
-            && loadFunction(library, "XMoveResizeWindow", x.moveResizeWindow)
-            && loadFunction(library, "XRaiseWindow", x.raiseWindow) && loadFunction(library, "XFlush", x.flush);
-        return x;
-    }();
-    return s_xlib;
-}
 
 struct X11Window {
     Display* display { nullptr };
@@ -129,6 +91,42 @@ private:
     return found;
 }
 
+// The first values of a 32-bit property of the window, at most `wanted` of them; empty when it has
+// no such property of that type.
+std::vector<long> longProperty(Display* display, ::Window window, Atom property, Atom type, long wanted)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (xlib().getWindowProperty(display, window, property, 0, wanted, False, type, &actualType, &format, &count,
+            &after, &data)
+            == Success
+        && actualType == type && format == 32 && data) {
+        // Xlib hands 32-bit items over as longs.
+        const long* items = reinterpret_cast<const long*>(data);
+        values.assign(items, items + std::min<unsigned long>(count, static_cast<unsigned long>(wanted)));
+    }
+    if (data)
+        xlib().free(data);
+    return values;
+}
+
+// The window's _NET_FRAME_EXTENTS (left, right, top, bottom); false while the window manager has
+// not set it.
+bool readFrameExtents(Display* display, ::Window window, Atom property, FrameExtents& extents)
+{
+    std::vector<long> values = longProperty(display, window, property, XA_CARDINAL, 4);
+    if (values.size() != 4)
+        return false;
+    // A frame wider than any display is nonsense; it is not allowed to push the window away.
+    auto width = [](long value) { return static_cast<int32_t>(std::clamp<long>(value, 0, 4096)); };
+    extents = { width(values[2]), width(values[0]), width(values[3]), width(values[1]) };
+    return true;
+}
+
 // The X11 driver's windows, through Xlib; other drivers' windows are not known.
 class NativeWindowSystem final : public WindowSystem {
 public:
@@ -183,6 +181,50 @@ public:
         xlib().raiseWindow(x.display, x.window);
         xlib().flush(x.display);
         return true;
+    }
+
+    bool queryFrameExtents(SDL_Window* window, FrameExtents& extents, uint32_t waitMs) override
+    {
+        extents = {};
+        switch (detectWindowManager(window)) {
+        case WindowManagerPresence::Unknown:
+            return false;
+        case WindowManagerPresence::Absent:
+            return true; // nobody frames the window
+        case WindowManagerPresence::Running:
+            break;
+        }
+        X11Window x;
+        if (!findX11Window(window, x))
+            return false;
+        TrapXErrors trap(x.display);
+        XWindowAttributes attributes {};
+        if (!xlib().getWindowAttributes(x.display, x.window, &attributes))
+            return false;
+        Atom property = xlib().internAtom(x.display, "_NET_FRAME_EXTENTS", False);
+        if (readFrameExtents(x.display, x.window, property, extents))
+            return !trap.failed();
+        // A window not framed yet: the manager sets the property on request (when it says it can).
+        Atom request = xlib().internAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        std::vector<long> supported = longProperty(x.display, attributes.root,
+            xlib().internAtom(x.display, "_NET_SUPPORTED", False), XA_ATOM, 4096);
+        if (std::find(supported.begin(), supported.end(), static_cast<long>(request)) == supported.end())
+            return false;
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = x.window;
+        event.xclient.message_type = request;
+        event.xclient.format = 32;
+        xlib().sendEvent(x.display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        xlib().flush(x.display);
+        uint64_t start = SDL_GetTicks64();
+        for (;;) {
+            if (readFrameExtents(x.display, x.window, property, extents))
+                return !trap.failed();
+            if (SDL_GetTicks64() - start >= waitMs)
+                return false;
+            SDL_Delay(5);
+        }
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/Rect.h"
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace ruvo::platform {
@@ -10,6 +12,14 @@ enum class WindowManagerPresence {
     Unknown, // cannot tell (not an X display)
     Absent,  // no window manager that follows the desktop conventions (EWMH) runs
     Running,
+};
+
+// The widths of a window's frame around its client area.
+struct FrameExtents {
+    int32_t top { 0 };
+    int32_t left { 0 };
+    int32_t bottom { 0 };
+    int32_t right { 0 };
 };
 
 // What the window system itself says about an SDL window, and requests made to it directly.
@@ -31,6 +41,16 @@ public:
     // Asks the window system to put the window's client area over the rectangle (desktop
     // coordinates) and to raise it; false when it cannot be asked. A window manager may still refuse.
     virtual bool placeWindow(SDL_Window* window, const imagecompo::Rect& rect) = 0;
+    // The frame the window has, or will have once shown: a window manager that frames windows is
+    // asked (and, for a window not shown yet, waited for up to waitMs); without one there is no
+    // frame. False when the window system cannot tell.
+    virtual bool queryFrameExtents(SDL_Window* window, FrameExtents& extents, uint32_t waitMs)
+    {
+        (void)window;
+        (void)extents;
+        (void)waitMs;
+        return false;
+    }
 };
 
 // The window system of SDL's video driver.

@@ -21,6 +21,7 @@
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/LogCapture.h"
+#include "tests/support/core/PrivateDisplay.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
 #include "tests/support/scenario/OptionNode.h"
@@ -807,75 +808,6 @@ bool waitForFile(const std::string& path, pid_t child, int limitMs = 60000)
     return false;
 }
 
-// A display server of the test's own (Xvfb on a free display), stopped with the object.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        std::string server = findServer();
-        if (server.empty())
-            return;
-        int ends[2];
-        if (pipe(ends) != 0)
-            return;
-        std::string fd = std::to_string(ends[1]);
-        char* argv[] = { server.data(), const_cast<char*>("-displayfd"), fd.data(), const_cast<char*>("-nolisten"),
-            const_cast<char*>("tcp"), const_cast<char*>("-screen"), const_cast<char*>("0"),
-            const_cast<char*>("800x600x24"), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, server.c_str(), &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        struct pollfd wait { ends[0], POLLIN, 0 };
-        char c = 0;
-        while (m_pid > 0 && poll(&wait, 1, 20000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        close(ends[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~PrivateDisplay() { stop(); }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    static std::string findServer()
-    {
-        const char* path = std::getenv("PATH");
-        std::string folders = path ? path : "/usr/bin:/bin";
-        for (size_t start = 0; start <= folders.size();) {
-            size_t end = folders.find(':', start);
-            if (end == std::string::npos)
-                end = folders.size();
-            std::string candidate = folders.substr(start, end - start) + "/Xvfb";
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-            start = end + 1;
-        }
-        return {};
-    }
-    // ":N", or empty when the server did not start.
-    const std::string& display() const { return m_display; }
-    // The server quits, as at the end of a desktop session.
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitForChild(m_pid, 20000);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
-
 }
 
 // The game of SessionEndsWithAHangUp and SessionEndsWithTheDisplay, as their child process: it plays
@@ -940,11 +872,11 @@ TEST_F(StartupTest, SessionEndsWithAHangUp)
 // code 1, as X's own handling ends it).
 TEST_F(StartupTest, SessionEndsWithTheDisplay)
 {
-    if (PrivateDisplay::findServer().empty())
+    if (tyr::test::PrivateDisplay::findServer().empty())
         GTEST_SKIP() << "no Xvfb to run a display of the test's own";
     tyr::test::XdgSandbox sandbox;
     std::string scenario = writeSessionScenario(dir);
-    PrivateDisplay display;
+    tyr::test::PrivateDisplay display;
     ASSERT_FALSE(display.display().empty());
     // The program ends inside the failing X call, with its objects alive: no leak report.
     const pid_t child = spawnTest("StartupTest.SessionEndChild",

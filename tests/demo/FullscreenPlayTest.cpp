@@ -2,7 +2,10 @@
 // the configuration, and the game must cover the display and draw and take clicks for the size the
 // window really has, then and at the next start (the stored mode). The window's geometry is asked
 // from the X server over a connection of the test's own. Without an X display the test is skipped.
+// The window's stored place is tried on servers of the tests' own with a smaller screen.
+#include "app/MainWindow.h"
 #include "app/SystemContainer.h"
+#include "app/settings/AppSettingsBase.h"
 #include "core/AppSdl.h"
 #include "core/Window.h"
 #include "demo/DemoIds.h"
@@ -11,10 +14,14 @@
 #include "layers/LayerManager.h"
 #include "message/SelectCmdExecutor.h"
 #include "message/TextAreaLayer.h"
+#include "platform/SdlVideo.h"
+#include "platform/Utf.h"
 #include "platform/WindowSdlRaw.h"
 #include "scenario/PauseState.h"
+#include "scenario/VyrReader.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/PrivateDisplay.h"
 #include "ui/Frame.h"
 #include "ui/Screen2DByWindow.h"
 #include "ui/Screen2DByWindowSdl.h"
@@ -24,9 +31,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Last: Xlib's macros (None, Bool, ...) would break the headers above.
 #include <SDL_syswm.h>
@@ -58,10 +70,12 @@ struct XConnection {
     }
 };
 
-// The game window's client area in desktop coordinates as the X server has it.
-Rect serverClientRect(Display* display)
+// A window's client area in desktop coordinates as the X server has it (the game window's when
+// none is named).
+Rect serverClientRect(Display* display, ruvo::core::WindowSdlRaw* raw = nullptr)
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    if (!raw)
+        raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
     if (!raw)
         return {};
     SDL_SysWMinfo info;
@@ -186,6 +200,67 @@ void startByMouse(DemoPlayer& p, Display* display, const std::string& picture)
     }));
 }
 
+// The program's video on an X server of its own with one screen of the size ("1024x768x24"), for
+// the object's life; afterwards the video is stopped before the server, and the environment is as
+// it was.
+class OnPrivateDisplay {
+public:
+    explicit OnPrivateDisplay(const std::string& screen)
+        : m_server(screen)
+    {
+        for (const char* name : { "DISPLAY", "SDL_VIDEODRIVER" }) {
+            const char* value = std::getenv(name);
+            m_previous.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        if (m_server.display().empty())
+            return;
+        setenv("DISPLAY", m_server.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    ~OnPrivateDisplay()
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        for (const auto& [name, value] : m_previous) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    bool running() const { return !m_server.display().empty(); }
+
+private:
+    tyr::test::PrivateDisplay m_server;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_previous;
+};
+
+// Why a test of the window's place cannot run here, or empty.
+std::string whyNoPrivateDisplay()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return "the video runs already";
+    if (tyr::test::PrivateDisplay::findServer().empty())
+        return "no Xvfb to run a display of the test's own";
+    return {};
+}
+
+// The demo's settings as a game of that registry key stores them.
+void storeDemoSettings(std::initializer_list<std::pair<const char*, int32_t>> values)
+{
+    VyrReader demo;
+    ASSERT_TRUE(demo.readFile(ruvo::platform::utf8ToUtf16(kFullscreenDemo)));
+    AppSettingsWriter settings(&demo);
+    for (auto [name, value] : values)
+        settings.writeInt(name, value);
+}
+
+int32_t readDemoSetting(const char* name)
+{
+    VyrReader demo;
+    EXPECT_TRUE(demo.readFile(ruvo::platform::utf8ToUtf16(kFullscreenDemo)));
+    return AppSettingsReader(&demo).readInt(name, INT32_MIN);
+}
+
 }
 
 TEST(FullscreenPlayTest, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakesClicks)
@@ -224,4 +299,80 @@ TEST(FullscreenPlayTest, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakes
         expectCoversTheDisplay(p, x.display);
         startByMouse(p, x.display, "fullscreen-restart-hover");
     });
+}
+
+// The player left the window at the bottom-right corner of a 1280 x 800 screen; the game starts on
+// a 1024 x 768 one. The window opens wholly on it, as far right and down as it goes, comes back
+// there from full screen, and that place is stored.
+TEST(FullscreenPlayTest, AWindowStoredOffASmallerScreenOpensOnItAndFullScreenReturnsThere)
+{
+    if (std::string why = whyNoPrivateDisplay(); !why.empty())
+        GTEST_SKIP() << why;
+    OnPrivateDisplay screen("1024x768x24");
+    ASSERT_TRUE(screen.running());
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    tyr::test::XdgSandbox folders;
+    storeDemoSettings({ { "MainWindowPosX", 1280 - demo::ScreenWidth }, { "MainWindowPosY", 800 - demo::ScreenHeight } });
+    const Rect onScreen { 1024 - demo::ScreenWidth, 768 - demo::ScreenHeight, demo::ScreenWidth, demo::ScreenHeight };
+
+    DemoPlayer player;
+    player.play(kFullscreenDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(p.waitUntil("a choice", [&] { return p.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting; }));
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        EXPECT_EQ(displayRect(), (Rect { 0, 0, 1024, 768 }));
+        EXPECT_EQ(serverClientRect(x.display), onScreen);
+
+        // Full screen and back to a window, in the configuration.
+        p.press(SDLK_c);
+        ASSERT_TRUE(clickShown(p, x.display, "choice1", "panel_ScreenMode"));
+        ASSERT_TRUE(p.waitUntil("full screen", [&] { return p.system().mainWindow()->isFullscreen(); }, 2000));
+        expectCoversTheDisplay(p, x.display);
+        ASSERT_TRUE(clickShown(p, x.display, "choice0", "panel_ScreenMode"));
+        ASSERT_TRUE(p.waitUntil("a window", [&] { return !p.system().mainWindow()->isFullscreen(); }, 2000));
+        EXPECT_EQ(serverClientRect(x.display), onScreen);
+        ASSERT_TRUE(clickShown(p, x.display, "ok-button"));
+        ASSERT_TRUE(p.waitUntil("the configuration to close",
+            [&] { return frontFrame(p) == nullptr && !p.system().pauseState->isPaused(); }, 5000));
+    });
+    EXPECT_EQ(readDemoSetting("MainWindowPosX"), onScreen.x);
+    EXPECT_EQ(readDemoSetting("MainWindowPosY"), onScreen.y);
+}
+
+// A stored size the screen cannot hold is kept; the window's top-left corner, with its title bar,
+// is put on the screen when the window opens and when it leaves full screen.
+TEST(FullscreenPlayTest, AStoredSizeLargerThanTheScreenKeepsItsTopLeftCornerOnIt)
+{
+    if (std::string why = whyNoPrivateDisplay(); !why.empty())
+        GTEST_SKIP() << why;
+    OnPrivateDisplay screen("800x600x24");
+    ASSERT_TRUE(screen.running());
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    tyr::test::XdgSandbox folders;
+    auto scenario = tyr::test::makeScenarioReader({ { "Registry", tyr::test::registryOption(u"Maker", u"Large") } });
+    {
+        AppSettingsWriter settings(scenario.get());
+        for (auto [name, value] : { std::pair("MainWindowPosX", 100), std::pair("MainWindowPosY", 50),
+                 std::pair("MainWindowClientSizeX", 1000), std::pair("MainWindowClientSizeY", 700),
+                 std::pair("MainWindowResizable", 1) })
+            settings.writeInt(name, value);
+    }
+    auto window = createMainWindow(scenario.get(), u"");
+    ASSERT_NE(window, nullptr);
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::findRawWindow(*window);
+    ASSERT_NE(raw, nullptr);
+    window->show();
+    const Rect expected { 0, 0, 1000, 700 };
+    EXPECT_EQ(serverClientRect(x.display, raw), expected);
+
+    // Moved up and left off the screen, then full screen and back: the corner is on the screen again.
+    SDL_SetWindowPosition(raw->nativeWindow(), -40, -30);
+    ASSERT_EQ(serverClientRect(x.display, raw), (Rect { -40, -30, 1000, 700 }));
+    raw->setKeepDesktopMode(true);
+    ASSERT_TRUE(raw->enterFullscreen(800, 600));
+    EXPECT_EQ(serverClientRect(x.display, raw), (Rect { 0, 0, 800, 600 }));
+    raw->leaveFullscreen();
+    EXPECT_EQ(serverClientRect(x.display, raw), expected);
+    window->destroy();
 }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace ruvo::core;
@@ -58,6 +59,8 @@ struct FakeWindowSystem : ruvo::platform::WindowSystem {
     ruvo::imagecompo::Rect onScreen;
     ruvo::imagecompo::Rect display;
     int placements { 0 };
+    // The frame a window manager says it gives windows; none when it cannot tell.
+    std::optional<ruvo::platform::FrameExtents> frame;
 
     ruvo::imagecompo::Rect beforeFullscreen;
     bool managedFullscreen { false };
@@ -74,6 +77,11 @@ struct FakeWindowSystem : ruvo::platform::WindowSystem {
         return true;
     }
     ruvo::platform::WindowManagerPresence detectWindowManager(SDL_Window*) override { return presence; }
+    bool queryFrameExtents(SDL_Window*, ruvo::platform::FrameExtents& extents, uint32_t) override
+    {
+        extents = frame.value_or(ruvo::platform::FrameExtents {});
+        return frame.has_value();
+    }
     bool placeWindow(SDL_Window*, const ruvo::imagecompo::Rect& rect) override
     {
         ++placements;
@@ -235,6 +243,50 @@ TEST(WindowSdlRawTest, CentresOnTheScreenAndClampsTheTop)
     centerWindowPosition(640, 480, 816, 639, x, y);
     EXPECT_EQ(x, -88);
     EXPECT_EQ(y, 0);
+}
+
+// A new window goes wholly onto the display it is on, with the frame the window system says it will
+// get (the position is the frame's); a centred one keeps its own rule.
+TEST(WindowSdlRawTest, ANewWindowIsPlacedWhollyOnItsDisplayFrameIncluded)
+{
+    ASSERT_TRUE(ruvo::platform::initSdlVideo());
+    SDL_Rect d {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &d), 0);
+    const ruvo::platform::FrameExtents frame { 20, 1, 1, 1 };
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        std::optional<ruvo::platform::FrameExtents> frame;
+        bool centered;
+        int32_t expectedX, expectedY;
+    };
+    const Case cases[] = {
+        { "inside", d.x + 10, d.y + 10, frame, false, d.x + 10, d.y + 10 },
+        { "16 pixels past the right edge, no frame known", d.x + d.w - 300 + 16, d.y + 10, std::nullopt, false,
+            d.x + d.w - 300, d.y + 10 },
+        { "past the bottom-right corner with a frame", d.x + d.w - 100, d.y + d.h - 100, frame, false,
+            d.x + d.w - 302, d.y + d.h - 221 },
+        { "above the top-left corner", d.x - 50, d.y - 5, frame, false, d.x, d.y },
+        { "centred", 0, 0, frame, true, d.x + (d.w - 300) / 2, d.y + (d.h - 200) / 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindowSystem system;
+        system.frame = c.frame;
+        WindowSdlRaw window;
+        window.setWindowSystem(&system);
+        WindowSdlRawCreateParam param = clientParam(300, 200);
+        param.x = c.x;
+        param.y = c.y;
+        param.centered = c.centered;
+        ASSERT_TRUE(window.create(param));
+        int32_t x = 0, y = 0;
+        SDL_GetWindowPosition(window.nativeWindow(), &x, &y);
+        EXPECT_EQ(x, c.expectedX);
+        EXPECT_EQ(y, c.expectedY);
+        EXPECT_EQ(window.getRestoredClientRect().x, x);
+        EXPECT_EQ(window.getRestoredClientRect().y, y);
+    }
 }
 
 TEST(WindowSdlRawTest, ClientSizeWhileMaximizedChangesOnlyTheRestoredRectangle)

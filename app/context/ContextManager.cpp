@@ -598,6 +598,8 @@ ContextManager::SaveFileInfo ContextManager::inspectSaveFile(const std::u16strin
         info.state = SaveFileState::Damaged;
         why = std::string("cannot open the file: ") + std::strerror(error);
     } else {
+        // Where a read that throws was, for the log.
+        const char* part = "its header";
         try {
             BufferedFileInput in(file);
             info.state = SaveFileState::OtherGame;
@@ -610,6 +612,7 @@ ContextManager::SaveFileInfo ContextManager::inspectSaveFile(const std::u16strin
                 why = std::move(header.found);
             } else {
                 info.state = SaveFileState::Damaged;
+                part = "its summary";
                 ContextSummaryPtr summary = readSummary(in, nullptr, false);
                 if (!summary) {
                     why = "its summary holds too many items";
@@ -628,7 +631,7 @@ ContextManager::SaveFileInfo ContextManager::inspectSaveFile(const std::u16strin
             }
         } catch (const ruvo::io::IOException& e) {
             info.state = SaveFileState::Damaged;
-            why = exceptionText(e);
+            why = std::string("damaged: ") + part + " cannot be read: " + exceptionText(e);
         }
     }
     logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The save file could not be read"), path, why);

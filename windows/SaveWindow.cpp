@@ -137,13 +137,19 @@ void SaveSlotButton::setSlotNumber(int32_t slot)
     setLabel(m_number.get(), slotNumberText(slot));
 }
 
-void SaveSlotButton::setHasData(bool hasData)
+void SaveSlotButton::setLook(Look look)
 {
-    if (m_body->isVisible() != hasData) {
-        m_body->setVisible(hasData);
+    m_look = look;
+    const bool filled = look == Look::Filled;
+    if (m_body->isVisible() != filled) {
+        m_body->setVisible(filled);
         m_body->invalidateAll();
     }
-    setText(hasData ? std::u16string() : std::u16string(ruvo::core::translate("NO DATA")));
+    const char* mark = look == Look::Empty ? ruvo::messageId("NO DATA")
+        : look == Look::Damaged            ? ruvo::messageId("DAMAGED DATA")
+        : look == Look::OtherGame          ? ruvo::messageId("DATA OF ANOTHER GAME OR VERSION")
+                                           : nullptr;
+    setText(mark ? std::u16string(ruvo::core::translate(mark)) : std::u16string());
     invalidateAll();
 }
 
@@ -264,8 +270,9 @@ void SaveWindowQiv::refresh()
     if (m_quickButton)
         m_quickButton->setEnabled(m_manager && !m_manager->listQuickSaves().empty());
     if (m_saveOnExitButton && !m_saveOnExitName.empty())
-        m_saveOnExitButton->setEnabled(
-            m_manager && m_manager->readFileSummary(m_manager->getContextFilePath(m_saveOnExitName)) != nullptr);
+        m_saveOnExitButton->setEnabled(m_manager
+            && m_manager->inspectSaveFile(m_manager->getContextFilePath(m_saveOnExitName)).state
+                == ContextManager::SaveFileState::Sound);
     pack();
     centerInParent();
 }
@@ -276,8 +283,10 @@ void SaveWindowQiv::updateSlot(int32_t position, int32_t slot)
     if (!button)
         return;
     button->setSlotNumber(slot);
-    ContextSummaryPtr summary = m_manager ? m_manager->readSlotSummary(slot) : nullptr;
-    if (summary) {
+    using State = ContextManager::SaveFileState;
+    ContextManager::SaveFileInfo file = m_manager ? m_manager->inspectSlot(slot) : ContextManager::SaveFileInfo {};
+    if (file.state == State::Sound) {
+        const ContextSummaryPtr& summary = file.summary;
         auto text = [&summary](const char* name) {
             const ContextSummaryString* item = summary->getString(name);
             return item ? item->getText() : std::u16string();
@@ -288,7 +297,9 @@ void SaveWindowQiv::updateSlot(int32_t position, int32_t slot)
             comment.empty() ? text("textarea") : comment);
         button->setEnabled(true);
     } else {
-        button->setHasData(false);
+        button->setLook(file.state == State::Missing ? SaveSlotButton::Look::Empty
+                : file.state == State::OtherGame     ? SaveSlotButton::Look::OtherGame
+                                                     : SaveSlotButton::Look::Damaged);
         button->setEnabled(m_saveMode);
     }
 }

@@ -54,11 +54,15 @@ using SaveFileChooser = std::function<std::optional<std::u16string>(bool save, c
 SaveFileChooser& saveFileChooser();
 
 // One slot of the save window: the thumbnail, scene name, date and comment of its saved game, or
-// "NO DATA".
+// a mark in place of them: "NO DATA", or that its file is damaged or another game's.
 class SaveSlotButton final : public ruvo::qiv::PushButton {
 public:
+    enum class Look { Empty, Filled, Damaged, OtherGame };
+
     SaveSlotButton(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass);
-    void setHasData(bool hasData);
+    void setLook(Look look);
+    Look getLook() const { return m_look; }
+    void setHasData(bool hasData) { setLook(hasData ? Look::Filled : Look::Empty); }
     void setSummary(const std::shared_ptr<ruvo::image::Image>& image, const std::u16string& chapter,
         const std::u16string& date, const std::u16string& comment);
     // The slot's number as the confirmation's title writes it, shown in the button's corner.
@@ -72,6 +76,7 @@ public:
     ruvo::qiv::TextLabel* getNumber() const { return m_number.get(); }
 
 private:
+    Look m_look { Look::Empty };
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::Panel> m_body;
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::ImageLabel> m_thumbnail;
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::Panel> m_info;
@@ -84,7 +89,9 @@ private:
 // The list of saved games: 8 pages of 8 slots, plus the save-on-exit file, the newest quick save
 // and any file (load window), or any file (save window). Every choice asks first through a
 // SaveConfirmWindowQiv; a failure shows a box with an OK button. A save into a slot keeps the
-// window open and makes that slot the latest; a load closes it.
+// window open and makes that slot the latest; a load closes it. A slot whose file is damaged or
+// another game's shows so; the load window does not offer it (its load could only fail and start
+// the game anew), the save window asks before replacing it as it does for any slot.
 class SaveWindowQiv final : public ruvo::qiv::Frame,
                             public ruvo::core::ActionListener,
                             public ruvo::core::ChangeListener,

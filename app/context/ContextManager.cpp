@@ -184,6 +184,18 @@ HeaderCheck checkHeaderText(ruvo::io::InputStream& in, const std::u16string& exp
         "its header text names another title and version: " + quoteFound(found) + ", this game's is " + quoteFound(wanted) };
 }
 
+// Why a saved state's length field cannot be right when dataLeft bytes of the file follow it;
+// empty when it can.
+std::string blobLengthProblem(uint32_t length, uint64_t dataLeft, uint32_t maxLength)
+{
+    if (length == 0 || length > maxLength)
+        return "the saved state's length " + std::to_string(length) + " is out of range";
+    if (length > dataLeft)
+        return "the saved state's length " + std::to_string(length) + " runs past the end of the file ("
+            + std::to_string(dataLeft) + " bytes left)";
+    return {};
+}
+
 std::u16string decimal(int32_t value, int width)
 {
     char text[24];
@@ -303,11 +315,8 @@ ContextBlob ContextManager::readBlob(ruvo::io::InputStream& stream, uint8_t key,
         uint32_t length = ruvo::io::readUInt32(stream);
         uint64_t dataLeft = bytesLeft >= 4 ? bytesLeft - 4 : 0;
         // Checked before anything is allocated: a damaged length cannot ask for more than the file holds.
-        if (length == 0 || length > MaxBlobLength)
-            return fail("the saved state's length " + std::to_string(length) + " is out of range");
-        if (length > dataLeft)
-            return fail("the saved state's length " + std::to_string(length) + " runs past the end of the file ("
-                + std::to_string(dataLeft) + " bytes left)");
+        if (std::string problem = blobLengthProblem(length, dataLeft, MaxBlobLength); !problem.empty())
+            return fail(std::move(problem));
         auto blob = std::make_shared<ruvo::io::ByteArrayOutputStream>();
         blob->reserve(length);
         if (key != 0) {
@@ -615,6 +624,58 @@ ContextSummaryPtr ContextManager::readFileSummary(const std::u16string& path, co
 ContextSummaryPtr ContextManager::readSlotSummary(int32_t slot, const std::vector<std::string>* names)
 {
     return readFileSummary(getSlotFilePath(slot), names);
+}
+
+ContextManager::SaveFileInfo ContextManager::inspectSaveFile(const std::u16string& path)
+{
+    SaveFileInfo info;
+    std::string why;
+    ruvo::io::FileInputStream file(path);
+    if (!file.isOpen()) {
+        const int error = file.file().openError();
+        if (error == ENOENT || error == ENOTDIR)
+            return info;
+        info.state = SaveFileState::Damaged;
+        why = std::string("cannot open the file: ") + std::strerror(error);
+    } else {
+        // Where a read that throws was, for the log.
+        const char* part = "its header";
+        try {
+            BufferedFileInput in(file);
+            info.state = SaveFileState::OtherGame;
+            if (m_headerProvider && !m_headerProvider->read(in, *this)) {
+                why = "its header block belongs to another game";
+            } else if (HeaderCheck header = checkHeaderText(in, m_gameHeaderText, kGameHeaderKind);
+                       header.outcome != HeaderCheck::Match) {
+                if (header.outcome == HeaderCheck::Damaged)
+                    info.state = SaveFileState::Damaged;
+                why = std::move(header.found);
+            } else {
+                info.state = SaveFileState::Damaged;
+                part = "its summary";
+                ContextSummaryPtr summary = readSummary(in, nullptr, false);
+                if (!summary) {
+                    why = "its summary holds too many items";
+                } else {
+                    // The state itself is left unread: a cut file has lost its end, which the
+                    // length shows.
+                    if (in.bytesLeft() < 4) {
+                        why = "the file ends before its saved state";
+                    } else {
+                        uint32_t length = ruvo::io::readUInt32(in);
+                        why = blobLengthProblem(length, in.bytesLeft(), MaxBlobLength);
+                        if (why.empty())
+                            return { SaveFileState::Sound, std::move(summary) };
+                    }
+                }
+            }
+        } catch (const ruvo::io::IOException& e) {
+            info.state = SaveFileState::Damaged;
+            why = std::string("damaged: ") + part + " cannot be read: " + exceptionText(e);
+        }
+    }
+    logFailure(ruvo::core::LogLevelWarning, ruvo::messageId("The save file could not be read"), path, why);
+    return info;
 }
 
 // ---- file names ----

@@ -65,6 +65,24 @@ public:
     virtual ContextSummaryPtr readSlotSummary(int32_t slot, const std::vector<std::string>* names = nullptr);
     virtual ContextSummaryPtr readFileSummary(const std::u16string& path, const std::vector<std::string>* names = nullptr);
 
+    // What a game file is to the save windows, which must tell a free slot from one whose file
+    // cannot be read: a save over either replaces a file, a load of the second can only fail.
+    enum class SaveFileState {
+        Missing, // no file
+        Sound, // this game's file, its summary read and its saved state as long as the file holds
+        Damaged, // a file that cannot be opened or read, or is cut or malformed
+        OtherGame, // the header block or header text of another game or version
+    };
+    struct SaveFileInfo {
+        SaveFileState state { SaveFileState::Missing };
+        ContextSummaryPtr summary; // the whole summary, Sound only
+    };
+    // Reads the file's header, its whole summary and the length of its saved state (not the state
+    // itself, so a file damaged inside the state reads as sound). Every state but Missing and
+    // Sound is logged as a warning with the reason.
+    SaveFileInfo inspectSaveFile(const std::u16string& path);
+    SaveFileInfo inspectSlot(int32_t slot) { return inspectSaveFile(getSlotFilePath(slot)); }
+
     // Resets the game holders and loads them from the blob, then takes a snapshot. On failure the
     // holders are as a reset leaves the game that was there before (no snapshot is taken).
     bool restoreFromBlob(const ContextBlob& blob);

@@ -1,7 +1,8 @@
-// Reads arbitrary bytes as a game context file (summary, then load into the holders) and as a
-// system context file. The first input byte chooses the key byte and whether the header block is
-// expected; the rest is the file. Nothing may crash, hang or allocate beyond the file's size, and a
-// file that loads must save again.
+// Reads arbitrary bytes as a game context file (summary, slot state, then load into the holders)
+// and as a system context file. The first input byte chooses the key byte and whether the header
+// block is expected; the rest is the file. Nothing may crash, hang or allocate beyond the file's
+// size, a file that loads must show as a sound slot (unless its summary is damaged) and must save
+// again.
 #include "fuzz/app/ContextFuzzSetup.h"
 
 #include <cstdio>
@@ -38,8 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> names { "date" };
     manager.readFileSummary(path, &names);
-    manager.readFileSummary(path);
+    const bool summaryRead = manager.readFileSummary(path) != nullptr;
+    // What the save windows show: a file that is there is never a free slot, and one that loads
+    // is sound, or damaged in its summary only (which loading skips).
+    using State = tyr::ContextManager::SaveFileState;
+    const State state = manager.inspectSaveFile(path).state;
+    if (state == State::Missing)
+        std::abort();
     if (manager.load(path)) {
+        if (state != State::Sound && (summaryRead || state != State::Damaged))
+            std::abort();
         if (!manager.takeSnapshot(false) || !manager.currentSnapshot())
             std::abort();
     }

@@ -222,6 +222,86 @@ TEST_F(SaveWindows, LoadWindowSlotsAndFooter)
     EXPECT_EQ(getLatestSlotId(), -1);
 }
 
+// A slot whose file cannot be read is not a free slot: the load window shows that it is damaged
+// (or another game's) and does not offer it, the save window shows the same and replaces the file
+// only when the player confirms, as for any slot. The file stays until then.
+TEST_F(SaveWindows, DamagedAndForeignSavesAreMarkedKeptAndReplacedOnlyAfterAsking)
+{
+    ctx.manager->setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Game:2");
+    ASSERT_TRUE(ctx.saveSlot(3, 30, u"Three"));
+    ctx.manager->setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Game:1");
+    for (int32_t slot : { 0, 1, 2 })
+        ASSERT_TRUE(ctx.saveSlot(slot, slot + 10, u"Slot"));
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getContextFilePath(u"onexit.sdt"), 5, u"Exit", u"", u"", ctx.now));
+    auto path = [this](int32_t slot) { return ctx.dir.file("slot00" + std::to_string(slot) + ".sdt"); };
+    // Slot 1 cut in half (inside its thumbnail), slot 2 and the save-on-exit file short of their last
+    // bytes (inside the saved state, behind a summary that reads).
+    auto cut = [](const std::string& file, size_t keep) {
+        std::string bytes = testsupport::readWholeFile(file);
+        ASSERT_GT(bytes.size(), keep);
+        testsupport::writeWholeFile(file, bytes.substr(0, keep ? keep : bytes.size() - 3));
+    };
+    cut(path(1), testsupport::readWholeFile(path(1)).size() / 2);
+    cut(path(2), 0);
+    cut(ctx.dir.file("onexit.sdt"), 0);
+    const std::string damaged = testsupport::readWholeFile(path(1));
+
+    using Look = SaveSlotButton::Look;
+    const std::pair<Look, const char16_t*> expected[] = { { Look::Filled, u"" }, { Look::Damaged, u"DAMAGED DATA" },
+        { Look::Damaged, u"DAMAGED DATA" }, { Look::OtherGame, u"DATA OF ANOTHER GAME OR VERSION" },
+        { Look::Empty, u"NO DATA" } };
+    auto expectSlots = [&](SaveWindowQiv* window) {
+        for (int32_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            SaveSlotButton* button = window->getSlotButton(i);
+            EXPECT_EQ(button->getLook(), expected[i].first);
+            EXPECT_EQ(button->getText(), expected[i].second);
+            EXPECT_EQ(button->getBody()->isVisible(), i == 0);
+            EXPECT_EQ(button->getModel().isEnabled(), i == 0 || window->isSaveMode());
+        }
+    };
+
+    auto load = command(false, u"onexit.sdt");
+    ASSERT_TRUE(load->start(nullptr));
+    w.pump();
+    SaveWindowQiv* window = load->getWindow();
+    expectSlots(window);
+    EXPECT_FALSE(w.findAs<PushButton>(window, "save-on-exit-button")->getModel().isEnabled());
+    w.savePicture("load-window-damaged");
+    // A click on the damaged slot neither asks nor loads.
+    ctx.holder.value = 77;
+    w.click(window->getSlotButton(1));
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(ctx.holder.value, 77);
+    w.key(27);
+    EXPECT_FALSE(load->isRunning());
+
+    auto save = command(true);
+    ASSERT_TRUE(save->start(nullptr));
+    w.pump();
+    window = save->getWindow();
+    expectSlots(window);
+    w.savePicture("save-window-damaged");
+    // Cancelled: the damaged file stays as it was.
+    w.click(window->getSlotButton(1));
+    ASSERT_NE(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(window->getConfirmWindow()->getCaptionLabel()->getText(), u"Save : 01");
+    w.key(27);
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(testsupport::readWholeFile(path(1)), damaged);
+    // Confirmed: a sound save takes its place.
+    ctx.holder.value = 21;
+    ctx.manager->takeSnapshot(false);
+    w.click(window->getSlotButton(1));
+    ASSERT_NE(window->getConfirmWindow(), nullptr);
+    w.key(13);
+    EXPECT_EQ(window->getState(), SaveWindowQiv::Idle);
+    EXPECT_EQ(window->getSlotButton(1)->getLook(), Look::Filled);
+    EXPECT_TRUE(window->getSlotButton(1)->getBody()->isVisible());
+    EXPECT_EQ(ctx.manager->inspectSlot(1).state, ContextManager::SaveFileState::Sound);
+    EXPECT_EQ(getLatestSlotId(), 1);
+}
+
 // The slots and the confirmation show a message longer than their labels cut after a whole
 // character, with an ellipsis; a message that fits stands whole.
 TEST_F(SaveWindows, LongMessagesShowWholeCharacters)

@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace tyr::test {
@@ -370,13 +371,21 @@ public:
         return nullptr;
     }
 
-    // Saves for the player's turns: two slots with comments and two quick saves.
+    // Saves for the player's turns: two slots with comments, a slot cut in half, one of another
+    // version and two quick saves.
     void makeSaves()
     {
         ContextManager& manager = *c().contextManager;
         UserSaveLoadProxy& proxy = *c().userSaveLoadProxy;
         ASSERT_TRUE(proxy.save(manager.getSlotFilePath(0), u"庭の入口で"));
         ASSERT_TRUE(proxy.save(manager.getSlotFilePath(3), u""));
+        ASSERT_TRUE(proxy.save(manager.getSlotFilePath(5), u""));
+        const std::string cut = ruvo::platform::utf16ToUtf8(manager.getSlotFilePath(5));
+        std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+        const std::u16string own = manager.getGameHeaderText();
+        manager.setGameHeaderText(own + u"0");
+        ASSERT_TRUE(proxy.save(manager.getSlotFilePath(6), u""));
+        manager.setGameHeaderText(own);
         for (int i = 0; i < 2; ++i) {
             run(1000);
             ASSERT_TRUE(proxy.save(manager.getQuickSavePathForSave(), u"クイックセーブ"));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -218,6 +219,88 @@ TEST_F(ContextManagerTest, ForeignAndDamagedFilesAreRefused)
     b.refuseLoad = false;
     b.refusePostLoad = true;
     EXPECT_FALSE(manager.load(dir.wideFile("good.sdt")));
+}
+
+// The save windows tell a free slot from a file they cannot offer: cut or malformed files are
+// damaged, files of another game or version are that, and either is logged with the reason.
+TEST_F(ContextManagerTest, SaveFileStatesTellMissingDamagedAndForeignFiles)
+{
+    using State = ContextManager::SaveFileState;
+    comment.setComment(u"Note");
+    ASSERT_TRUE(saveValues(4, 6, "sound.sdt"));
+    ContextManager::SaveFileInfo sound = manager.inspectSaveFile(dir.wideFile("sound.sdt"));
+    EXPECT_EQ(sound.state, State::Sound);
+    ASSERT_NE(sound.summary, nullptr);
+    EXPECT_EQ(sound.summary->getString("comment")->getText(), u"Note");
+
+    GameFileParts parts = gameFile(record(4, 6));
+    struct Case {
+        const char* what;
+        std::function<void(GameFileParts&)> change;
+        State state;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "sound", [](GameFileParts&) {}, State::Sound, nullptr },
+        { "another version", [](GameFileParts& p) { p.headerText = u"TYR5 GAME CONTEXT FILE:Title:2"; }, State::OtherGame,
+            "another version" },
+        { "another title", [](GameFileParts& p) { p.headerText = u"TYR5 GAME CONTEXT FILE:Other:1"; }, State::OtherGame,
+            "another title" },
+        { "not a game file", [](GameFileParts& p) { p.headerText = u"TYR5 SYSTEM CONTEXT FILE:Title:1"; },
+            State::Damaged, "does not begin with" },
+        { "100 summary items", [](GameFileParts& p) { p.count = 100; }, State::Damaged, "too many items" },
+        { "more items than present", [](GameFileParts& p) { p.count = 1; }, State::Damaged,
+            "its summary cannot be read" },
+        { "a state longer than the file", [](GameFileParts& p) { p.blobLength = 17; }, State::Damaged,
+            "runs past the end" },
+        { "a state of length 0", [](GameFileParts& p) { p.blobLength = 0; }, State::Damaged, "out of range" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFileParts changed = parts;
+        c.change(changed);
+        writeWholeFile(dir.file("file.sdt"), test::buildGameFile(changed));
+        testsupport::LogCapture warnings;
+        ContextManager::SaveFileInfo info = manager.inspectSaveFile(dir.wideFile("file.sdt"));
+        EXPECT_EQ(info.state, c.state);
+        EXPECT_EQ(info.summary != nullptr, c.state == State::Sound);
+        if (c.logged) {
+            ASSERT_EQ(warnings.lines().size(), 1u);
+            EXPECT_NE(warnings.text().find("file.sdt"), std::string::npos) << warnings.text();
+            EXPECT_NE(warnings.text().find(c.logged), std::string::npos) << warnings.text();
+        } else {
+            EXPECT_EQ(warnings.lines(), std::vector<std::string> {});
+        }
+    }
+
+    testsupport::LogCapture warnings;
+    EXPECT_EQ(manager.inspectSaveFile(dir.wideFile("missing.sdt")).state, State::Missing);
+    EXPECT_EQ(manager.inspectSaveFile(dir.wideFile("no-folder/missing.sdt")).state, State::Missing);
+    EXPECT_EQ(manager.inspectSlot(3).state, State::Missing);
+    EXPECT_EQ(warnings.lines(), std::vector<std::string> {});
+    std::filesystem::create_directory(dir.file("folder.sdt"));
+    EXPECT_EQ(manager.inspectSaveFile(dir.wideFile("folder.sdt")).state, State::Damaged);
+
+    // A file of another game's header block; a file cut anywhere, block and scrambled state
+    // included, is damaged and never a free slot.
+    auto provider = [](const char* title) {
+        return std::make_shared<ContextFileHeaderRich>(parseGameGuid(std::string(31, '0') + "1"),
+            std::u16string(title, title + std::strlen(title)), nullptr, nullptr, nullptr);
+    };
+    manager.setHeaderProvider(provider("Title"));
+    manager.setKey(3);
+    ASSERT_TRUE(saveValues(1, 2, "whole.sdt"));
+    EXPECT_EQ(manager.inspectSaveFile(dir.wideFile("whole.sdt")).state, State::Sound);
+    std::string whole = readWholeFile(dir.file("whole.sdt"));
+    for (size_t length = 0; length < whole.size(); ++length) {
+        // The insides of the block's 2048-byte text fields are read in one piece.
+        if (length > 48 && length < 8229 && length % 2048 != 40)
+            continue;
+        writeWholeFile(dir.file("cut.sdt"), whole.substr(0, length));
+        ASSERT_EQ(manager.inspectSaveFile(dir.wideFile("cut.sdt")).state, State::Damaged) << length;
+    }
+    manager.setHeaderProvider(provider("Another"));
+    EXPECT_EQ(manager.inspectSaveFile(dir.wideFile("whole.sdt")).state, State::OtherGame);
 }
 
 TEST_F(ContextManagerTest, AFailedLoadLogsWhichCheckOrWhichRecordFailed)

@@ -73,13 +73,12 @@ std::u16string typeNameOf(const Filter& filter)
     return name;
 }
 
-void reportOversized(const Filter& filter, const ImageFrame& frame)
+void reportOversized(const Filter& filter)
 {
     ruvo::core::log(ruvo::core::LogLevelWarning,
-        ruvo::core::translate("A layer's filter %s would make an image of %d x %d pixels, larger than the largest "
-                              "image (%d pixels a side, %d pixels in all); the layer is drawn without it."),
-        typeNameOf(filter), frame.width, frame.height, ruvo::image::MaxImageEdge,
-        static_cast<int32_t>(ruvo::image::MaxImagePixels));
+        ruvo::core::translate("A layer's filter %s would make an image larger than the largest image (%d pixels a "
+                              "side, %d pixels in all); the layer is drawn without it."),
+        typeNameOf(filter), ruvo::image::MaxImageEdge, static_cast<int32_t>(ruvo::image::MaxImagePixels));
 }
 
 }
@@ -240,7 +239,7 @@ std::shared_ptr<ruvo::image::Image> FilterSequence::apply(const std::shared_ptr<
                 // An output of no pixels is no image to make, however long its other side.
                 const bool oversized = !out.isEmpty() && !ruvo::image::isAllowedImageSize(out.width, out.height);
                 if (oversized && !e.isSkipped())
-                    reportOversized(*e.filter, out);
+                    reportOversized(*e.filter);
                 e.oversized = oversized;
                 if (e.isSkipped()) {
                     frames.push_back(frame);

@@ -4,6 +4,7 @@
 #include "image/ImageBI.h"
 #include "image/ImageBRGB.h"
 #include "image/ImageBS.h"
+#include "image/ImageLimits.h"
 
 #include <climits>
 #include <new>
@@ -12,15 +13,16 @@ namespace ruvo::image {
 
 namespace {
 
-// Row size in bytes rounded up to alignment, checked so that stride and stride * height fit.
+// Row size in bytes rounded up to alignment. Sizes beyond the largest image are refused before
+// anything is allocated.
 int32_t checkedStride(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t alignment)
 {
-    if (width < 0 || height < 0)
+    if (width < 0 || height < 0 || !isAllowedImageSize(width, height))
         throw std::bad_alloc();
     if (alignment < 1 || (alignment & (alignment - 1)) != 0)
         alignment = 1;
     int64_t stride = (int64_t { width } * bytesPerPixel + alignment - 1) & ~int64_t { alignment - 1 };
-    if (stride > INT32_MAX || stride * height > INT64_C(1) << 40)
+    if (stride > INT32_MAX || stride * height > static_cast<int64_t>(MaxImageBytes))
         throw std::bad_alloc();
     return static_cast<int32_t>(stride);
 }

@@ -11,7 +11,8 @@
 namespace ruvo::image {
 
 // Each factory returns a new image with origin (0, 0) and the full clip rectangle. Sizes must be 0
-// or more; a size that cannot be allocated throws std::bad_alloc. No factory returns null.
+// or more and within the largest image (isAllowedImageSize, image/ImageLimits.h); any other size,
+// or one that cannot be allocated, throws std::bad_alloc. No factory returns null.
 
 // Zero-filled RGB image; stride = width * 3 rounded up to rowAlignment (a power of two). A bottom-up
 // image keeps its rows in reverse order (firstRow at the last buffer row, negative stride).

@@ -1,5 +1,7 @@
 #include "image/ImageMemory.h"
 
+#include "image/ImageLimits.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +26,10 @@ void reportDebugAllocatorFailure(const char* text)
 
 uint8_t* allocateImageMemory(size_t size)
 {
+    if (size > MaxImageBytes)
+        throw std::bad_alloc();
     // Rounded up so that aligned_alloc accepts the size; a request of 0 still gives a unique block.
     size_t rounded = (size + Alignment - 1) & ~(Alignment - 1);
-    if (rounded < size)
-        throw std::bad_alloc();
     void* block = std::aligned_alloc(Alignment, rounded == 0 ? Alignment : rounded);
     if (!block)
         throw std::bad_alloc();
@@ -38,6 +40,8 @@ uint8_t* allocateZeroedImageMemory(size_t size)
 {
     // calloc's blocks are aligned for any object (16 bytes here), as aligned_alloc's; both go to free.
     static_assert(alignof(std::max_align_t) >= Alignment);
+    if (size > MaxImageBytes)
+        throw std::bad_alloc();
     void* block = std::calloc(size == 0 ? 1 : size, 1);
     if (!block)
         throw std::bad_alloc();

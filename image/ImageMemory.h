@@ -5,7 +5,8 @@
 
 namespace ruvo::image {
 
-// Pixel memory from the ordinary heap, aligned to 16 bytes. Throws std::bad_alloc on failure.
+// Pixel memory from the ordinary heap, aligned to 16 bytes. Throws std::bad_alloc on failure and
+// for more than MaxImageBytes (image/ImageLimits.h), the pixels of the largest image.
 uint8_t* allocateImageMemory(size_t size);
 // The same, all bytes 0. A large block comes from fresh zero pages that are not written here, so
 // it costs neither time nor resident memory until the pixels are used.

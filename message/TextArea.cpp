@@ -10,6 +10,7 @@
 #include "image/ImageBARGB.h"
 #include "image/ImageClipScope.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "message/CharAtr.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/TextAreaInline.h"
@@ -859,10 +860,7 @@ TextArea::Rect TextArea::drawBoundsOf(const Rect& text) const
 
 bool TextArea::isAllowedCanvas(const Rect& bounds)
 {
-    constexpr int64_t MaxEdge = int64_t { 1 } << 16;
-    constexpr int64_t MaxPixels = int64_t { 1 } << 26;
-    const int64_t w = std::max(bounds.width, 0), h = std::max(bounds.height, 0);
-    return w <= MaxEdge && h <= MaxEdge && w * h <= MaxPixels;
+    return ruvo::image::isAllowedImageSize(bounds.width, bounds.height);
 }
 
 bool TextArea::changeWithinCanvas(const std::function<void()>& change)

@@ -222,8 +222,8 @@ public:
     // caller applies the values and restarts a display that was running (the second result).
     bool readState(ruvo::io::InputStream& stream, bool rebuild, bool& wasDisplaying);
 
-    // The canvas spans the draw bounds at four bytes per pixel: at most 65536 pixels wide or tall
-    // and at most 2^26 pixels (256 MB). A saved window beyond that is refused when it is loaded,
+    // The canvas spans the draw bounds: it is one image and so within the largest image
+    // (ruvo::image::isAllowedImageSize). A saved window beyond that is refused when it is loaded,
     // and no canvas beyond it is ever made (the window then shows nothing, with a warning).
     static bool isAllowedCanvas(const Rect& bounds);
     // Makes a change of the geometry or the backgrounds that a script asks for and lays the text

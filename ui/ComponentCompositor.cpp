@@ -1,5 +1,7 @@
 #include "ui/ComponentCompositor.h"
 
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "image/ImageClipScope.h"
@@ -7,6 +9,8 @@
 #include "image/PixelFormat.h"
 #include "raster3d/Canvas.h"
 #include "ui/Component.h"
+
+#include <new>
 
 namespace ruvo::imagecompo {
 
@@ -56,6 +60,19 @@ void ComponentCompositor::setComponent(Component* root)
     m_dirty = {};
 }
 
+void ComponentCompositor::refuse(int32_t width, int32_t height)
+{
+    m_canvas.reset();
+    m_dirty = {};
+    if (!m_refused) {
+        core::log(core::LogLevelWarning,
+            core::translate("A composed picture of %d x %d pixels could not be made: it would be larger than the "
+                            "largest image, or there was not enough memory; the layer shows nothing until it fits."),
+            width, height);
+    }
+    m_refused = true;
+}
+
 std::shared_ptr<image::Image> ComponentCompositor::getImage() const
 {
     return m_canvas ? m_canvas->getImage() : nullptr;
@@ -91,10 +108,17 @@ void ComponentCompositor::compose()
         int32_t width = m_bounds.width > 0 ? m_bounds.width : 0;
         int32_t height = m_bounds.height > 0 ? m_bounds.height : 0;
         std::shared_ptr<image::Image> made;
-        if (opaque)
-            made = image::createImageBRGB(width, height);
-        else
-            made = image::createImageBARGB(width, height, true);
+        try {
+            // The factories refuse anything larger than the largest image.
+            if (opaque)
+                made = image::createImageBRGB(width, height);
+            else
+                made = image::createImageBARGB(width, height, true);
+        } catch (const std::bad_alloc&) {
+            refuse(width, height);
+            return;
+        }
+        m_refused = false;
         made->setOrigin(-m_bounds.x, -m_bounds.y);
         m_canvas = std::make_shared<screen2d::Canvas>(made);
         bitmap = made.get();

@@ -2,6 +2,7 @@
 
 #include "core/Rect.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace ruvo::image {
@@ -36,7 +37,9 @@ public:
     const Rect& getDirtyRect() const { return m_dirty; }
 
     // Repaints the dirty part, or everything when the bitmap had to be made anew. Nothing when nothing is
-    // dirty and a bitmap exists. The bitmap's depth buffer is cleared afresh for every compose.
+    // dirty and a bitmap exists. The bitmap's depth buffer is cleared afresh for every compose. A bitmap
+    // that cannot be made (the children spread wider than the largest image, or no memory) leaves none,
+    // with one warning until a bitmap is made again.
     void compose();
 
     // The composed bitmap (null before the first compose) and the area it covers, in root coordinates.
@@ -45,11 +48,14 @@ public:
     const Rect& getBounds() const { return m_bounds; }
 
 private:
+    void refuse(int32_t width, int32_t height);
+
     Component* m_component { nullptr };
     Rect m_bounds;
     std::shared_ptr<screen2d::Canvas> m_canvas;
     Rect m_dirty;
     bool m_exactSize { true };
+    bool m_refused { false };
 };
 
 }

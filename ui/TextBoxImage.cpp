@@ -1,11 +1,14 @@
 #include "ui/TextBoxImage.h"
 
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/Rect.h"
 #include "image/Blit.h"
 #include "image/DrawingPrimitives.h"
 #include "image/FontDescription.h"
 #include "image/ImageClipScope.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "image/TextRasterizer.h"
 
 namespace ruvo::imagecompo {
@@ -95,8 +98,18 @@ bool TextBoxImage::updateGeometry()
     Rect r = toRect(m_textArea);
     if (m_backgroundImage) {
         const image::Image& bg = *m_backgroundImage;
-        r = {};
-        unionRect(r, Rect { -bg.originX(), -bg.originY(), bg.width(), bg.height() }, toRect(m_textArea));
+        Rect both;
+        unionRect(both, Rect { -bg.originX(), -bg.originY(), bg.width(), bg.height() }, toRect(m_textArea));
+        // A background placed far from the text area would make the image larger than the largest
+        // one: it is then drawn only where it meets the text area.
+        if (image::isAllowedImageSize(both.width, both.height)) {
+            r = both;
+        } else {
+            core::log(core::LogLevelWarning,
+                core::translate("A text box's background and text area together span %d x %d pixels, more than the "
+                                "largest image; the background is drawn only within the text area."),
+                both.width, both.height);
+        }
     }
     TextBoxRect bounds { r.x, r.y, r.width, r.height };
     if (!m_outputImage || bounds != m_bounds) {

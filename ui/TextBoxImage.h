@@ -62,7 +62,8 @@ public:
     void markContentDirty() { m_contentDirty = true; }
 
     // Resizes the output image to the union of the background's rectangle and the text area when the
-    // geometry changed, then renders. True when the geometry was dirty.
+    // geometry changed, then renders. True when the geometry was dirty. A union larger than the
+    // largest image (ruvo::image::isAllowedImageSize) gives the text area alone, with a warning.
     bool updateGeometry();
     // Renders the text (and background) into the output image when the content is dirty. True then.
     bool render();

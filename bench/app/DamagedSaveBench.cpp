@@ -4,10 +4,11 @@
 // it the same save whole. The figure is the peak of the bytes allocated while the load and reset
 // run, above what was allocated before: a failed load should stay within a few MB, like a good one.
 //
-// Every allocation of the program is counted (malloc and its kin are wrapped), so the figures are
-// only taken in a build without the sanitizers, which wrap them themselves.
+// Every allocation of the program is counted (bench/support/CountedAllocations.h), so the figures
+// are only taken in a build without the sanitizers, which wrap them themselves.
 #include "app/context/ContextManager.h"
 #include "bench/support/BenchGame.h"
+#include "bench/support/CountedAllocations.h"
 #include "core/ByteArrayOutputStream.h"
 #include "core/Log.h"
 #include "message/TextAreaLayer.h"
@@ -18,90 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TYR5_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TYR5_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef TYR5_COUNT_ALLOCATIONS
-#define TYR5_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-
-std::atomic<int64_t> g_allocated { 0 };
-std::atomic<int64_t> g_peak { 0 };
-
-}
-
-#if TYR5_COUNT_ALLOCATIONS
-#include <malloc.h>
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-void* counted(void* block)
-{
-    if (block) {
-        int64_t now = g_allocated.fetch_add(int64_t(malloc_usable_size(block))) + int64_t(malloc_usable_size(block));
-        int64_t peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
-    }
-    return block;
-}
-
-void uncount(void* block)
-{
-    if (block)
-        g_allocated.fetch_sub(int64_t(malloc_usable_size(block)));
-}
-
-}
-
-extern "C" {
-void* malloc(size_t size) { return counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
-void* realloc(void* block, size_t size)
-{
-    uncount(block);
-    void* moved = __libc_realloc(block, size);
-    if (!moved && size != 0) {
-        counted(block); // the old block stays
-        return nullptr;
-    }
-    return counted(moved);
-}
-void free(void* block)
-{
-    uncount(block);
-    __libc_free(block);
-}
-void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
-int posix_memalign(void** block, size_t alignment, size_t size)
-{
-    void* made = __libc_memalign(alignment, size);
-    if (!made)
-        return 12; // ENOMEM
-    *block = counted(made);
-    return 0;
-}
-}
-#endif
 
 using namespace tyr;
 
@@ -149,7 +69,7 @@ Game& game()
 // caller of a failed load does; peak_bytes is the largest rise of the allocated bytes in one round.
 void loadAndMeasure(benchmark::State& state, const char* file, bool loads)
 {
-    if (!TYR5_COUNT_ALLOCATIONS) {
+    if (!bench::countsAllocations()) {
         state.SkipWithError("allocations are counted only in a build without the sanitizers");
         return;
     }
@@ -159,13 +79,12 @@ void loadAndMeasure(benchmark::State& state, const char* file, bool loads)
     ruvo::core::setLogOutputLevel(u"DebugString", 0);
     int64_t peak = 0;
     for (auto _ : state) {
-        const int64_t before = g_allocated.load();
-        g_peak.store(before);
+        bench::resetAllocationPeak();
         if (manager.load(path) != loads)
             state.SkipWithError(loads ? "the whole save did not load" : "the damaged save loaded");
         if (!loads)
             manager.reset(true);
-        peak = std::max(peak, g_peak.load() - before);
+        peak = std::max(peak, bench::peakBytesSinceReset());
     }
     ruvo::core::setLogOutputLevel(u"DebugString", 3);
     state.counters["peak_bytes"] = double(peak);

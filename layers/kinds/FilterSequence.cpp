@@ -1,19 +1,24 @@
 #include "layers/kinds/FilterSequence.h"
 
+#include "core/FloatToInt.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
 #include "image/Blit.h"
+#include "image/DrawingPrimitives.h"
 #include "image/ImageAttributes.h"
 #include "image/ImageClipScope.h"
 #include "image/ImageFactories.h"
-#include "core/FloatToInt.h"
+#include "image/ImageLimits.h"
 #include "layers/LayerAttributes.h"
 #include "layers/kinds/ImageFilters.h"
 #include "scenario/VyrReader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tyr::imagefilter {
 
@@ -43,12 +48,13 @@ Rect intersection(const Rect& a, const Rect& b)
     return out.isEmpty() ? Rect {} : out;
 }
 
-// A new ARGB image placed on the frame's rectangle, carrying the frame's display scale. The pixels
-// are left as they are: region updates write them.
+// A new ARGB image placed on the frame's rectangle, carrying the frame's display scale; an empty
+// rectangle gives an image of no pixels. The pixels are left as they are: region updates write them.
 std::shared_ptr<ruvo::image::ImageBARGB> createFrameImage(const Rect& rect, const ImageFrame& scale)
 {
+    const bool empty = rect.isEmpty();
     std::shared_ptr<ruvo::image::ImageBARGB> image
-        = ruvo::image::createImageBARGB(std::max(rect.width, 0), std::max(rect.height, 0), false);
+        = ruvo::image::createImageBARGB(empty ? 0 : rect.width, empty ? 0 : rect.height, false);
     image->setOrigin(-rect.x, -rect.y);
     auto attributes = std::make_unique<ruvo::image::ImageAttributes>();
     attributes->values[4] = scale.scaleNumX;
@@ -57,6 +63,22 @@ std::shared_ptr<ruvo::image::ImageBARGB> createFrameImage(const Rect& rect, cons
     attributes->values[7] = scale.scaleDenY;
     image->setAttributes(std::move(attributes));
     return image;
+}
+
+std::u16string typeNameOf(const Filter& filter)
+{
+    std::u16string name;
+    for (const char* c = filter.getTypeName(); *c; ++c)
+        name += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return name;
+}
+
+void reportOversized(const Filter& filter)
+{
+    ruvo::core::log(ruvo::core::LogLevelWarning,
+        ruvo::core::translate("A layer's filter %s would make an image larger than the largest image (%d pixels a "
+                              "side, %d pixels in all); the layer is drawn without it."),
+        typeNameOf(filter), ruvo::image::MaxImageEdge, static_cast<int32_t>(ruvo::image::MaxImagePixels));
 }
 
 }
@@ -103,8 +125,29 @@ bool FilterSequence::setFilterParameter(int32_t key, int32_t index, int32_t valu
     if (!entry)
         return false;
     if (entry->filter->setParameter(index, value))
-        m_changed = true;
+        parameterChanged(*entry);
     return true;
+}
+
+void FilterSequence::parameterChanged(const FilterEntry& entry)
+{
+    m_changed = true;
+    for (FilterEntry& e : m_entries) {
+        if (&e == &entry)
+            e.allocationFailed = false;
+    }
+}
+
+void FilterSequence::refuseAllocation(size_t i, int32_t width, int32_t height)
+{
+    FilterEntry& e = m_entries[i];
+    if (!e.isSkipped()) {
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("A layer's filter %s could not have an image of %d x %d pixels: there was not "
+                                  "enough memory; the layer is drawn without it."),
+            typeNameOf(*e.filter), width, height);
+    }
+    e.allocationFailed = true;
 }
 
 FilterSequence::Lookup FilterSequence::lookup(int32_t index) const
@@ -122,7 +165,7 @@ bool FilterSequence::setParameter(int32_t index, int32_t value)
     if (!found.entry)
         return false;
     if (found.entry->filter->setParameter(found.index, value))
-        m_changed = true;
+        parameterChanged(*found.entry);
     return true;
 }
 
@@ -173,42 +216,68 @@ int32_t FilterSequence::nextParameterIndex() const
 
 std::shared_ptr<ruvo::image::Image> FilterSequence::apply(const std::shared_ptr<ruvo::image::Image>& source)
 {
-    enum class Last { Nothing, Replaced, Filtered } last = Last::Nothing;
-    std::vector<ImageFrame> frames { frameOf(source.get()) };
-    frames.reserve(m_entries.size() + 1);
-    std::shared_ptr<ruvo::image::Image> current = source;
-    for (const FilterEntry& e : m_entries) {
-        ImageFrame frame = frames.back();
-        if (e.filter->isIdentity()) {
-            frames.push_back(frame);
-        } else if (e.filter->replacesImage()) {
-            current = e.filter->getReplacementImage();
-            frames.push_back(frameOf(current.get()));
-            last = Last::Replaced;
-        } else {
-            current.reset();
-            frames.push_back(e.filter->getOutputBounds(frame));
-            last = Last::Filtered;
+    // Runs again without an entry whose output image could not be allocated.
+    for (;;) {
+        enum class Last { Nothing, Replaced, Filtered } last = Last::Nothing;
+        size_t lastFiltered = 0;
+        std::vector<ImageFrame> frames { frameOf(source.get()) };
+        frames.reserve(m_entries.size() + 1);
+        std::shared_ptr<ruvo::image::Image> current = source;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            FilterEntry& e = m_entries[i];
+            ImageFrame frame = frames.back();
+            if (e.filter->isIdentity() || e.filter->replacesImage())
+                e.oversized = false;
+            if (e.filter->isIdentity()) {
+                frames.push_back(frame);
+            } else if (e.filter->replacesImage()) {
+                current = e.filter->getReplacementImage();
+                frames.push_back(frameOf(current.get()));
+                last = Last::Replaced;
+            } else {
+                ImageFrame out = e.filter->getOutputBounds(frame);
+                // An output of no pixels is no image to make, however long its other side.
+                const bool oversized = !out.isEmpty() && !ruvo::image::isAllowedImageSize(out.width, out.height);
+                if (oversized && !e.isSkipped())
+                    reportOversized(*e.filter);
+                e.oversized = oversized;
+                if (e.isSkipped()) {
+                    frames.push_back(frame);
+                    continue;
+                }
+                current.reset();
+                frames.push_back(out);
+                last = Last::Filtered;
+                lastFiltered = i;
+            }
         }
+        m_valid = Rect {};
+        if (last == Last::Filtered) {
+            const ImageFrame& out = frames.back();
+            try {
+                m_output = createFrameImage(out.rect(), out);
+            } catch (const std::bad_alloc&) {
+                m_output.reset();
+                refuseAllocation(lastFiltered, out.width, out.height);
+                continue;
+            }
+            m_source = source;
+            m_frames = std::move(frames);
+            m_result = m_output;
+        } else {
+            m_source.reset();
+            m_output.reset();
+            m_frames.clear();
+            m_result = current;
+        }
+        return m_result;
     }
-    m_valid = Rect {};
-    if (last == Last::Filtered) {
-        m_source = source;
-        m_output = createFrameImage(frames.back().rect(), frames.back());
-        m_frames = std::move(frames);
-        m_result = m_output;
-    } else {
-        m_source.reset();
-        m_output.reset();
-        m_frames.clear();
-        m_result = current;
-    }
-    return m_result;
 }
 
 void FilterSequence::updateRegion(const Rect& rect)
 {
-    if (!m_output)
+    // The frames are those of the last preparation: entries added or removed since wait for the next.
+    if (!m_output || m_frames.size() != m_entries.size() + 1)
         return;
     Rect clipped = intersection(rect, frameOf(m_output.get()).rect());
     if (clipped.isEmpty() || contains(m_valid, clipped))
@@ -216,14 +285,23 @@ void FilterSequence::updateRegion(const Rect& rect)
     Rect work;
     ruvo::imagecompo::unionRect(work, clipped, m_valid);
 
+    // Entries passed over run as if they changed nothing.
+    const int32_t count = static_cast<int32_t>(m_entries.size());
+    auto passes = [this](int32_t i) {
+        return isSkipped(static_cast<size_t>(i)) || m_entries[static_cast<size_t>(i)].filter->isIdentity();
+    };
+
     // Backward: the part of each entry's input that the work rectangle needs, back to the source or
     // to the last entry whose output does not depend on what lies before it.
-    const int32_t count = static_cast<int32_t>(m_entries.size());
     std::vector<Rect> needed { work };
     std::shared_ptr<ruvo::image::Image> current = m_source;
     int32_t first = 0;
     for (int32_t n = count - 1; n >= 0; --n) {
         const Filter& filter = *m_entries[static_cast<size_t>(n)].filter;
+        if (isSkipped(static_cast<size_t>(n))) {
+            needed.push_back(needed.back());
+            continue;
+        }
         Rect input = filter.getInputBounds(needed.back(), m_frames[static_cast<size_t>(n)]);
         if (filter.replacesImage()) {
             current = filter.getReplacementImage();
@@ -238,39 +316,57 @@ void FilterSequence::updateRegion(const Rect& rect)
         needed.push_back(input);
     }
     int32_t last = count - 1;
-    while (last >= 0 && m_entries[static_cast<size_t>(last)].filter->isIdentity())
+    while (last >= 0 && passes(last))
         --last;
 
-    // Forward: each entry computes only the part of its output that the next one needs.
-    if (first <= last) {
-        for (int32_t i = first; i <= last; ++i) {
-            needed.pop_back();
-            const Rect wanted = needed.back();
-            Filter& filter = *m_entries[static_cast<size_t>(i)].filter;
-            if (filter.isIdentity())
-                continue;
-            if (filter.replacesImage()) {
-                current = filter.getReplacementImage();
-                continue;
-            }
-            ImageFrame out = filter.getOutputBounds(frameOf(current.get()));
-            Rect region = intersection(wanted, out.rect());
-            if (region.isEmpty()) {
-                current.reset();
-                continue;
-            }
+    // Forward: each entry computes only the part of its output that the next one needs. An entry
+    // whose image cannot be had is passed over from now on (the sequence is then prepared again at
+    // the layer's next apply); until then the output image, laid out with that entry, is cleared
+    // where this update writes, so that no stale pixels show around what is drawn instead.
+    bool written = false;
+    bool passedOver = false;
+    auto clearWork = [&] {
+        if (passedOver)
+            ruvo::image::setRect(m_output.get(), work.x, work.y, work.width, work.height, 0);
+    };
+    for (int32_t i = first; i <= last; ++i) {
+        needed.pop_back();
+        const Rect wanted = needed.back();
+        Filter& filter = *m_entries[static_cast<size_t>(i)].filter;
+        if (passes(i))
+            continue;
+        if (filter.replacesImage()) {
+            current = filter.getReplacementImage();
+            continue;
+        }
+        ImageFrame out = filter.getOutputBounds(frameOf(current.get()));
+        Rect region = intersection(wanted, out.rect());
+        if (region.isEmpty()) {
+            current.reset();
+            continue;
+        }
+        try {
             std::shared_ptr<ruvo::image::Image> target;
-            if (i == last)
+            if (i == last) {
+                clearWork();
                 target = m_output;
-            else
+            } else {
                 target = createFrameImage(region, out);
+            }
             {
                 ruvo::image::ImageClipScope clip(*target, region.x, region.y, region.width, region.height);
                 filter.apply(target.get(), current.get());
             }
+            written = i == last;
             current = std::move(target);
+        } catch (const std::bad_alloc&) {
+            refuseAllocation(static_cast<size_t>(i), region.width, region.height);
+            m_changed = true;
+            passedOver = true;
         }
-    } else if (current) {
+    }
+    if (!written && current && current != m_output) {
+        clearWork();
         int32_t left = -current->originX();
         int32_t top = -current->originY();
         ruvo::image::blitReplaceAlpha(m_output.get(), current.get(), left, top, left, top, current->width(),

@@ -33,6 +33,13 @@ struct FilterEntry {
     std::shared_ptr<Filter> filter;
     // Layer-wide index of the filter's parameter 0.
     int32_t firstParameter { 0 };
+    // The layer is drawn without this filter while either holds: its output would be larger than
+    // the largest image (found again at every preparation), or an image for it could not be
+    // allocated (kept until one of its parameters changes through the sequence).
+    bool oversized { false };
+    bool allocationFailed { false };
+
+    bool isSkipped() const { return oversized || allocationFailed; }
 };
 
 struct FilterParameterValue {
@@ -45,6 +52,11 @@ struct FilterParameterValue {
 // for the rectangles that the layer's draw component asks for (updateRegion), and only as far back
 // through the chain as each filter needs. The part of the output that is up to date grows as one
 // bounding rectangle until the next preparation.
+//
+// No image the sequence makes is larger than the largest image (ruvo::image::isAllowedImageSize):
+// a filter whose output would be is passed over as if it changed nothing, and so is one whose image
+// could not be allocated. Each such filter is reported once, as a warning, when it starts to be
+// passed over; the layer is drawn without it and the game goes on.
 class FilterSequence final : public LayerFilterChain {
 public:
     using Rect = ruvo::imagecompo::Rect;
@@ -104,6 +116,13 @@ private:
         int32_t index;
     };
     Lookup lookup(int32_t index) const;
+    // A parameter of the entry took a new value: the sequence must be prepared again, and an entry
+    // passed over for want of memory is tried again.
+    void parameterChanged(const FilterEntry& entry);
+    // Whether entry i is passed over, by the flags of the last preparation or region update.
+    bool isSkipped(size_t i) const { return i < m_entries.size() && m_entries[i].isSkipped(); }
+    // Passes over entry i from now on for want of memory for an image of that size; reported once.
+    void refuseAllocation(size_t i, int32_t width, int32_t height);
 
     std::vector<FilterEntry> m_entries;
     bool m_changed { false };

@@ -6,6 +6,7 @@
 #include "image/CrossFade.h"
 #include "image/DrawingPrimitives.h"
 #include "image/Image.h"
+#include "image/ImageLimits.h"
 #include "image/MaskedBlits.h"
 #include "image/RampTable.h"
 #include "image/WaveBlit.h"
@@ -37,6 +38,15 @@ int32_t mul(int32_t a, int32_t b)
 int32_t twice(int32_t a)
 {
     return mul(a, 2);
+}
+
+// A blur radius or wave amplitude beyond the largest image edge either way gives an output wider
+// than any image may be (or, negative, an empty one), whatever the source: held there, the
+// geometry never wraps around in 32 bits, and every output within the limit stays as the value
+// makes it.
+int32_t extent(int32_t v)
+{
+    return std::clamp(v, -ruvo::image::MaxImageEdge, ruvo::image::MaxImageEdge);
 }
 
 int32_t clampByte(int32_t v)
@@ -175,11 +185,13 @@ ImageFrame BoxBlurFilter::getOutputBounds(const ImageFrame& input) const
 {
     if (input.isEmpty())
         return EmptyFrame;
+    const int32_t w = extent(value(Width));
+    const int32_t h = extent(value(Height));
     ImageFrame out = input;
-    out.originX = add(input.originX, value(Width));
-    out.originY = add(input.originY, value(Height));
-    out.width = add(input.width, twice(value(Width)));
-    out.height = add(input.height, twice(value(Height)));
+    out.originX = add(input.originX, w);
+    out.originY = add(input.originY, h);
+    out.width = add(input.width, twice(w));
+    out.height = add(input.height, twice(h));
     return out;
 }
 
@@ -187,8 +199,9 @@ Filter::Rect BoxBlurFilter::getInputBounds(const Rect& output, const ImageFrame&
 {
     if (output.isEmpty())
         return EmptyRect;
-    return { sub(output.x, value(Width)), sub(output.y, value(Height)), add(output.width, twice(value(Width))),
-        add(output.height, twice(value(Height))) };
+    const int32_t w = extent(value(Width));
+    const int32_t h = extent(value(Height));
+    return { sub(output.x, w), sub(output.y, h), add(output.width, twice(w)), add(output.height, twice(h)) };
 }
 
 bool BoxBlurFilter::isIdentity() const
@@ -198,7 +211,7 @@ bool BoxBlurFilter::isIdentity() const
 
 int32_t BoxBlurFilter::divisor() const
 {
-    int32_t window = mul(add(twice(value(Height)), 1), add(twice(value(Width)), 1));
+    int32_t window = mul(add(twice(extent(value(Height))), 1), add(twice(extent(value(Width))), 1));
     int32_t divisor = mul(window, value(Scale)) / 100;
     return divisor > 0 ? divisor : 1;
 }
@@ -207,8 +220,8 @@ bool BoxBlurFilter::apply(ruvo::image::Image* destination, const ruvo::image::Im
 {
     if (!hasPixels(source))
         return true;
-    int32_t w = value(Width);
-    int32_t h = value(Height);
+    int32_t w = extent(value(Width));
+    int32_t h = extent(value(Height));
     int32_t left = -source->originX();
     int32_t top = -source->originY();
     ruvo::image::boxBlur(destination, source, sub(left, w), sub(top, h), add(source->width(), twice(w)),
@@ -230,9 +243,10 @@ ImageFrame HorizontalWaveFilter::getOutputBounds(const ImageFrame& input) const
 {
     if (input.isEmpty())
         return EmptyFrame;
+    const int32_t a = extent(value(Amplitude));
     ImageFrame out = input;
-    out.originX = add(input.originX, value(Amplitude));
-    out.width = add(input.width, twice(value(Amplitude)));
+    out.originX = add(input.originX, a);
+    out.width = add(input.width, twice(a));
     return out;
 }
 
@@ -240,7 +254,8 @@ Filter::Rect HorizontalWaveFilter::getInputBounds(const Rect& output, const Imag
 {
     if (output.isEmpty())
         return EmptyRect;
-    return { sub(output.x, value(Amplitude)), output.y, add(output.width, twice(value(Amplitude))), output.height };
+    const int32_t a = extent(value(Amplitude));
+    return { sub(output.x, a), output.y, add(output.width, twice(a)), output.height };
 }
 
 bool HorizontalWaveFilter::isIdentity() const
@@ -252,7 +267,7 @@ bool HorizontalWaveFilter::apply(ruvo::image::Image* destination, const ruvo::im
 {
     if (!hasPixels(source))
         return true;
-    int32_t a = value(Amplitude);
+    int32_t a = extent(value(Amplitude));
     int32_t period = wavePeriod(value(Period));
     int32_t left = -source->originX();
     int32_t top = -source->originY();
@@ -272,9 +287,10 @@ ImageFrame VerticalWaveFilter::getOutputBounds(const ImageFrame& input) const
 {
     if (input.isEmpty())
         return EmptyFrame;
+    const int32_t a = extent(value(Amplitude));
     ImageFrame out = input;
-    out.originY = add(input.originY, value(Amplitude));
-    out.height = add(input.height, twice(value(Amplitude)));
+    out.originY = add(input.originY, a);
+    out.height = add(input.height, twice(a));
     return out;
 }
 
@@ -282,7 +298,8 @@ Filter::Rect VerticalWaveFilter::getInputBounds(const Rect& output, const ImageF
 {
     if (output.isEmpty())
         return EmptyRect;
-    return { output.x, sub(output.y, value(Amplitude)), output.width, add(output.height, twice(value(Amplitude))) };
+    const int32_t a = extent(value(Amplitude));
+    return { output.x, sub(output.y, a), output.width, add(output.height, twice(a)) };
 }
 
 bool VerticalWaveFilter::isIdentity() const
@@ -294,7 +311,7 @@ bool VerticalWaveFilter::apply(ruvo::image::Image* destination, const ruvo::imag
 {
     if (!hasPixels(source))
         return true;
-    int32_t a = value(Amplitude);
+    int32_t a = extent(value(Amplitude));
     int32_t period = wavePeriod(value(Period));
     int32_t left = -source->originX();
     int32_t top = -source->originY();

@@ -9,6 +9,7 @@
 #include "image/ImageBARGB.h"
 #include "image/FontDescription.h"
 #include "image/GlyphCache.h"
+#include "image/ImageLimits.h"
 #include "image/TextRasterizer.h"
 #include "layers/kinds/LayerFilters.h"
 #include "platform/GlyphSource.h"
@@ -129,12 +130,10 @@ void TextLayer::setText(std::u16string text) { m_textBox->setText(std::move(text
 
 bool TextLayer::isAllowedTextArea(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    constexpr int64_t MaxEdge = int64_t { 1 } << 16;
-    constexpr int64_t MaxPixels = int64_t { 1 } << 26;
     const int64_t w = std::max(width, 0), h = std::max(height, 0);
     const int64_t spanW = std::max<int64_t>(x + w, 0) - std::min<int64_t>(x, 0);
     const int64_t spanH = std::max<int64_t>(y + h, 0) - std::min<int64_t>(y, 0);
-    return spanW <= MaxEdge && spanH <= MaxEdge && spanW * spanH <= MaxPixels;
+    return ruvo::image::isAllowedImageSize(spanW, spanH);
 }
 
 bool TextLayer::setTextArea(int32_t x, int32_t y, int32_t width, int32_t height)

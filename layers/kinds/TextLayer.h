@@ -68,8 +68,8 @@ public:
     // limit that a saved record is loaded with (isAllowedTextArea): so every layer the script makes
     // can be saved and loaded again. False when refused.
     bool setTextArea(int32_t x, int32_t y, int32_t width, int32_t height);
-    // The text box's image spans the text area and the origin, where a background image sits, at
-    // four bytes per pixel: no wider or taller than 65536 pixels and no more than 2^26 pixels.
+    // The text box's image spans the text area and the origin, where a background image sits: it
+    // must stay within the largest image (ruvo::image::isAllowedImageSize).
     static bool isAllowedTextArea(int32_t x, int32_t y, int32_t width, int32_t height);
     // Keeps the face as given and selects the face the virtual font table maps it to.
     void setFont(const std::u16string& face, int32_t height, int32_t width, int32_t weight, bool italic,

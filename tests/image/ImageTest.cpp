@@ -9,6 +9,7 @@
 #include "image/ImageCRGB.h"
 #include "image/ImageClipScope.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "image/PixelFormat.h"
 #include "tests/support/image/RunLengthWriter.h"
 
@@ -87,6 +88,28 @@ TEST(ImageFactories, EmptyAndImpossibleSizes)
     EXPECT_THROW(createImageBARGB(-1, 4, true), std::bad_alloc);
     EXPECT_THROW(createImageBS(0x7FFFFFFF, 0x7FFFFFFF), std::bad_alloc);
     EXPECT_THROW(createImageBRGB(0x40000000, 1, 4, false), std::bad_alloc);
+}
+
+// Every factory stops at the largest image: 65536 pixels an edge and 2^26 pixels in all; the pixel
+// allocator at its bytes.
+TEST(ImageFactories, RefuseSizesBeyondTheLargestImage)
+{
+    EXPECT_EQ(createImageBS(MaxImageEdge, 1)->width(), MaxImageEdge);
+    EXPECT_EQ(createImageBI(1, MaxImageEdge)->height(), MaxImageEdge);
+    EXPECT_EQ(createImageBS(8192, 8192)->height(), 8192);
+    const struct {
+        int32_t width;
+        int32_t height;
+    } refused[] = { { MaxImageEdge + 1, 1 }, { 1, MaxImageEdge + 1 }, { 8192, 8193 }, { MaxImageEdge, MaxImageEdge } };
+    for (const auto& size : refused) {
+        EXPECT_FALSE(isAllowedImageSize(size.width, size.height));
+        EXPECT_THROW(createImageBS(size.width, size.height), std::bad_alloc) << size.width << " x " << size.height;
+        EXPECT_THROW(createImageBI(size.width, size.height), std::bad_alloc);
+        EXPECT_THROW(createImageBRGB(size.width, size.height, 4, false), std::bad_alloc);
+        EXPECT_THROW(createImageBARGB(size.width, size.height, false), std::bad_alloc);
+    }
+    EXPECT_THROW(allocateImageMemory(MaxImageBytes + 1), std::bad_alloc);
+    EXPECT_THROW(allocateZeroedImageMemory(MaxImageBytes + 1), std::bad_alloc);
 }
 
 // New pixels are 0 also where the memory held an earlier image: small blocks come back from the

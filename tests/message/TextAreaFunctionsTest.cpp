@@ -183,8 +183,12 @@ TEST_F(Natives, DirectionEmptiesThePage)
 
 TEST_F(Natives, ChangesTheLoadWouldRefuseAreRefusedWhereTheyAreMade)
 {
-    // A saved window draws at most 65536 pixels a side and 2^26 pixels. Image 3 is one pixel wider.
-    images[3] = solidImage(65537, 1, 0xFF0000FF);
+    // A saved window draws at most 65536 pixels a side and 2^26 pixels. Image 3 is one pixel wider:
+    // wider than the image factories make, so it is put together from its own pixel memory here.
+    ruvo::image::ImageMemoryPtr pixels;
+    uint8_t* row = pixels.allocateZeroed(65537 * 4);
+    images[3] = std::make_shared<ruvo::image::ImageBARGB>(pixels, row, 65537, 1, 0, 0, 65537 * 4);
+    ruvo::image::setRect(images[3].get(), 0, 0, 65537, 1, 0xFF0000FF);
     WindowPtr w20 = type->createTextAreaLayer();
     WindowPtr w21 = type->createTextAreaLayer();
     layers.addLayer(20, w20);

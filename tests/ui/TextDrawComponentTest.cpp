@@ -2,6 +2,7 @@
 #include "image/GlyphCache.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "image/TextRasterizer.h"
 #include "raster3d/Canvas.h"
 #include "tests/support/image/PixelOracle.h"
@@ -117,6 +118,30 @@ TEST(TextBoxImage, BackgroundEnlargesTheImageAndTextStaysInItsArea)
     EXPECT_TRUE(box.updateGeometry());
     EXPECT_EQ(box.getOutputImage().get(), before);
     EXPECT_EQ(colorAt(-10, -5), 0xFF00FF00u);
+}
+
+// A background placed so far from the text area that the two together would pass the largest image
+// (here by 1e8 pixels, and by 40): the image is the text area alone; a nearer one still widens it.
+TEST(TextBoxImage, BackgroundBeyondTheLargestImageIsDrawnWithinTheTextAreaOnly)
+{
+    TextFixture f;
+    TextBoxImage box(f.rasterizer);
+    std::shared_ptr<Image> background = image::createImageBARGB(60, 30, true);
+    image::setRect(background.get(), 0, 0, 60, 30, 0xFF0000FF);
+    box.setTextArea(0, 0, 40, 20);
+    for (int32_t origin : { -100000000, 20 - image::MaxImageEdge }) {
+        SCOPED_TRACE(origin);
+        background->setOrigin(origin, 0); // the background starts at x = -origin
+        box.setBackgroundImage(background);
+        box.updateGeometry();
+        const image::ImageBARGB& out = *box.getOutputImage();
+        EXPECT_EQ(box.getBounds(), (TextBoxRect { 0, 0, 40, 20 }));
+        EXPECT_EQ(out.width(), 40);
+    }
+    background->setOrigin(-30, 10);
+    box.setBackgroundImage(background);
+    box.updateGeometry();
+    EXPECT_EQ(box.getBounds(), (TextBoxRect { 0, -10, 90, 30 }));
 }
 
 TEST(TextBoxImage, VerticalTextStartsAtTheRightEdge)

@@ -15,6 +15,7 @@
 #include "tests/layers/LayerCommandRunner.h"
 #include "tests/layers/kinds/LayerTestScenario.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/support/ui/ScreenFakes.h"
 
@@ -185,6 +186,31 @@ TEST_F(CompositeLayerTest, ABurstOfChildChangesComposesOnceOnTheNextPass)
     EXPECT_TRUE(closeTo(ruvo::image::getPixel(picture.get(), 30 + 1, 10 + 1), 0xFF0000));
     EXPECT_TRUE(closeTo(ruvo::image::getPixel(picture.get(), 30 + 13, 10 + 5), 0x0000FF));
     EXPECT_EQ(ruvo::image::getPixelRGB(picture.get(), 1, 1), 0u) << "the old place is repainted";
+}
+
+// Children spread further apart than the largest image may be: the composite shows nothing, with
+// one warning, and the timer pass goes on; brought together again, it shows them.
+TEST_F(CompositeLayerTest, ChildrenSpreadBeyondTheLargestImageShowNothingUntilTheyFit)
+{
+    tyr::testsupport::LogCapture log;
+    auto group = composite(10, {});
+    addPictures(10);
+    pass();
+    ASSERT_NE(group->getSourceImage(), nullptr);
+    auto* far = layers.findLayerAnimationTarget(2);
+    for (double x : { 100000000.0, 70000.0 }) {
+        far->set(A::X, x);
+        far->apply();
+        pass();
+        EXPECT_EQ(group->getSourceImage(), nullptr) << x;
+        EXPECT_EQ(ruvo::image::getPixelRGB(screen().get(), 1, 1), 0u) << x;
+    }
+    EXPECT_EQ(log.count(u"composed picture"), 1u) << log.text();
+    far->set(A::X, 8);
+    far->apply();
+    pass();
+    ASSERT_NE(group->getSourceImage(), nullptr);
+    EXPECT_TRUE(closeTo(ruvo::image::getPixel(screen().get(), 1, 1), 0xFF0000));
 }
 
 TEST_F(CompositeLayerTest, InputUnderARotatedCompositeReachesTheChildAtTheMappedPoint)

@@ -2,6 +2,7 @@
 #include "core/IOException.h"
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
+#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "image/ImageAttributes.h"
 #include "image/ImageBARGB.h"
@@ -11,9 +12,12 @@
 #include "layers/kinds/ImageFilters.h"
 #include "scenario/ImageResource.h"
 #include "tests/layers/kinds/LayerTestScenario.h"
+#include "tests/support/core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,8 @@ public:
         const auto& clip = destination->clipRect();
         regions.push_back({ clip.x - destination->originX(), clip.y - destination->originY(), clip.width, clip.height });
         sources.push_back(source);
+        if (failing)
+            throw std::bad_alloc();
         for (int32_t y = clip.y; y < clip.y + clip.height; ++y)
             for (int32_t x = clip.x; x < clip.x + clip.width; ++x) {
                 uint8_t* p = destination->pixelAddress(x, y);
@@ -77,6 +83,8 @@ public:
 
     std::vector<Rect> regions;
     std::vector<const ruvo::image::Image*> sources;
+    // Fails as a filter does whose memory runs out.
+    bool failing { false };
 
 private:
     uint32_t m_color;
@@ -312,6 +320,107 @@ TEST(FilterSequence, BlurThenOverlayMatchesTheFiltersAppliedWhole)
     for (int32_t y = -1; y < 5; ++y)
         for (int32_t x = -1; x < 7; ++x)
             ASSERT_EQ(pixelAt(*result, x, y), pixelAt(*expected, x, y)) << x << "," << y;
+}
+
+// A wave of any amplitude that would make its image larger than the largest one is passed over:
+// the rest of the chain draws exactly as without it. It is reported when it starts to be passed
+// over, not again while it stays so (an animation may move it every frame).
+TEST(FilterSequence, FilterBeyondTheLargestImageIsPassedOverAndReportedOnce)
+{
+    tyr::testsupport::LogCapture log;
+    auto source = solidImage(6, 4, 0xFF000000);
+    ruvo::image::setRect(source.get(), 0, 0, 3, 4, 0xFFFFFFFF);
+    auto blur = std::make_shared<BoxBlurFilter>();
+    blur->setParameter(BoxBlurFilter::Width, 1);
+    blur->setParameter(BoxBlurFilter::Height, 1);
+    auto overlay = std::make_shared<ColorOverlayFilter>();
+    overlay->setParameter(ColorOverlayFilter::Red, 255);
+    overlay->setParameter(ColorOverlayFilter::Opacity, 64);
+    auto picture = [&](FilterSequence& sequence) {
+        auto result = sequence.apply(source);
+        sequence.updateRegion({ -100, -100, 200, 200 });
+        return result;
+    };
+    FilterSequence without;
+    without.addFilter(0, 0, blur, 100);
+    without.addFilter(2, 2, overlay, 106);
+    auto expected = picture(without);
+
+    FilterSequence sequence;
+    sequence.addFilter(0, 0, blur, 100);
+    sequence.addFilter(1, 1, std::make_shared<HorizontalWaveFilter>(), 103);
+    sequence.addFilter(2, 2, overlay, 106);
+    const std::u16string report = u"HOR_WAVE_FILTER";
+    for (int32_t amplitude : { 100000000, INT_MAX, 32766 }) {
+        SCOPED_TRACE(amplitude);
+        sequence.setParameter(103, amplitude);
+        auto result = picture(sequence);
+        picture(sequence); // prepared again, as a layer does at every change of its source
+        EXPECT_EQ(log.count(report), 1u);
+        EXPECT_TRUE(sequence.entries()[1].oversized);
+        ASSERT_EQ(result->width(), expected->width());
+        ASSERT_EQ(result->height(), expected->height());
+        for (int32_t y = -1; y < 5; ++y)
+            for (int32_t x = -1; x < 7; ++x)
+                ASSERT_EQ(pixelAt(*result, x, y), pixelAt(*expected, x, y)) << x << "," << y;
+    }
+    // Within the limit the wave runs; far negative amplitudes leave nothing, as they do a little
+    // below the source's width. Past the limit again, it is reported again.
+    sequence.setParameter(103, 2);
+    EXPECT_EQ(picture(sequence)->width(), expected->width() + 4);
+    for (int32_t amplitude : { -100, INT_MIN }) {
+        sequence.setParameter(103, amplitude);
+        auto result = picture(sequence);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->width(), 0);
+    }
+    EXPECT_EQ(log.count(report), 1u);
+    sequence.setParameter(103, 40000);
+    EXPECT_EQ(picture(sequence)->width(), expected->width());
+    EXPECT_EQ(log.count(report), 2u);
+}
+
+// An entry whose image cannot be allocated is passed over from then on, reported once: what it
+// would have drawn is drawn without it, and nothing stale shows around it.
+TEST(FilterSequence, FilterWhoseImageCannotBeAllocatedIsPassedOver)
+{
+    tyr::testsupport::LogCapture log;
+    auto source = solidImage(4, 4, 0xFF112233);
+    auto failing = std::make_shared<SpyFilter>(0xFF0000FF);
+    failing->failing = true;
+    auto last = std::make_shared<SpyFilter>(0xFFFF0000);
+    FilterSequence sequence;
+    sequence.addFilter(0, 0, failing, 100);
+    sequence.addFilter(1, 1, last, 102);
+    auto result = sequence.apply(source);
+    ASSERT_EQ(result->width(), 8);
+    sequence.updateRegion({ -2, -2, 8, 8 });
+    EXPECT_EQ(log.count(u"SPY"), 1u);
+    EXPECT_TRUE(sequence.entries()[0].allocationFailed);
+    EXPECT_TRUE(sequence.isChanged());
+    // The last filter ran on the source itself; its outer ring, laid out for the failed one, is clear.
+    ASSERT_EQ(last->sources.size(), 1u);
+    EXPECT_EQ(last->sources[0], source.get());
+    EXPECT_EQ(pixelAt(*result, -1, -1), 0xFFFF0000u);
+    EXPECT_EQ(pixelAt(*result, -2, -2), 0u);
+
+    // Prepared again, the sequence leaves it out and never tries it until a parameter changes.
+    result = sequence.apply(source);
+    EXPECT_EQ(result->width(), 6);
+    sequence.updateRegion({ -1, -1, 6, 6 });
+    EXPECT_EQ(failing->regions.size(), 1u);
+    EXPECT_EQ(log.count(u"SPY"), 1u);
+    sequence.setParameter(100, 5);
+    EXPECT_FALSE(sequence.entries()[0].allocationFailed);
+
+    // When the last filter fails, the output holds what came before it.
+    FilterSequence alone;
+    alone.addFilter(0, 0, failing, 100);
+    result = alone.apply(source);
+    alone.updateRegion({ -1, -1, 6, 6 });
+    EXPECT_EQ(pixelAt(*result, 0, 0), 0xFF112233u);
+    EXPECT_EQ(pixelAt(*result, -1, -1), 0u);
+    EXPECT_EQ(log.count(u"SPY"), 2u);
 }
 
 TEST(FilterSequence, ListRoundTrip)

@@ -1,6 +1,7 @@
 #include "image/Image.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "layers/LayerAttributes.h"
 #include "layers/kinds/FilterSequence.h"
 #include "layers/kinds/ImageFilters.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,40 @@ TEST(ImageFilter, OutputFramesAndInputRectangles)
         std::shared_ptr<Filter> filter = make(kind, { { 0, 5 } });
         EXPECT_EQ(filter->getOutputBounds({ 7, 7, 0, 10, 2, 2, 2, 2 }), ImageFrame {}) << kind;
         EXPECT_EQ(filter->getInputBounds({ 3, 3, 10, -1 }, frame), Rect {}) << kind;
+    }
+}
+
+// Radii and amplitudes from scripts and saves span the whole int32 range: the output frame is the
+// exact one while it fits the largest image, and past it stays past it (or empty, for shrinking
+// values) instead of wrapping around into a small frame.
+TEST(ImageFilter, FarRadiiAndAmplitudesNeverWrapIntoSmallFrames)
+{
+    const ImageFrame frame { 0, 0, 100, 50, 1, 1, 1, 1 };
+    struct Axis {
+        const char* kind;
+        int32_t parameter;
+        bool horizontal;
+    };
+    const Axis axes[] { { "BOX_BLUR_FILTER", BoxBlurFilter::Width, true }, { "BOX_BLUR_FILTER", BoxBlurFilter::Height, false },
+        { "HOR_WAVE_FILTER", HorizontalWaveFilter::Amplitude, true },
+        { "VER_WAVE_FILTER", VerticalWaveFilter::Amplitude, false } };
+    const int32_t values[] { INT_MIN, -100000000, -70000, -60, -3, 3, 32718, 32743, 40000, 1000000, 100000000,
+        1 << 30, INT_MAX };
+    for (const Axis& axis : axes) {
+        for (int32_t v : values) {
+            SCOPED_TRACE(std::string(axis.kind) + " " + std::to_string(axis.parameter) + " = " + std::to_string(v));
+            std::shared_ptr<Filter> filter = make(axis.kind, { { axis.parameter, v } });
+            const ImageFrame out = filter->getOutputBounds(frame);
+            const int64_t exact = int64_t { axis.horizontal ? frame.width : frame.height } + 2 * int64_t { v };
+            const int32_t size = axis.horizontal ? out.width : out.height;
+            if (exact <= 0)
+                EXPECT_LE(size, 0);
+            else if (exact <= ruvo::image::MaxImageEdge)
+                EXPECT_EQ(size, exact);
+            else
+                EXPECT_GT(size, ruvo::image::MaxImageEdge);
+            EXPECT_EQ(axis.horizontal ? out.height : out.width, axis.horizontal ? frame.height : frame.width);
+        }
     }
 }
 

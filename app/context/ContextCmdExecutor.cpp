@@ -182,7 +182,7 @@ void ContextCmdExecutor::saveSystemContext()
     CodeReader& r = *reader();
     std::optional<uint32_t> address;
     readOperandBlock(r, { Operand::codeAddress(0, address) });
-    if (m_manager->saveSystemContext() && address)
+    if (m_systemContextWriter && m_systemContextWriter() && address)
         r.setPosition(*address);
     finishCommand();
 }

@@ -2,6 +2,7 @@
 
 #include "scenario/CodeCmdExecutorImpl.h"
 
+#include <functional>
 #include <memory>
 
 namespace tyr {
@@ -35,6 +36,9 @@ public:
     void testFile();
     void snapshot();
 
+    // Writes the system data for 0x45 (SystemContainer::saveSystemContext, which knows whether the
+    // state may be written); true when written. Without one, 0x45 writes nothing.
+    void setSystemContextWriter(std::function<bool()> writer) { m_systemContextWriter = std::move(writer); }
     // Makes the box that tells the player of a failed load (null: no box). Not owned.
     void setMessageBoxFactory(MessageBoxFactory* factory) { m_boxes = factory; }
     // A load failed and the game restarted: tells the player so in a box with an OK button (the
@@ -51,6 +55,7 @@ private:
     std::shared_ptr<UserSaveLoadProxy> m_proxy;
     MessageBoxFactory* m_boxes { nullptr };
     std::unique_ptr<MessageBoxBase> m_box;
+    std::function<bool()> m_systemContextWriter;
 };
 
 }

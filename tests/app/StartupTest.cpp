@@ -264,7 +264,7 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
             c.hooks.writeResumeFile = record("resume");
             c.hooks.saveOnExit = record("save on exit");
             c.hooks.saveKeyBindings = record("key bindings");
-            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveSystemContext = [write = record("system context")] { write(); return true; };
             return true;
         });
         // After the user-setting manager's own step, which sets the real hook.
@@ -485,7 +485,7 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
     bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
         auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
         app.initChain().add(1, [record](SystemContainer& c) {
-            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveSystemContext = [write = record("system context")] { write(); return true; };
             c.hooks.saveOnExit = record("save on exit");
             c.hooks.writeResumeFile = record("resume");
             return true;

@@ -96,6 +96,7 @@ private:
     bool openScenario();
     bool checkScenario();
     bool resumeOrLoad();
+    bool restartAfterFailedLoad();
 
     std::unique_ptr<SystemContainer> m_system;
     InitChain m_chain;

@@ -123,12 +123,13 @@ class ClipboardCmdExecutor;
 // init-chain step that creates such an object fills its hooks; an empty hook is skipped.
 struct SystemHooks {
     // Start-up, after the decoder started: the path of a file in the context directory (empty
-    // when there is none), loading a game context file and restarting a new game.
+    // when there is none), loading a game context file and restarting a new game (after a failed
+    // load, with its reports kept to the log: the load failure's box points there).
     std::function<std::u16string(const std::u16string& fileName)> contextFilePath;
     std::function<bool(const std::u16string& path)> loadGameContext;
     std::function<bool(bool newGame)> resetGameContext;
-    // Tells the player that a load failed and the game starts anew.
-    std::function<void()> reportLoadFailure;
+    // Tells the player that the load of the file failed and the game starts anew.
+    std::function<void(const std::u16string& path)> reportLoadFailure;
 
     // Destruction of the application object, in this order (each gated as runExitProcedure says).
     std::function<void()> saveAlbumSettings;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tyr {
 
@@ -41,9 +42,10 @@ public:
     void setSystemContextWriter(std::function<bool()> writer) { m_systemContextWriter = std::move(writer); }
     // Makes the box that tells the player of a failed load (null: no box). Not owned.
     void setMessageBoxFactory(MessageBoxFactory* factory) { m_boxes = factory; }
-    // A load failed and the game restarted: tells the player so in a box with an OK button (the
-    // save and load windows show the same text for their own loads). Nobody waits for the answer.
-    void reportLoadFailure();
+    // The load of the file failed and the game restarted: tells the player so in a box with an OK
+    // button (loadFailureText; the save and load windows show the same for their own loads). Nobody
+    // waits for the answer.
+    void reportLoadFailure(const std::u16string& path);
 
 private:
     // Starts the named user command directly (its disable count is not asked) unless it runs.

@@ -110,9 +110,9 @@ void contributeContextSteps(InitChain& chain)
         c.contextCmdExecutor
             = std::make_shared<ContextCmdExecutor>(c.userCmdManager, c.contextManager, c.chapterSummarizer, proxy);
         c.contextCmdExecutor->setSystemContextWriter([&c] { return c.saveSystemContext(); });
-        c.hooks.reportLoadFailure = [&c] {
+        c.hooks.reportLoadFailure = [&c](const std::u16string& path) {
             if (c.contextCmdExecutor)
-                c.contextCmdExecutor->reportLoadFailure();
+                c.contextCmdExecutor->reportLoadFailure(path);
         };
         registerExecutor(c, *c.contextCmdExecutor);
         return true;

@@ -266,7 +266,7 @@ TEST_F(ContextEngineTest, ADamagedSaveTellsThePlayerAndTheLogWhyTheGameRestarts)
     engine.run();
     EXPECT_EQ(engine.system(S), 2);
     EXPECT_EQ(engine.game(A), 0);
-    ASSERT_EQ(boxes.texts(), std::vector<std::u16string> { ruvo::core::translate("Failed to load game.\nThe program will restart.") });
+    ASSERT_EQ(boxes.texts(), std::vector<std::u16string> { loadFailureText(ruvo::platform::utf8ToUtf16(slot)) });
     EXPECT_TRUE(boxes.boxes[0]->shown);
     EXPECT_EQ(boxes.boxes[0]->flags, MessageBoxOk);
     EXPECT_NE(warnings.text().find("[" + slot + "]: the saved state's length"), std::string::npos) << warnings.text();

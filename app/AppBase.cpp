@@ -115,7 +115,7 @@ bool AppBase<Traits>::init()
 template<typename Traits>
 int AppBase<Traits>::getExitCode()
 {
-    return m_startupFailed || m_endedOnError ? 1 : App::getExitCode();
+    return m_startupFailed || m_endedOnError || getMainLoop().endedOnError() ? 1 : App::getExitCode();
 }
 
 template<typename Traits>

@@ -9,6 +9,8 @@
 #include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
 #include "core/LogOutput.h"
+#include "core/MainLoop.h"
+#include "core/MainLoopTimeWaitObject.h"
 #include "core/TimerTask.h"
 #include "core/WideFormat.h"
 #include "core/Window.h"
@@ -627,6 +629,48 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataMakesOneBox)
     EXPECT_EQ(gameBoxes.texts(), std::vector<std::u16string> { loadFailureText(wide(data + "/broken.sdt")) });
     // The restart, 0x45 and the exit each tried.
     EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), 3u) << logged.text();
+}
+
+// A fault that throws out of the main loop on every pass leaves a game that never answers again.
+// Once it has come back for the stall time, the player is told (one box) that the game cannot go on,
+// and the program ends as after a script error: the exit procedure runs and the exit code is 1.
+TEST_F(StartupTest, AnErrorOnEveryPassEndsTheGameWithOneBox)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    struct Faulty final : ruvo::core::MainLoopTimeWaitObject {
+        uint32_t getWaitTimeMs(ruvo::core::ClockTime) override { return 5; }
+        bool process() override
+        {
+            ++passes;
+            throw std::bad_alloc();
+        }
+        int passes { 0 };
+    } faulty;
+    const std::chrono::milliseconds stallTime = ruvo::core::MainLoop::setStallTime(std::chrono::milliseconds(200));
+    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) {
+        c.command(0x3c, { CommandAssembler::intValue(0, 60000), CommandAssembler::boolValue(2, false) });
+    });
+    std::vector<std::string> written;
+    bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+        app.getMainLoop().addWaitObject(&faulty);
+        app.initChain().add(93, [&written](SystemContainer& c) {
+            c.hooks.saveSystemContext = [&written] {
+                written.push_back("system context");
+                return true;
+            };
+            return true;
+        });
+    });
+    ruvo::core::MainLoop::setStallTime(stallTime);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_GE(faulty.passes, ruvo::core::MainLoop::StallPasses);
+    const std::u16string cannotGoOn
+        = ruvo::core::translate("The same error came back again and again: the game cannot go on and ends now.");
+    EXPECT_EQ(boxes, std::vector<std::string> {
+                         ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(cannotGoOn, ruvo::core::LogLevelError)) });
+    EXPECT_EQ(written, std::vector<std::string> { "system context" });
 }
 
 // The player closes the window while the script waits on a screen transition: the game ends and

@@ -115,7 +115,7 @@ bool AppBase<Traits>::init()
 template<typename Traits>
 int AppBase<Traits>::getExitCode()
 {
-    return m_startupFailed || m_endedOnError ? 1 : App::getExitCode();
+    return m_startupFailed || m_endedOnError || getMainLoop().endedOnError() ? 1 : App::getExitCode();
 }
 
 template<typename Traits>
@@ -271,10 +271,9 @@ bool AppBase<Traits>::resumeOrLoad()
         if (!path.empty() && ruvo::util::fileExists(path)) {
             bool loaded = h.loadGameContext && h.loadGameContext(path);
             if (!loaded) {
-                if (h.resetGameContext)
-                    h.resetGameContext(true);
+                restartAfterFailedLoad();
                 if (h.reportLoadFailure)
-                    h.reportLoadFailure();
+                    h.reportLoadFailure(path);
             }
             // Deleted whatever happened, so that a resume file that fails cannot fail every start.
             ruvo::util::removeFileOrDirectory(path);
@@ -286,10 +285,19 @@ bool AppBase<Traits>::resumeOrLoad()
         return true;
     if (h.loadGameContext && h.loadGameContext(argument))
         return true;
-    bool restarted = h.resetGameContext ? h.resetGameContext(true) : true;
+    bool restarted = restartAfterFailedLoad();
     if (restarted && h.reportLoadFailure)
-        h.reportLoadFailure();
+        h.reportLoadFailure(argument);
     return restarted;
+}
+
+template<typename Traits>
+bool AppBase<Traits>::restartAfterFailedLoad()
+{
+    SystemHooks& h = m_system->hooks;
+    // What the new game's start reports belongs to the failed load, whose box points to the log.
+    ruvo::core::ErrorReportsToLogOnly toLogOnly;
+    return h.resetGameContext ? h.resetGameContext(true) : true;
 }
 
 template<typename Traits>
@@ -328,8 +336,13 @@ void AppBase<Traits>::stopped(Decoder& decoder, int32_t reason)
         // Damaged code read as text or as other commands until it ran out: no end of the scenario.
         // The player is told, unless a script error has just been shown for the same damage.
         bool shown = ruvo::core::errorReportCount() != m_errorReportsAtStart;
-        ruvo::core::log(shown ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelError,
-            ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged."));
+        const VyrReader* reader = m_system ? m_system->reader.get() : nullptr;
+        std::string found = "the code (" + std::to_string(reader ? reader->codeLength() : 0)
+            + " bytes) was read to its end without meeting the scenario's end";
+        ruvo::core::logWithDetails(shown ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelError,
+            u"\n" + ruvo::platform::utf8ToUtf16(found),
+            ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged.\n[%s]"),
+            reader ? reader->path() : std::u16string());
         m_endedOnError = true;
     }
     const auto& window = getMainWindow();

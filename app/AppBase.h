@@ -60,8 +60,9 @@ public:
     // the session (SystemContainer::saveLastingData), touching no window.
     void onDisplayLost();
 
-    // The process's exit code: 1 after a start-up that failed and after a scenario that ended on an
-    // error (a command stopped decoding, or its code ran out before its end), else the platform's
+    // The process's exit code: 1 after a start-up that failed, after a scenario that ended on an
+    // error (a command stopped decoding, or its code ran out before its end) and after a main loop
+    // that ended because an error came back on every pass (MainLoop::endedOnError), else the platform's
     // (0 for a normal end, and for a second start that handed its request to the running instance).
     int getExitCode();
 
@@ -96,6 +97,7 @@ private:
     bool openScenario();
     bool checkScenario();
     bool resumeOrLoad();
+    bool restartAfterFailedLoad();
 
     std::unique_ptr<SystemContainer> m_system;
     InitChain m_chain;

@@ -2,6 +2,9 @@
 
 #include "app/InitChain.h"
 #include "core/App.h"
+#include "core/Log.h"
+
+#include <optional>
 
 namespace tyr {
 
@@ -76,8 +79,19 @@ void SystemContainer::saveSettingsAndSystemContext()
         if (hooks.saveKeyBindings)
             hooks.saveKeyBindings();
     }
-    if (systemContextLoaded && contextManager && hooks.saveSystemContext)
-        hooks.saveSystemContext();
+    saveSystemContext();
+}
+
+bool SystemContainer::saveSystemContext()
+{
+    if (!systemContextLoaded || !contextManager || !hooks.saveSystemContext)
+        return false;
+    std::optional<ruvo::core::ErrorReportsToLogOnly> toLogOnly;
+    if (m_systemContextWriteFailed)
+        toLogOnly.emplace();
+    bool written = hooks.saveSystemContext();
+    m_systemContextWriteFailed = !written;
+    return written;
 }
 
 void SystemContainer::tearDown()

@@ -123,12 +123,13 @@ class ClipboardCmdExecutor;
 // init-chain step that creates such an object fills its hooks; an empty hook is skipped.
 struct SystemHooks {
     // Start-up, after the decoder started: the path of a file in the context directory (empty
-    // when there is none), loading a game context file and restarting a new game.
+    // when there is none), loading a game context file and restarting a new game (after a failed
+    // load, with its reports kept to the log: the load failure's box points there).
     std::function<std::u16string(const std::u16string& fileName)> contextFilePath;
     std::function<bool(const std::u16string& path)> loadGameContext;
     std::function<bool(bool newGame)> resetGameContext;
-    // Tells the player that a load failed and the game starts anew.
-    std::function<void()> reportLoadFailure;
+    // Tells the player that the load of the file failed and the game starts anew.
+    std::function<void(const std::u16string& path)> reportLoadFailure;
 
     // Destruction of the application object, in this order (each gated as runExitProcedure says).
     std::function<void()> saveAlbumSettings;
@@ -141,7 +142,9 @@ struct SystemHooks {
     std::function<void()> saveOnExit;
     std::function<void()> saveUserSettings;
     std::function<void()> saveKeyBindings;
-    std::function<void()> saveSystemContext;
+    // Writes the system context file; false when it was not written. Called only through
+    // SystemContainer::saveSystemContext.
+    std::function<bool()> saveSystemContext;
 };
 
 // Every manager and script command executor of the running game. Only the init chain fills the
@@ -165,6 +168,13 @@ struct SystemContainer {
     // album settings, the latest slot id, the user settings and key bindings and the system context
     // file, each only when its set-up flag is set. Nothing here draws or touches a window.
     void saveLastingData();
+    // The one way the system data (the system context file) is written: at exit, when the display
+    // went away, after each save and new game, by script command 0x45 and before a scenario reload.
+    // Only while the system state is the one this start-up loaded (systemContextLoaded): a reload
+    // that failed after its reset clears the flag, and nothing may then replace the file with the
+    // state that was left. False when nothing was written. The player hears of a failed write once:
+    // the later failures reach the log only, until a write succeeds again.
+    bool saveSystemContext();
     // Drops the members in reverse order of declaration (the destructor does the same).
     void tearDown();
 
@@ -311,6 +321,8 @@ private:
 
     std::vector<ContextHolder*> m_gameHolders;
     std::vector<ContextHolder*> m_systemHolders;
+    // The last write of the system context file failed (and was reported).
+    bool m_systemContextWriteFailed { false };
 };
 
 }

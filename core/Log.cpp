@@ -27,6 +27,14 @@ struct Recent {
 };
 using RecentTexts = std::vector<Recent>;
 
+// The lines an output took in its current line window, and how many were left out.
+struct LineBudget {
+    bool open { false };
+    Clock::time_point start;
+    size_t written { 0 };
+    uint64_t leftOut { 0 };
+};
+
 struct Entry {
     std::u16string name;
     std::shared_ptr<LogOutput> output;
@@ -34,6 +42,8 @@ struct Entry {
     // Null when the output writes every repeat. Shared, so that the snapshot a walk takes updates
     // the list's own entry.
     std::shared_ptr<RecentTexts> recent;
+    // Null when the output takes every line; set together with recent.
+    std::shared_ptr<LineBudget> budget;
 };
 
 struct KeptLine {
@@ -48,6 +58,7 @@ struct OutputList {
     std::recursive_mutex lock;
     std::vector<Entry> entries;
     std::chrono::milliseconds repeatWindow { LogRepeatWindow };
+    LogLineBound lineBound { LogLinesPerWindow, LogLineWindow };
     bool keeping { false };
     std::deque<KeptLine> kept;
     size_t keptUnits { 0 };
@@ -55,8 +66,10 @@ struct OutputList {
 
     OutputList()
     {
-        entries.push_back({ u"MessageBox", std::make_shared<LogOutputToMessageBox>(), 2, std::make_shared<RecentTexts>() });
-        entries.push_back({ u"DebugString", std::make_shared<LogOutputToDebugString>(), 3, std::make_shared<RecentTexts>() });
+        entries.push_back({ u"MessageBox", std::make_shared<LogOutputToMessageBox>(), 2, std::make_shared<RecentTexts>(),
+            std::make_shared<LineBudget>() });
+        entries.push_back({ u"DebugString", std::make_shared<LogOutputToDebugString>(), 3, std::make_shared<RecentTexts>(),
+            std::make_shared<LineBudget>() });
     }
 
     Entry* find(const std::u16string& name)
@@ -132,6 +145,40 @@ void closeRepeats(const Entry& entry, const std::u16string& stamp, Clock::time_p
             writeCount(*entry.output, stamp, r);
 }
 
+// Ends the output's line window when it is over (or with closeAll), handing the count of the lines
+// it left out to the output.
+void closeLineWindow(const Entry& entry, const std::u16string& stamp, Clock::time_point now,
+    std::chrono::milliseconds window, bool closeAll)
+{
+    if (!entry.budget || !entry.budget->open || (!closeAll && now - entry.budget->start < window))
+        return;
+    uint64_t leftOut = entry.budget->leftOut;
+    *entry.budget = LineBudget();
+    if (leftOut > 0) {
+        std::u16string count = formatOne("(%d more reports were left out)", util::FormatArg(leftOut));
+        entry.output->writeLeftOut(stamp.c_str(), count.c_str());
+    }
+}
+
+// True when the output may take one more line in its line window (which this opens); otherwise
+// the line is counted as left out.
+bool takeLine(const Entry& entry, Clock::time_point now, size_t lines)
+{
+    if (!entry.budget)
+        return true;
+    LineBudget& budget = *entry.budget;
+    if (!budget.open) {
+        budget.open = true;
+        budget.start = now;
+    }
+    if (budget.written >= lines) {
+        ++budget.leftOut;
+        return false;
+    }
+    ++budget.written;
+    return true;
+}
+
 // True when the output wrote the text within the window: it is counted instead.
 bool countRepeat(const Entry& entry, const std::u16string& text)
 {
@@ -177,9 +224,14 @@ std::u16string detailsPlace(const std::vector<Entry>& entries, int level)
 
 std::atomic<uint64_t> s_errorReports { 0 };
 
+// How many ErrorReportsToLogOnly live on this thread.
+thread_local int s_errorsToLogOnly = 0;
+
 // Hands the line to the outputs; message is the part a box shows of a report with details.
 void dispatch(int level, const std::u16string& text, const std::u16string* message)
 {
+    if (level <= LogLevelError && s_errorsToLogOnly > 0)
+        level = LogLevelWarning;
     if (level <= LogLevelError)
         ++s_errorReports;
     try {
@@ -198,16 +250,22 @@ void dispatch(int level, const std::u16string& text, const std::u16string* messa
                 shown += u"\n\n" + place;
         }
         Clock::time_point now = Clock::now();
-        for (const Entry& entry : entries)
-            closeRepeats(entry, stamp, now, list.repeatWindow, false);
         for (const Entry& entry : entries) {
-            if (entry.threshold < level || countRepeat(entry, text))
+            closeRepeats(entry, stamp, now, list.repeatWindow, false);
+            closeLineWindow(entry, stamp, now, list.lineBound.window, false);
+        }
+        for (const Entry& entry : entries) {
+            if (entry.threshold < level)
+                continue;
+            // A box tells its reports apart by what it shows.
+            const std::u16string& key = message && entry.output->showsMessage() ? shown : text;
+            if (countRepeat(entry, key) || !takeLine(entry, now, list.lineBound.lines))
                 continue;
             if (message)
                 entry.output->writeReport(stamp.c_str(), text.c_str(), shown.c_str());
             else
                 entry.output->write(stamp.c_str(), text.c_str());
-            rememberWritten(entry, text, stamp);
+            rememberWritten(entry, key, stamp);
         }
     } catch (...) {
         // Logging never fails its caller.
@@ -296,8 +354,13 @@ bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<Log
     std::lock_guard guard(list.lock);
     if (list.find(name) || !output)
         return false;
-    std::shared_ptr<RecentTexts> recent = repeats == LogRepeats::Collapsed ? std::make_shared<RecentTexts>() : nullptr;
-    list.entries.push_back({ name, std::move(output), threshold, std::move(recent) });
+    std::shared_ptr<RecentTexts> recent;
+    std::shared_ptr<LineBudget> budget;
+    if (repeats == LogRepeats::Collapsed) {
+        recent = std::make_shared<RecentTexts>();
+        budget = std::make_shared<LineBudget>();
+    }
+    list.entries.push_back({ name, std::move(output), threshold, std::move(recent), std::move(budget) });
     return true;
 }
 
@@ -340,8 +403,10 @@ void flushLogRepeats()
         OutputList& list = outputs();
         std::lock_guard guard(list.lock);
         std::vector<Entry> entries = list.entries;
-        for (const Entry& entry : entries)
+        for (const Entry& entry : entries) {
             closeRepeats(entry, stamp, Clock::now(), list.repeatWindow, true);
+            closeLineWindow(entry, stamp, Clock::now(), list.lineBound.window, true);
+        }
     } catch (...) {
         // Logging never fails its caller.
     }
@@ -352,6 +417,35 @@ std::chrono::milliseconds setLogRepeatWindow(std::chrono::milliseconds window)
     OutputList& list = outputs();
     std::lock_guard guard(list.lock);
     return std::exchange(list.repeatWindow, window);
+}
+
+LogLineBound setLogLineBound(LogLineBound bound)
+{
+    OutputList& list = outputs();
+    std::lock_guard guard(list.lock);
+    return std::exchange(list.lineBound, bound);
+}
+
+std::u16string reportAsShown(const std::u16string& message, int level)
+{
+    try {
+        OutputList& list = outputs();
+        std::lock_guard guard(list.lock);
+        std::u16string place = detailsPlace(list.entries, level);
+        return place.empty() ? message : message + u"\n\n" + place;
+    } catch (...) {
+        return message;
+    }
+}
+
+ErrorReportsToLogOnly::ErrorReportsToLogOnly()
+{
+    ++s_errorsToLogOnly;
+}
+
+ErrorReportsToLogOnly::~ErrorReportsToLogOnly()
+{
+    --s_errorsToLogOnly;
 }
 
 bool parseLogLevelOption(const std::u16string& argument, std::u16string& name, int& level)

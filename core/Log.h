@@ -24,6 +24,13 @@ constexpr size_t LogMaxTextLength = 2047;
 constexpr std::chrono::milliseconds LogRepeatWindow { 5000 };
 // How many distinct recent texts each output remembers for that.
 constexpr size_t LogRecentTextsKept = 32;
+// Each output that collapses repeats takes at most this many lines in a line window (which begins
+// with the first line it takes); the lines past that are counted instead, and when the window is
+// over the count reaches the output as "(N more reports were left out)"
+// (LogOutput::writeLeftOut). So a loop of many different reports cannot flood a terminal, the
+// journal or the log file, which the repeat window alone (LogRecentTextsKept texts) cannot keep.
+constexpr size_t LogLinesPerWindow = 100;
+constexpr std::chrono::milliseconds LogLineWindow { 60000 };
 // Lines kept while the log file is not open yet (see keepLogLinesUntilFileOpens).
 constexpr size_t LogKeptLinesMax = 256;
 constexpr size_t LogKeptUnitsMax = 32 * 1024;
@@ -35,7 +42,10 @@ constexpr size_t LogKeptUnitsMax = 32 * 1024;
 // Outputs that collapse repeats (the standard ones and the log files) take a text they wrote less
 // than the repeat window ago (measured from when their write returned: a message box counts from
 // its closing) only as a count; once its window is over, the count reaches them as the text
-// followed by "(the same N more times)" (LogOutput::writeRepeats).
+// followed by "(the same N more times)" (LogOutput::writeRepeats). The text compared is the one the
+// output writes: the whole line, or for a box the message it shows (LogOutput::showsMessage), so
+// that reports which differ only in their details make one box. They also take at most
+// LogLinesPerWindow lines in a line window.
 void logFormatted(int level, const char16_t* format, std::span<const util::FormatArg> args);
 
 // The same for a report whose details (a system's or a file reader's reason, in English) are for
@@ -101,6 +111,31 @@ void flushLogRepeats();
 
 // Changes the repeat window (tests shorten it); returns the one before.
 std::chrono::milliseconds setLogRepeatWindow(std::chrono::milliseconds window);
+
+// Changes the line window and the lines each output takes in it (tests); returns the ones before.
+struct LogLineBound {
+    size_t lines;
+    std::chrono::milliseconds window;
+};
+LogLineBound setLogLineBound(LogLineBound bound);
+
+// The text the outputs the player reads show for a report whose details went to the log at the
+// level: the message, a blank line and the line saying where the details were written (the first
+// log file that takes the level, else the standard error output); the message alone when no
+// output takes the level. Reports made with logWithDetails have this shape; a box of the game's
+// own that tells of a failure the log describes uses it to say the same.
+std::u16string reportAsShown(const std::u16string& message, int level);
+
+// While one lives on this thread, reports at the error level are logged as warnings: they reach
+// the log but no box. For the handling of a failure whose own box tells the player and points to
+// the log (the restart after a failed load): what the handling reports belongs to that failure.
+class ErrorReportsToLogOnly {
+public:
+    ErrorReportsToLogOnly();
+    ~ErrorReportsToLogOnly();
+    ErrorReportsToLogOnly(const ErrorReportsToLogOnly&) = delete;
+    ErrorReportsToLogOnly& operator=(const ErrorReportsToLogOnly&) = delete;
+};
 
 // Splits the argument of the command-line option "--log-level", "<output name>:<level>" with a
 // level from 1 to 6. False when it has another form.

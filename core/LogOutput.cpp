@@ -9,6 +9,7 @@
 #include "platform/Utf.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace ruvo::core {
 
@@ -25,14 +26,24 @@ void LogOutput::writeRepeats(const char16_t* timeStamp, const char16_t* text, co
     write(timeStamp, line.c_str());
 }
 
-void LogOutputToMessageBox::write(const char16_t*, const char16_t* text)
+void LogOutput::writeLeftOut(const char16_t* timeStamp, const char16_t* countText)
 {
-    show(text, text);
+    write(timeStamp, countText);
 }
 
-void LogOutputToMessageBox::writeReport(const char16_t*, const char16_t* text, const char16_t* shown)
+bool LogOutput::showsMessage() const
 {
-    show(text, shown);
+    return false;
+}
+
+void LogOutputToMessageBox::write(const char16_t*, const char16_t* text)
+{
+    show(text);
+}
+
+void LogOutputToMessageBox::writeReport(const char16_t*, const char16_t*, const char16_t* shown)
+{
+    show(shown);
 }
 
 void LogOutputToMessageBox::writeRepeats(const char16_t*, const char16_t* text, const char16_t* countText)
@@ -42,13 +53,23 @@ void LogOutputToMessageBox::writeRepeats(const char16_t*, const char16_t* text, 
     m_counts[text] = countText;
 }
 
-void LogOutputToMessageBox::show(const char16_t* key, std::u16string shown)
+void LogOutputToMessageBox::writeLeftOut(const char16_t*, const char16_t* countText)
 {
-    auto count = m_counts.find(key);
+    m_leftOut = countText;
+}
+
+void LogOutputToMessageBox::show(std::u16string shown)
+{
+    auto count = m_counts.find(shown);
     if (count != m_counts.end()) {
-        shown += u'\n';
-        shown += count->second;
+        std::u16string text = count->second;
         m_counts.erase(count);
+        shown += u'\n';
+        shown += text;
+    }
+    if (!m_leftOut.empty()) {
+        shown += u'\n';
+        shown += std::exchange(m_leftOut, std::u16string());
     }
     platform::showMessageBox(platform::utf16ToUtf8(translate("Report")), platform::utf16ToUtf8(shown));
 }

@@ -21,22 +21,32 @@ public:
     // the translated "(the same N more times)". The default writes the text followed by a blank
     // and countText as one line.
     virtual void writeRepeats(const char16_t* timeStamp, const char16_t* text, const char16_t* countText);
+    // Lines were left out by the bound on lines per window; countText is the translated "(N more
+    // reports were left out)". The default writes it as a line.
+    virtual void writeLeftOut(const char16_t* timeStamp, const char16_t* countText);
+    // Whether the output shows a report's message (writeReport's shown) rather than its whole text:
+    // its repeats are then told apart by that message. False here.
+    virtual bool showsMessage() const;
 };
 
 // A modal box captioned "Report" (translated) with the text (no time stamp), through the
 // platform's message box. A count of repeats is not a box of its own: it is added to the next box
-// of the same text.
+// of the same text; nor is a count of lines left out: it is added to the next box.
 class LogOutputToMessageBox : public LogOutput {
 public:
     void write(const char16_t* timeStamp, const char16_t* text) override;
     void writeReport(const char16_t* timeStamp, const char16_t* text, const char16_t* shown) override;
     void writeRepeats(const char16_t* timeStamp, const char16_t* text, const char16_t* countText) override;
+    void writeLeftOut(const char16_t* timeStamp, const char16_t* countText) override;
+    bool showsMessage() const override { return true; }
 
 private:
-    void show(const char16_t* key, std::u16string shown);
+    void show(std::u16string shown);
 
     // Text → count text, for the next box of that text; a few at most.
     std::map<std::u16string, std::u16string> m_counts;
+    // The count of lines left out, for the next box.
+    std::u16string m_leftOut;
 };
 
 // The debugger channel (stderr here): the time stamp, a blank, the text and a line feed.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "core/HeadlessInputWaiter.h"
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 namespace ruvo::core {
@@ -12,11 +15,25 @@ class MainLoopTimeWaitObject;
 // sleep, sleeps that long (the smallest answer) in the input waiter, then runs every wait object's
 // process in the order they were added. A process that returns false ends the loop after the
 // rest of the pass. Main thread only; the wait objects are not owned.
+//
+// An exception that escapes a wait object's process is caught, and the pass goes on with the next
+// object. Each error (told apart by its text) is reported once:
+// - when it escapes, to the log only (MainLoopError::Logged);
+// - when a pass then comes without it, to the player too (MainLoopError::Shown): it came and went;
+// - when it comes back on every pass for the stall time (and at least StallPasses passes), the
+//   game is stuck behind it: the player is told that it cannot go on (MainLoopError::Stalled) and
+//   the loop ends, with endedOnError set.
+// So an error that repeats on every pass gives one box and a game that ends, instead of a window
+// that never answers again.
+enum class MainLoopError { Logged, Shown, Stalled };
+
 class MainLoop {
 public:
-    // Reports an exception that escaped a wait object's process; the loop then goes on with the
-    // next object. The default logs it at the error level.
-    using ErrorReporter = void (*)(const char* what);
+    // Reports an error that escaped a wait object's process, as the kind says. The default logs it:
+    // Logged as a warning, Shown and Stalled at the error level.
+    using ErrorReporter = void (*)(const char* what, MainLoopError kind);
+    static constexpr std::chrono::milliseconds DefaultStallTime { 3000 };
+    static constexpr int StallPasses = 10;
 
     MainLoop() = default;
     MainLoop(const MainLoop&) = delete;
@@ -31,20 +48,40 @@ public:
     InputWaiter& getInputWaiter() { return m_waiter ? *m_waiter : m_headlessWaiter; }
 
     // Runs passes until one asks to end (checked after each pass: a loop that has already ended
-    // runs one more pass when started again). While it runs, posts from other threads wake it.
+    // runs one more pass when started again). While it runs, posts from other threads wake it. An
+    // error still open when the loop ends is reported as Shown.
     void run();
-    // One pass; returns false when a wait object asked the loop to end.
+    // One pass; returns false when a wait object asked the loop to end or the loop stalled.
     bool runPass();
 
     bool isQuitRequested() const { return m_quit; }
+    // The loop ended because an error came back on every pass.
+    bool endedOnError() const { return m_endedOnError; }
 
     static void setErrorReporter(ErrorReporter reporter);
+    // Changes the stall time (tests shorten it); returns the one before.
+    static std::chrono::milliseconds setStallTime(std::chrono::milliseconds time);
 
 private:
+    // An error that escaped on every pass since it first did.
+    struct OpenError {
+        std::string what;
+        ClockTime since;
+        int passes;
+    };
+
+    // Runs the object's process; an escaping exception's text joins errors (and the loop goes on).
+    bool processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& errors);
+    // Follows the open errors with this pass's errors; true when the loop stalled.
+    bool followErrors(const std::vector<std::string>& errors, ClockTime now);
+    void closeOpenErrors();
+
     std::vector<MainLoopTimeWaitObject*> m_timeWaitObjects;
     InputWaiter* m_waiter { nullptr };
     HeadlessInputWaiter m_headlessWaiter;
+    std::vector<OpenError> m_openErrors;
     bool m_quit { false };
+    bool m_endedOnError { false };
 };
 
 }

@@ -253,7 +253,7 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
 
 UserCmdReloadVyr::ReloadResult UserCmdReloadVyr::reload()
 {
-    if (!m_reader || !m_contexts || !m_contexts->saveSystemContext())
+    if (!m_reader || !m_contexts || !m_writeSystemContext || !m_writeSystemContext())
         return ReloadResult::Failed;
     ContextBlob kept = m_contexts->currentSnapshot();
     if (!kept)

@@ -150,6 +150,9 @@ public:
     // Told when a reload failed after the game state was reset: what start-up loaded must no longer
     // be written back over the files at exit.
     void setStateLostHandler(std::function<void()> handler) { m_stateLost = std::move(handler); }
+    // Writes the system data before the reload (SystemContainer::saveSystemContext, which refuses
+    // once the state was lost); true when written. Without one the reload fails at that step.
+    void setSystemContextWriter(std::function<bool()> writer) { m_writeSystemContext = std::move(writer); }
 
 private:
     ReloadResult lose();
@@ -159,6 +162,7 @@ private:
     MessageBoxFactory* m_factory;
     std::unique_ptr<MessageBoxBase> m_box;
     std::function<void()> m_stateLost;
+    std::function<bool()> m_writeSystemContext;
 };
 
 }

@@ -265,7 +265,7 @@ void CalcCmdExecutor::enterFrame()
         else if (typeIndex >= 0)
             m_variables.enterAutoVariableFrame(static_cast<uint32_t>(typeIndex));
     } catch (const ketvm::VMException& e) {
-        logScriptFailure(e.what());
+        logScriptFailure(e.what(), &reader()->vyrReader(), uint32_t(reader()->position()));
     }
     if (address)
         r.call(static_cast<int32_t>(*address));
@@ -278,7 +278,7 @@ void CalcCmdExecutor::leaveFrame()
     try {
         m_variables.leaveAutoVariableFrame(static_cast<uint32_t>(typeIndex));
     } catch (const ketvm::VMException& e) {
-        logScriptFailure(e.what());
+        logScriptFailure(e.what(), &reader()->vyrReader(), uint32_t(reader()->position()));
     }
 }
 

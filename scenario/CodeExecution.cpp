@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
+#include "core/WideFormat.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/TypeManager.h"
 #include "scenario/VariableManager.h"
@@ -15,6 +16,7 @@ CodeExecution::CodeExecution(VariableManager* variables, const uint8_t* code, ui
     , m_reader(std::make_shared<ketvm::InstructionReader>(code, codeSize))
     , m_context(std::move(types), m_reader)
     , m_natives(natives)
+    , m_start(start)
 {
     m_reader->setPosition(start);
     m_context.setNativeDispatcher(natives);
@@ -37,7 +39,7 @@ bool CodeExecution::run()
         m_context.run();
         return true;
     } catch (const ketvm::VMException& exception) {
-        logScriptFailure(exception.what());
+        logScriptFailure(exception.what(), m_scenario, m_start);
         m_context.clear();
         return false;
     }
@@ -64,12 +66,14 @@ ketvm::Object* CodeExecution::resultObject() const
     return m_context.top().object;
 }
 
-void logScriptFailure(const char* reason)
+void logScriptFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition)
 {
     // A translation of a missing id lives only until later misses, so keep a copy of each text.
-    std::u16string format = ruvo::core::translate("Failed to evaluate expression in this scenario program.\nBecause: %s");
-    std::u16string because = ruvo::core::translate(reason);
-    ruvo::core::log(ruvo::core::LogLevelError, format, because);
+    std::u16string because = ruvo::util::formatString(ruvo::core::translate("Because: %s"), ruvo::core::translate(reason));
+    std::u16string details = ruvo::util::formatString(u"\n%s (code byte %u)", because, codePosition);
+    ruvo::core::logWithDetails(ruvo::core::LogLevelError, details,
+        ruvo::core::translate("Failed to evaluate expression in this scenario program.\n[%s]"),
+        scenario ? scenario->path() : std::u16string());
 }
 
 bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
@@ -82,6 +86,7 @@ bool callExportedFunction(const VyrReader& reader, VariableManager* variables, N
         return false;
     CodeExecution execution(variables, reader.code(), reader.codeLength(), static_cast<uint32_t>(function),
         reader.typeManager(), natives);
+    execution.setScenario(&reader);
     if (pushArguments)
         pushArguments(execution);
     execution.pushCodeAddress(static_cast<uint32_t>(stop));

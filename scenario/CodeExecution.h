@@ -35,9 +35,8 @@ public:
     void pushCodeAddress(uint32_t address) { m_context.pushCodeAddress(address); }
 
     // Runs until a halt: true then, with the stack as the code left it. A ketvm::VMException is
-    // logged at level 2 ("Failed to evaluate expression in this scenario program.\nBecause: %s"),
-    // the stack emptied and false returned; other exceptions reach the caller. A halted execution
-    // returns true at once.
+    // reported (logScriptFailure), the stack emptied and false returned; other exceptions reach the
+    // caller. A halted execution returns true at once.
     bool run();
 
     // Views of the top cell, valid until the execution is destroyed: the value for a cell of the
@@ -45,6 +44,9 @@ public:
     int32_t resultInt() const;
     uint32_t resultCodeAddress() const;
     ketvm::Object* resultObject() const;
+
+    // The scenario whose code runs, which a failed run's report names (not owned; null: none).
+    void setScenario(const VyrReader* scenario) { m_scenario = scenario; }
 
     ketvm::ExecutionContext& context() { return m_context; }
     const ketvm::ExecutionContext& context() const { return m_context; }
@@ -55,10 +57,16 @@ private:
     std::shared_ptr<ketvm::InstructionReader> m_reader;
     ketvm::ExecutionContext m_context;
     NativeFunctionManager* m_natives;
+    const VyrReader* m_scenario { nullptr };
+    uint32_t m_start;
 };
 
-// Logs a failed script run at level 2 with the translated report and reason.
-void logScriptFailure(const char* reason);
+// Reports a failed script run at level 2: the player reads "Failed to evaluate expression in this
+// scenario program." with the scenario file and where the details went; the log also has the
+// translated reason and where the failing code begins (the operand, function or command). One
+// damaged file often fails several runs in a row: their box is the same, so it is shown once (the
+// log's repeat window).
+void logScriptFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition);
 
 // Calls the script function that the scenario exports under the name ("EXPORT_FUNS"), returning
 // to "__std_stop_exec": the arguments are pushed first argument first, then the return address.

@@ -167,6 +167,7 @@ auto CodeReader::withOperand(uint32_t& position, Visitor&& visitor)
     const uint8_t* begin = keep->data();
     const uint32_t size = static_cast<uint32_t>(keep->size());
     CodeExecution execution(m_variables, begin, size, position, m_reader.typeManager(), m_natives);
+    execution.setScenario(&m_reader);
     execution.context().setInstructionBudget(m_instructionBudget);
     // A missing length throws out of here: the operand block is cut off.
     uint16_t length = execution.context().readU16();

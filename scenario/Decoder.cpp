@@ -204,7 +204,7 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
         executor->execute(code, &m_codeReader, this);
     } catch (const ketvm::VMException& exception) {
         // Only an operand cut off by the end of the code gets here: the scenario cannot go on.
-        logScriptFailure(exception.what());
+        logScriptFailure(exception.what(), &m_reader, uint32_t(position));
         m_current = Command();
         m_codeRanOut = true;
         stop(1);

@@ -44,6 +44,7 @@ void contributeEngineUserCmdSteps(InitChain& chain)
             c.startupCompleted = false;
             c.resumeArmed = false;
         });
+        reload->setSystemContextWriter([&c] { return c.saveSystemContext(); });
         c.userCmdManager->add(reload);
         return true;
     });

@@ -116,10 +116,10 @@ void UserCmdQuickLoadQiv::setArgument(const boost::any* argument)
     }
 }
 
-void UserCmdQuickLoadQiv::showBox(const char* text)
+void UserCmdQuickLoadQiv::showBox(const std::u16string& text)
 {
     m_box.reset();
-    m_box = m_factory ? m_factory->create(m_parent, ruvo::core::translate(text), MessageBoxOk) : nullptr;
+    m_box = m_factory ? m_factory->create(m_parent, text, MessageBoxOk) : nullptr;
     if (m_box)
         m_box->show();
 }
@@ -144,7 +144,7 @@ void UserCmdQuickLoadQiv::execute()
             m_pause->resume();
     };
     if (entries.empty()) {
-        showBox(ruvo::messageId("There are no quick saved data."));
+        showBox(ruvo::core::translate("There are no quick saved data."));
         stop();
         return;
     }
@@ -171,7 +171,7 @@ void UserCmdQuickLoadQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         // The proxy refuses while loading is off, and starts a new game when the load fails.
         bool ok = m_proxy && m_proxy->load(m_confirm->getSelectedPath());
         if (!ok)
-            showBox(ruvo::messageId("Failed to load game.\nThe program will restart."));
+            showBox(loadFailureText(m_confirm->getSelectedPath()));
     }
     m_confirm = nullptr;
     finish(true);

@@ -74,7 +74,7 @@ public:
 
 private:
     void onConfirmClosed(const ruvo::qiv::FrameEvent& event);
-    void showBox(const char* text);
+    void showBox(const std::u16string& text);
 
     std::shared_ptr<ContextManager> m_manager;
     UserSaveLoadProxy* m_proxy;

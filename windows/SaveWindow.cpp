@@ -367,7 +367,7 @@ void SaveWindowQiv::askForFile()
     std::optional<std::u16string> chosen
         = saveFileChooser() ? saveFileChooser()(m_saveMode, initial, title, filter, bare) : std::nullopt;
     if (!chosen) {
-        showBox(ruvo::messageId("No window for choosing a file can be opened.\nInstall zenity or kdialog to use it."));
+        showBox(ruvo::core::translate("No window for choosing a file can be opened.\nInstall zenity or kdialog to use it."));
         return;
     }
     const std::u16string& path = *chosen;
@@ -435,15 +435,14 @@ void SaveWindowQiv::showFailure()
 {
     if (m_state != Confirming)
         return;
-    showBox(m_saveMode ? ruvo::messageId("Failed to save game.")
-                       : ruvo::messageId("Failed to load game.\nThe program will restart."));
+    showBox(m_saveMode ? ruvo::core::translate("Failed to save game.") : loadFailureText(m_pendingPath));
 }
 
-// A box over the window (a failure, or why a dialog cannot open); the window takes input again when
-// it is closed.
-void SaveWindowQiv::showBox(const char* text)
+// A box over the window (a failure, or why a dialog cannot open) with the translated text; the
+// window takes input again when it is closed.
+void SaveWindowQiv::showBox(const std::u16string& text)
 {
-    m_failureBox = m_factory ? m_factory->create(getParent(), ruvo::core::translate(text), MessageBoxOk) : nullptr;
+    m_failureBox = m_factory ? m_factory->create(getParent(), text, MessageBoxOk) : nullptr;
     if (!m_failureBox) {
         endConfirmation();
         return;

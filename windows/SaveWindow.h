@@ -134,7 +134,7 @@ private:
     void confirm(const std::u16string& title, const std::u16string& path, int32_t slot);
     void onConfirmClosed(const ruvo::qiv::FrameEvent& event);
     void showFailure();
-    void showBox(const char* text);
+    void showBox(const std::u16string& text);
     void onFailureClosed(const MessageBoxEvent& event);
     void endConfirmation();
 

@@ -139,16 +139,16 @@ void ContextCmdExecutor::load()
         path = m_manager->getSlotFilePath(slot);
     }
     if (!m_manager->load(path)) {
-        m_manager->reset(true);
-        reportLoadFailure();
+        restartAfterFailedLoad(*m_manager);
+        reportLoadFailure(path);
     }
 }
 
-void ContextCmdExecutor::reportLoadFailure()
+void ContextCmdExecutor::reportLoadFailure(const std::u16string& path)
 {
     m_box.reset();
     if (m_boxes)
-        m_box = m_boxes->create(ruvo::core::translate("Failed to load game.\nThe program will restart."), MessageBoxOk);
+        m_box = m_boxes->create(loadFailureText(path), MessageBoxOk);
     if (m_box)
         m_box->show();
 }
@@ -182,7 +182,7 @@ void ContextCmdExecutor::saveSystemContext()
     CodeReader& r = *reader();
     std::optional<uint32_t> address;
     readOperandBlock(r, { Operand::codeAddress(0, address) });
-    if (m_manager->saveSystemContext() && address)
+    if (m_systemContextWriter && m_systemContextWriter() && address)
         r.setPosition(*address);
     finishCommand();
 }

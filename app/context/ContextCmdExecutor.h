@@ -2,7 +2,9 @@
 
 #include "scenario/CodeCmdExecutorImpl.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace tyr {
 
@@ -35,11 +37,15 @@ public:
     void testFile();
     void snapshot();
 
+    // Writes the system data for 0x45 (SystemContainer::saveSystemContext, which knows whether the
+    // state may be written); true when written. Without one, 0x45 writes nothing.
+    void setSystemContextWriter(std::function<bool()> writer) { m_systemContextWriter = std::move(writer); }
     // Makes the box that tells the player of a failed load (null: no box). Not owned.
     void setMessageBoxFactory(MessageBoxFactory* factory) { m_boxes = factory; }
-    // A load failed and the game restarted: tells the player so in a box with an OK button (the
-    // save and load windows show the same text for their own loads). Nobody waits for the answer.
-    void reportLoadFailure();
+    // The load of the file failed and the game restarted: tells the player so in a box with an OK
+    // button (loadFailureText; the save and load windows show the same for their own loads). Nobody
+    // waits for the answer.
+    void reportLoadFailure(const std::u16string& path);
 
 private:
     // Starts the named user command directly (its disable count is not asked) unless it runs.
@@ -51,6 +57,7 @@ private:
     std::shared_ptr<UserSaveLoadProxy> m_proxy;
     MessageBoxFactory* m_boxes { nullptr };
     std::unique_ptr<MessageBoxBase> m_box;
+    std::function<bool()> m_systemContextWriter;
 };
 
 }

@@ -54,10 +54,7 @@ void installHooks(SystemContainer& c)
             = c.reader->getOptionString("SaveOnExitComment", ruvo::core::translate("Auto Saved On Exit"));
         c.userSaveLoadProxy->save(c.contextManager->getContextFilePath(name), comment);
     };
-    h.saveSystemContext = [&c] {
-        if (c.contextManager)
-            c.contextManager->saveSystemContext();
-    };
+    h.saveSystemContext = [&c] { return c.contextManager && c.contextManager->saveSystemContext(); };
 }
 
 }
@@ -112,9 +109,10 @@ void contributeContextSteps(InitChain& chain)
         c.userSaveLoadProxy = proxy;
         c.contextCmdExecutor
             = std::make_shared<ContextCmdExecutor>(c.userCmdManager, c.contextManager, c.chapterSummarizer, proxy);
-        c.hooks.reportLoadFailure = [&c] {
+        c.contextCmdExecutor->setSystemContextWriter([&c] { return c.saveSystemContext(); });
+        c.hooks.reportLoadFailure = [&c](const std::u16string& path) {
             if (c.contextCmdExecutor)
-                c.contextCmdExecutor->reportLoadFailure();
+                c.contextCmdExecutor->reportLoadFailure(path);
         };
         registerExecutor(c, *c.contextCmdExecutor);
         return true;
@@ -128,10 +126,7 @@ void contributeContextSteps(InitChain& chain)
         c.contextManager->loadSystemContext();
         // Written at exit, and after each save and new game too: a session that ends without the
         // exit procedure (a crash, a power cut) keeps its read marks up to then.
-        c.contextManager->setSafePointHandler([&c] {
-            if (c.systemContextLoaded && c.hooks.saveSystemContext)
-                c.hooks.saveSystemContext();
-        });
+        c.contextManager->setSafePointHandler([&c] { c.saveSystemContext(); });
         return true;
     });
 

@@ -4,7 +4,10 @@
 #include "app/context/ContextSummarizer.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
+#include "core/WideFormat.h"
 #include "input/usercmd/UserCmdEnabled.h"
 
 namespace tyr {
@@ -13,6 +16,20 @@ void setPendingComment(ContextManager& manager, const std::u16string& comment)
 {
     if (auto* summarizer = dynamic_cast<ContextSummarizerComment*>(manager.findSummarizer("comment")))
         summarizer->setComment(comment);
+}
+
+bool restartAfterFailedLoad(ContextManager& manager)
+{
+    ruvo::core::ErrorReportsToLogOnly toLogOnly;
+    return manager.reset(true);
+}
+
+std::u16string loadFailureText(const std::u16string& path)
+{
+    // The manager logs why the load failed as a warning.
+    return ruvo::core::reportAsShown(
+        ruvo::util::formatString(ruvo::core::translate("Failed to load game.\nThe program will restart.\n[%s]"), path),
+        ruvo::core::LogLevelWarning);
 }
 
 UserSaveLoadProxy::UserSaveLoadProxy(std::shared_ptr<ContextManager> manager)
@@ -50,7 +67,7 @@ bool UserSaveLoadProxy::load(const std::u16string& path)
         return false;
     if (m_manager->load(path))
         return true;
-    m_manager->reset(true);
+    restartAfterFailedLoad(*m_manager);
     return false;
 }
 

@@ -34,7 +34,9 @@ public:
     // False while saving is off; else (after the snapshot, when set) the manager's save with the
     // comment. failureShownByCaller: the caller shows a failure box of its own (ContextManager::save).
     bool save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller = false);
-    // False while loading is off; a failed load starts a new game and gives false.
+    // False while loading is off; a failed load starts a new game and gives false. The caller then
+    // tells the player (loadFailureText): what the new game's start reports (a system data file that
+    // cannot be written) goes to the log only, where that box points.
     bool load(const std::u16string& path);
 
     bool reset() override;
@@ -50,5 +52,14 @@ private:
 
 // Makes the comment the pending comment of the manager's "comment" summarizer, when it has one.
 void setPendingComment(ContextManager& manager, const std::u16string& comment);
+
+// Starts a new game after the load of the file failed (ContextManager::reset), with what the reset
+// reports kept to the log: the box of the failed load (loadFailureText) tells the player and points
+// there. False when the reset failed.
+bool restartAfterFailedLoad(ContextManager& manager);
+
+// The text of the box that tells the player that the load of the file failed and the game starts
+// anew: the message, the file, and where the log has the reason (ContextManager::load logs it).
+std::u16string loadFailureText(const std::u16string& path);
 
 }

@@ -42,7 +42,7 @@ void recordExitHooks(SystemContainer& c, std::vector<std::string>& log)
     c.hooks.saveOnExit = record("save on exit");
     c.hooks.saveUserSettings = record("user settings");
     c.hooks.saveKeyBindings = record("key bindings");
-    c.hooks.saveSystemContext = record("system context");
+    c.hooks.saveSystemContext = [write = record("system context")] { write(); return true; };
 }
 
 }

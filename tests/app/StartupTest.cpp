@@ -1,12 +1,16 @@
 #include "app/AppBase.h"
 #include "app/InitChain.h"
 #include "app/SystemContainer.h"
+#include "app/context/ContextCmdExecutor.h"
+#include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
 #include "core/LogOutput.h"
+#include "core/MainLoop.h"
+#include "core/MainLoopTimeWaitObject.h"
 #include "core/TimerTask.h"
 #include "core/WideFormat.h"
 #include "core/Window.h"
@@ -20,10 +24,12 @@
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/RecordingMessageBoxes.h"
 #include "tests/support/core/LogCapture.h"
 #include "tests/support/core/PrivateDisplay.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
+#include "tests/support/scenario/ExpressionAssembler.h"
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
@@ -265,7 +271,7 @@ TEST_F(StartupTest, RunsTheScenarioToItsEndAndWritesBackInOrder)
             c.hooks.writeResumeFile = record("resume");
             c.hooks.saveOnExit = record("save on exit");
             c.hooks.saveKeyBindings = record("key bindings");
-            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveSystemContext = [write = record("system context")] { write(); return true; };
             return true;
         });
         // After the user-setting manager's own step, which sets the real hook.
@@ -450,7 +456,7 @@ TEST_F(StartupTest, ResumeFileIsDeletedEvenWhenItsLoadFails)
         });
         // After the context commands' own step, which sets the real hook.
         app.initChain().add(68, [&](SystemContainer& c) {
-            c.hooks.reportLoadFailure = [&] { calls.push_back("told the player"); };
+            c.hooks.reportLoadFailure = [&](const std::u16string&) { calls.push_back("told the player"); };
             return true;
         });
     });
@@ -486,7 +492,7 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
     bool ran = runEngine({ u"-s", wide(path) }, [&written](EngineApp& app) {
         auto record = [&written](const char* what) { return [&written, what] { written.push_back(what); }; };
         app.initChain().add(1, [record](SystemContainer& c) {
-            c.hooks.saveSystemContext = record("system context");
+            c.hooks.saveSystemContext = [write = record("system context")] { write(); return true; };
             c.hooks.saveOnExit = record("save on exit");
             c.hooks.writeResumeFile = record("resume");
             return true;
@@ -500,7 +506,8 @@ TEST_F(StartupTest, ChainStoppedAtStep94WritesTheSystemContextOnly)
 }
 
 // A scenario that ends on an error closes the window, says why in the log and ends the program
-// with exit code 1, as a failed start-up does; only the scenario's own end is exit code 0.
+// with exit code 1, as a failed start-up does; only the scenario's own end is exit code 0. A box
+// names the scenario file and where the log has the details, as the start-up's boxes do.
 TEST_F(StartupTest, AScenarioThatEndsOnAnErrorSaysSoAndExitsWithOne)
 {
     auto capture = std::make_shared<LineCapture>();
@@ -508,34 +515,42 @@ TEST_F(StartupTest, AScenarioThatEndsOnAnErrorSaysSoAndExitsWithOne)
     // In the catalog's language, as every log line.
     ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
     ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    const std::string path = dir.file("game.vyr5");
     const std::u16string stopped
         = ruvo::util::formatString(ruvo::core::translate("The scenario stopped before its end (reason %d)."), 0);
-    const std::u16string ranOut
-        = ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged.");
-    const std::u16string scriptError
-        = ruvo::util::formatString(ruvo::core::translate("Failed to evaluate expression in this scenario program.\nBecause: %s"),
-            ruvo::core::translate("Instruction buffer overrun."));
+    const std::u16string ranOut = ruvo::util::formatString(
+        ruvo::core::translate("The scenario's code ran out before its end: the scenario file is damaged.\n[%s]"), wide(path));
+    const std::u16string scriptError = ruvo::util::formatString(
+        ruvo::core::translate("Failed to evaluate expression in this scenario program.\n[%s]"), wide(path));
+    const std::u16string because
+        = ruvo::util::formatString(ruvo::core::translate("Because: %s"), ruvo::core::translate("Instruction buffer overrun."));
     struct Case {
         const char* what;
         std::function<void(CommandAssembler&)> code;
         bool endUnit;
-        std::vector<std::u16string> logged;
+        // Each line logged: its message, then its details.
+        std::vector<std::pair<std::u16string, std::u16string>> logged;
+        std::u16string shown; // the one box, if any
         int exitCode;
     };
     const Case cases[] = {
-        { "its end", [](CommandAssembler& c) { c.text(u"x"); }, true, {}, 0 },
-        { "a command stops decoding", [](CommandAssembler& c) { c.command(0x7ff0); }, true, { stopped }, 1 },
+        { "its end", [](CommandAssembler& c) { c.text(u"x"); }, true, {}, u"", 0 },
+        { "a command stops decoding", [](CommandAssembler& c) { c.command(0x7ff0); }, true, { { stopped, u"" } }, u"", 1 },
         // Damaged code is read as text until the code runs out.
-        { "code without its end", [](CommandAssembler& c) { c.text(u"x"); }, false, { ranOut }, 1 },
+        { "code without its end", [](CommandAssembler& c) { c.text(u"x"); }, false,
+            { { ranOut, u"\nthe code (1 bytes) was read to its end without meeting the scenario's end" } }, ranOut, 1 },
         // A command whose operands the end of the code cuts: the script error (shown), then the end.
         { "a command cut by the end of the code", [](CommandAssembler& c) { c.raw({ 0x1B, 0x10, 0x00, 0x00 }); },
-            false, { scriptError, ranOut }, 1 },
+            false,
+            { { scriptError, u"\n" + because + u" (code byte 0)" },
+                { ranOut, u"\nthe code (4 bytes) was read to its end without meeting the scenario's end" } },
+            scriptError, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         capture->lines.clear();
         boxes.clear();
-        std::string path = writeScenario("game.vyr5", {}, c.code, c.endUnit);
+        ASSERT_EQ(writeScenario("game.vyr5", {}, c.code, c.endUnit), path);
         FailingExecutor failing;
         bool ran = runEngine({ u"-s", wide(path) }, [&failing](EngineApp& app) {
             app.initChain().add(7, [&failing](SystemContainer& c) {
@@ -545,11 +560,118 @@ TEST_F(StartupTest, AScenarioThatEndsOnAnErrorSaysSoAndExitsWithOne)
         });
         EXPECT_TRUE(ran);
         EXPECT_EQ(exitCode, c.exitCode);
-        EXPECT_EQ(capture->lines, c.logged);
+        std::vector<std::u16string> logged;
+        for (const auto& [message, details] : c.logged)
+            logged.push_back(message + details);
+        EXPECT_EQ(capture->lines, logged);
         // One box when the code ran out: the script error's, or else the running out's.
-        EXPECT_EQ(boxes.size(), !c.logged.empty() && c.logged.back() == ranOut ? 1u : 0u);
+        std::vector<std::string> shown;
+        if (!c.shown.empty())
+            shown.push_back(ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(c.shown, ruvo::core::LogLevelError)));
+        EXPECT_EQ(boxes, shown);
     }
     ruvo::core::setLogOutputLevel(u"StartupTestCapture", 0);
+}
+
+// One damaged byte of a scenario's code is met as several script errors in a row (the demo game
+// with one byte changed meets "type mismatch", then "short stack"), then its code runs out: the
+// player reads one box, naming the file and the log; the log has every error.
+TEST_F(StartupTest, DamagedCodeMakesOneBox)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    // As a player meets them: each box within the repeat window of the one before.
+    ruvo::core::setLogRepeatWindow(ruvo::core::LogRepeatWindow);
+    std::string path = writeScenario("damaged.vyr5", {}, [](CommandAssembler& c) {
+        c.command(0x10, { CommandAssembler::expression(1, [](test::ExpressionAssembler& e) { e.pushInt(1).storeI32(); }) });
+        c.command(0x10, { CommandAssembler::expression(1, [](test::ExpressionAssembler& e) { e.addI32(); }) });
+        c.text(u"x");
+    }, false);
+    testsupport::LogCapture logged(3);
+    EXPECT_TRUE(runEngine({ u"-s", wide(path) }));
+    EXPECT_EQ(exitCode, 1);
+    const std::u16string scriptError = ruvo::util::formatString(
+        ruvo::core::translate("Failed to evaluate expression in this scenario program.\n[%s]"), wide(path));
+    EXPECT_EQ(boxes, std::vector<std::string> {
+                         ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(scriptError, ruvo::core::LogLevelError)) });
+    // Two errors of their own, with their reasons.
+    std::vector<std::string> errors;
+    for (const std::string& line : logged.lines())
+        if (line.starts_with(ruvo::platform::utf16ToUtf8(scriptError)))
+            errors.push_back(line);
+    ASSERT_EQ(errors.size(), 2u) << logged.text();
+    EXPECT_NE(errors[0], errors[1]);
+}
+
+// A load that fails while the system data cannot be written (a folder in the place of its file):
+// the restart after the failed load cannot write the system data, and neither can the scenario's
+// 0x45 nor the exit. The player reads one box, the failed load's, which names the save and the log;
+// the log has the rest.
+TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataMakesOneBox)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    tyr::test::XdgSandbox sandbox;
+    const std::string data = sandbox.dataHome() + "/Maker/Unwritable";
+    std::filesystem::create_directories(data + "/persists.cfg/kept");
+    testsupport::writeWholeFile(data + "/broken.sdt", "half a save");
+    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Unwritable") } },
+        [](CommandAssembler& c) { c.command(0x45); });
+    test::RecordingMessageBoxes gameBoxes;
+    testsupport::LogCapture logged(3);
+    bool ran = runEngine({ u"-s", wide(path), wide(data + "/broken.sdt") }, [&gameBoxes](EngineApp& app) {
+        app.initChain().add(101, [&gameBoxes](SystemContainer& c) {
+            c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
+            return true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(boxes, std::vector<std::string> {});
+    EXPECT_EQ(gameBoxes.texts(), std::vector<std::u16string> { loadFailureText(wide(data + "/broken.sdt")) });
+    // The restart, 0x45 and the exit each tried.
+    EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), 3u) << logged.text();
+}
+
+// A fault that throws out of the main loop on every pass leaves a game that never answers again.
+// Once it has come back for the stall time, the player is told (one box) that the game cannot go on,
+// and the program ends as after a script error: the exit procedure runs and the exit code is 1.
+TEST_F(StartupTest, AnErrorOnEveryPassEndsTheGameWithOneBox)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    struct Faulty final : ruvo::core::MainLoopTimeWaitObject {
+        uint32_t getWaitTimeMs(ruvo::core::ClockTime) override { return 5; }
+        bool process() override
+        {
+            ++passes;
+            throw std::bad_alloc();
+        }
+        int passes { 0 };
+    } faulty;
+    const std::chrono::milliseconds stallTime = ruvo::core::MainLoop::setStallTime(std::chrono::milliseconds(200));
+    std::string path = writeScenario("game.vyr5", {}, [](CommandAssembler& c) {
+        c.command(0x3c, { CommandAssembler::intValue(0, 60000), CommandAssembler::boolValue(2, false) });
+    });
+    std::vector<std::string> written;
+    bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+        app.getMainLoop().addWaitObject(&faulty);
+        app.initChain().add(93, [&written](SystemContainer& c) {
+            c.hooks.saveSystemContext = [&written] {
+                written.push_back("system context");
+                return true;
+            };
+            return true;
+        });
+    });
+    ruvo::core::MainLoop::setStallTime(stallTime);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_GE(faulty.passes, ruvo::core::MainLoop::StallPasses);
+    const std::u16string cannotGoOn
+        = ruvo::core::translate("The same error came back again and again: the game cannot go on and ends now.");
+    EXPECT_EQ(boxes, std::vector<std::string> {
+                         ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(cannotGoOn, ruvo::core::LogLevelError)) });
+    EXPECT_EQ(written, std::vector<std::string> { "system context" });
 }
 
 // The player closes the window while the script waits on a screen transition: the game ends and

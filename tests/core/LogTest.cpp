@@ -1,6 +1,7 @@
 #include "core/Log.h"
 #include "core/LogOutput.h"
 #include "platform/MessageBox.h"
+#include "platform/Utf.h"
 #include "tests/support/core/TempDir.h"
 
 #include <algorithm>
@@ -183,6 +184,105 @@ TEST_F(LogTest, TheSameReportWithinTheWindowIsShownOnceAndCounted)
     setLogRepeatWindow(previous);
     setLogOutputLevel(u"Collapsing", 0);
     setLogOutputLevel(u"EveryLine", 0);
+}
+
+namespace {
+
+// The number in "(the same N more times)" or "(N more reports were left out)" at the end of a
+// line, or -1.
+long countAtEnd(const std::u16string& line, std::u16string_view before, std::u16string_view after)
+{
+    if (!line.ends_with(after))
+        return -1;
+    size_t end = line.size() - after.size();
+    size_t start = line.rfind(before, end);
+    if (start == std::u16string::npos)
+        return -1;
+    std::string digits;
+    for (size_t i = start + before.size(); i < end; ++i)
+        digits.push_back(char(line[i]));
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+}
+
+// A loop of more different reports than an output remembers (33 and more, by turns) used to reach
+// it every time. Each output takes at most its bound of lines in a line window; every report left
+// out is counted, and the counts reach the output.
+TEST_F(LogTest, ManyDifferentReportsByTurnsAreBoundedAndCounted)
+{
+    auto collapsing = std::make_shared<RecordingOutput>();
+    ASSERT_TRUE(addLogOutput(u"BoundedLines", 3, collapsing, LogRepeats::Collapsed));
+    std::chrono::milliseconds previousWindow = setLogRepeatWindow(std::chrono::hours(1));
+    LogLineBound previousBound = setLogLineBound({ 100, std::chrono::hours(1) });
+    const int debugLevel = getLogOutputLevel(u"DebugString");
+    setLogOutputLevel(u"DebugString", 0); // the same bound, kept out of the test's output
+
+    for (int texts : { 33, 80 }) {
+        SCOPED_TRACE(texts);
+        collapsing->texts.clear();
+        constexpr int rounds = 50;
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < texts; ++i)
+                log(3, u"report %d of %d", i, texts);
+        }
+        EXPECT_EQ(collapsing->texts.size(), 100u);
+        flushLogRepeats();
+        // The lines written, the repeats and the reports left out add up to every report.
+        long reports = 0;
+        size_t leftOutLines = 0;
+        for (const std::u16string& line : collapsing->texts) {
+            long repeats = countAtEnd(line, u" (the same ", u" more times)");
+            long leftOut = countAtEnd(line, u"(", u" more reports were left out)");
+            leftOutLines += leftOut >= 0;
+            reports += leftOut >= 0 ? leftOut : repeats >= 0 ? repeats : 1;
+        }
+        EXPECT_EQ(reports, long(texts) * rounds);
+        EXPECT_EQ(leftOutLines, 1u);
+        // Counts of repeats: one line at most for each text the output remembers.
+        EXPECT_LE(collapsing->texts.size(), 100u + LogRecentTextsKept + 1);
+    }
+
+    // A box is one of the bounded outputs: the count of the boxes left out comes with the next one.
+    flushLogRepeats();
+    setLogLineBound({ 2, std::chrono::hours(1) });
+    for (int i = 0; i < 5; ++i)
+        log(2, u"box %d", i);
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Report:box 0", "Report:box 1" }));
+    setLogLineBound({ 2, std::chrono::milliseconds(0) });
+    log(2, u"box %d", 5);
+    EXPECT_EQ(boxes.back(), "Report:box 5\n(3 more reports were left out)");
+
+    setLogOutputLevel(u"DebugString", debugLevel);
+    setLogLineBound(previousBound);
+    setLogRepeatWindow(previousWindow);
+    setLogOutputLevel(u"BoundedLines", 0);
+}
+
+// Reports that differ only in their details (one damaged file, met as different faults) make one
+// box; the log has each. And a report made while errors go to the log only is a warning.
+TEST_F(LogTest, ReportsWithTheSameMessageMakeOneBox)
+{
+    auto recorder = std::make_shared<RecordingOutput>();
+    ASSERT_TRUE(addLogOutput(u"OneBoxRecorder", 3, recorder));
+    std::chrono::milliseconds previous = setLogRepeatWindow(std::chrono::hours(1));
+    const uint64_t errorsBefore = errorReportCount();
+    logWithDetails(2, u"\nBecause: type mismatch", u"script failed [%s]", u"game.vyr5");
+    logWithDetails(2, u"\nBecause: short stack", u"script failed [%s]", u"game.vyr5");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(recorder->texts, (std::vector<std::u16string> { u"script failed [game.vyr5]\nBecause: type mismatch",
+                                   u"script failed [game.vyr5]\nBecause: short stack" }));
+    {
+        ErrorReportsToLogOnly quiet;
+        log(2, u"system data failed while the game restarts");
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(recorder->texts.back(), u"system data failed while the game restarts");
+    EXPECT_EQ(errorReportCount(), errorsBefore + 2);
+    // The box of a report is the message, then where its details are.
+    EXPECT_EQ(boxes[0], "Report:" + ruvo::platform::utf16ToUtf8(reportAsShown(u"script failed [game.vyr5]", 2)));
+    setLogRepeatWindow(previous);
+    setLogOutputLevel(u"OneBoxRecorder", 0);
 }
 
 TEST_F(LogTest, DetailsReachTheLogButNotTheBox)

@@ -75,7 +75,10 @@ TEST(MainLoop, WaitsForTheSmallestTimeAndEndsOnlyAfterThePass)
         loop.addWaitObject(o);
     EXPECT_EQ(loop.getWaitObjects().size(), 4u);
 
-    MainLoop::setErrorReporter([](const char* what) { s_reported.push_back(what); });
+    MainLoop::setErrorReporter([](const char* what, MainLoopError kind) {
+        if (kind == MainLoopError::Logged)
+            s_reported.push_back(what);
+    });
     loop.run();
     MainLoop::setErrorReporter(nullptr);
 
@@ -87,6 +90,100 @@ TEST(MainLoop, WaitsForTheSmallestTimeAndEndsOnlyAfterThePass)
     // Started again, an ended loop runs one more pass.
     loop.run();
     EXPECT_EQ(a.passes, 3);
+}
+
+namespace {
+
+// Throws the error its function gives for the pass (none: null); asks the loop to end on endOnPass.
+class Failing final : public MainLoopTimeWaitObject {
+public:
+    Failing(std::function<const char*(int pass)> error, uint32_t waitMs)
+        : m_error(std::move(error))
+        , m_waitMs(waitMs)
+    {
+    }
+    uint32_t getWaitTimeMs(ClockTime) override { return m_waitMs; }
+    bool process() override
+    {
+        ++passes;
+        if (const char* what = m_error ? m_error(passes) : nullptr)
+            throw std::runtime_error(what);
+        return passes != endOnPass;
+    }
+
+    int passes { 0 };
+    int endOnPass { -1 };
+
+private:
+    std::function<const char*(int pass)> m_error;
+    uint32_t m_waitMs;
+};
+
+std::vector<std::string> s_reports;
+const Failing* s_counter = nullptr;
+
+}
+
+// An error that comes back on every pass is a game stuck behind it: once it has for the stall time
+// (and a few passes), the player is told and the loop ends on its own. Each error is reported to the
+// log when it first escapes, and to the player once: when it stops, or when the loop stalls on it.
+TEST(MainLoop, AnErrorOnEveryPassEndsTheLoopOnceItStalls)
+{
+    FakeClock::install();
+    using Errors = std::vector<std::function<const char*(int)>>;
+    struct Case {
+        const char* what;
+        Errors errors;
+        uint32_t waitMs;
+        std::vector<std::string> reports; // kind:what@pass
+        bool stalled;
+        int passes; // when the loop ended
+    };
+    auto every = [](const char* what) { return [what](int) { return what; }; };
+    const Case cases[] = {
+        { "once", { [](int pass) { return pass == 2 ? "a" : nullptr; } }, 100, { "logged:a@2", "shown:a@3" }, false, 60 },
+        // 3 s at 100 ms a pass: the 31st pass is 3 s after the first.
+        { "every pass", { every("a") }, 100, { "logged:a@1", "stalled:a@31" }, true, 31 },
+        { "every pass for two seconds", { [](int pass) { return pass <= 20 ? "a" : nullptr; } }, 100,
+            { "logged:a@1", "shown:a@21" }, false, 60 },
+        { "every other pass", { [](int pass) { return pass % 2 ? "a" : nullptr; } }, 100,
+            { "logged:a@1", "shown:a@2", "logged:a@3", "shown:a@4" }, false, 4 },
+        { "another error each pass", { [](int pass) { return pass == 1 ? "a" : pass == 2 ? "b" : nullptr; } }, 100,
+            { "logged:a@1", "shown:a@2", "logged:b@2", "shown:b@3" }, false, 60 },
+        { "two errors on every pass", { every("a"), every("b") }, 100, { "logged:a@1", "logged:b@1", "stalled:a@31" }, true,
+            31 },
+        // Slow passes: 3 s have gone by after four, but a stall takes ten.
+        { "every pass, a second apart", { every("a") }, 1000, { "logged:a@1", "stalled:a@10" }, true, 10 },
+        // Still open when the loop ends: the player is told then.
+        { "at the last pass", { [](int pass) { return pass >= 59 ? "a" : nullptr; } }, 100, { "logged:a@59", "shown:a@60" },
+            false, 60 },
+    };
+    MainLoop::setErrorReporter([](const char* what, MainLoopError kind) {
+        const char* name = kind == MainLoopError::Logged ? "logged" : kind == MainLoopError::Shown ? "shown" : "stalled";
+        s_reports.push_back(std::string(name) + ":" + what + "@" + std::to_string(s_counter->passes));
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_reports.clear();
+        std::vector<std::unique_ptr<Failing>> objects;
+        for (const auto& error : c.errors)
+            objects.push_back(std::make_unique<Failing>(error, c.waitMs));
+        // Ends the loop at the case's last pass, or at pass 60 when it should stall before.
+        Failing ender(nullptr, c.waitMs);
+        ender.endOnPass = c.stalled ? 60 : c.passes;
+        s_counter = &ender;
+        FakeInputWaiter waiter;
+        MainLoop loop;
+        loop.setInputWaiter(&waiter);
+        loop.addWaitObject(&ender);
+        for (const auto& object : objects)
+            loop.addWaitObject(object.get());
+        loop.run();
+        EXPECT_EQ(s_reports, c.reports);
+        EXPECT_EQ(loop.endedOnError(), c.stalled);
+        EXPECT_EQ(ender.passes, c.passes);
+    }
+    MainLoop::setErrorReporter(nullptr);
 }
 
 namespace {

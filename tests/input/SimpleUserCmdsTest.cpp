@@ -347,6 +347,7 @@ TEST_F(SimpleUserCmdsTest, ReloadVyrReadsTheScenarioAgainAndKeepsTheGame)
     UserCmdReloadVyr reload(reader, contexts, &boxes);
     int lost = 0;
     reload.setStateLostHandler([&lost] { ++lost; });
+    reload.setSystemContextWriter([this] { return contexts->saveSystemContext(); });
     const std::u16string failure = u"Failed to reload the scenario file. Please finish this application program.";
 
     // No: nothing is read.

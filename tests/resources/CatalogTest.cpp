@@ -418,6 +418,7 @@ struct ShownAsItStands {
 };
 const ShownAsItStands kShownAsItStands[] = {
     { "app/AppBase.cpp", "scenarioPath", "the scenario file's path" },
+    { "app/AppBase.cpp", "reader ? reader->path() : std::u16string()", "the scenario file's path" },
     { "app/AppBase.cpp", "codePage", "a number" },
     { "app/AppBase.cpp", "machineCodePage", "a number" },
     { "app/InitChain.cpp", "because", "a script VM text, translated just before" },
@@ -435,8 +436,7 @@ const ShownAsItStands kShownAsItStands[] = {
     { "core/Window.cpp", "translatedText", "translated just before" },
     { "platform/WindowSdlRaw.cpp", "caption", "a message id; the engine's windows install a reporter that translates" },
     { "platform/WindowSdlRaw.cpp", "text", "a message id; the engine's windows install a reporter that translates" },
-    { "scenario/CodeExecution.cpp", "format", "translated just before" },
-    { "scenario/CodeExecution.cpp", "because", "translated just before" },
+    { "scenario/CodeExecution.cpp", "scenario ? scenario->path() : std::u16string()", "the scenario file's path" },
     { "scenario/NativeFunctionManager.cpp", "static_cast<int32_t>(k)", "a number" },
     { "scenario/NativeFunctionManager.cpp", "hex", "a function id in hexadecimal digits" },
 };

@@ -190,8 +190,9 @@ TEST_F(CodeReaderTest, AFailingOperandIsLoggedAndSkipped)
     EXPECT_EQ(r.position(), 8);
     EXPECT_EQ(r.readInt(), 8);
     EXPECT_EQ(r.position(), 16);
+    // The log names the scenario (none here) and where the failing operand begins.
     EXPECT_EQ(CapturedLog::instance().narrowLines(), std::vector<std::string> {
-        "Failed to evaluate expression in this scenario program.\nBecause: Invalid opecode." });
+        "Failed to evaluate expression in this scenario program.\n[]\nBecause: Invalid opecode. (code byte 0)" });
     EXPECT_THROW(r.readInt(), ketvm::VMException);
 }
 
@@ -295,7 +296,8 @@ TEST_F(CodeReaderTest, TheInstructionBudgetEndsAnEndlessOperand)
     EXPECT_EQ(r.readInt(), 0);
     EXPECT_GT(static_cast<uint32_t>(r.position()), firstBody); // moved past the whole operand
     EXPECT_EQ(CapturedLog::instance().narrowLines(), std::vector<std::string> {
-        "Failed to evaluate expression in this scenario program.\nBecause: Instruction budget exhausted." });
+        "Failed to evaluate expression in this scenario program.\n[]\nBecause: Instruction budget exhausted. (code byte "
+        + std::to_string(firstBody) + ")" });
 
     // Every operand gets the whole budget again: a finite loop inside it runs to its end.
     CapturedLog::instance().clear();

@@ -67,10 +67,17 @@ protected:
         return ok;
     }
 
-    std::vector<std::string> log() const { return CapturedLog::instance().narrowLines(); }
+    // The lines logged, each without the code position that ends a failure's line.
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines = CapturedLog::instance().narrowLines();
+        for (std::string& line : lines)
+            line = line.substr(0, line.rfind(" (code byte "));
+        return lines;
+    }
     static std::string failure(const std::string& because)
     {
-        return "Failed to evaluate expression in this scenario program.\nBecause: " + because;
+        return "Failed to evaluate expression in this scenario program.\n[]\nBecause: " + because;
     }
 
     VyrReader reader;

@@ -1,5 +1,6 @@
 // Quick save and quick load with the confirmation window: the default comment, the date list with
 // previews, the path argument used once, the boxes; and the confirmation window's clock and comment.
+#include "app/context/UserSaveLoadProxy.h"
 #include "scenario/PauseState.h"
 #include "tests/windows/ContextFixture.h"
 #include "tests/windows/WindowFixture.h"
@@ -164,14 +165,15 @@ TEST_F(QuickCommands, PathArgumentIsUsedOnce)
     EXPECT_FALSE(quickLoad.isRunning());
     EXPECT_EQ(ctx.holder.value, 42);
 
-    // A failed load says the game restarts.
+    // A failed load says the game restarts, with the file and where the log has the reason.
     ctx.holder.refuseLoad = true;
     quickLoad.start(nullptr);
     w.pump();
+    const std::u16string chosen = quickLoad.getConfirmWindow()->getSelectedPath();
     w.key(13);
     auto* box = dynamic_cast<MessageBoxQiv*>(quickLoad.getMessageBox());
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to load game.\nThe program will restart.");
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), loadFailureText(chosen));
     EXPECT_EQ(pause->count(), 0);
 }
 

@@ -1,5 +1,6 @@
 // The save/load window over a context manager in a temporary folder: slots and pages, the
 // confirmation and failure flow, the latest slot id, and the "Save" and "Load" commands.
+#include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
 #include "image/Image.h"
 #include "scenario/PauseState.h"
@@ -382,8 +383,9 @@ TEST_F(SaveWindows, FailureBoxesAndTheRightButton)
     w.click(load->getWindow()->getSlotButton(3));
     w.key(13);
     ASSERT_EQ(load->getWindow()->getState(), SaveWindowQiv::FailureShown);
+    // It names the file and where the log has the reason.
     EXPECT_EQ(dynamic_cast<MessageBoxQiv*>(load->getWindow()->getFailureBox())->frame().getTextLabel()->getText(),
-        u"Failed to load game.\nThe program will restart.");
+        loadFailureText(ctx.manager->getSlotFilePath(3)));
     EXPECT_EQ(ctx.holder.value, 0);
     // The window belonged to the game that is gone: closing the box closes it too.
     w.key(13);

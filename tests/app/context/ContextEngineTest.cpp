@@ -271,7 +271,7 @@ TEST_F(ContextEngineTest, ADamagedSaveTellsThePlayerAndTheLogWhyTheGameRestarts)
     engine.run();
     EXPECT_EQ(engine.system(S), 2);
     EXPECT_EQ(engine.game(A), 0);
-    ASSERT_EQ(boxes.texts(), std::vector<std::u16string> { ruvo::core::translate("Failed to load game.\nThe program will restart.") });
+    ASSERT_EQ(boxes.texts(), std::vector<std::u16string> { loadFailureText(ruvo::platform::utf8ToUtf16(slot)) });
     EXPECT_TRUE(boxes.boxes[0]->shown);
     EXPECT_EQ(boxes.boxes[0]->flags, MessageBoxOk);
     EXPECT_NE(warnings.text().find("[" + slot + "]: the saved state's length"), std::string::npos) << warnings.text();
@@ -751,6 +751,54 @@ TEST_F(ContextEngineTest, AFailedReloadWritesNothingFromTheResetGameAtExit)
     }
     EXPECT_EQ(testsupport::readWholeFile(dataFile("resume.cfg")), "an older resume file");
     EXPECT_FALSE(std::filesystem::exists(dataFile("onexit.sdt")));
+}
+
+// Once a reload failed after its reset, the system state is not the one the session gathered: no
+// write of the system data may replace the file with it, whatever asks for the write.
+TEST_F(ContextEngineTest, AfterAFailedReloadNothingWritesTheSystemData)
+{
+    std::string path = writeScenario("game.vyr5", [](CommandAssembler& c) {
+        auto written = c.newLabel();
+        c.command(0x10, { countSystem(1, S) });
+        c.command(0x45, { Op::codeAddress(0, written) });
+        c.end();
+        c.bind(written);
+        c.command(0x10, { setGame(1, A, 1) });
+    });
+    const std::string scenario = testsupport::readWholeFile(path);
+    const std::string persists = dataFile("persists.cfg");
+    std::string kept;
+    {
+        Engine engine(path);
+        ASSERT_TRUE(engine.ok);
+        engine.run();
+        ASSERT_EQ(engine.game(A), 1); // 0x45 wrote the file and went on at its address
+        kept = testsupport::readWholeFile(persists);
+        ASSERT_FALSE(kept.empty());
+
+        auto reload = std::dynamic_pointer_cast<UserCmdReloadVyr>(engine.c.userCmdManager->find(u"ReloadVyr"));
+        ASSERT_NE(reload, nullptr);
+        testsupport::writeWholeFile(path, "not a scenario");
+        EXPECT_EQ(reload->reload(), UserCmdReloadVyr::ReloadResult::Failed);
+        ASSERT_FALSE(engine.c.systemContextLoaded);
+        testsupport::writeWholeFile(path, scenario);
+        // The demo runs 0x45 at every title: here the script changes a system variable, then asks.
+        engine.run();
+        EXPECT_EQ(engine.system(S), 2);
+        EXPECT_EQ(engine.game(A), 0) << "0x45 reported a write";
+        EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "0x45";
+        ContextManager& contexts = *engine.c.contextManager;
+        ASSERT_TRUE(contexts.takeSnapshot(false));
+        EXPECT_TRUE(contexts.save(contexts.getSlotFilePath(2)));
+        EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "a save";
+        EXPECT_TRUE(contexts.reset(true));
+        EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "a new game";
+        EXPECT_EQ(reload->reload(), UserCmdReloadVyr::ReloadResult::Failed);
+        EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "a second reload";
+        engine.c.saveLastingData();
+        EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "the lost display's writes";
+    }
+    EXPECT_EQ(testsupport::readWholeFile(persists), kept) << "the exit";
 }
 
 TEST_F(ContextEngineTest, AReloadThatCannotKeepTheGameTellsThePlayerAndTheLogWhy)

@@ -1,8 +1,10 @@
 #include "input/SimpleUserCmds.h"
 
 #include "app/context/ContextManager.h"
+#include "app/context/UserSaveLoadProxy.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
+#include "core/WideFormat.h"
 #include "core/Window.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "platform/Utf.h"
@@ -181,8 +183,11 @@ void UserCmdRewind::execute()
     if (!m_contexts || m_contexts->history().empty()) {
         showBox(ruvo::messageId("Cannot rewind the game. No previous data."));
     } else if (!m_contexts->restorePreviousSnapshot()) {
-        m_contexts->reset(true);
-        showBox(ruvo::messageId("Failed to load previous auto saved game data. The program will restart."));
+        // The history is in memory: no file to name, but the log holds why it did not restore.
+        restartAfterFailedLoad(*m_contexts);
+        showText(ruvo::core::reportAsShown(
+            ruvo::core::translate("Failed to load previous auto saved game data. The program will restart."),
+            ruvo::core::LogLevelWarning));
     }
     finish(true);
     if (m_pause)
@@ -191,8 +196,13 @@ void UserCmdRewind::execute()
 
 void UserCmdRewind::showBox(const char* text)
 {
+    showText(ruvo::core::translate(text));
+}
+
+void UserCmdRewind::showText(const std::u16string& text)
+{
     m_box.reset();
-    m_box = createBox(m_factory, text, MessageBoxOk);
+    m_box = m_factory ? m_factory->create(text, MessageBoxOk) : nullptr;
     if (m_box)
         m_box->show();
 }
@@ -237,12 +247,15 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
     }
     m_box.reset();
     // A new game in the new scenario is told as every load that restarts the game; a reload that
-    // failed asks the player to quit.
-    m_box = createBox(m_factory,
-        result == ReloadResult::NewGame
-            ? ruvo::messageId("Failed to load game.\nThe program will restart.")
-            : ruvo::messageId("Failed to reload the scenario file. Please finish this application program."),
-        MessageBoxOk);
+    // failed asks the player to quit. Both name the scenario and the log that says why.
+    const std::u16string path = m_reader ? m_reader->path() : std::u16string();
+    m_box = m_factory ? m_factory->create(result == ReloadResult::NewGame
+                                ? loadFailureText(path)
+                                : ruvo::core::reportAsShown(ruvo::util::formatString(ruvo::core::translate(
+                                      "Failed to reload the scenario file. Please finish this application program.\n[%s]"), path),
+                                    ruvo::core::LogLevelWarning),
+                                MessageBoxOk)
+                      : nullptr;
     if (!m_box) {
         finish(false);
         return;
@@ -269,7 +282,7 @@ UserCmdReloadVyr::ReloadResult UserCmdReloadVyr::reload()
         m_reader->path(), ruvo::platform::utf8ToUtf16(why));
     if (m_contexts->restorePreviousSnapshot())
         return ReloadResult::Restored;
-    if (m_contexts->reset(true))
+    if (restartAfterFailedLoad(*m_contexts))
         return ReloadResult::NewGame;
     return lose();
 }

@@ -121,6 +121,7 @@ public:
 
 private:
     void showBox(const char* text);
+    void showText(const std::u16string& text);
 
     std::shared_ptr<ContextManager> m_contexts;
     std::shared_ptr<PauseState> m_pause;

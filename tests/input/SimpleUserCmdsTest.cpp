@@ -333,7 +333,9 @@ TEST_F(SimpleUserCmdsTest, RewindGoesBackOrSaysWhyNot)
     EXPECT_EQ(game.value, 0);
     EXPECT_TRUE(contexts->history().empty());
     ASSERT_EQ(boxes.boxes.size(), 3u);
-    EXPECT_EQ(boxes.boxes[2]->text, u"Failed to load previous auto saved game data. The program will restart.");
+    EXPECT_EQ(boxes.boxes[2]->text,
+        u"Failed to load previous auto saved game data. The program will restart.\n\n"
+        u"The details were written to the standard error output.");
     EXPECT_TRUE(boxes.boxes[1]->destroyed);
     EXPECT_EQ(pause->count(), 0);
 }
@@ -348,7 +350,10 @@ TEST_F(SimpleUserCmdsTest, ReloadVyrReadsTheScenarioAgainAndKeepsTheGame)
     int lost = 0;
     reload.setStateLostHandler([&lost] { ++lost; });
     reload.setSystemContextWriter([this] { return contexts->saveSystemContext(); });
-    const std::u16string failure = u"Failed to reload the scenario file. Please finish this application program.";
+    // Both failure boxes name the scenario and where the details went (stderr in the tests).
+    const std::u16string details = u"\n\nThe details were written to the standard error output.";
+    const std::u16string failure = u"Failed to reload the scenario file. Please finish this application program.\n["
+        + reader->path() + u"]" + details;
 
     // No: nothing is read.
     writeScenario(path, 2);
@@ -384,7 +389,7 @@ TEST_F(SimpleUserCmdsTest, ReloadVyrReadsTheScenarioAgainAndKeepsTheGame)
     EXPECT_EQ(game.value, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(reload.isRunning());
-    ASSERT_EQ(boxes.boxes.back()->text, u"Failed to load game.\nThe program will restart.");
+    ASSERT_EQ(boxes.boxes.back()->text, u"Failed to load game.\nThe program will restart.\n[" + reader->path() + u"]" + details);
     EXPECT_EQ(boxes.boxes.back()->flags, MessageBoxOk);
     EXPECT_TRUE(boxes.boxes.back()->shown);
     boxes.answer(MessageBoxResultOk);

@@ -822,11 +822,12 @@ TEST_F(ContextEngineTest, AReloadThatCannotKeepTheGameTellsThePlayerAndTheLogWhy
     testsupport::LogCapture warnings(3);
     reload->onAnswer({ 0, MessageBoxResultYes });
 
-    // A new game in the new scenario, said as every load that restarts the game says it.
+    // A new game in the new scenario, said as every load that restarts the game says it, naming the
+    // scenario and the log.
     EXPECT_EQ(engine.game(A), 0);
     auto* box = dynamic_cast<MessageBoxQiv*>(reload->getBox());
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), ruvo::core::translate("Failed to load game.\nThe program will restart."));
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), loadFailureText(ruvo::platform::utf8ToUtf16(path)));
     EXPECT_TRUE(reload->isRunning());
     EXPECT_EQ(warnings.count(u"The game could not be loaded [" + ruvo::platform::utf8ToUtf16(path) + u"]: record 2 (tyr::Decoder)"),
         1u)

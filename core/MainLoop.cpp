@@ -39,6 +39,19 @@ void reportToLog(const char* what, MainLoopError kind)
 constinit MainLoop::ErrorReporter s_reporter = reportToLog;
 std::atomic<int64_t> s_stallTimeMs { MainLoop::DefaultStallTime.count() };
 
+// Runs the object's process; an escaping exception's text joins errors (and the loop goes on).
+bool processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& errors)
+{
+    try {
+        return object->process();
+    } catch (const std::exception& e) {
+        errors.emplace_back(e.what());
+    } catch (...) {
+        errors.emplace_back("unknown exception");
+    }
+    return true;
+}
+
 }
 
 void MainLoop::setErrorReporter(ErrorReporter reporter)
@@ -56,18 +69,6 @@ void MainLoop::addWaitObject(MainLoopTimeWaitObject* object)
     if (!object || std::find(m_timeWaitObjects.begin(), m_timeWaitObjects.end(), object) != m_timeWaitObjects.end())
         return;
     m_timeWaitObjects.push_back(object);
-}
-
-bool MainLoop::processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& errors)
-{
-    try {
-        return object->process();
-    } catch (const std::exception& e) {
-        errors.emplace_back(e.what());
-    } catch (...) {
-        errors.emplace_back("unknown exception");
-    }
-    return true;
 }
 
 bool MainLoop::followErrors(const std::vector<std::string>& errors, ClockTime now)

@@ -70,8 +70,6 @@ private:
         int passes;
     };
 
-    // Runs the object's process; an escaping exception's text joins errors (and the loop goes on).
-    bool processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& errors);
     // Follows the open errors with this pass's errors; true when the loop stalled.
     bool followErrors(const std::vector<std::string>& errors, ClockTime now);
     void closeOpenErrors();

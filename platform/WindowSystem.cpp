@@ -72,25 +72,6 @@ private:
     int (*m_previous)(Display*, XErrorEvent*) { nullptr };
 };
 
-// The window named by the window's _NET_SUPPORTING_WM_CHECK property, or 0.
-::Window supportingWmCheck(Display* display, ::Window window, Atom property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    ::Window found = 0;
-    if (xlib().getWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-            &data)
-            == Success
-        && type == XA_WINDOW && format == 32 && count == 1 && data)
-        found = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        xlib().free(data);
-    return found;
-}
-
 // The first values of a 32-bit property of the window, at most `wanted` of them; empty when it has
 // no such property of that type.
 std::vector<long> longProperty(Display* display, ::Window window, Atom property, Atom type, long wanted)
@@ -112,6 +93,13 @@ std::vector<long> longProperty(Display* display, ::Window window, Atom property,
     if (data)
         xlib().free(data);
     return values;
+}
+
+// The window named by the window's _NET_SUPPORTING_WM_CHECK property, or 0.
+::Window supportingWmCheck(Display* display, ::Window window, Atom property)
+{
+    std::vector<long> values = longProperty(display, window, property, XA_WINDOW, 1);
+    return values.empty() ? 0 : static_cast<::Window>(static_cast<unsigned long>(values[0]));
 }
 
 // The window's _NET_FRAME_EXTENTS (left, right, top, bottom); false while the window manager has

@@ -292,7 +292,7 @@ void SaveWindowQiv::updateSlot(int32_t position, int32_t slot)
             return item ? item->getText() : std::u16string();
         };
         std::u16string comment = text("comment");
-        button->setHasData(true);
+        button->setLook(SaveSlotButton::Look::Filled);
         button->setSummary(getSummaryThumbnail(*summary), text("chapter"), formatSummaryDate(summary->getDate("date")),
             comment.empty() ? text("textarea") : comment);
         button->setEnabled(true);

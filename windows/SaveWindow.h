@@ -62,7 +62,6 @@ public:
     SaveSlotButton(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass);
     void setLook(Look look);
     Look getLook() const { return m_look; }
-    void setHasData(bool hasData) { setLook(hasData ? Look::Filled : Look::Empty); }
     void setSummary(const std::shared_ptr<ruvo::image::Image>& image, const std::u16string& chapter,
         const std::u16string& date, const std::u16string& comment);
     // The slot's number as the confirmation's title writes it, shown in the button's corner.

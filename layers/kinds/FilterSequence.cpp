@@ -65,20 +65,12 @@ std::shared_ptr<ruvo::image::ImageBARGB> createFrameImage(const Rect& rect, cons
     return image;
 }
 
-std::u16string typeNameOf(const Filter& filter)
-{
-    std::u16string name;
-    for (const char* c = filter.getTypeName(); *c; ++c)
-        name += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    return name;
-}
-
 void reportOversized(const Filter& filter)
 {
     ruvo::core::log(ruvo::core::LogLevelWarning,
         ruvo::core::translate("A layer's filter %s would make an image larger than the largest image (%d pixels a "
                               "side, %d pixels in all); the layer is drawn without it."),
-        typeNameOf(filter), ruvo::image::MaxImageEdge, static_cast<int32_t>(ruvo::image::MaxImagePixels));
+        filter.getTypeName(), ruvo::image::MaxImageEdge, static_cast<int32_t>(ruvo::image::MaxImagePixels));
 }
 
 }
@@ -132,10 +124,7 @@ bool FilterSequence::setFilterParameter(int32_t key, int32_t index, int32_t valu
 void FilterSequence::parameterChanged(const FilterEntry& entry)
 {
     m_changed = true;
-    for (FilterEntry& e : m_entries) {
-        if (&e == &entry)
-            e.allocationFailed = false;
-    }
+    m_entries[static_cast<size_t>(&entry - m_entries.data())].allocationFailed = false;
 }
 
 void FilterSequence::refuseAllocation(size_t i, int32_t width, int32_t height)
@@ -145,7 +134,7 @@ void FilterSequence::refuseAllocation(size_t i, int32_t width, int32_t height)
         ruvo::core::log(ruvo::core::LogLevelWarning,
             ruvo::core::translate("A layer's filter %s could not have an image of %d x %d pixels: there was not "
                                   "enough memory; the layer is drawn without it."),
-            typeNameOf(*e.filter), width, height);
+            e.filter->getTypeName(), width, height);
     }
     e.allocationFailed = true;
 }

@@ -7,10 +7,15 @@
 
 namespace ruvo::animation {
 
-// An animation task completed a run.
+// An animation task completed a run (kind RunEnded), or its work threw and it was stopped
+// where it stood (kind Failed).
 struct AnimationEvent {
+    enum Kind : int32_t {
+        RunEnded = 0,
+        Failed = 1,
+    };
     void* source { nullptr }; // the AnimationManager
-    int32_t kind { 0 };       // always 0
+    int32_t kind { RunEnded };
     int32_t taskId { 0 };
     int32_t runCount { 0 };
 };

@@ -1,6 +1,8 @@
 #include "core/AnimationManager.h"
 
 #include "core/AnimationListener.h"
+#include "core/AnimationTask.h"
+#include "core/MainLoop.h"
 #include "core/MessagePump.h"
 
 #include <algorithm>
@@ -30,7 +32,9 @@ void AnimationManager::clear()
 void AnimationManager::updateFrameTimer()
 {
     bool hasTasks = !getTasks().empty();
-    if (hasTasks && !m_frameTimerActive) {
+    // A frame whose posting threw leaves the timer idle (the queue does not run a task that threw
+    // again): the next change of the tasks starts it anew.
+    if (hasTasks && (!m_frameTimerActive || !isScheduled())) {
         core::TimerTask::scheduleEveryFrame(this);
         m_frameTimerActive = true;
     } else if (!hasTasks && m_frameTimerActive) {
@@ -41,10 +45,23 @@ void AnimationManager::updateFrameTimer()
 
 void AnimationManager::onTaskEnded(int id, int runCount)
 {
-    AnimationEvent event { this, 0, id, runCount };
+    AnimationEvent event { this, AnimationEvent::RunEnded, id, runCount };
     for (AnimationListener* listener : m_listeners) {
         if (listener)
             core::MessagePump::postMessage(new AnimationEventMessage(listener, event));
+    }
+}
+
+void AnimationManager::onTasksFailed(const std::vector<int>& ids, const std::string& what)
+{
+    core::MainLoop::reportHandledError(what.c_str());
+    for (int id : ids) {
+        auto task = getTask(id);
+        AnimationEvent event { this, AnimationEvent::Failed, id, task ? task->getRunCount() : 0 };
+        for (AnimationListener* listener : m_listeners) {
+            if (listener)
+                core::MessagePump::postMessage(new AnimationEventMessage(listener, event));
+        }
     }
 }
 

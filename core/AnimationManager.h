@@ -13,6 +13,8 @@ class AnimationListener;
 // manager holds a task. When a task ends a run, every listener gets an AnimationEventMessage,
 // delivered later on the main thread. A frame that runs one frame period late or more only
 // advances the task states (catching up); values are written on the frames that are on time.
+// A task whose work throws stops alone: the error is reported once and the listeners hear that
+// the task stopped.
 class AnimationManager final : public AnimationTaskManager, private core::TimerTask {
 public:
     AnimationManager() = default;
@@ -22,6 +24,9 @@ public:
     void removeTask(int id) override;
     void clear() override;
     void onTaskEnded(int id, int runCount) override;
+    // Reports the error once (MainLoop::reportHandledError) and tells the listeners that each task
+    // stopped (an event of kind AnimationEvent::Failed), so that whoever waits on one goes on.
+    void onTasksFailed(const std::vector<int>& ids, const std::string& what) override;
 
     // The listeners are the owner's to manage; adding one twice is ignored here.
     void addListener(AnimationListener* listener);

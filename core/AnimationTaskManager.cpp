@@ -8,6 +8,25 @@
 
 namespace ruvo::animation {
 
+namespace {
+
+// Runs the work; false, with the error's text, when it throws.
+template<typename Work>
+bool succeeds(Work&& work, std::string& what)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown exception";
+    }
+    return false;
+}
+
+}
+
 AnimationTaskManager::~AnimationTaskManager() = default;
 
 void AnimationTaskManager::addTask(int id, const AnimationTaskParams& params)
@@ -28,6 +47,19 @@ void AnimationTaskManager::clear()
 
 void AnimationTaskManager::onTaskEnded(int, int)
 {
+}
+
+void AnimationTaskManager::onTasksFailed(const std::vector<int>&, const std::string&)
+{
+}
+
+void AnimationTaskManager::stopFailed(int id, AnimationTask& task, std::vector<int>& failed)
+{
+    const int runs = task.getRunCount();
+    task.stop(0, false, false);
+    task.setRunCount(runs);
+    task.takeChanged();
+    failed.push_back(id);
 }
 
 std::shared_ptr<AnimationTask> AnimationTaskManager::getTask(int id) const
@@ -95,23 +127,45 @@ void AnimationTaskManager::restoreTaskState(int id, bool waiting, bool running, 
 
 void AnimationTaskManager::stepTasks(int64_t t, bool apply)
 {
+    std::string what;
     for (auto& [id, task] : m_tasks) {
-        if (task->step(t))
-            onTaskEnded(id, task->getRunCount());
+        bool ended = false;
+        if (succeeds([&] { ended = task->step(t); }, what)) {
+            if (ended)
+                onTaskEnded(id, task->getRunCount());
+            continue;
+        }
+        std::vector<int> failed;
+        stopFailed(id, *task, failed);
+        onTasksFailed(failed, what);
     }
     if (!apply)
         return;
     m_changedTargets.clear();
     for (auto& [id, task] : m_tasks) {
-        if (task->getState() == AnimationTask::Running)
-            task->applyAt(task->getLastStepTime());
+        if (task->getState() == AnimationTask::Running
+            && !succeeds([&task = task] { task->applyAt(task->getLastStepTime()); }, what)) {
+            std::vector<int> failed;
+            stopFailed(id, *task, failed);
+            onTasksFailed(failed, what);
+            continue;
+        }
         AnimationTargetElement* target = task->getParams().target;
         if (task->takeChanged() && target
             && std::find(m_changedTargets.begin(), m_changedTargets.end(), target) == m_changedTargets.end())
             m_changedTargets.push_back(target);
     }
-    for (AnimationTargetElement* target : m_changedTargets)
-        target->apply();
+    for (AnimationTargetElement* target : m_changedTargets) {
+        if (succeeds([target] { target->apply(); }, what))
+            continue;
+        // The target cannot take what its tasks write: every task still animating it stops.
+        std::vector<int> failed;
+        for (auto& [id, task] : m_tasks) {
+            if (task->getParams().target == target && task->getState() != AnimationTask::Stopped)
+                stopFailed(id, *task, failed);
+        }
+        onTasksFailed(failed, what);
+    }
 }
 
 }

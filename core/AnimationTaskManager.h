@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ruvo::animation {
@@ -40,6 +41,10 @@ public:
     virtual void clear();
     // Called when a task ends a run while stepping.
     virtual void onTaskEnded(int id, int runCount);
+    // Called when stepping met an error in the tasks' work (their target's get, set or apply): the
+    // tasks were stopped where they stood (no end value, no follow-ups, no run counted) and the
+    // others go on. what is the error's text; one call per error. Nothing here.
+    virtual void onTasksFailed(const std::vector<int>& ids, const std::string& what);
 
     std::shared_ptr<AnimationTask> getTask(int id) const;
     const TaskMap& getTasks() const { return m_tasks; }
@@ -61,10 +66,14 @@ public:
 
     // One frame at time t: steps every task (reporting ends), then, when apply is set, writes the
     // running tasks' values and applies each changed target once. onTaskEnded must not add or
-    // remove tasks.
+    // remove tasks. A task whose step or value throws, and every task of a target whose apply
+    // throws, stops alone (onTasksFailed); nothing escapes.
     void stepTasks(int64_t t, bool apply);
 
 private:
+    // Stops the task where it stands, keeping its run count, and adds its id to the failed ones.
+    static void stopFailed(int id, AnimationTask& task, std::vector<int>& failed);
+
     TaskMap m_tasks;
     std::vector<AnimationTargetElement*> m_changedTargets;
 };

@@ -1,6 +1,7 @@
 #include "core/MainLoop.h"
 
 #include "core/Clock.h"
+#include "core/HandledException.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/MainLoopTimeWaitObject.h"
@@ -40,14 +41,17 @@ constinit MainLoop::ErrorReporter s_reporter = reportToLog;
 std::atomic<int64_t> s_stallTimeMs { MainLoop::DefaultStallTime.count() };
 
 // Runs the object's process; an escaping exception's text joins errors (and the loop goes on).
-bool processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& errors)
+template<typename PassError>
+bool processReporting(MainLoopTimeWaitObject* object, std::vector<PassError>& errors)
 {
     try {
         return object->process();
+    } catch (const HandledException& e) {
+        errors.push_back({ e.what(), true });
     } catch (const std::exception& e) {
-        errors.emplace_back(e.what());
+        errors.push_back({ e.what(), false });
     } catch (...) {
-        errors.emplace_back("unknown exception");
+        errors.push_back({ "unknown exception", false });
     }
     return true;
 }
@@ -57,6 +61,11 @@ bool processReporting(MainLoopTimeWaitObject* object, std::vector<std::string>& 
 void MainLoop::setErrorReporter(ErrorReporter reporter)
 {
     s_reporter = reporter ? reporter : reportToLog;
+}
+
+void MainLoop::reportHandledError(const char* what)
+{
+    s_reporter(what ? what : "unknown exception", MainLoopError::Shown);
 }
 
 std::chrono::milliseconds MainLoop::setStallTime(std::chrono::milliseconds time)
@@ -71,7 +80,7 @@ void MainLoop::addWaitObject(MainLoopTimeWaitObject* object)
     m_timeWaitObjects.push_back(object);
 }
 
-bool MainLoop::followErrors(const std::vector<std::string>& errors, ClockTime now)
+bool MainLoop::followErrors(const std::vector<PassError>& errors, ClockTime now)
 {
     const ClockTime stallNs = ClockTime(std::max<int64_t>(s_stallTimeMs.load(), 0)) * 1000000u;
     // Taken out first: a report shows a box, and the box's own loop may run wait objects.
@@ -79,7 +88,7 @@ bool MainLoop::followErrors(const std::vector<std::string>& errors, ClockTime no
     m_openErrors.clear();
     std::vector<OpenError> gone;
     for (OpenError& error : open) {
-        if (std::find(errors.begin(), errors.end(), error.what) == errors.end()) {
+        if (std::none_of(errors.begin(), errors.end(), [&error](const PassError& e) { return e.what == error.what; })) {
             gone.push_back(std::move(error));
             continue;
         }
@@ -91,18 +100,23 @@ bool MainLoop::followErrors(const std::vector<std::string>& errors, ClockTime no
         }
         m_openErrors.push_back(std::move(error));
     }
-    for (const OpenError& error : gone)
-        s_reporter(error.what.c_str(), MainLoopError::Shown);
+    for (const OpenError& error : gone) {
+        if (!error.handled)
+            s_reporter(error.what.c_str(), MainLoopError::Shown);
+    }
     for (size_t i = 0; i < errors.size(); ++i) {
-        const std::string& what = errors[i];
-        bool seen = std::find(errors.begin(), errors.begin() + long(i), what) != errors.begin() + long(i)
-            || std::any_of(m_openErrors.begin(), m_openErrors.end(), [&what](const OpenError& e) { return e.what == what; });
+        const std::string& what = errors[i].what;
+        auto same = [&what](const auto& e) { return e.what == what; };
+        bool seen = std::any_of(errors.begin(), errors.begin() + long(i), same)
+            || std::any_of(m_openErrors.begin(), m_openErrors.end(), same);
         if (seen)
             continue;
-        s_reporter(what.c_str(), MainLoopError::Logged);
+        const bool handled = errors[i].handled;
+        if (!handled)
+            s_reporter(what.c_str(), MainLoopError::Logged);
         if (m_openErrors.size() < kOpenErrorsMax)
-            m_openErrors.push_back({ what, now, 1 });
-        else
+            m_openErrors.push_back({ what, now, 1, handled });
+        else if (!handled)
             s_reporter(what.c_str(), MainLoopError::Shown);
     }
     return false;
@@ -112,8 +126,10 @@ void MainLoop::closeOpenErrors()
 {
     std::vector<OpenError> open = std::move(m_openErrors);
     m_openErrors.clear();
-    for (const OpenError& error : open)
-        s_reporter(error.what.c_str(), MainLoopError::Shown);
+    for (const OpenError& error : open) {
+        if (!error.handled)
+            s_reporter(error.what.c_str(), MainLoopError::Shown);
+    }
 }
 
 bool MainLoop::runPass()
@@ -125,7 +141,7 @@ bool MainLoop::runPass()
     getInputWaiter().waitForInput(waitMs);
 
     bool goOn = true;
-    std::vector<std::string> errors;
+    std::vector<PassError> errors;
     // By index: a wait object may add another one while it runs.
     for (size_t i = 0; i < m_timeWaitObjects.size(); ++i) {
         if (!processReporting(m_timeWaitObjects[i], errors))

@@ -24,7 +24,8 @@ class MainLoopTimeWaitObject;
 //   game is stuck behind it: the player is told that it cannot go on (MainLoopError::Stalled) and
 //   the loop ends, with endedOnError set.
 // So an error that repeats on every pass gives one box and a game that ends, instead of a window
-// that never answers again.
+// that never answers again. A HandledException has been reported already: it is only followed, for
+// the stall.
 enum class MainLoopError { Logged, Shown, Stalled };
 
 class MainLoop {
@@ -59,6 +60,11 @@ public:
     bool endedOnError() const { return m_endedOnError; }
 
     static void setErrorReporter(ErrorReporter reporter);
+    // Reports at once, as the loop shows an error that came and went (MainLoopError::Shown), an
+    // error that engine code caught and contained itself: the work that threw was ended and the
+    // game goes on. The reporter tells "Unexpected error in the main loop" with the details in the
+    // log. Whoever throws it on afterwards throws a HandledException, so that it is not shown twice.
+    static void reportHandledError(const char* what);
     // Changes the stall time (tests shorten it); returns the one before.
     static std::chrono::milliseconds setStallTime(std::chrono::milliseconds time);
 
@@ -68,10 +74,16 @@ private:
         std::string what;
         ClockTime since;
         int passes;
+        bool handled; // reported already: only the stall is told
+    };
+    // An error that escaped a wait object's process in this pass.
+    struct PassError {
+        std::string what;
+        bool handled;
     };
 
     // Follows the open errors with this pass's errors; true when the loop stalled.
-    bool followErrors(const std::vector<std::string>& errors, ClockTime now);
+    bool followErrors(const std::vector<PassError>& errors, ClockTime now);
     void closeOpenErrors();
 
     std::vector<MainLoopTimeWaitObject*> m_timeWaitObjects;

@@ -39,6 +39,7 @@ uint64_t msToNs(uint32_t ms)
 TimerTask::~TimerTask()
 {
     cancel();
+    TimerTaskQueue::forgetRunningTask(this);
 }
 
 void TimerTask::unlink()

@@ -14,6 +14,8 @@ class TimerTaskQueue;
 //
 // Inside run the task may reschedule or cancel itself (or any other task), or destroy itself:
 // the queue has already re-linked it for its mode before calling run and does not touch it after.
+// A run that throws leaves the task idle (it is not run again until it is scheduled anew), and the
+// exception reaches the one who runs the queue.
 class TimerTask {
 public:
     enum class Mode : int {

@@ -4,6 +4,44 @@
 
 namespace ruvo::core {
 
+namespace {
+
+// The task each pass is running, innermost pass first (a task's run may run a pass of its own,
+// as a modal loop does). The destructor of a task clears its entry, so that a pass whose task
+// destroyed itself and then threw does not touch it.
+struct RunningTask {
+    TimerTask* task;
+    RunningTask* outer;
+};
+RunningTask* s_running = nullptr;
+
+class RunningTaskEntry {
+public:
+    explicit RunningTaskEntry(TimerTask* task)
+        : m_entry { task, s_running }
+    {
+        s_running = &m_entry;
+    }
+    ~RunningTaskEntry() { s_running = m_entry.outer; }
+    RunningTaskEntry(const RunningTaskEntry&) = delete;
+    RunningTaskEntry& operator=(const RunningTaskEntry&) = delete;
+
+    TimerTask* task() const { return m_entry.task; }
+
+private:
+    RunningTask m_entry;
+};
+
+}
+
+void TimerTaskQueue::forgetRunningTask(const TimerTask* task)
+{
+    for (RunningTask* entry = s_running; entry; entry = entry->outer) {
+        if (entry->task == task)
+            entry->task = nullptr;
+    }
+}
+
 TimerTaskQueue::TimerTaskQueue(ClockTime now)
     : m_passTime(now)
     , m_baseTime(now)
@@ -84,7 +122,7 @@ uint32_t TimerTaskQueue::getWaitTimeMs(ClockTime now) const
 // runs, so run may reschedule, cancel or destroy it. A fixed-rate task that is still due after
 // advancing runs again in the same pass (catch-up); repeat-after-run tasks with period 0 and
 // fixed-rate tasks asked for with period 0 wait in the deferred list until the pass ends, so
-// they run once per pass.
+// they run once per pass. A run that throws ends the pass (see the header).
 void TimerTaskQueue::runPass(ClockTime now)
 {
     if (static_cast<int64_t>(now - m_baseTime) < 0)
@@ -128,7 +166,16 @@ void TimerTaskQueue::runPass(ClockTime now)
             task->unlink();
             break;
         }
-        task->run();
+        RunningTaskEntry running(task);
+        try {
+            task->run();
+        } catch (...) {
+            // Whatever state the task was left in, it would only throw again: it stays idle until
+            // its owner schedules it anew.
+            if (TimerTask* alive = running.task())
+                alive->cancel();
+            throw;
+        }
     }
 }
 

@@ -31,8 +31,13 @@ public:
     // the queue is empty.
     uint32_t getWaitTimeMs(ClockTime now) const;
 
-    // Runs every task due at now (see the .cpp for the order and the re-linking rules).
+    // Runs every task due at now (see the .cpp for the order and the re-linking rules). A task
+    // whose run throws is made idle, so that it does not run again, and the exception ends the
+    // pass: it is thrown on once, and the tasks still due run in the next pass.
     void runPass(ClockTime now);
+
+    // Called by a task's destructor: a task destroyed inside its own run is not touched again.
+    static void forgetRunningTask(const TimerTask* task);
 
     bool isEmpty() const;
 

@@ -1,6 +1,7 @@
 #include "message/ClickCmdExecutor.h"
 
 #include "scenario/CodeReader.h"
+#include "scenario/Decoder.h"
 #include "scenario/OperandTable.h"
 #include "ui/InputableComponent.h"
 #include "ui/KeyCommandMap.h"
@@ -173,7 +174,12 @@ void ClickCmdExecutor::onExecSpeedModeChanged(const ExecSpeedEvent&)
 
 void ClickCmdExecutor::run()
 {
-    if (m_state == TimedWait)
+    if (m_state != TimedWait)
+        return;
+    // The decoder's work of the command: what the hooks throw fails the command.
+    if (Decoder* waiting = decoder())
+        waiting->runCommandWork([this] { endWait(true); });
+    else
         endWait(true);
 }
 

@@ -1,6 +1,7 @@
 #include "message/TextArea.h"
 
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "core/MessageCatalog.h"
 #include "core/MessagePump.h"
 #include "core/TemplateEventMessage.h"
@@ -816,6 +817,26 @@ void TextArea::onDisplayTick()
         m_tickInterval = static_cast<int32_t>(wait);
     }
     applyPendingValues();
+}
+
+void TextArea::run()
+{
+    try {
+        onDisplayTick();
+    } catch (const std::exception& e) {
+        failDisplay(e.what());
+    } catch (...) {
+        failDisplay("unknown exception");
+    }
+}
+
+void TextArea::failDisplay(const char* what)
+{
+    // The typewriter cannot go on with this page: it is over, so that whoever waits on it goes on.
+    ruvo::core::MainLoop::reportHandledError(what);
+    stopDisplay();
+    showCharactersUpTo(m_inlines.size());
+    postDisplayFinished();
 }
 
 void TextArea::postDisplayFinished()

@@ -209,7 +209,9 @@ public:
     int32_t tickInterval() const { return m_tickInterval; }
     // The typewriter's step: shows the next inline and those without a wait after it.
     void onDisplayTick();
-    void run() override { onDisplayTick(); }
+    // The timer's step. A step that throws is reported once and ends the display as if the page
+    // had been shown: every character is marked shown and the display-finished event is posted.
+    void run() override;
 
     // ---- the saved state ----
     // The text-area part of the window's record: geometry, automatic width, direction, the text as
@@ -316,6 +318,7 @@ private:
     void drawInlines(ruvo::image::Image& canvas) const;
     void drawHighlights(ruvo::image::Image& canvas) const;
     void postDisplayFinished();
+    void failDisplay(const char* what);
     template<typename Apply>
     void changeBackgrounds(Apply apply);
     int32_t speedPercent() const;

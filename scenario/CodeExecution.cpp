@@ -1,7 +1,9 @@
 #include "scenario/CodeExecution.h"
 
+#include "core/HandledException.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
+#include "core/TextEncoding.h"
 #include "core/WideFormat.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/TypeManager.h"
@@ -76,6 +78,16 @@ void logScriptFailure(const char* reason, const VyrReader* scenario, uint32_t co
         scenario ? scenario->path() : std::u16string());
 }
 
+void logCommandFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition, int level)
+{
+    std::u16string because = ruvo::util::formatString(ruvo::core::translate("Because: %s"),
+        ruvo::util::decodeCString(reason ? reason : "", ruvo::util::CodePageUtf8));
+    std::u16string details = ruvo::util::formatString(u"\n%s (code byte %u)", because, codePosition);
+    ruvo::core::logWithDetails(level, details,
+        ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]"),
+        scenario ? scenario->path() : std::u16string());
+}
+
 bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
 {
@@ -84,13 +96,22 @@ bool callExportedFunction(const VyrReader& reader, VariableManager* variables, N
     int32_t stop = getVyrOptionInt(exports, "__std_stop_exec", -1);
     if (function == -1 || stop == -1)
         return false;
-    CodeExecution execution(variables, reader.code(), reader.codeLength(), static_cast<uint32_t>(function),
-        reader.typeManager(), natives);
-    execution.setScenario(&reader);
-    if (pushArguments)
-        pushArguments(execution);
-    execution.pushCodeAddress(static_cast<uint32_t>(stop));
-    return execution.run();
+    try {
+        CodeExecution execution(variables, reader.code(), reader.codeLength(), static_cast<uint32_t>(function),
+            reader.typeManager(), natives);
+        execution.setScenario(&reader);
+        if (pushArguments)
+            pushArguments(execution);
+        execution.pushCodeAddress(static_cast<uint32_t>(stop));
+        return execution.run();
+    } catch (const ruvo::core::HandledException& exception) {
+        logCommandFailure(exception.what(), &reader, static_cast<uint32_t>(function), ruvo::core::LogLevelWarning);
+    } catch (const std::exception& exception) {
+        logScriptFailure(exception.what(), &reader, static_cast<uint32_t>(function));
+    } catch (...) {
+        logScriptFailure("unknown exception", &reader, static_cast<uint32_t>(function));
+    }
+    return false;
 }
 
 }

@@ -68,9 +68,18 @@ private:
 // log's repeat window).
 void logScriptFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition);
 
+// Reports a command whose work threw an error other than a script error (no memory, a file that
+// cannot be read, an error of the engine): the player reads "Failed to run a command of this
+// scenario program." with the scenario file and where the details went; the log also has the
+// error's text and where the command begins. At LogLevelWarning it goes to the log only (an error
+// that was shown already).
+void logCommandFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition, int level);
+
 // Calls the script function that the scenario exports under the name ("EXPORT_FUNS"), returning
 // to "__std_stop_exec": the arguments are pushed first argument first, then the return address.
 // Nothing is called when either export is missing. Returns whether the function ran and halted.
+// Whatever the run throws (a native function without memory, a file it could not read) ends the
+// function and is reported as a script error is (logScriptFailure); the caller's event goes on.
 bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
 

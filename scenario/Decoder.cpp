@@ -1,6 +1,8 @@
 #include "scenario/Decoder.h"
 
 #include "core/ByteArrayOutputStream.h"
+#include "core/HandledException.h"
+#include "core/Log.h"
 #include "core/Clock.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
@@ -134,7 +136,7 @@ void Decoder::skipFeed()
     if (m_state == Executing && m_current.code == kTextCommand) {
         for (;;) {
             if (m_state == Executing && m_current.code == kTextCommand)
-                m_current.executor->finishNow();
+                runCommandWork([this] { m_current.executor->finishNow(); });
             if (m_state != Running)
                 return;
             cancel();
@@ -142,7 +144,7 @@ void Decoder::skipFeed()
         }
     }
     if ((m_state == Executing || m_state == PausedExecuting) && m_current.executor)
-        m_current.executor->finishNow();
+        runCommandWork([this] { m_current.executor->finishNow(); });
 }
 
 void Decoder::run()
@@ -200,14 +202,49 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
 {
     m_state = Executing;
     m_current = Command { code, executor, position };
+    runCommandWork([&] { executor->execute(code, &m_codeReader, this); });
+}
+
+void Decoder::failCommand(std::exception_ptr error) noexcept
+{
+    const int32_t position = m_current.position;
+    const uint32_t at = uint32_t(position < 0 ? m_codeReader.position() : position);
+    bool scriptError = false;
     try {
-        executor->execute(code, &m_codeReader, this);
-    } catch (const ketvm::VMException& exception) {
-        // Only an operand cut off by the end of the code gets here: the scenario cannot go on.
-        logScriptFailure(exception.what(), &m_reader, uint32_t(position));
-        m_current = Command();
+        try {
+            std::rethrow_exception(error);
+        } catch (const ketvm::VMException& exception) {
+            // Only an operand cut off by the end of the code gets here: the scenario cannot go on.
+            scriptError = true;
+            logScriptFailure(exception.what(), &m_reader, at);
+        } catch (const ruvo::core::HandledException& exception) {
+            logCommandFailure(exception.what(), &m_reader, at, ruvo::core::LogLevelWarning);
+        } catch (const std::exception& exception) {
+            logCommandFailure(exception.what(), &m_reader, at, ruvo::core::LogLevelError);
+        } catch (...) {
+            logCommandFailure("unknown exception", &m_reader, at, ruvo::core::LogLevelError);
+        }
+    } catch (...) {
+        // The report itself failed (no memory left for it): the game still stops.
+    }
+    // The executor drops what the command left behind; an abort that fails too changes nothing.
+    CodeCmdExecutor* executor = m_current.executor;
+    m_current = Command();
+    if (executor && (m_state == Executing || m_state == PausedExecuting)) {
+        try {
+            executor->abort();
+        } catch (...) {
+        }
+    }
+    if (m_state == Stopped)
+        return; // the command stopped the decoder before it threw: the listeners know
+    if (scriptError)
         m_codeRanOut = true;
-        stop(1);
+    try {
+        stop(scriptError ? 1 : 0);
+    } catch (...) {
+        // A listener that throws while the game ends: the decoder has stopped all the same.
+        m_state = Stopped;
     }
 }
 
@@ -220,7 +257,7 @@ void Decoder::onPause(const PauseEvent&)
     } else if (m_state == Executing) {
         m_state = PausedExecuting;
         if (m_current.executor)
-            m_current.executor->pause();
+            runCommandWork([this] { m_current.executor->pause(); });
     }
 }
 
@@ -234,7 +271,7 @@ void Decoder::onResume(const PauseEvent&)
     } else if (m_state == PausedExecuting) {
         m_state = Executing;
         if (m_current.executor)
-            m_current.executor->resume();
+            runCommandWork([this] { m_current.executor->resume(); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "scenario/PauseState.h"
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace tyr {
@@ -21,6 +22,10 @@ class VyrReader;
 // end unit. A command either completes at once or leaves the decoder executing until its executor
 // calls finishCommand. Without the continuous flag one timer run decodes one unit; with it, a run
 // decodes until its time slice is used up or a command blocks. Main thread only.
+//
+// Every call into an executor goes through runCommandWork: whatever the command's work throws
+// fails the command (failCommand) instead of leaving the decoder executing a command that never
+// ends.
 //
 // Code units are 1, 2 or 4 bytes (code-text code page 1200: 2, 12000: 4, else 1): 0 is padding,
 // 0x1A ends the scenario, 0x1B begins a command and is followed by a u16 command index, any other
@@ -60,6 +65,23 @@ public:
     // Called by the executor whose command completes. False first stops the decoder (reason 0).
     void finishCommand(bool ok);
     bool isExecutingText() const;
+    // Runs work of the running command: the decoder's own calls into its executor, and the
+    // executors' timers and events that advance or end it. Whatever the work throws fails the
+    // command (failCommand); nothing escapes.
+    template<typename Work>
+    void runCommandWork(Work&& work)
+    {
+        try {
+            work();
+        } catch (...) {
+            failCommand(std::current_exception());
+        }
+    }
+    // The running command threw the error: it is reported once, naming the scenario and the log
+    // (a script error as such; a ruvo::core::HandledException, reported already, to the log
+    // only), the executor is aborted and the decoder stops as after a failed command (reason 0;
+    // a script error: reason 1, the code ran out), so that the game ends. Never throws.
+    void failCommand(std::exception_ptr error) noexcept;
     // Skips through text and immediate commands until a command stays pending.
     void skipFeed();
 

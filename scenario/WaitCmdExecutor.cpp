@@ -80,6 +80,14 @@ void WaitCmdExecutor::abort()
     endWait();
 }
 
+void WaitCmdExecutor::run()
+{
+    if (Decoder* decoder = m_decoder)
+        decoder->runCommandWork([this] { endWait(); });
+    else
+        endWait();
+}
+
 void WaitCmdExecutor::endWait()
 {
     cancel();

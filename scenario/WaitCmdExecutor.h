@@ -48,7 +48,8 @@ public:
     void restoreState(ruvo::io::InputStream& stream, int code, CodeReader* reader, Decoder* decoder,
         bool paused) override;
 
-    void run() override { endWait(); }
+    // The wait's time is up: ends the wait, as the decoder's work of the command.
+    void run() override;
 
     State state() const { return m_state; }
     bool isSkippable() const { return m_skippable; }

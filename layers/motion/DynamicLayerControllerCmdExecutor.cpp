@@ -375,7 +375,11 @@ void DynamicLayerControllerCmdExecutor::finishNow()
 
 void DynamicLayerControllerCmdExecutor::onAnimationEvent(const ruvo::animation::AnimationEvent& event)
 {
-    if (m_waiting && event.kind == 0 && event.taskId == m_awaitedId && event.runCount >= m_targetRunCount)
+    if (!m_waiting || event.taskId != m_awaitedId)
+        return;
+    // A task that failed has stopped for good: the runs waited for will never come.
+    if (event.kind == ruvo::animation::AnimationEvent::Failed
+        || (event.kind == ruvo::animation::AnimationEvent::RunEnded && event.runCount >= m_targetRunCount))
         endWait();
 }
 

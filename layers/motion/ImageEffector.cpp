@@ -1,6 +1,7 @@
 #include "layers/motion/ImageEffector.h"
 
 #include "core/FramePacer.h"
+#include "core/MainLoop.h"
 #include "image/Blit.h"
 #include "image/CrossFade.h"
 #include "image/DrawingPrimitives.h"
@@ -223,7 +224,15 @@ void ImageEffector::start(int32_t id, int32_t duration)
     }
     m_runState = Running;
     m_elapsed = 0;
-    if (step(0))
+    bool ended;
+    try {
+        ended = step(0);
+    } catch (...) {
+        // The first frame failed: nothing runs on, and the caller learns why.
+        finish();
+        throw;
+    }
+    if (ended)
         finish();
     else
         scheduleFixedRateAfter(this, static_cast<uint32_t>(m_period), static_cast<uint32_t>(m_period));
@@ -246,6 +255,25 @@ void ImageEffector::resume()
 }
 
 void ImageEffector::run()
+{
+    try {
+        runFrame();
+    } catch (const std::exception& e) {
+        failFrame(e.what());
+    } catch (...) {
+        failFrame("unknown exception");
+    }
+}
+
+void ImageEffector::failFrame(const char* what)
+{
+    // The effect cannot be drawn on: it ends as if its time were up (the to picture is shown and
+    // the completion runs), so that whoever waits on it goes on.
+    ruvo::core::MainLoop::reportHandledError(what);
+    finish();
+}
+
+void ImageEffector::runFrame()
 {
     if (m_runState != Running)
         return;

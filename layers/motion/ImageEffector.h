@@ -107,7 +107,8 @@ public:
     // saved game resumes from black).
     void setFromPictureBlack();
 
-    // The timer run: advances the effect by one frame or by one period of time.
+    // The timer run: advances the effect by one frame or by one period of time. A frame that throws
+    // is reported once and ends the effect (finish: the to picture, the completion callback).
     void run() override;
 
     ruvo::imagecompo::Component* getTarget() const { return m_target; }
@@ -132,6 +133,8 @@ public:
 private:
     using Rect = ruvo::imagecompo::Rect;
 
+    void runFrame();
+    void failFrame(const char* what);
     // Draws the frame for progress n, or ends the effect. True when the effect has ended.
     bool step(int32_t n);
     // Whether the screen presents a frame before this task's next run (always while presents are

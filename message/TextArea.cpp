@@ -837,6 +837,11 @@ void TextArea::failDisplay(const char* what)
     stopDisplay();
     showCharactersUpTo(m_inlines.size());
     postDisplayFinished();
+    try {
+        applyPendingValues();
+    } catch (...) {
+        // The drawing is what failed: the page stays as it was drawn; the error is told already.
+    }
 }
 
 void TextArea::postDisplayFinished()

@@ -5,6 +5,7 @@
 #include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
 #include "core/CommandLine.h"
+#include "core/IOException.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
@@ -22,6 +23,8 @@
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
 #include "scenario/CodeCmdExecutorImpl.h"
+#include "scenario/CodeExecution.h"
+#include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
@@ -39,6 +42,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <exception>
+#include <stdexcept>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -182,7 +187,8 @@ protected:
     // A scenario the engine accepts, with the options replaced or added; the code is built by code
     // (default: the end unit only).
     std::string writeScenario(const std::string& name, std::vector<OptionNode::Entry> options = {},
-        std::function<void(CommandAssembler&)> code = {}, bool endUnit = true)
+        std::function<void(CommandAssembler&)> code = {}, bool endUnit = true,
+        const std::function<void(test::ScenarioBuilder&)>& more = {})
     {
         test::ScenarioBuilder builder;
         uint32_t game = builder.type("Game", test::TypeNode::record({ { "a", test::TypeNode::primitive(2) } }));
@@ -196,6 +202,8 @@ protected:
             code(c);
         if (endUnit)
             c.end();
+        if (more)
+            more(builder);
         std::vector<uint8_t> bytes = builder.bytes();
         std::string path = dir.file(name);
         testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
@@ -672,6 +680,148 @@ TEST_F(StartupTest, AnErrorOnEveryPassEndsTheGameWithOneBox)
     EXPECT_EQ(boxes, std::vector<std::string> {
                          ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(cannotGoOn, ruvo::core::LogLevelError)) });
     EXPECT_EQ(written, std::vector<std::string> { "system context" });
+}
+
+// Outside work that a step of the game runs and waits for can throw anything: no memory, a file
+// that turns out damaged, an error of the engine. Wherever it throws (the work of a command, the
+// end of a command's wait, a timer task of the engine, a script's event handler), the player is
+// told once, with the file and the log, and the game goes on, or ends as after a script error (exit
+// code 1) when the scenario cannot go on. It never stays open without moving.
+TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    enum Place { Command, Wait, Timer, Handler };
+    static std::exception_ptr s_error;
+    // Command 0x7ff1 throws in its work, or waits for a timer whose work throws, or completes.
+    class FaultyExecutor final : public NoBlockCodeCmdExecutorImpl<FaultyExecutor> {
+    public:
+        static const CodeCmdTableRow<FaultyExecutor>* commandTable()
+        {
+            static const CodeCmdTableRow<FaultyExecutor> rows[] = { { 0x7ff1, 1, &FaultyExecutor::work }, { 0, 0, nullptr } };
+            return rows;
+        }
+        void work()
+        {
+            if (place == Command)
+                std::rethrow_exception(s_error);
+            if (place == Wait) {
+                waitEnd.decoder = decoder();
+                clear(); // the command stays running until its wait ends
+                ruvo::core::TimerTask::scheduleAfter(&waitEnd, 20);
+            }
+        }
+        struct WaitEnd final : ruvo::core::TimerTask {
+            void run() override
+            {
+                decoder->runCommandWork([this] {
+                    std::rethrow_exception(s_error);
+                    decoder->finishCommand(true);
+                });
+            }
+            Decoder* decoder { nullptr };
+        } waitEnd;
+        Place place { Command };
+    };
+    struct Thrower final : ruvo::core::TimerTask {
+        void run() override { std::rethrow_exception(s_error); }
+    };
+    // An engine part that calls the scenario's handler as an event handler does.
+    struct HandlerCall final : ruvo::core::TimerTask {
+        void run() override
+        {
+            callExportedFunction(*system->reader, system->variables.get(), system->natives.get(),
+                "__std_dispatch_timer_event", nullptr);
+        }
+        SystemContainer* system { nullptr };
+    };
+    // Ends a game that would no longer move.
+    struct Guard final : ruvo::core::TimerTask {
+        void run() override
+        {
+            stuck = true;
+            if (system->mainWindow())
+                system->mainWindow()->destroy();
+        }
+        SystemContainer* system { nullptr };
+        bool stuck { false };
+    };
+    static constexpr uint8_t kData4[8] = { 9, 8, 7, 6, 5, 4, 3, 2 };
+    std::string path = writeScenario("game.vyr5",
+        { { "IMPORT_FUNS", OptionNode::tuple({ OptionNode::binary(OptionNode::functionId(0x5eed0001, 1, 2, kData4)) }) } },
+        [](CommandAssembler& c) {
+            c.command(0x7ff1);
+            c.command(0x3c, { CommandAssembler::intValue(0, 200), CommandAssembler::boolValue(2, false) });
+        },
+        true,
+        [](test::ScenarioBuilder& b) {
+            // The handler calls a native function of the engine, whose work throws.
+            test::ExpressionAssembler e(b.code());
+            auto function = e.newLabel(), stop = e.newLabel();
+            e.bind(function).callNativeFunction(0, 0, nullptr).ret();
+            e.bind(stop).halt();
+            b.exportFunction("__std_dispatch_timer_event", function);
+            b.exportFunction("__std_stop_exec", stop);
+        });
+    auto shown = [](const char* id, const std::u16string& file) {
+        std::u16string message = ruvo::core::translate(id);
+        if (!file.empty())
+            message = ruvo::util::formatString(message, file);
+        return ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(message, ruvo::core::LogLevelError));
+    };
+    struct Expected {
+        std::string box;
+        int exitCode;
+    };
+    const Expected expected[] = {
+        { shown("Failed to run a command of this scenario program.\n[%s]", wide(path)), 1 },
+        { shown("Failed to run a command of this scenario program.\n[%s]", wide(path)), 1 },
+        { shown("Unexpected error in the main loop", u""), 0 },
+        { shown("Failed to evaluate expression in this scenario program.\n[%s]", wide(path)), 0 },
+    };
+    const std::exception_ptr errors[] = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(ruvo::io::IOFormatException("Damaged picture entry.")),
+        std::make_exception_ptr(std::logic_error("no such layer kind")),
+    };
+    const char* names[] = { "a command", "a wait", "a timer task", "an event handler" };
+    for (Place place : { Command, Wait, Timer, Handler }) {
+        for (const std::exception_ptr& error : errors) {
+            SCOPED_TRACE(names[place]);
+            s_error = error;
+            boxes.clear();
+            FaultyExecutor faulty;
+            faulty.place = place;
+            Thrower thrower;
+            HandlerCall handler;
+            Guard guard;
+            bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+                app.initChain().add(7, [&faulty](SystemContainer& c) {
+                    registerExecutor(c, faulty);
+                    return true;
+                });
+                app.initChain().add(91, [](SystemContainer& c) {
+                    c.natives->registerFunction(0x5eed0001, 1, 2, kData4,
+                        [](ketvm::ExecutionContext&) { std::rethrow_exception(s_error); });
+                    return true;
+                });
+                app.initChain().add(101, [&, place](SystemContainer& c) {
+                    handler.system = guard.system = &c;
+                    if (place == Timer)
+                        ruvo::core::TimerTask::scheduleAfter(&thrower, 20);
+                    if (place == Handler)
+                        ruvo::core::TimerTask::scheduleAfter(&handler, 20);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    return true;
+                });
+            });
+            EXPECT_TRUE(ran);
+            EXPECT_FALSE(guard.stuck);
+            EXPECT_EQ(exitCode, expected[place].exitCode);
+            EXPECT_EQ(boxes, std::vector<std::string> { expected[place].box });
+        }
+    }
+    s_error = nullptr;
 }
 
 // The player closes the window while the script waits on a screen transition: the game ends and

@@ -3,6 +3,7 @@
 #include "core/AnimationTargetElement.h"
 #include "core/AnimationTask.h"
 #include "core/GlobalTimerTaskManager.h"
+#include "core/MainLoop.h"
 #include "core/MessagePump.h"
 #include "tests/support/core/FakeClock.h"
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace ruvo::animation;
@@ -387,4 +390,69 @@ TEST_F(AnimationManagerTest, LateFramesCatchUpWithoutWriting)
     EXPECT_EQ(manager.getTask(1)->getLastStepTime(), static_cast<int64_t>(lastDue));
     EXPECT_EQ(t.applies, 2);
     EXPECT_EQ(t.sets.size(), 2u);
+}
+
+namespace {
+
+// Throws from the step named (get: when the task begins; set: when it writes; apply: once a frame).
+class FaultyTarget final : public AnimationTargetElement {
+public:
+    explicit FaultyTarget(std::string where) : m_where(std::move(where)) {}
+    double get(int) override { return fault("get"), 0.0; }
+    void set(int, double) override { fault("set"); }
+    void apply() override { fault("apply"); }
+
+private:
+    void fault(const char* at) const
+    {
+        if (m_where == at)
+            throw std::runtime_error(m_where + " failed");
+    }
+    std::string m_where;
+};
+
+std::vector<std::string> g_reports;
+
+}
+
+// A task whose work throws stops alone where it stands: the error is reported once (not once a
+// frame), a waiter hears that the task stopped, and every other task goes on.
+TEST_F(AnimationManagerTest, FailingTaskStopsAloneAndIsReportedOnce)
+{
+    g_reports.clear();
+    ruvo::core::MainLoop::setErrorReporter([](const char* what, ruvo::core::MainLoopError kind) {
+        g_reports.push_back(std::string(what) + (kind == ruvo::core::MainLoopError::Shown ? "" : " (not shown)"));
+    });
+    Target good;
+    FaultyTarget getFails("get"), setFails("set"), applyFails("apply");
+    EndListener listener;
+    manager.addListener(&listener);
+    manager.addTask(1, linear(&good, { 0, 100 }, 1000 * Ms));
+    manager.addTask(2, linear(&getFails, { 5 }, 1000 * Ms)); // from the current value: get when it begins
+    manager.addTask(3, linear(&setFails, { 0, 100 }, 1000 * Ms));
+    manager.addTask(4, linear(&applyFails, { 0, 100 }, 1000 * Ms));
+    manager.addTask(5, linear(&applyFails, { 0, 50 }, 1000 * Ms));
+    manager.addTask(6, linear(&good, { 0, 1 }, 1000 * Ms));
+    manager.getTask(5)->addNextTask(manager.getTask(6));
+    for (int id = 1; id <= 5; ++id)
+        manager.restartTask(id);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ruvo::core::MainLoop::setErrorReporter(nullptr);
+    MessagePump::getInstance().process();
+
+    EXPECT_EQ(g_reports, (std::vector<std::string> { "get failed", "set failed", "apply failed" }));
+    std::vector<std::pair<int, int>> events;
+    for (const AnimationEvent& e : listener.events)
+        events.emplace_back(e.kind, e.taskId);
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>> { { AnimationEvent::Failed, 2 }, { AnimationEvent::Failed, 3 },
+                          { AnimationEvent::Failed, 4 }, { AnimationEvent::Failed, 5 } }));
+    for (int id = 2; id <= 6; ++id) {
+        EXPECT_EQ(manager.getTask(id)->getState(), AnimationTask::Stopped) << id; // no follow-ups started
+        EXPECT_EQ(manager.getTask(id)->getRunCount(), 0) << id;
+    }
+    EXPECT_EQ(manager.getTask(1)->getState(), AnimationTask::Running);
+    EXPECT_EQ(good.applies, 5);
+    EXPECT_GT(good.values[0], 0);
+    EXPECT_TRUE(manager.isFrameTimerActive());
 }

@@ -183,3 +183,39 @@ TEST_F(TimerTaskTest, ThrowingTaskLeavesTheQueueConsistent)
     EXPECT_EQ(zero.runs, 2);
     EXPECT_FALSE(thrower.isScheduled());
 }
+
+// A repeating task whose run throws would throw on every pass after: it is left idle instead, the
+// error reaches the caller once, and the task due after it runs in the next pass. A task that
+// destroys itself and then throws is not touched again (the sanitizer build sees a touch).
+TEST_F(TimerTaskTest, ThrowingRepeatingTaskIsNotRunAgain)
+{
+    LoggingTask fixedRate("fixed", log), repeat("repeat", log), after("after", log);
+    fixedRate.body = [](LoggingTask&) { throw std::bad_alloc(); };
+    repeat.body = [](LoggingTask& t) {
+        TimerTask::scheduleAfter(&t, 0); // rescheduled, then fails
+        throw std::logic_error("repeat failed");
+    };
+    TimerTask::scheduleFixedRateAfter(&fixedRate, 1, 1);
+    TimerTask::scheduleRepeatAfter(&repeat, 1, 1, 1);
+    TimerTask::scheduleAfter(&after, 2);
+    FakeClock::advanceMs(2);
+    EXPECT_THROW(pass(), std::bad_alloc);
+    EXPECT_FALSE(fixedRate.isScheduled());
+    EXPECT_THROW(pass(), std::logic_error);
+    EXPECT_FALSE(repeat.isScheduled());
+    pass();
+    FakeClock::advanceMs(5);
+    pass();
+    EXPECT_EQ(log, (std::vector<std::string> { "fixed", "repeat", "after" }));
+    EXPECT_EQ(waitMs(), InfiniteWaitMs);
+
+    auto* doomed = new LoggingTask("doomed", log);
+    doomed->body = [](LoggingTask& t) {
+        delete &t;
+        throw std::runtime_error("gone");
+    };
+    TimerTask::scheduleFixedRateAfter(doomed, 0, 1);
+    FakeClock::advanceMs(1);
+    EXPECT_THROW(pass(), std::runtime_error);
+    EXPECT_EQ(waitMs(), InfiniteWaitMs);
+}

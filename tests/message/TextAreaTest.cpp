@@ -1,4 +1,5 @@
 #include "core/GlobalTimerTaskManager.h"
+#include "core/MainLoop.h"
 #include "core/MessagePump.h"
 #include "image/DrawingPrimitives.h"
 #include "image/Font.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 using namespace tyr;
 using namespace tyr::textarealayer;
@@ -68,7 +70,11 @@ protected:
         s.glyphSource = &glyphs;
         s.glyphCache = &cache;
         s.history = history;
-        s.messageSpeed = [this] { return speed; };
+        s.messageSpeed = [this] {
+            if (speedFails)
+                throw std::logic_error("no speed");
+            return speed;
+        };
         s.resources.image = [this](int32_t id) {
             auto found = images.find(id);
             return found == images.end() ? nullptr : found->second;
@@ -92,6 +98,7 @@ protected:
     ruvo::image::GlyphCache cache;
     std::shared_ptr<MessageHistoryBuffer> history = std::make_shared<MessageHistoryBuffer>();
     int speed { 100 };
+    bool speedFails { false };
     std::map<int32_t, std::shared_ptr<ruvo::image::Image>> images;
 };
 
@@ -198,6 +205,33 @@ TEST_F(TextAreaTest, TypewriterShowsTextRubyAndImageAndPostsOneEvent)
     EXPECT_EQ(texts, (std::vector<std::u16string> { u"「あいう」", u"かんじ", u"漢字" }));
     EXPECT_EQ(area.getText(), u"「あいう」漢字");
     EXPECT_EQ(area.appendedCount(), 8u);
+}
+
+// A tick that throws cannot show the page on: the display ends as if the page had been shown (every
+// character shown, one display-finished event for whoever waits on it), and the error is told once.
+TEST_F(TextAreaTest, ATickThatThrowsEndsTheDisplay)
+{
+    std::vector<std::string> reports;
+    static std::vector<std::string>* s_reports = &reports;
+    ruvo::core::MainLoop::setErrorReporter([](const char* what, ruvo::core::MainLoopError) { s_reports->push_back(what); });
+    RecordingArea area(services());
+    EventRecorder listener;
+    area.addListener(&listener);
+    area.addText(u"あいうえお");
+    area.startDisplay();
+    EXPECT_EQ(area.shownCount(), 1u);
+    speedFails = true;
+    advance(15);
+    speedFails = false;
+    ruvo::core::MainLoop::setErrorReporter(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string> { "no speed" });
+    EXPECT_FALSE(area.isDisplaying());
+    EXPECT_FALSE(area.isScheduled());
+    EXPECT_EQ(area.shownCount(), 5u);
+    deliver();
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].kind, TextAreaLayerEvent::DisplayFinished);
+    expectInkOnlyInsideInk(area);
 }
 
 TEST_F(TextAreaTest, SpeedZeroAndControlTextShowEverythingInOneTick)

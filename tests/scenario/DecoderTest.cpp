@@ -1,5 +1,6 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/GlobalTimerTaskManager.h"
+#include "core/HandledException.h"
 #include "core/InputStream.h"
 #include "core/MemoryInputStream.h"
 #include "core/MessagePump.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 
 using namespace tyr;
 using namespace tyr::test;
@@ -124,6 +127,52 @@ private:
         finishCommand();
     }
     void waiting() { seen += "202 "; }
+};
+
+// Command 103 waits; its work throws the error where it is told: in execute, in the work of its
+// wait (waitEnds, as the executor's own timer runs it), in pause or in finishNow.
+class FaultyExecutor final : public CodeCmdExecutor {
+public:
+    int commandCode(int index) override { return index == 0 ? 103 : 0; }
+    void execute(int, CodeReader* reader, Decoder* decoder) override
+    {
+        reader->skipArguments();
+        m_decoder = decoder;
+        fault("execute");
+    }
+    void pause() override { fault("pause"); }
+    void resume() override {}
+    void finishNow() override { fault("finishNow"); }
+    void abort() override
+    {
+        ++aborts;
+        m_decoder = nullptr;
+    }
+    void saveState(ruvo::io::OutputStream&) override {}
+    void restoreState(ruvo::io::InputStream&, int, CodeReader*, Decoder*, bool) override {}
+
+    void waitEnds()
+    {
+        Decoder* decoder = m_decoder;
+        decoder->runCommandWork([this, decoder] {
+            fault("wait");
+            m_decoder = nullptr;
+            decoder->finishCommand(true);
+        });
+    }
+
+    std::string where;
+    std::exception_ptr error;
+    int aborts { 0 };
+
+private:
+    void fault(const std::string& at)
+    {
+        if (at == where)
+            std::rethrow_exception(error);
+    }
+
+    Decoder* m_decoder { nullptr };
 };
 
 class StopRecorder final : public DecoderListener {
@@ -370,6 +419,67 @@ TEST_F(DecoderTest, OperandCutOffByTheEndStopsTheScenario)
     EXPECT_EQ(stops.reasons, std::vector<int32_t> { 1 });
     EXPECT_EQ(d.state(), Decoder::Stopped);
     EXPECT_EQ(CapturedLog::instance().lines.size(), 1u);
+}
+
+// Whatever a command's work throws, wherever it throws it (the command itself, the end of its
+// wait, a pause, a skip), the command fails alone: one report naming the command's place, the
+// executor aborted, and the decoder stopped as after a failed command, never left executing.
+TEST_F(DecoderTest, ACommandWhoseWorkThrowsFailsAndStopsTheDecoder)
+{
+    c.text(u"a").command(103).text(u"never").end();
+    Decoder& d = load();
+    FaultyExecutor faulty;
+    d.registerExecutor(&faulty);
+    const std::pair<std::exception_ptr, std::string> errors[] = {
+        { std::make_exception_ptr(std::bad_alloc()), std::bad_alloc().what() },
+        { std::make_exception_ptr(ruvo::io::IOFormatException("Damaged rule picture.")), "Damaged rule picture." },
+        { std::make_exception_ptr(std::logic_error("no such layer kind")), "no such layer kind" },
+    };
+    for (const char* where : { "execute", "wait", "pause", "finishNow" }) {
+        for (const auto& [error, what] : errors) {
+            SCOPED_TRACE(std::string(where) + " throws " + what);
+            log.clear();
+            stops.reasons.clear();
+            CapturedLog::instance().clear();
+            faulty.where = where;
+            faulty.error = error;
+            faulty.aborts = 0;
+            ASSERT_TRUE(d.start(0));
+            runPasses();
+            if (faulty.where == "wait") {
+                ASSERT_EQ(d.state(), Decoder::Executing);
+                faulty.waitEnds();
+            } else if (faulty.where == "pause") {
+                pauses.pause();
+                deliver();
+                pauses.resume();
+                deliver();
+            } else if (faulty.where == "finishNow") {
+                d.skipFeed();
+            }
+            runPasses();
+            EXPECT_EQ(log, "T:a ");
+            EXPECT_EQ(d.state(), Decoder::Stopped);
+            EXPECT_FALSE(d.isScheduled());
+            EXPECT_EQ(d.currentExecutor(), nullptr);
+            EXPECT_FALSE(d.codeRanOut());
+            EXPECT_EQ(faulty.aborts, 1);
+            EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
+            std::vector<std::string> lines = CapturedLog::instance().narrowLines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
+            EXPECT_NE(lines[0].find("Because: " + what + " (code byte 1)"), std::string::npos) << lines[0];
+        }
+    }
+
+    // An error reported already goes to the log only; the decoder stops all the same.
+    CapturedLog::instance().clear();
+    faulty.where = "execute";
+    faulty.error = std::make_exception_ptr(ruvo::core::HandledException("shown before"));
+    ASSERT_TRUE(d.start(0));
+    runPasses();
+    EXPECT_EQ(d.state(), Decoder::Stopped);
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
 }
 
 TEST_F(DecoderTest, SkipFeedRunsThroughTextAndImmediateCommands)

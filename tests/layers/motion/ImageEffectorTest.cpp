@@ -1,5 +1,6 @@
 #include "core/FramePacer.h"
 #include "core/GlobalTimerTaskManager.h"
+#include "core/MainLoop.h"
 #include "image/DrawingPrimitives.h"
 #include "image/ImageFactories.h"
 #include "layers/motion/EffectRandom.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tyr;
@@ -59,6 +61,20 @@ void advance(uint32_t ms)
     pass();
 }
 
+// Records invalidations; the next one after failNext throws.
+class FaultyRoot final : public ruvo::test::InvalidationRecorder {
+public:
+    void invalidate(const Rect& rect) override
+    {
+        if (std::exchange(failNext, false))
+            throw std::bad_alloc();
+        InvalidationRecorder::invalidate(rect);
+    }
+    bool failNext { false };
+};
+
+std::vector<std::string> g_reports;
+
 // A root that records invalidations, a target and two children: the solid "before" layer and the
 // patterned "after" layer, hidden until the change.
 class EffectorTest : public ::testing::Test {
@@ -72,7 +88,7 @@ protected:
             m_root->release();
         }
         m_effector = std::make_unique<ImageEffector>(width, height);
-        m_root = new ruvo::test::InvalidationRecorder;
+        m_root = new FaultyRoot;
         m_root->setRectXYWH(0, 0, width, height);
         m_root->setVisible(true);
         m_target = new TargetComponent(*m_effector);
@@ -151,7 +167,7 @@ protected:
     }
 
     std::unique_ptr<ImageEffector> m_effector;
-    ruvo::test::InvalidationRecorder* m_root { nullptr };
+    FaultyRoot* m_root { nullptr };
     TargetComponent* m_target { nullptr };
     ruvo::test::ColorComponent* m_before { nullptr };
     PatternComponent* m_after { nullptr };
@@ -176,6 +192,29 @@ TEST_F(EffectorTest, FrameCountsDependOnEffectAndTargetSize)
         m_target->setSize(c.width, c.height);
         EXPECT_EQ(m_effector->getFrameCount(c.id), c.frames) << "id " << c.id << " at " << c.width << "x" << c.height;
     }
+}
+
+// A frame that throws cannot be drawn on: the effect ends there as if its time were up (the to
+// picture, the target live again, the completion once), and the error is reported once.
+TEST_F(EffectorTest, AFrameThatThrowsEndsTheEffect)
+{
+    g_reports.clear();
+    ruvo::core::MainLoop::setErrorReporter([](const char* what, ruvo::core::MainLoopError) { g_reports.push_back(what); });
+    startTransition(1, 1000);
+    advance(66);
+    ASSERT_EQ(m_effector->getProgress(), 1);
+    m_root->failNext = true;
+    advance(66);
+    ruvo::core::MainLoop::setErrorReporter(nullptr);
+    EXPECT_FALSE(m_effector->isRunning());
+    EXPECT_FALSE(m_effector->isScheduled());
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_FALSE(m_effector->isFrozen());
+    EXPECT_EQ(m_effector->getTarget(), nullptr);
+    EXPECT_EQ(g_reports, std::vector<std::string> { std::bad_alloc().what() });
+    EXPECT_EQ(workMap()[3], "TTTTTTTTTTTTTTTT");
+    advance(1000);
+    EXPECT_EQ(m_completions, 1);
 }
 
 TEST_F(EffectorTest, FrameSteppedDissolveRunsItsFramesAtTheDividedPeriod)

@@ -766,18 +766,20 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
     auto shown = [](const char* id, const std::u16string& file) {
         std::u16string message = ruvo::core::translate(id);
         if (!file.empty())
-            message = ruvo::util::formatString(message, file);
+            message = ruvo::util::formatString(message.c_str(), file);
         return ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(message, ruvo::core::LogLevelError));
     };
+    // The box each place shows (naming the log the engine opened), and the exit code.
     struct Expected {
-        std::string box;
+        const char* box;
+        bool namesFile;
         int exitCode;
     };
     const Expected expected[] = {
-        { shown("Failed to run a command of this scenario program.\n[%s]", wide(path)), 1 },
-        { shown("Failed to run a command of this scenario program.\n[%s]", wide(path)), 1 },
-        { shown("Unexpected error in the main loop", u""), 0 },
-        { shown("Failed to evaluate expression in this scenario program.\n[%s]", wide(path)), 0 },
+        { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
+        { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
+        { "Unexpected error in the main loop", false, 0 },
+        { "Failed to evaluate expression in this scenario program.\n[%s]", true, 0 },
     };
     const std::exception_ptr errors[] = {
         std::make_exception_ptr(std::bad_alloc()),
@@ -818,7 +820,8 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             EXPECT_TRUE(ran);
             EXPECT_FALSE(guard.stuck);
             EXPECT_EQ(exitCode, expected[place].exitCode);
-            EXPECT_EQ(boxes, std::vector<std::string> { expected[place].box });
+            const Expected& e = expected[place];
+            EXPECT_EQ(boxes, std::vector<std::string> { shown(e.box, e.namesFile ? wide(path) : u"") });
         }
     }
     s_error = nullptr;

@@ -41,7 +41,7 @@ public:
     int applies { 0 };
 };
 
-AnimationTaskParams linear(Target* target, std::vector<double> values, int64_t duration, int64_t delay = 0)
+AnimationTaskParams linear(AnimationTargetElement* target, std::vector<double> values, int64_t duration, int64_t delay = 0)
 {
     AnimationTaskParams p;
     p.target = target;

@@ -87,10 +87,14 @@ bool SystemContainer::saveSystemContext()
     if (!systemContextLoaded || !contextManager || !hooks.saveSystemContext)
         return false;
     std::optional<ruvo::core::ErrorReportsToLogOnly> toLogOnly;
-    if (m_systemContextWriteFailed)
+    if (m_systemContextFailureTold)
         toLogOnly.emplace();
+    const uint64_t errorsBefore = ruvo::core::errorReportCount();
     bool written = hooks.saveSystemContext();
-    m_systemContextWriteFailed = !written;
+    if (written)
+        m_systemContextFailureTold = false;
+    else if (ruvo::core::errorReportCount() != errorsBefore)
+        m_systemContextFailureTold = true;
     return written;
 }
 

@@ -173,7 +173,9 @@ struct SystemContainer {
     // Only while the system state is the one this start-up loaded (systemContextLoaded): a reload
     // that failed after its reset clears the flag, and nothing may then replace the file with the
     // state that was left. False when nothing was written. The player hears of a failed write once:
-    // the later failures reach the log only, until a write succeeds again.
+    // the later failures reach the log only, until a write succeeds again. A failure whose report
+    // went to the log only (the restart after a failed load) has not told the player: the next
+    // failure still shows its box.
     bool saveSystemContext();
     // Drops the members in reverse order of declaration (the destructor does the same).
     void tearDown();
@@ -321,8 +323,9 @@ private:
 
     std::vector<ContextHolder*> m_gameHolders;
     std::vector<ContextHolder*> m_systemHolders;
-    // The last write of the system context file failed (and was reported).
-    bool m_systemContextWriteFailed { false };
+    // The player was shown that the system context file cannot be written, and no write has
+    // succeeded since.
+    bool m_systemContextFailureTold { false };
 };
 
 }

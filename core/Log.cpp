@@ -117,16 +117,42 @@ std::u16string formatOne(const char* id, const util::FormatArg& arg)
     return util::formatWide(translate(id), args, LogMaxTextLength);
 }
 
-void writeCount(LogOutput& output, const std::u16string& stamp, const Recent& recent)
+
+// True when the output may take one more line in its line window (which this opens); otherwise
+// the reports the line stands for are counted as left out. A line that must be written (always:
+// a report at the error level) is taken past the bound, and still fills the window.
+bool takeLine(const Entry& entry, Clock::time_point now, size_t lines, uint64_t reports = 1, bool always = false)
 {
+    if (!entry.budget)
+        return true;
+    LineBudget& budget = *entry.budget;
+    if (!budget.open) {
+        budget.open = true;
+        budget.start = now;
+    }
+    if (budget.written >= lines && !always) {
+        budget.leftOut += reports;
+        return false;
+    }
+    ++budget.written;
+    return true;
+}
+
+// A count of repeats is a line like any other: without room in the line window, the repeats it
+// counts join the reports left out.
+void writeCount(const Entry& entry, const std::u16string& stamp, const Recent& recent, Clock::time_point now,
+    size_t lines)
+{
+    if (!takeLine(entry, now, lines, uint64_t(recent.count)))
+        return;
     std::u16string count = formatOne("(the same %d more times)", recent.count);
-    output.writeRepeats(stamp.c_str(), recent.text.c_str(), count.c_str());
+    entry.output->writeRepeats(stamp.c_str(), recent.text.c_str(), count.c_str());
 }
 
 // Hands the counts whose window is over (all of them with closeAll) to the output and forgets
 // those texts. They are taken out first: the output may log in turn.
 void closeRepeats(const Entry& entry, const std::u16string& stamp, Clock::time_point now,
-    std::chrono::milliseconds window, bool closeAll)
+    std::chrono::milliseconds window, size_t lines, bool closeAll)
 {
     if (!entry.recent)
         return;
@@ -142,11 +168,12 @@ void closeRepeats(const Entry& entry, const std::u16string& stamp, Clock::time_p
     }
     for (const Recent& r : closed)
         if (r.count > 0)
-            writeCount(*entry.output, stamp, r);
+            writeCount(entry, stamp, r, now, lines);
 }
 
 // Ends the output's line window when it is over (or with closeAll), handing the count of the lines
-// it left out to the output.
+// it left out to the output: that line is the first of the next window. closeAll (the end of the
+// log) opens none.
 void closeLineWindow(const Entry& entry, const std::u16string& stamp, Clock::time_point now,
     std::chrono::milliseconds window, bool closeAll)
 {
@@ -155,28 +182,14 @@ void closeLineWindow(const Entry& entry, const std::u16string& stamp, Clock::tim
     uint64_t leftOut = entry.budget->leftOut;
     *entry.budget = LineBudget();
     if (leftOut > 0) {
+        if (!closeAll) {
+            entry.budget->open = true;
+            entry.budget->start = now;
+            entry.budget->written = 1;
+        }
         std::u16string count = formatOne("(%d more reports were left out)", util::FormatArg(leftOut));
         entry.output->writeLeftOut(stamp.c_str(), count.c_str());
     }
-}
-
-// True when the output may take one more line in its line window (which this opens); otherwise
-// the line is counted as left out.
-bool takeLine(const Entry& entry, Clock::time_point now, size_t lines)
-{
-    if (!entry.budget)
-        return true;
-    LineBudget& budget = *entry.budget;
-    if (!budget.open) {
-        budget.open = true;
-        budget.start = now;
-    }
-    if (budget.written >= lines) {
-        ++budget.leftOut;
-        return false;
-    }
-    ++budget.written;
-    return true;
 }
 
 // True when the output wrote the text within the window: it is counted instead.
@@ -193,17 +206,18 @@ bool countRepeat(const Entry& entry, const std::u16string& text)
     return false;
 }
 
-void rememberWritten(const Entry& entry, const std::u16string& text, const std::u16string& stamp)
+void rememberWritten(const Entry& entry, const std::u16string& text, const std::u16string& stamp, size_t lines)
 {
     if (!entry.recent)
         return;
-    entry.recent->push_back({ text, Clock::now(), 0 });
+    Clock::time_point now = Clock::now();
+    entry.recent->push_back({ text, now, 0 });
     if (entry.recent->size() <= LogRecentTextsKept)
         return;
     Recent oldest = std::move(entry.recent->front());
     entry.recent->erase(entry.recent->begin());
     if (oldest.count > 0)
-        writeCount(*entry.output, stamp, oldest);
+        writeCount(entry, stamp, oldest, now, lines);
 }
 
 // The line a box adds to a report with details: the first log file that takes the level, else
@@ -250,22 +264,26 @@ void dispatch(int level, const std::u16string& text, const std::u16string* messa
                 shown += u"\n\n" + place;
         }
         Clock::time_point now = Clock::now();
+        const size_t lines = list.lineBound.lines;
         for (const Entry& entry : entries) {
-            closeRepeats(entry, stamp, now, list.repeatWindow, false);
             closeLineWindow(entry, stamp, now, list.lineBound.window, false);
+            closeRepeats(entry, stamp, now, list.repeatWindow, lines, false);
         }
+        // What the player must see is never left out: the box that names the log, and the log
+        // that holds the details.
+        const bool always = level <= LogLevelError;
         for (const Entry& entry : entries) {
             if (entry.threshold < level)
                 continue;
             // A box tells its reports apart by what it shows.
             const std::u16string& key = message && entry.output->showsMessage() ? shown : text;
-            if (countRepeat(entry, key) || !takeLine(entry, now, list.lineBound.lines))
+            if (countRepeat(entry, key) || !takeLine(entry, now, lines, 1, always))
                 continue;
             if (message)
                 entry.output->writeReport(stamp.c_str(), text.c_str(), shown.c_str());
             else
                 entry.output->write(stamp.c_str(), text.c_str());
-            rememberWritten(entry, key, stamp);
+            rememberWritten(entry, key, stamp, lines);
         }
     } catch (...) {
         // Logging never fails its caller.
@@ -403,9 +421,13 @@ void flushLogRepeats()
         OutputList& list = outputs();
         std::lock_guard guard(list.lock);
         std::vector<Entry> entries = list.entries;
+        Clock::time_point now = Clock::now();
         for (const Entry& entry : entries) {
-            closeRepeats(entry, stamp, Clock::now(), list.repeatWindow, true);
-            closeLineWindow(entry, stamp, Clock::now(), list.lineBound.window, true);
+            // The counts take their lines from the window they fall in; what finds no room is in
+            // the count of the lines left out, which comes last.
+            closeLineWindow(entry, stamp, now, list.lineBound.window, false);
+            closeRepeats(entry, stamp, now, list.repeatWindow, list.lineBound.lines, true);
+            closeLineWindow(entry, stamp, now, list.lineBound.window, true);
         }
     } catch (...) {
         // Logging never fails its caller.

@@ -27,8 +27,11 @@ constexpr size_t LogRecentTextsKept = 32;
 // Each output that collapses repeats takes at most this many lines in a line window (which begins
 // with the first line it takes); the lines past that are counted instead, and when the window is
 // over the count reaches the output as "(N more reports were left out)"
-// (LogOutput::writeLeftOut). So a loop of many different reports cannot flood a terminal, the
-// journal or the log file, which the repeat window alone (LogRecentTextsKept texts) cannot keep.
+// (LogOutput::writeLeftOut), the first line of the next window. So a loop of many different
+// reports cannot flood a terminal, the journal or the log file, which the repeat window alone
+// (LogRecentTextsKept texts) cannot keep. The counts of repeats are lines of the window too (the
+// repeats of a count that finds no room join the reports left out). Reports at the error level
+// are never left out: they are written past the bound, and fill the window as any line does.
 constexpr size_t LogLinesPerWindow = 100;
 constexpr std::chrono::milliseconds LogLineWindow { 60000 };
 // Lines kept while the log file is not open yet (see keepLogLinesUntilFileOpens).
@@ -45,7 +48,7 @@ constexpr size_t LogKeptUnitsMax = 32 * 1024;
 // followed by "(the same N more times)" (LogOutput::writeRepeats). The text compared is the one the
 // output writes: the whole line, or for a box the message it shows (LogOutput::showsMessage), so
 // that reports which differ only in their details make one box. They also take at most
-// LogLinesPerWindow lines in a line window.
+// LogLinesPerWindow lines in a line window, reports at the error level aside.
 void logFormatted(int level, const char16_t* format, std::span<const util::FormatArg> args);
 
 // The same for a report whose details (a system's or a file reader's reason, in English) are for

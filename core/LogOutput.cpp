@@ -91,6 +91,19 @@ LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_
     } catch (const io::IOException&) {
         m_size = 0;
     }
+    writeByteOrderMarkIfEmpty();
+}
+
+void LogOutputToFile::writeByteOrderMarkIfEmpty()
+{
+    if (!m_file.isOpen() || m_size != 0)
+        return;
+    try {
+        m_file.write(ByteOrderMark, sizeof ByteOrderMark);
+        m_size = sizeof ByteOrderMark;
+    } catch (const io::IOException&) {
+        // The lines still go in; a reader without the mark takes UTF-16LE as the log's own form.
+    }
 }
 
 void LogOutputToFile::startNewFile()
@@ -101,6 +114,7 @@ void LogOutputToFile::startNewFile()
     std::rename(native.c_str(), (native + ".1").c_str());
     m_file.open(m_path, io::PosixFile::ModeWrite | io::PosixFile::ModeCreateAlways, io::PosixFile::ShareRead);
     m_size = 0;
+    writeByteOrderMarkIfEmpty();
 }
 
 void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
@@ -113,7 +127,8 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
         bytes[2 * i] = char(line[i] & 0xFF);
         bytes[2 * i + 1] = char(line[i] >> 8);
     }
-    if (m_size > 0 && m_size + int64_t(bytes.size()) > m_sizeLimit) {
+    // A file with no line yet takes the line whatever its length.
+    if (m_size > int64_t(sizeof ByteOrderMark) && m_size + int64_t(bytes.size()) > m_sizeLimit) {
         startNewFile();
         if (!m_file.isOpen())
             return;

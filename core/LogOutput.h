@@ -55,9 +55,11 @@ public:
     void write(const char16_t* timeStamp, const char16_t* text) override;
 };
 
-// A file in UTF-16LE without byte-order mark: each line is the time stamp, a blank, the text and
-// CR LF, handed to the system at once. With append the file is kept and written at its end,
-// otherwise it is emptied. A file that cannot be opened makes the output silent.
+// A file in UTF-16LE: each line is the time stamp, a blank, the text and CR LF, handed to the
+// system at once. With append the file is kept and written at its end, otherwise it is emptied. A
+// file that begins empty (a new one, an emptied one, the one after a move at the size limit) gets
+// the byte-order mark FF FE first, so that tools and editors read it as UTF-16LE; a file kept
+// with lines in it is appended to as it is. A file that cannot be opened makes the output silent.
 //
 // The file never grows past the size limit: a line that would take it past the limit first moves
 // the file to its path with ".1" added (replacing the one there), and a new file begins. Should
@@ -65,6 +67,7 @@ public:
 class LogOutputToFile : public LogOutput {
 public:
     static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
+    static constexpr char ByteOrderMark[2] = { char(0xFF), char(0xFE) };
 
     LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit = DefaultSizeLimit);
     void write(const char16_t* timeStamp, const char16_t* text) override;
@@ -73,6 +76,7 @@ public:
 
 private:
     void startNewFile();
+    void writeByteOrderMarkIfEmpty();
 
     io::PosixFile m_file;
     std::u16string m_path;

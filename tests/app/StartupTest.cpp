@@ -421,10 +421,7 @@ TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
                              message + "\n\n" + report("The details were written to the log file:\n%s", wide(engineLog)) });
         EXPECT_EQ(logged.lines(), std::vector<std::string> { message + "\n" + c.found });
     }
-    std::string bytes = testsupport::readWholeFile(engineLog);
-    std::u16string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    std::u16string text = testsupport::readLogFile(engineLog);
     EXPECT_NE(text.find(wide(cases[0].found)), std::u16string::npos);
 }
 
@@ -613,9 +610,10 @@ TEST_F(StartupTest, DamagedCodeMakesOneBox)
 
 // A load that fails while the system data cannot be written (a folder in the place of its file):
 // the restart after the failed load cannot write the system data, and neither can the scenario's
-// 0x45 nor the exit. The player reads one box, the failed load's, which names the save and the log;
-// the log has the rest.
-TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataMakesOneBox)
+// 0x45 (where there is one) nor the exit. The failed load's box names the save and the log; the
+// restart's failure belongs to it and reaches the log only. The player still hears once that the
+// system data cannot be written: at the next write, 0x45's or the exit's. The log has every try.
+TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataStillTellsOfItOnce)
 {
     ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
     ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
@@ -623,21 +621,36 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataMakesOneBox)
     const std::string data = sandbox.dataHome() + "/Maker/Unwritable";
     std::filesystem::create_directories(data + "/persists.cfg/kept");
     testsupport::writeWholeFile(data + "/broken.sdt", "half a save");
-    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Unwritable") } },
-        [](CommandAssembler& c) { c.command(0x45); });
-    test::RecordingMessageBoxes gameBoxes;
-    testsupport::LogCapture logged(3);
-    bool ran = runEngine({ u"-s", wide(path), wide(data + "/broken.sdt") }, [&gameBoxes](EngineApp& app) {
-        app.initChain().add(101, [&gameBoxes](SystemContainer& c) {
-            c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
-            return true;
+    const std::u16string systemData = ruvo::util::formatString(u"%s [%s]",
+        ruvo::core::translate("The system context file could not be written"), wide(data + "/persists.cfg"));
+    struct Case {
+        const char* what;
+        bool command45;
+        size_t writes; // the restart's, 0x45's and the exit's
+    };
+    for (const Case& c : { Case { "0x45 writes", true, 3 }, Case { "the exit writes", false, 2 } }) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Unwritable") } },
+            [&c](CommandAssembler& a) {
+                if (c.command45)
+                    a.command(0x45);
+            });
+        test::RecordingMessageBoxes gameBoxes;
+        testsupport::LogCapture logged(3);
+        bool ran = runEngine({ u"-s", wide(path), wide(data + "/broken.sdt") }, [&gameBoxes](EngineApp& app) {
+            app.initChain().add(101, [&gameBoxes](SystemContainer& c) {
+                c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
+                return true;
+            });
         });
-    });
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(boxes, std::vector<std::string> {});
-    EXPECT_EQ(gameBoxes.texts(), std::vector<std::u16string> { loadFailureText(wide(data + "/broken.sdt")) });
-    // The restart, 0x45 and the exit each tried.
-    EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), 3u) << logged.text();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(gameBoxes.texts(), std::vector<std::u16string> { loadFailureText(wide(data + "/broken.sdt")) });
+        EXPECT_EQ(boxes, std::vector<std::string> {
+                             ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(systemData, ruvo::core::LogLevelError)) });
+        EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), c.writes)
+            << logged.text();
+    }
 }
 
 // A fault that throws out of the main loop on every pass leaves a game that never answers again.
@@ -982,10 +995,7 @@ TEST_F(StartupTest, DamageInTheSettingsFileReachesTheLog)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    std::string bytes = testsupport::readWholeFile(sandbox.dataHome() + "/Maker/DamagedSettings/user.log");
-    std::u16string log;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        log += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    std::u16string log = testsupport::readLogFile(sandbox.dataHome() + "/Maker/DamagedSettings/user.log");
     // The first line of the log names the settings file and the copy of it that was kept.
     size_t firstEnd = log.find(u"\r\n");
     ASSERT_NE(firstEnd, std::u16string::npos) << "the log is empty";

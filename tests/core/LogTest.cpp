@@ -2,6 +2,7 @@
 #include "core/LogOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/Utf.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace ruvo::core;
+using tyr::testsupport::readLogFile;
 using tyr::testsupport::readWholeFile;
 using tyr::testsupport::TempDir;
 
@@ -56,12 +58,9 @@ bool isTimeStamp(std::u16string_view text)
     return true;
 }
 
-std::u16string fromUtf16LE(const std::string& bytes)
+bool beginsWithByteOrderMark(const std::string& path)
 {
-    std::u16string out;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
-    return out;
+    return readWholeFile(path).starts_with("\xFF\xFE");
 }
 
 }
@@ -101,16 +100,24 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
     EXPECT_TRUE(readWholeFile(dir.file("second.log")).empty());
     log(3, u"\x30BB\x30FC\x30D6 %d", 1);
 
-    std::u16string text = fromUtf16LE(readWholeFile(dir.file("user.log")));
+    // A new file begins with the byte-order mark.
+    EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
+    std::u16string text = readLogFile(dir.file("user.log"));
     ASSERT_EQ(text.size(), 17u + 8u);
     EXPECT_TRUE(isTimeStamp(std::u16string_view(text).substr(0, 17)));
     EXPECT_EQ(text.substr(17), u" \x30BB\x30FC\x30D6 1\r\n");
 
-    // A second run appending, then a run that starts afresh.
+    // A second run appending (no second mark), then a run that starts afresh.
     LogOutputToFile(path, true).write(u"13-12-05 09:07:03", u"second run");
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), text + u"13-12-05 09:07:03 second run\r\n");
+    EXPECT_EQ(readLogFile(dir.file("user.log")), text + u"13-12-05 09:07:03 second run\r\n");
     LogOutputToFile(path, false).write(u"", u"fresh");
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), u" fresh\r\n");
+    EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), u" fresh\r\n");
+
+    // A file that an earlier version left without the mark is appended to as it stands.
+    tyr::testsupport::writeWholeFile(dir.file("old.log"), std::string("o\0l\0d\0\r\0\n\0", 10));
+    LogOutputToFile(dir.wideFile("old.log"), true).write(u"", u"new");
+    EXPECT_EQ(readWholeFile(dir.file("old.log")), std::string("o\0l\0d\0\r\0\n\0 \0n\0e\0w\0\r\0\n\0", 22));
 
     LogOutputToFile unopenable(dir.wideFile("no/such/folder/x.log"), true);
     EXPECT_FALSE(unopenable.isOpen());
@@ -218,13 +225,17 @@ TEST_F(LogTest, ManyDifferentReportsByTurnsAreBoundedAndCounted)
     const int debugLevel = getLogOutputLevel(u"DebugString");
     setLogOutputLevel(u"DebugString", 0); // the same bound, kept out of the test's output
 
-    for (int texts : { 33, 80 }) {
-        SCOPED_TRACE(texts);
+    // Each report once per round, or twice in a row: then the counts of its repeats come out
+    // among the lines when the output forgets it.
+    struct Case { int texts; int inARow; } cases[] = { { 33, 1 }, { 80, 1 }, { 40, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.texts << " texts, " << c.inARow << " in a row");
         collapsing->texts.clear();
         constexpr int rounds = 50;
         for (int round = 0; round < rounds; ++round) {
-            for (int i = 0; i < texts; ++i)
-                log(3, u"report %d of %d", i, texts);
+            for (int i = 0; i < c.texts; ++i)
+                for (int n = 0; n < c.inARow; ++n)
+                    log(3, u"report %d of %d", i, c.texts);
         }
         EXPECT_EQ(collapsing->texts.size(), 100u);
         flushLogRepeats();
@@ -237,26 +248,72 @@ TEST_F(LogTest, ManyDifferentReportsByTurnsAreBoundedAndCounted)
             leftOutLines += leftOut >= 0;
             reports += leftOut >= 0 ? leftOut : repeats >= 0 ? repeats : 1;
         }
-        EXPECT_EQ(reports, long(texts) * rounds);
+        EXPECT_EQ(reports, long(c.texts) * c.inARow * rounds);
         EXPECT_EQ(leftOutLines, 1u);
-        // Counts of repeats: one line at most for each text the output remembers.
-        EXPECT_LE(collapsing->texts.size(), 100u + LogRecentTextsKept + 1);
+        // The counts of repeats are lines of the window too: its 100, then the count of the rest.
+        EXPECT_EQ(collapsing->texts.size(), 101u);
     }
 
-    // A box is one of the bounded outputs: the count of the boxes left out comes with the next one.
+    // A box is one of the bounded outputs (for warnings too, here): the count of the boxes left out
+    // comes with the next one. An error's box is shown past the bound.
     flushLogRepeats();
+    const int boxLevel = getLogOutputLevel(u"MessageBox");
+    setLogOutputLevel(u"MessageBox", 3);
+    setLogOutputLevel(u"BoundedLines", 0);
     setLogLineBound({ 2, std::chrono::hours(1) });
     for (int i = 0; i < 5; ++i)
-        log(2, u"box %d", i);
-    EXPECT_EQ(boxes, (std::vector<std::string> { "Report:box 0", "Report:box 1" }));
+        log(3, u"box %d", i);
+    log(2, u"error box");
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Report:box 0", "Report:box 1", "Report:error box" }));
     setLogLineBound({ 2, std::chrono::milliseconds(0) });
-    log(2, u"box %d", 5);
+    log(3, u"box %d", 5);
     EXPECT_EQ(boxes.back(), "Report:box 5\n(3 more reports were left out)");
+    setLogOutputLevel(u"MessageBox", boxLevel);
 
     setLogOutputLevel(u"DebugString", debugLevel);
     setLogLineBound(previousBound);
     setLogRepeatWindow(previousWindow);
-    setLogOutputLevel(u"BoundedLines", 0);
+}
+
+// A flood of different warnings (a load window paged through damaged slots) fills the log file's
+// line window. The script error that follows sends the player to the log: its line and details
+// are there all the same, and the counts of repeats stay within the window.
+TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
+{
+    std::chrono::milliseconds previousWindow = setLogRepeatWindow(std::chrono::hours(1));
+    LogLineBound previousBound = setLogLineBound({ 40, std::chrono::hours(1) });
+    const int debugLevel = getLogOutputLevel(u"DebugString");
+    setLogOutputLevel(u"DebugString", 0);
+    TempDir dir;
+    ASSERT_TRUE(addLogFileOutput(u"FloodedLog", 3, dir.wideFile("flooded.log"), true));
+
+    // Each slot twice in a row: the log forgets the oldest slots, writing their counts.
+    for (int view = 0; view < 3; ++view) {
+        for (int slot = 0; slot < 36; ++slot) {
+            log(3, u"damaged slot %d", slot);
+            log(3, u"damaged slot %d", slot);
+        }
+    }
+    logWithDetails(2, u"\nBecause: type mismatch (code byte 12)", u"script failed [%s]", u"game.vyr5");
+    log(3, u"a warning after it");
+    flushLogRepeats();
+
+    std::vector<std::u16string> texts;
+    std::u16string file = readLogFile(dir.file("flooded.log"));
+    for (size_t at = 0, end; (end = file.find(u"\r\n", at)) != std::u16string::npos; at = end + 2)
+        texts.push_back(file.substr(at + 18, end - at - 18));
+    const std::u16string error = u"script failed [game.vyr5]\nBecause: type mismatch (code byte 12)";
+    ASSERT_EQ(std::count(texts.begin(), texts.end(), error), 1) << ruvo::platform::utf16ToUtf8(file);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::u16string& t) { return t.ends_with(u" (the same 1 more times)"); }));
+    // The window's 40 lines, the error past them, and the count of what was left out.
+    EXPECT_EQ(texts.size(), 40u + 1 + 1);
+    EXPECT_TRUE(texts.back().ends_with(u" more reports were left out)"));
+    EXPECT_EQ(boxes.size(), 1u);
+
+    setLogOutputLevel(u"FloodedLog", 0);
+    setLogOutputLevel(u"DebugString", debugLevel);
+    setLogLineBound(previousBound);
+    setLogRepeatWindow(previousWindow);
 }
 
 // Reports that differ only in their details (one damaged file, met as different faults) make one
@@ -300,7 +357,7 @@ TEST_F(LogTest, DetailsReachTheLogButNotTheBox)
     logWithDetails(2, u"\nshort chunk", u"damaged [%s]", u"game.vyr5");
     EXPECT_EQ(recorder->texts.back(), u"damaged [game.vyr5]\nshort chunk");
     EXPECT_EQ(boxes.back(), "Report:damaged [game.vyr5]\n\nThe details were written to the log file:\n" + dir.file("details.log"));
-    std::u16string file = fromUtf16LE(readWholeFile(dir.file("details.log")));
+    std::u16string file = readLogFile(dir.file("details.log"));
     EXPECT_NE(file.find(u" damaged [game.vyr5]\nshort chunk\r\n"), std::u16string::npos);
     setLogOutputLevel(u"DetailsRecorder", 0);
     setLogOutputLevel(u"DetailsFile", 0);
@@ -310,7 +367,8 @@ TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)
 {
     TempDir dir;
     std::u16string path = dir.wideFile("user.log");
-    // A line of "line N" is (17 + 1 + 6 + 2) units: 52 bytes. Two fit in 120 bytes, three do not.
+    // A line of "line N" is (17 + 1 + 6 + 2) units: 52 bytes. Two fit in 120 bytes with the
+    // byte-order mark, three do not.
     auto lines = [](std::initializer_list<int> numbers) {
         std::u16string text;
         for (int n : numbers)
@@ -322,16 +380,17 @@ TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)
         for (int n = 1; n <= 5; ++n)
             file.write(u"13-12-05 09:07:03", (u"line " + std::u16string(1, char16_t(u'0' + n))).c_str());
     }
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log.1"))), lines({ 3, 4 }));
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 5 }));
+    EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 3, 4 }));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5 }));
+    EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
 
     // A later run counts what the file already holds.
     LogOutputToFile again(path, true, 120);
     again.write(u"13-12-05 09:07:03", u"line 6");
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 5, 6 }));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5, 6 }));
     again.write(u"13-12-05 09:07:03", u"line 7");
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log.1"))), lines({ 5, 6 }));
-    EXPECT_EQ(fromUtf16LE(readWholeFile(dir.file("user.log"))), lines({ 7 }));
+    EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 5, 6 }));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 7 }));
 }
 
 TEST_F(LogTest, LinesLoggedBeforeTheFileOpensAreWrittenIntoIt)
@@ -345,7 +404,7 @@ TEST_F(LogTest, LinesLoggedBeforeTheFileOpensAreWrittenIntoIt)
     log(3, u"after");
 
     std::vector<std::u16string> texts;
-    std::u16string file = fromUtf16LE(readWholeFile(dir.file("kept.log")));
+    std::u16string file = readLogFile(dir.file("kept.log"));
     for (size_t at = 0, end; (end = file.find(u"\r\n", at)) != std::u16string::npos; at = end + 2) {
         EXPECT_TRUE(isTimeStamp(std::u16string_view(file).substr(at, 17)));
         texts.push_back(file.substr(at + 18, end - at - 18));
@@ -360,7 +419,7 @@ TEST_F(LogTest, LinesLoggedBeforeTheFileOpensAreWrittenIntoIt)
     // Keeping ended with the file: a second one starts empty.
     log(3, u"later");
     ASSERT_TRUE(addLogFileOutput(u"SecondLog", 3, dir.wideFile("second.log"), true));
-    EXPECT_TRUE(readWholeFile(dir.file("second.log")).empty());
+    EXPECT_TRUE(readLogFile(dir.file("second.log")).empty());
     setLogOutputLevel(u"KeptLinesLog", 0);
     setLogOutputLevel(u"SecondLog", 0);
 }

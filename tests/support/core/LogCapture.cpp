@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/LogOutput.h"
 #include "platform/Utf.h"
+#include "tests/support/core/TempDir.h"
 
 #include <memory>
 #include <mutex>
@@ -78,6 +79,16 @@ void LogCapture::clear()
     RecordingOutput& out = output();
     std::lock_guard<std::mutex> lock(out.mutex);
     out.lines.clear();
+}
+
+std::u16string readLogFile(const std::string& path)
+{
+    std::string bytes = readWholeFile(path);
+    size_t start = bytes.starts_with("\xFF\xFE") ? 2 : 0;
+    std::u16string text;
+    for (size_t i = start; i + 1 < bytes.size(); i += 2)
+        text += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+    return text;
 }
 
 }

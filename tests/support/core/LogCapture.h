@@ -26,4 +26,8 @@ public:
     void clear();
 };
 
+// The text of a log file: UTF-16LE after its byte-order mark (a file without the mark is read as
+// UTF-16LE all the same). Empty when the file cannot be read.
+std::u16string readLogFile(const std::string& path);
+
 }

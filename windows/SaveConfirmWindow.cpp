@@ -343,8 +343,11 @@ void SaveConfirmWindowQiv::stateChanged(const ruvo::core::ChangeEvent& event)
         showEntry(event.value);
         break;
     case ruvo::qiv::DropDownList::DropBoxChanged:
-        if (event.value == 0)
+        if (event.value == 0) {
             showEntry(m_selectedEntry);
+            // The previews under the open box may have changed the window's size.
+            centerInParent();
+        }
         break;
     default:
         break;

@@ -62,7 +62,8 @@ protected:
         const std::u16string path = ctx.manager->getSlotFilePath(0);
         const std::u16string shown = box ? box->frame().getTextLabel()->getText() : u"<no box>";
         EXPECT_EQ(shown, saveFailureText(path));
-        EXPECT_EQ(shown.substr(0, 22 + path.size()), u"Failed to save game.\n[" + path + u"]");
+        const std::u16string named = u"Failed to save game.\n[" + path + u"]";
+        EXPECT_EQ(shown.substr(0, named.size()), named);
         return window;
     }
 

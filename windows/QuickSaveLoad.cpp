@@ -2,7 +2,9 @@
 
 #include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
+#include "core/Log.h"
 #include "core/MessageCatalog.h"
+#include "core/WideFormat.h"
 #include "scenario/PauseState.h"
 #include "windows/MessageBox.h"
 #include "windows/SaveConfirmWindow.h"
@@ -10,9 +12,20 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
+
 namespace tyr {
 
 using ruvo::imagecompo::makeComponent;
+
+std::u16string quickLoadUnavailableText(const SaveEntry& entry)
+{
+    // ContextManager::inspectSaveFile logged why as a warning.
+    const char16_t* format = entry.state == ContextManager::SaveFileState::OtherGame
+        ? ruvo::core::translate("The quick saved data is of another game or version.\n[%s]")
+        : ruvo::core::translate("The quick saved data is damaged.\n[%s]");
+    return ruvo::core::reportAsShown(ruvo::util::formatString(format, entry.path), ruvo::core::LogLevelWarning);
+}
 
 UserCmdQuickSaveQiv::UserCmdQuickSaveQiv(std::shared_ptr<ContextManager> manager, UserSaveLoadProxy* proxy,
     ruvo::imagecompo::Component* parent, std::shared_ptr<PauseState> pause, MessageBoxFactory* factory)
@@ -55,12 +68,12 @@ void UserCmdQuickSaveQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         return;
     if (m_confirm->isConfirmed()) {
         std::u16string comment = m_confirm->getComment();
+        const std::u16string path = m_manager ? m_manager->getQuickSavePathForSave() : std::u16string();
         // A failure is shown by the box below, not a second time by the log.
-        bool ok = m_proxy && m_manager
-            && m_proxy->save(m_manager->getQuickSavePathForSave(), comment, m_factory != nullptr);
+        bool ok = m_proxy && m_manager && m_proxy->save(path, comment, m_factory != nullptr);
         m_confirm = nullptr;
         if (!ok && m_factory) {
-            m_failureBox = m_factory->create(m_parent, ruvo::core::translate("Failed to save game!"), MessageBoxOk);
+            m_failureBox = m_factory->create(m_parent, quickSaveFailureText(path), MessageBoxOk);
             if (m_failureBox) {
                 m_failureBox->addResultListener(boxListener(this, &UserCmdQuickSaveQiv::onFailureClosed));
                 m_failureBox->show();
@@ -130,13 +143,14 @@ void UserCmdQuickLoadQiv::execute()
         m_pause->pause();
     std::vector<SaveEntry> entries;
     if (m_pathArgument) {
-        ContextSummaryPtr summary = m_manager ? m_manager->readFileSummary(*m_pathArgument) : nullptr;
-        if (summary)
-            entries.push_back({ *m_pathArgument, summary });
+        if (m_manager) {
+            ContextManager::SaveFileInfo file = m_manager->inspectSaveFile(*m_pathArgument);
+            if (file.state != ContextManager::SaveFileState::Missing)
+                entries.push_back({ *m_pathArgument, std::move(file.summary), file.state, 0 });
+        }
         m_pathArgument.reset();
     } else if (m_manager) {
-        for (auto& quick : m_manager->listQuickSaves())
-            entries.push_back({ quick.path, quick.summary });
+        entries = quickSaveEntries(*m_manager);
     }
     auto stop = [this] {
         finish(true);
@@ -145,6 +159,12 @@ void UserCmdQuickLoadQiv::execute()
     };
     if (entries.empty()) {
         showBox(ruvo::core::translate("There are no quick saved data."));
+        stop();
+        return;
+    }
+    // Files are there but none loads: say why of the newest, which the log describes.
+    if (std::none_of(entries.begin(), entries.end(), [](const SaveEntry& e) { return e.isLoadable(); })) {
+        showBox(quickLoadUnavailableText(entries.front()));
         stop();
         return;
     }

@@ -18,10 +18,15 @@ class PauseState;
 class SaveConfirmWindowQiv;
 class UserSaveLoadProxy;
 struct MessageBoxEvent;
+struct SaveEntry;
+
+// The text of the quick load's box when quick files are there but none can be loaded: that the
+// entry's file is damaged or another game's, the file, and where the log has the reason.
+std::u16string quickLoadUnavailableText(const SaveEntry& entry);
 
 // "QuickSave": asks with the confirmation window (comment preset to the default comment), then
-// writes the quick file the context manager chooses; a failure is reported by a box. The game is
-// paused from the start until the dialog ends.
+// writes the quick file the context manager chooses; a failure is reported by a box that names the
+// file and the log (quickSaveFailureText). The game is paused from the start until the dialog ends.
 class UserCmdQuickSaveQiv final : public UserCmd, public ruvo::core::MemFunEventListener {
 public:
     enum State : int32_t { Idle = 0, Confirming = 1, FailureShown = 2 };
@@ -54,8 +59,9 @@ private:
     std::unique_ptr<MessageBoxBase> m_failureBox;
 };
 
-// "QuickLoad": offers the quick saves (newest first, a date list when there are several) or the
-// one file named by its argument (used once), and loads the chosen one. The pause ends when the
+// "QuickLoad": offers the quick files (newest first, a date list when there are several; damaged
+// and foreign ones marked and not loadable) or the one file named by its argument (used once), and
+// loads the chosen one. When none of them loads, a box says why instead. The pause ends when the
 // confirmation closes; boxes about missing saves or a failed load stay until the player closes them.
 class UserCmdQuickLoadQiv final : public UserCmd, public ruvo::core::MemFunEventListener {
 public:

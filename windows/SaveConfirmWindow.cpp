@@ -12,6 +12,7 @@
 #include "ui/UIComponent.h"
 #include "windows/MessageBox.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace tyr {
@@ -39,6 +40,36 @@ std::shared_ptr<ruvo::image::Image> getSummaryThumbnail(const ContextSummary& su
 {
     auto* item = dynamic_cast<ContextSummaryImage*>(summary.findItem("thumbnail").get());
     return item ? item->getImage() : nullptr;
+}
+
+std::vector<SaveEntry> quickSaveEntries(ContextManager& manager)
+{
+    std::vector<SaveEntry> entries;
+    for (ContextManager::QuickSaveFile& file : manager.inspectQuickSaves())
+        entries.push_back({ std::move(file.path), std::move(file.summary), file.state, file.time });
+    return entries;
+}
+
+std::u16string saveFileMark(ContextManager::SaveFileState state)
+{
+    using State = ContextManager::SaveFileState;
+    return state == State::Damaged ? ruvo::core::translate("DAMAGED DATA")
+        : state == State::OtherGame ? ruvo::core::translate("DATA OF ANOTHER GAME OR VERSION")
+                                    : std::u16string();
+}
+
+namespace {
+
+// The line of the date list (and the date label) for an entry: its saved date, or for a file that
+// cannot be loaded the time the file was written and its mark.
+std::u16string entryDateText(const SaveEntry& entry)
+{
+    if (entry.isLoadable())
+        return formatSummaryDate(entry.summary ? entry.summary->getDate("date") : nullptr);
+    ContextSummaryDate written(entry.time);
+    return formatSummaryDate(&written) + u"\u3000" + saveFileMark(entry.state);
+}
+
 }
 
 std::function<int64_t()>& windowClock()
@@ -193,15 +224,26 @@ void SaveConfirmWindowQiv::setEntries(const std::vector<SaveEntry>& entries)
         m_info->addChild(m_dateCaption.get());
         m_dateList = makeComponent<ruvo::qiv::DropDownList>(m_info.get(), "date-list", "tyr-saveconfirm-date-list");
         m_dateList->setVisible(true);
+    }
+    // The newest file that loads; the newest of all when none does (to show its mark).
+    auto loadable = std::find_if(m_entries.begin(), m_entries.end(), [](const SaveEntry& e) { return e.isLoadable(); });
+    const int32_t first = loadable == m_entries.end() ? 0 : static_cast<int32_t>(loadable - m_entries.begin());
+    if (m_dateList) {
         for (const SaveEntry& entry : m_entries)
-            m_dateList->addItem(formatSummaryDate(entry.summary ? entry.summary->getDate("date") : nullptr));
-        m_dateList->setSelectedIndex(0);
+            m_dateList->addItem(entryDateText(entry));
+        m_dateList->setSelectedIndex(static_cast<uint32_t>(first));
         m_dateList->addChangeListener(this);
     }
-    if (m_selectedEntry != 0) {
-        m_selectedEntry = 0;
-        showEntry(0);
-    }
+    selectEntry(first);
+}
+
+void SaveConfirmWindowQiv::clearPreview()
+{
+    m_thumbnail->setImage(nullptr);
+    m_thumbnail->invalidateAll();
+    for (TextLabel* label : { m_chapter.get(), m_date.get(), m_message.get() })
+        setLabel(label, u"");
+    setCommentText(u"");
 }
 
 void SaveConfirmWindowQiv::showEntry(int32_t index)
@@ -209,9 +251,22 @@ void SaveConfirmWindowQiv::showEntry(int32_t index)
     if (index == m_shownEntry || index < 0 || static_cast<size_t>(index) >= m_entries.size())
         return;
     m_shownEntry = index;
-    if (const auto& summary = m_entries[static_cast<size_t>(index)].summary)
-        showSummary(*summary);
+    // Nothing of the entry shown before stays: a summary fills only the items it has.
+    clearPreview();
+    const SaveEntry& entry = m_entries[static_cast<size_t>(index)];
+    if (!entry.isLoadable()) {
+        setLabel(m_chapter.get(), saveFileMark(entry.state));
+        setLabel(m_date.get(), entryDateText(entry));
+    } else if (entry.summary) {
+        showSummary(*entry.summary);
+    }
+    const ruvo::imagecompo::Rect before = getRect();
     pack();
+    // A window that changed its size stays in the middle; not under an open date list, whose box
+    // hangs at the place of the list.
+    const ruvo::imagecompo::Rect after = getRect();
+    if ((after.width != before.width || after.height != before.height) && !(m_dateList && m_dateList->getDropBox()))
+        centerInParent();
     invalidateAll();
 }
 
@@ -220,6 +275,10 @@ void SaveConfirmWindowQiv::selectEntry(int32_t index)
     if (index == m_selectedEntry || index < 0 || static_cast<size_t>(index) >= m_entries.size())
         return;
     m_selectedEntry = index;
+    if (m_dateList && m_dateList->getSelectedIndex() != static_cast<uint32_t>(index))
+        m_dateList->setSelectedIndex(static_cast<uint32_t>(index));
+    // Only a file that loads can be confirmed.
+    m_ok->setEnabled(m_entries[static_cast<size_t>(index)].isLoadable());
     showEntry(index);
 }
 
@@ -254,6 +313,9 @@ void SaveConfirmWindowQiv::run()
 
 void SaveConfirmWindowQiv::confirmAndClose()
 {
+    // Enter as the disabled button: an entry that cannot be loaded is not confirmed.
+    if (!m_ok->getModel().isEnabled())
+        return;
     m_confirmed = true;
     close();
 }
@@ -281,8 +343,11 @@ void SaveConfirmWindowQiv::stateChanged(const ruvo::core::ChangeEvent& event)
         showEntry(event.value);
         break;
     case ruvo::qiv::DropDownList::DropBoxChanged:
-        if (event.value == 0)
+        if (event.value == 0) {
             showEntry(m_selectedEntry);
+            // The previews under the open box may have changed the window's size.
+            centerInParent();
+        }
         break;
     default:
         break;

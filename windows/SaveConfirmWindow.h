@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/context/ContextManager.h"
 #include "app/context/ContextSummary.h"
 #include "core/ActionListener.h"
 #include "core/ChangeListener.h"
@@ -28,13 +29,23 @@ class TextLabel;
 
 namespace tyr {
 
-class ContextManager;
-
-// One saved game offered by the quick load: its file and summary.
+// One saved game offered by the quick load: its file and summary, or a file that cannot be loaded
+// (damaged or another game's), which the list shows with its mark and the time the file was written.
 struct SaveEntry {
     std::u16string path;
     ContextSummaryPtr summary;
+    ContextManager::SaveFileState state { ContextManager::SaveFileState::Sound };
+    int64_t time { 0 }; // seconds since 1970, for an entry without a summary
+
+    bool isLoadable() const { return state == ContextManager::SaveFileState::Sound; }
 };
+
+// The entries of the quick files as the quick load offers them (ContextManager::inspectQuickSaves).
+std::vector<SaveEntry> quickSaveEntries(ContextManager& manager);
+
+// The mark that a save window shows for a file that cannot be loaded ("DAMAGED DATA", "DATA OF
+// ANOTHER GAME OR VERSION", translated); empty for the other states.
+std::u16string saveFileMark(ContextManager::SaveFileState state);
 
 // The image of the summary's "thumbnail" item when it is an image item, else null.
 std::shared_ptr<ruvo::image::Image> getSummaryThumbnail(const ContextSummary& summary);
@@ -70,7 +81,9 @@ public:
     // The summary of a file; false when it has none.
     bool showFileSummary(ContextManager& manager, const std::u16string& path);
     void showSummary(const ContextSummary& summary);
-    // The quick-load choice: one entry is shown as it is, two or more give the date list.
+    // The quick-load choice: one entry is shown as it is, two or more give the date list. An entry
+    // that cannot be loaded shows its mark in place of a preview and cannot be confirmed; the first
+    // loadable entry is selected.
     void setEntries(const std::vector<SaveEntry>& entries);
     void setCommentText(const std::u16string& text);
     std::u16string getComment() const;
@@ -85,6 +98,7 @@ public:
     ruvo::qiv::TextLabel* getDateLabel() const { return m_date.get(); }
     ruvo::qiv::EditBox* getCommentEdit() const { return m_commentEdit.get(); }
     ruvo::qiv::DropDownList* getDateList() const { return m_dateList.get(); }
+    ruvo::qiv::PushButton* getOkButton() const { return m_ok.get(); }
 
     // The clock.
     void run() override;
@@ -96,6 +110,7 @@ public:
 
 private:
     void confirmAndClose();
+    void clearPreview();
     void showEntry(int32_t index);
     void selectEntry(int32_t index);
 

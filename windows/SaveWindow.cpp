@@ -267,8 +267,9 @@ void SaveWindowQiv::refresh()
 {
     for (int32_t i = 0; i < SlotsPerPage; ++i)
         updateSlot(i, m_currentPage * SlotsPerPage + i);
+    // Enabled while any quick file is there: the list it opens marks those that do not load.
     if (m_quickButton)
-        m_quickButton->setEnabled(m_manager && !m_manager->listQuickSaves().empty());
+        m_quickButton->setEnabled(m_manager && m_manager->hasQuickFiles());
     if (m_saveOnExitButton && !m_saveOnExitName.empty())
         m_saveOnExitButton->setEnabled(m_manager
             && m_manager->inspectSaveFile(m_manager->getContextFilePath(m_saveOnExitName)).state
@@ -332,8 +333,8 @@ void SaveWindowQiv::actionPerformed(const ruvo::core::ActionEvent& event)
         return;
     case CodeQuick:
         if (!m_saveMode) {
-            auto quick = m_manager->listQuickSaves();
-            confirm(ruvo::core::translate("Quick Load"), quick.empty() ? std::u16string() : quick.front().path, -1);
+            std::vector<SaveEntry> quick = quickSaveEntries(*m_manager);
+            confirm(ruvo::core::translate("Quick Load"), std::u16string(), -1, &quick);
         }
         return;
     case CodeAnyFile:
@@ -378,7 +379,8 @@ void SaveWindowQiv::askForFile()
         path, -1);
 }
 
-void SaveWindowQiv::confirm(const std::u16string& title, const std::u16string& path, int32_t slot)
+void SaveWindowQiv::confirm(const std::u16string& title, const std::u16string& path, int32_t slot,
+    const std::vector<SaveEntry>* entries)
 {
     if (m_state != Idle)
         return;
@@ -388,7 +390,15 @@ void SaveWindowQiv::confirm(const std::u16string& title, const std::u16string& p
     }
     auto window = makeComponent<SaveConfirmWindowQiv>(getParent(), m_saveMode);
     window->setCaption(title);
-    bool filled = m_saveMode ? window->showCurrentState(*m_manager) : window->showFileSummary(*m_manager, path);
+    bool filled = false;
+    if (m_saveMode) {
+        filled = window->showCurrentState(*m_manager);
+    } else if (entries) {
+        window->setEntries(*entries);
+        filled = !window->hasNothingToShow();
+    } else {
+        filled = window->showFileSummary(*m_manager, path);
+    }
     if (!filled) {
         if (auto* parent = window->getParent())
             parent->removeChild(window.get());
@@ -411,6 +421,9 @@ void SaveWindowQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         endConfirmation();
         return;
     }
+    // A choice from a list: the entry the player confirmed.
+    if (std::u16string chosen = m_confirm->getSelectedPath(); !chosen.empty())
+        m_pendingPath = std::move(chosen);
     bool ok = false;
     if (m_saveMode) {
         // A failure is shown by the window's own box (showFailure), not a second time by the log.
@@ -435,7 +448,7 @@ void SaveWindowQiv::showFailure()
 {
     if (m_state != Confirming)
         return;
-    showBox(m_saveMode ? ruvo::core::translate("Failed to save game.") : loadFailureText(m_pendingPath));
+    showBox(m_saveMode ? saveFailureText(m_pendingPath) : loadFailureText(m_pendingPath));
 }
 
 // A box over the window (a failure, or why a dialog cannot open) with the translated text; the

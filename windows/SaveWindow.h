@@ -36,6 +36,7 @@ class SaveConfirmWindowQiv;
 class UserSaveLoadProxy;
 class VyrReader;
 struct MessageBoxEvent;
+struct SaveEntry;
 
 // The number of the slot saved last through the save window: -1 or 0 to 63, for the whole run.
 int32_t getLatestSlotId();
@@ -85,9 +86,10 @@ private:
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::TextLabel> m_number;
 };
 
-// The list of saved games: 8 pages of 8 slots, plus the save-on-exit file, the newest quick save
-// and any file (load window), or any file (save window). Every choice asks first through a
-// SaveConfirmWindowQiv; a failure shows a box with an OK button. A save into a slot keeps the
+// The list of saved games: 8 pages of 8 slots, plus the save-on-exit file, the quick files (the
+// quick load's list) and any file (load window), or any file (save window). Every choice asks first
+// through a SaveConfirmWindowQiv; a failure shows a box with an OK button that names the file and
+// the log. A save into a slot keeps the
 // window open and makes that slot the latest; a load closes it. A slot whose file is damaged or
 // another game's shows so; the load window does not offer it (its load could only fail and start
 // the game anew), the save window asks before replacing it as it does for any slot.
@@ -130,7 +132,9 @@ private:
     void refresh();
     void updateSlot(int32_t position, int32_t slot);
     void askForFile();
-    void confirm(const std::u16string& title, const std::u16string& path, int32_t slot);
+    // Asks about the file (or, with entries, about the one the player picks from them).
+    void confirm(const std::u16string& title, const std::u16string& path, int32_t slot,
+        const std::vector<SaveEntry>* entries = nullptr);
     void onConfirmClosed(const ruvo::qiv::FrameEvent& event);
     void showFailure();
     void showBox(const std::u16string& text);

@@ -201,7 +201,9 @@ void ContextCmdExecutor::testFile()
         Operand::onWString(3, [&](std::u16string name) { path = manager.getContextFilePath(name); }),
     });
     if (!path.empty()) {
-        bool exists = m_manager->readFileSummary(path) != nullptr;
+        // A file that could only fail to load (cut, damaged, another game's) is no save to go on
+        // from: the scenario takes the way of a missing one.
+        bool exists = m_manager->inspectSaveFile(path).state == ContextManager::SaveFileState::Sound;
         if (exists && existing)
             r.setPosition(*existing);
         else if (!exists && missing)

@@ -16,7 +16,8 @@ class UserCmdManager;
 class UserSaveLoadProxy;
 
 // Script commands 0x40 to 0x47: save and load (or open the save and load windows), switch user
-// saving and loading, set the chapter, save the system context, test a save file, take a snapshot.
+// saving and loading, set the chapter, save the system context, test a save file (a file that
+// cannot load, damaged or another game's, counts as missing), take a snapshot.
 // Every command completes within execute; a save completes before its snapshot, so the snapshot
 // (and a file loaded from it) continues after the command, or at the command's continue address.
 class ContextCmdExecutor final : public NoBlockCodeCmdExecutorImpl<ContextCmdExecutor> {

@@ -30,6 +30,7 @@
 #include <cxxabi.h>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <typeinfo>
 #include <vector>
 
@@ -749,6 +750,43 @@ std::vector<ContextManager::QuickSave> ContextManager::listQuickSaves()
         saves.insert(at, { path, summary });
     }
     return saves;
+}
+
+std::vector<ContextManager::QuickSaveFile> ContextManager::inspectQuickSaves()
+{
+    std::vector<QuickSaveFile> files;
+    for (int32_t i = 0; i < m_quickCount; ++i) {
+        QuickSaveFile file;
+        file.path = getQuickFilePath(i);
+        SaveFileInfo info = inspectSaveFile(file.path);
+        if (info.state == SaveFileState::Missing)
+            continue;
+        file.state = info.state;
+        file.summary = std::move(info.summary);
+        const ContextSummaryDate* date = file.summary ? file.summary->getDate("date") : nullptr;
+        if (date) {
+            file.time = date->getTime();
+        } else {
+            struct stat st;
+            if (stat(ruvo::platform::toNativePath(file.path).c_str(), &st) == 0)
+                file.time = int64_t(st.st_mtime);
+        }
+        // Newest first; a file goes before the entries of an equal time.
+        auto at = std::find_if(files.begin(), files.end(),
+            [&file](const QuickSaveFile& other) { return other.time <= file.time; });
+        files.insert(at, std::move(file));
+    }
+    return files;
+}
+
+bool ContextManager::hasQuickFiles() const
+{
+    for (int32_t i = 0; i < m_quickCount; ++i) {
+        struct stat st;
+        if (stat(ruvo::platform::toNativePath(getQuickFilePath(i)).c_str(), &st) == 0)
+            return true;
+    }
+    return false;
 }
 
 ContextSummaryItemPtr ContextManager::readSummaryItem(const std::u16string& path, const std::string& name,

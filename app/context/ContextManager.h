@@ -149,6 +149,19 @@ public:
     };
     // The quick files that have a dated summary, newest first (the higher index first among equal dates).
     std::vector<QuickSave> listQuickSaves();
+    // Every quick file that is there, loadable or not, as the quick load offers them: newest first
+    // by the "date" item, or by the file's modification time for a file without one (a damaged or
+    // foreign file); the higher index first among equal times. Damaged and foreign files are
+    // logged as inspectSaveFile logs them.
+    struct QuickSaveFile {
+        std::u16string path;
+        SaveFileState state { SaveFileState::Missing }; // Sound, Damaged or OtherGame
+        ContextSummaryPtr summary; // Sound only
+        int64_t time { 0 }; // seconds since 1970
+    };
+    std::vector<QuickSaveFile> inspectQuickSaves();
+    // Whether any quick file is there (readable or not); reads none of them.
+    bool hasQuickFiles() const;
     // One item of a file's summary: null when the file cannot be read, the fallback when it lacks the item.
     ContextSummaryItemPtr readSummaryItem(const std::u16string& path, const std::string& name,
         ContextSummaryItemPtr fallback);

@@ -32,6 +32,20 @@ std::u16string loadFailureText(const std::u16string& path)
         ruvo::core::LogLevelWarning);
 }
 
+std::u16string saveFailureText(const std::u16string& path)
+{
+    // The manager logs why the write failed, the proxy why it refused (a warning, as the window
+    // asks).
+    return ruvo::core::reportAsShown(
+        ruvo::util::formatString(ruvo::core::translate("Failed to save game.\n[%s]"), path), ruvo::core::LogLevelWarning);
+}
+
+std::u16string quickSaveFailureText(const std::u16string& path)
+{
+    return ruvo::core::reportAsShown(
+        ruvo::util::formatString(ruvo::core::translate("Failed to save game!\n[%s]"), path), ruvo::core::LogLevelWarning);
+}
+
 UserSaveLoadProxy::UserSaveLoadProxy(std::shared_ptr<ContextManager> manager)
     : m_manager(std::move(manager))
     , m_saveSwitch(std::make_shared<UserCmdEnabled>())
@@ -53,10 +67,17 @@ void UserSaveLoadProxy::addLoadCommand(const std::weak_ptr<UserCmd>& command)
 
 bool UserSaveLoadProxy::save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller)
 {
+    // A refusal is the scenario's choice: a warning when a box tells the player and points to the
+    // log, else a note (the resume and exit saves are refused outside play every time).
+    const int level = failureShownByCaller ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelInfo;
+    auto refused = [&](const char16_t* why) {
+        ruvo::core::logWithDetails(level, why, u"%s [%s]", ruvo::core::translate("The game could not be saved"), path);
+        return false;
+    };
     if (!m_saveSwitch->isEnabled())
-        return false;
+        return refused(u": saving is switched off by the scenario");
     if (m_snapshotBeforeSave && !m_manager->takeSnapshot(false))
-        return false;
+        return refused(u": the game's state could not be recorded");
     setPendingComment(*m_manager, comment);
     return m_manager->save(path, failureShownByCaller);
 }

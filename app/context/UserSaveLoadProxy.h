@@ -33,6 +33,7 @@ public:
 
     // False while saving is off; else (after the snapshot, when set) the manager's save with the
     // comment. failureShownByCaller: the caller shows a failure box of its own (ContextManager::save).
+    // A refused save is logged too: as a warning when the caller shows its box, else as a note.
     bool save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller = false);
     // False while loading is off; a failed load starts a new game and gives false. The caller then
     // tells the player (loadFailureText): what the new game's start reports (a system data file that
@@ -61,5 +62,10 @@ bool restartAfterFailedLoad(ContextManager& manager);
 // The text of the box that tells the player that the load of the file failed and the game starts
 // anew: the message, the file, and where the log has the reason (ContextManager::load logs it).
 std::u16string loadFailureText(const std::u16string& path);
+
+// The same for a save into the file that failed or was refused: the save window's text, and the
+// quick save's (with an exclamation mark).
+std::u16string saveFailureText(const std::u16string& path);
+std::u16string quickSaveFailureText(const std::u16string& path);
 
 }

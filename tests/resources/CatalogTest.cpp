@@ -423,6 +423,7 @@ const ShownAsItStands kShownAsItStands[] = {
     { "app/AppBase.cpp", "machineCodePage", "a number" },
     { "app/InitChain.cpp", "because", "a script VM text, translated just before" },
     { "app/context/ContextManager.cpp", "path", "the file's path" },
+    { "app/context/UserSaveLoadProxy.cpp", "path", "the file's path" },
     { "app/context/RuntimeFileCheckerWindow.cpp", "ruvo::platform::utf16ToUtf8(messageText())",
         "translated lines and the missing files' names" },
     { "app/settings/AppSettings.cpp", "format", "report's format: a translation at every caller of report" },

@@ -2,10 +2,13 @@
 // previews, the path argument used once, the boxes; and the confirmation window's clock and comment.
 #include "app/context/UserSaveLoadProxy.h"
 #include "scenario/PauseState.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/windows/ContextFixture.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/DropDownList.h"
 #include "ui/EditBox.h"
+#include "ui/ImageLabel.h"
+#include "ui/PushButton.h"
 #include "ui/TextLabel.h"
 #include "windows/MessageBox.h"
 #include "windows/QuickSaveLoad.h"
@@ -13,6 +16,10 @@
 
 #include <boost/any.hpp>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace tyr;
 using tyr::test::ContextFixture;
@@ -67,14 +74,18 @@ TEST_F(QuickCommands, QuickSaveWithTheDefaultCommentAndItsFailureBox)
     EXPECT_EQ(saves[0].summary->getString("comment")->getText(), u"Autumn");
     EXPECT_FALSE(quickSave.isRunning());
 
+    // Refused: the box names the file and the log, which says why.
     ctx.proxy->saveSwitch().setEnabled(false);
+    const std::u16string next = ctx.manager->getQuickSavePathForSave();
+    testsupport::LogCapture warnings(3);
     quickSave.start(nullptr);
     w.pump();
     w.key(13);
     ASSERT_EQ(quickSave.getState(), UserCmdQuickSaveQiv::FailureShown);
     auto* box = dynamic_cast<MessageBoxQiv*>(quickSave.getFailureBox());
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->frame().getTextLabel()->getText(), u"Failed to save game!");
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), quickSaveFailureText(next));
+    EXPECT_EQ(warnings.count(u"The game could not be saved [" + next + u"]: saving is switched off"), 1u);
     EXPECT_TRUE(quickSave.isRunning());
     EXPECT_EQ(pause->count(), 1);
     w.key(13);
@@ -135,6 +146,95 @@ TEST_F(QuickCommands, QuickLoadOffersTheDatesNewestFirst)
     EXPECT_EQ(ctx.holder.value, 101);
     EXPECT_FALSE(quickLoad.isRunning());
     EXPECT_EQ(pause->count(), 0);
+}
+
+// A quick file cut or of another version is listed with its mark and the time it was written, and
+// cannot be loaded; when no quick file loads, the box says why of the newest instead.
+TEST_F(QuickCommands, DamagedAndForeignQuickFilesAreMarkedAndNotLoaded)
+{
+    ctx.manager->setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Game:2");
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(2), 12, u"Foreign", u"", u"", 1700000000));
+    ctx.manager->setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Game:1");
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(0), 10, u"Sound", u"Hello", u"", 1700000000));
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(1), 11, u"Cut", u"", u"", 1700000000));
+    const std::string cut = ctx.dir.file("quick1.sdt");
+    const std::string bytes = testsupport::readWholeFile(cut);
+    testsupport::writeWholeFile(cut, bytes.substr(0, bytes.size() / 2));
+    auto setWritten = [](const std::string& path, int64_t time) {
+        const struct timespec times[2] = { { time, 0 }, { time, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    setWritten(cut, 1700009000);
+    setWritten(ctx.dir.file("quick2.sdt"), 1700005000);
+
+    ctx.holder.value = 0;
+    ASSERT_TRUE(quickLoad.start(nullptr));
+    w.pump();
+    SaveConfirmWindowQiv* confirm = quickLoad.getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    ruvo::qiv::DropDownList* dates = confirm->getDateList();
+    ASSERT_NE(dates, nullptr);
+    ContextSummaryDate cutWritten(1700009000), foreignWritten(1700005000), saved(1700000000);
+    EXPECT_EQ(dates->getItemText(0), formatSummaryDate(&cutWritten) + u"\u3000DAMAGED DATA");
+    EXPECT_EQ(dates->getItemText(1), formatSummaryDate(&foreignWritten) + u"\u3000DATA OF ANOTHER GAME OR VERSION");
+    EXPECT_EQ(dates->getItemText(2), formatSummaryDate(&saved));
+    // The newest that loads is chosen.
+    EXPECT_EQ(confirm->getSelectedEntry(), 2);
+    EXPECT_EQ(dates->getSelectedIndex(), 2u);
+    EXPECT_TRUE(confirm->getOkButton()->getModel().isEnabled());
+    EXPECT_EQ(text(confirm, "chapter"), u"Sound");
+
+    // Highlighting the damaged one shows its mark and nothing of the other entry.
+    confirm->stateChanged({ static_cast<ruvo::qiv::UIComponent*>(dates), 0, ruvo::qiv::DropDownList::HotChanged, 0 });
+    EXPECT_EQ(text(confirm, "chapter"), u"DAMAGED DATA");
+    EXPECT_EQ(text(confirm, "message"), u"");
+    EXPECT_EQ(w.findAs<ruvo::qiv::ImageLabel>(confirm, "thumbnail")->getImage(), nullptr);
+    // Chosen, it cannot be confirmed: neither the button nor Enter loads it.
+    dates->setSelectedIndex(1);
+    w.pump();
+    EXPECT_EQ(text(confirm, "chapter"), u"DATA OF ANOTHER GAME OR VERSION");
+    EXPECT_FALSE(confirm->getOkButton()->getModel().isEnabled());
+    w.savePicture("quick-load-foreign");
+    w.key(13);
+    EXPECT_TRUE(quickLoad.isConfirming());
+    EXPECT_EQ(ctx.holder.value, 0);
+    dates->setSelectedIndex(2);
+    w.pump();
+    EXPECT_TRUE(confirm->getOkButton()->getModel().isEnabled());
+    w.key(13);
+    EXPECT_EQ(ctx.holder.value, 10);
+    EXPECT_FALSE(quickLoad.isRunning());
+
+    // None loads: one box about the newest file, naming it; the command ends at once.
+    const std::u16string cutPath = ctx.manager->getQuickFilePath(1);
+    const std::u16string foreignPath = ctx.manager->getQuickFilePath(2);
+    const std::pair<const char*, std::u16string> cases[] = {
+        { "quick0.sdt", u"The quick saved data is damaged.\n[" + cutPath + u"]" },
+        { "quick1.sdt", u"The quick saved data is of another game or version.\n[" + foreignPath + u"]" },
+    };
+    for (const auto& [removed, shown] : cases) {
+        SCOPED_TRACE(removed);
+        std::filesystem::remove(ctx.dir.file(removed));
+        quickLoad.start(nullptr);
+        w.pump();
+        EXPECT_FALSE(quickLoad.isRunning());
+        EXPECT_EQ(quickLoad.getConfirmWindow(), nullptr);
+        EXPECT_EQ(pause->count(), 0);
+        auto* box = dynamic_cast<MessageBoxQiv*>(quickLoad.getMessageBox());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->frame().getTextLabel()->getText().substr(0, shown.size()), shown);
+        w.savePicture(std::string("quick-load-none-loads-") + removed);
+        w.key(13);
+    }
+    // The file named by the argument is marked the same way.
+    boost::any argument = foreignPath;
+    quickLoad.start(&argument);
+    w.pump();
+    auto* box = dynamic_cast<MessageBoxQiv*>(quickLoad.getMessageBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(),
+        quickLoadUnavailableText({ foreignPath, nullptr, ContextManager::SaveFileState::OtherGame, 0 }));
+    w.key(13);
 }
 
 TEST_F(QuickCommands, PathArgumentIsUsedOnce)

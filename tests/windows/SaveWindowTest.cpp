@@ -2,6 +2,7 @@
 // confirmation and failure flow, the latest slot id, and the "Save" and "Load" commands.
 #include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
+#include "core/Log.h"
 #include "image/Image.h"
 #include "scenario/PauseState.h"
 #include "tests/support/app/AppFixtures.h"
@@ -9,6 +10,7 @@
 #include "tests/support/core/TempDir.h"
 #include "tests/windows/ContextFixture.h"
 #include "tests/windows/WindowFixture.h"
+#include "ui/DropDownList.h"
 #include "ui/EditBox.h"
 #include "ui/ImageLabel.h"
 #include "ui/Panel.h"
@@ -57,7 +59,11 @@ protected:
         w.key(13);
         EXPECT_EQ(window->getState(), SaveWindowQiv::FailureShown);
         auto* box = dynamic_cast<MessageBoxQiv*>(window->getFailureBox());
-        EXPECT_EQ(box ? box->frame().getTextLabel()->getText() : u"<no box>", u"Failed to save game.");
+        const std::u16string path = ctx.manager->getSlotFilePath(0);
+        const std::u16string shown = box ? box->frame().getTextLabel()->getText() : u"<no box>";
+        EXPECT_EQ(shown, saveFailureText(path));
+        const std::u16string named = u"Failed to save game.\n[" + path + u"]";
+        EXPECT_EQ(shown.substr(0, named.size()), named);
         return window;
     }
 
@@ -338,21 +344,76 @@ TEST_F(SaveWindows, AFailedWriteIsShownOnceByTheWindowsOwnBox)
     // The saves' folder is a file: nothing can be written there. Level 2 is what the player is shown.
     testsupport::writeWholeFile(ctx.dir.file("file"), "not a folder");
     ctx.manager->setDirectory(ctx.dir.wideFile("file"));
-    testsupport::LogCapture shown(2);
+    // Nothing at level 2, which the player would be shown a second time.
+    const uint64_t shownBefore = ruvo::core::errorReportCount();
+    testsupport::LogCapture warned(3);
     auto save = command(true);
     saveIntoTheFirstSlotAndFail(*save);
+    w.savePicture("save-failed-write");
     w.key(13);
+    EXPECT_EQ(save->getWindow()->getFailureBox(), nullptr);
     w.rightClick(3, 3);
     EXPECT_FALSE(save->isRunning());
 
     UserCmdQuickSaveQiv quickSave { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+    const std::u16string quickPath = ctx.manager->getQuickSavePathForSave();
     quickSave.start(nullptr);
     w.pump();
     w.key(13);
     EXPECT_EQ(quickSave.getState(), UserCmdQuickSaveQiv::FailureShown);
+    auto* box = dynamic_cast<MessageBoxQiv*>(quickSave.getFailureBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(), quickSaveFailureText(quickPath));
     w.key(13);
     EXPECT_FALSE(quickSave.isRunning());
-    EXPECT_EQ(shown.lines(), std::vector<std::string> {});
+    EXPECT_EQ(ruvo::core::errorReportCount(), shownBefore);
+    // The log, where the boxes point, has why each write failed.
+    for (const std::u16string& path : { ctx.manager->getSlotFilePath(0), quickPath })
+        EXPECT_EQ(warned.count(u"The game could not be saved [" + path + u"]: "), 1u) << warned.text();
+}
+
+// The quick button of the load window is there to use whenever a quick file is: it offers the
+// quick load's list, where a file that cannot be loaded is marked and cannot be chosen.
+TEST_F(SaveWindows, TheQuickButtonOffersTheQuickFilesWithTheUnloadableOnesMarked)
+{
+    ctx.manager->setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Game:1");
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(0), 5, u"Quick", u"", u"", ctx.now));
+    const std::string cut = ctx.dir.file("quick0.sdt");
+    testsupport::writeWholeFile(cut, testsupport::readWholeFile(cut).substr(0, 100));
+
+    auto load = command(false);
+    ASSERT_TRUE(load->start(nullptr));
+    w.pump();
+    SaveWindowQiv* window = load->getWindow();
+    auto* quick = w.findAs<PushButton>(window, "quick-button");
+    ASSERT_NE(quick, nullptr);
+    ASSERT_TRUE(quick->getModel().isEnabled());
+    ctx.holder.value = 77;
+    w.click(quick);
+    SaveConfirmWindowQiv* confirm = window->getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getCaptionLabel()->getText(), u"Quick Load");
+    EXPECT_EQ(text(confirm, "chapter"), u"DAMAGED DATA");
+    EXPECT_FALSE(confirm->getOkButton()->getModel().isEnabled());
+    w.savePicture("load-window-quick-damaged");
+    w.key(13);
+    EXPECT_EQ(window->getConfirmWindow(), confirm);
+    w.key(27);
+    EXPECT_EQ(window->getConfirmWindow(), nullptr);
+    EXPECT_EQ(ctx.holder.value, 77);
+
+    // A newer file that loads: offered first, and loaded from the list.
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(1), 6, u"Newer", u"", u"", ctx.now + 60));
+    ctx.holder.value = 77;
+    w.click(quick);
+    confirm = window->getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(confirm->getDateList(), nullptr);
+    EXPECT_EQ(confirm->getDateList()->getItemCount(), 2u);
+    EXPECT_EQ(text(confirm, "chapter"), u"Newer");
+    w.key(13);
+    EXPECT_EQ(ctx.holder.value, 6);
+    EXPECT_FALSE(load->isRunning());
 }
 
 TEST_F(SaveWindows, FailureBoxesAndTheRightButton)

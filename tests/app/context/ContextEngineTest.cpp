@@ -614,6 +614,50 @@ TEST_F(ContextEngineTest, ContextCommands)
     EXPECT_FALSE(proxy.load(manager.getContextFilePath(u"user.sdt")));
 }
 
+// 0x46 asks whether there is a save to go on from: a file cut inside its saved state (whose summary
+// still reads) or of another version takes the scenario's way for a missing file.
+TEST_F(ContextEngineTest, TestingASaveFindsOnlyOneThatLoads)
+{
+    auto add = [](uint8_t member, int32_t value) {
+        return Op::expression(1, [member, value](E& e) {
+            e.presetReference(0).member(member).presetReference(0).member(member).loadI32().pushInt(value).addI32().storeI32();
+        });
+    };
+    // Slot s found adds 1 << s to a, missing adds it to b.
+    std::string path = writeScenario("game.vyr5", [&add](CommandAssembler& c) {
+        for (int32_t slot = 1; slot <= 4; ++slot) {
+            auto exists = c.newLabel();
+            auto missing = c.newLabel();
+            auto next = c.newLabel();
+            c.command(0x46, { Op::codeAddress(0, exists), Op::codeAddress(1, missing), Op::intValue(2, slot) });
+            c.bind(exists);
+            c.command(0x10, { add(A, 1 << slot) });
+            c.command(2, { Op::codeAddress(1, next) });
+            c.bind(missing);
+            c.command(0x10, { add(B, 1 << slot) });
+            c.bind(next);
+        }
+    });
+    Engine engine(path);
+    ASSERT_TRUE(engine.ok);
+    ContextManager& manager = *engine.c.contextManager;
+    // Slot 1 sound, slot 2 cut by its last bytes, slot 3 of another version, slot 4 missing.
+    for (int32_t slot : { 1, 2 })
+        ASSERT_TRUE(manager.save(manager.getSlotFilePath(slot)));
+    const std::string cut = ruvo::platform::utf16ToUtf8(manager.getSlotFilePath(2));
+    std::string bytes = testsupport::readWholeFile(cut);
+    testsupport::writeWholeFile(cut, bytes.substr(0, bytes.size() - 4));
+    ASSERT_NE(manager.readSlotSummary(2), nullptr);
+    const std::u16string header = manager.getGameHeaderText();
+    manager.setGameHeaderText(header + u"-other");
+    ASSERT_TRUE(manager.save(manager.getSlotFilePath(3)));
+    manager.setGameHeaderText(header);
+
+    engine.run();
+    EXPECT_EQ(engine.game(A), 1 << 1);
+    EXPECT_EQ(engine.game(B), (1 << 2) + (1 << 3) + (1 << 4));
+}
+
 TEST_F(ContextEngineTest, OptionsNameTheFilesAndTheImportSources)
 {
     std::string path = writeScenario("game.vyr5", [](CommandAssembler&) {},

@@ -15,10 +15,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <tuple>
 
 using namespace tyr;
 using tyr::test::GameFileParts;
@@ -576,6 +579,51 @@ TEST_F(ContextManagerTest, FileNamesAndTheQuickSaveChooser)
     EXPECT_EQ(manager.readSummaryItem(dir.wideFile("absent.sdt"), "date", fallback), nullptr);
     EXPECT_EQ(manager.readSummaryItem(q(0), "textarea", fallback), fallback);
     EXPECT_EQ(std::dynamic_pointer_cast<ContextSummaryDate>(manager.readSummaryItem(q(4), "date", fallback))->getTime(), 90);
+}
+
+// The quick load offers every quick file that is there: those that load by their saved date, the
+// damaged and foreign ones (which have no date to read) by the time their file was written.
+TEST_F(ContextManagerTest, QuickFilesAsTheQuickLoadFindsThem)
+{
+    using State = ContextManager::SaveFileState;
+    auto q = [this](int i) { return dir.file("quick" + std::to_string(i) + ".sdt"); };
+    EXPECT_FALSE(manager.hasQuickFiles());
+    EXPECT_TRUE(manager.inspectQuickSaves().empty());
+
+    const int64_t dates[] = { 50, 90, 0, 0, 70 };
+    for (int i = 0; i < 5; ++i) {
+        now = dates[i];
+        ASSERT_TRUE(saveValues(i, 0, "quick" + std::to_string(i) + ".sdt"));
+    }
+    // quick2 cut inside its saved state (its summary still reads), quick3 another version's.
+    std::string bytes = readWholeFile(q(2));
+    writeWholeFile(q(2), bytes.substr(0, bytes.size() - 3));
+    manager.setGameHeaderText(u"TYR5 GAME CONTEXT FILE:Title:2");
+    ASSERT_TRUE(saveValues(3, 0, "quick3.sdt"));
+    manager.setGameHeaderText(kHeaderText);
+    auto setWritten = [](const std::string& path, int64_t time) {
+        const struct timespec times[2] = { { time, 0 }, { time, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    setWritten(q(2), 95);
+    setWritten(q(3), 70);
+    EXPECT_TRUE(manager.hasQuickFiles());
+
+    testsupport::LogCapture warnings;
+    std::vector<ContextManager::QuickSaveFile> files = manager.inspectQuickSaves();
+    std::vector<std::tuple<std::string, State, int64_t, bool>> found;
+    for (const auto& file : files)
+        found.emplace_back(ruvo::platform::utf16ToUtf8(file.path), file.state, file.time, file.summary != nullptr);
+    // Newest first; among equal times the higher index first.
+    EXPECT_EQ(found, (std::vector<std::tuple<std::string, State, int64_t, bool>> {
+                         { q(2), State::Damaged, 95, false },
+                         { q(1), State::Sound, 90, true },
+                         { q(4), State::Sound, 70, true },
+                         { q(3), State::OtherGame, 70, false },
+                         { q(0), State::Sound, 50, true },
+                     }));
+    EXPECT_EQ(warnings.count(u"quick2.sdt"), 1u);
+    EXPECT_EQ(warnings.count(u"quick3.sdt"), 1u);
 }
 
 TEST_F(ContextManagerTest, SystemContextSources)

@@ -439,8 +439,9 @@ TEST_F(SaveWindows, TheFirstArrowKeyLightsTheFirstSlotThatCanBeChosen)
         EXPECT_TRUE(slot->showsFocusMark()) << name;
         w.key(13);
         ASSERT_NE(window->getConfirmWindow(), nullptr) << name;
-        if (!c.save)
+        if (!c.save) {
             EXPECT_TRUE(w.find(window->getConfirmWindow(), "load-button")->showsFocusMark()) << name;
+        }
         w.key(13);
         if (c.save) {
             EXPECT_EQ(getLatestSlotId(), 0) << name;

@@ -94,8 +94,17 @@ bool AbstractButton::handleKey(const imagecompo::KeyEvent& event)
 {
     if (matchesKeyCommand(EnterCommand, event))
         return true;
-    if (event.kind == imagecompo::KeyEvent::Released && m_pressedKey != 0 && event.keyCode == m_pressedKey)
-        return true;
+    if (event.kind == imagecompo::KeyEvent::Released) {
+        if (m_pressedKey != 0 && event.keyCode == m_pressedKey)
+            return true;
+        // A key's press and release are routed together when they arrive in one batch, before the
+        // press has reached the button: the release of an Enter key must follow its press here, or
+        // the button would stay pressed and the tap would do nothing.
+        imagecompo::KeyEvent press = event;
+        press.kind = imagecompo::KeyEvent::Pressed;
+        if (matchesKeyCommand(EnterCommand, press))
+            return true;
+    }
     return isNavigationKey(event);
 }
 

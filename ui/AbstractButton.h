@@ -50,7 +50,8 @@ public:
     void paintContent(screen2d::Canvas& canvas) override;
     bool hitTest(int32_t x, int32_t y) override;
     // Asked during key routing (and as the key listener part): "Basic.Enter", the release of the key
-    // that pressed the button, and navigation keys.
+    // that pressed the button or of an Enter key (its press may still be on its way), and
+    // navigation keys.
     bool handleKey(const imagecompo::KeyEvent& event) override;
     Size getPreferredSize() override;
     Insets getBackgroundInsets() override;

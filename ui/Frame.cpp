@@ -82,6 +82,11 @@ void Frame::paintContent(screen2d::Canvas& canvas)
     m_view->clientShape->draw(*canvas.getImage(), getClientArea(), getOpacity());
 }
 
+UIComponent* Frame::findEntryFocus(bool last)
+{
+    return last ? findLastFocusable() : findFirstFocusable();
+}
+
 Size Frame::getPreferredSize()
 {
     Size v;
@@ -108,7 +113,9 @@ void Frame::FrameKeyListener::keyPressed(const imagecompo::KeyEvent& event)
         return;
     bool last = matchesKeyCommand(u"Basic.DirUp", event) || matchesKeyCommand(u"Basic.DirLeft", event)
         || matchesKeyCommand(u"Basic.End", event);
-    UIComponent* found = last ? target->findLastFocusable() : target->findFirstFocusable();
+    UIComponent* found = target == &m_frame ? m_frame.findEntryFocus(last)
+        : last                              ? target->findLastFocusable()
+                                            : target->findFirstFocusable();
     if (found)
         found->requestFocus();
 }

@@ -61,6 +61,12 @@ public:
     void paintContent(screen2d::Canvas& canvas) override;
     Size getPreferredSize() override;
 
+protected:
+    // Where a navigation key that reaches the frame itself enters it: the first focus target of
+    // the frame, or the last one when last is set. A window whose first control is not what a
+    // player reaches for first chooses another.
+    virtual UIComponent* findEntryFocus(bool last);
+
 private:
     FrameKeyListener m_keyListener { *this };
     std::shared_ptr<FrameView> m_view;

@@ -329,14 +329,17 @@ void SliderBase::leftReleased(RoutedEventArgs& args)
     args.handled = true;
 }
 
+// The focus mark comes and goes with the focus, also when the rollover look stays as it was.
 void SliderBase::focusGained(const imagecompo::FocusEvent&)
 {
     startRollover(false);
+    invalidateRect();
 }
 
 void SliderBase::focusLost(const imagecompo::FocusEvent&)
 {
     endRollover();
+    invalidateRect();
 }
 
 void SliderBase::keyPressed(const KeyEvent& event)

@@ -7,6 +7,7 @@
 #include "ui/EditBoxView.h"
 #include "ui/SliderView.h"
 #include "ui/FlowLayout.h"
+#include "ui/FocusMarkShape.h"
 #include "ui/FrameView.h"
 #include "ui/GridLayout.h"
 #include "ui/OverLayout.h"
@@ -70,6 +71,7 @@ StyleSheetObjectFactory::StyleSheetObjectFactory(StringImageIdTranslator* transl
     m_creators.emplace("DoubleCircleShape", &StyleSheetObjectFactory::createDoubleCircleShape);
     m_creators.emplace("TriangleInFilledRectShape", &StyleSheetObjectFactory::createTriangleInFilledRectShape);
     m_creators.emplace("CompositeShape", &StyleSheetObjectFactory::createCompositeShape);
+    m_creators.emplace("FocusMarkShape", &StyleSheetObjectFactory::createFocusMarkShape);
     m_creators.emplace("ButtonView", &StyleSheetObjectFactory::createButtonView);
     m_creators.emplace("FrameView", &StyleSheetObjectFactory::createFrameView);
     m_creators.emplace("Insets", &StyleSheetObjectFactory::createInsets);
@@ -225,6 +227,18 @@ bool StyleSheetObjectFactory::createTriangleInFilledRectShape(const PropertyMap&
     triangle.alignX = getIntProperty(properties, "triangle-align-x", 1);
     triangle.alignY = getIntProperty(properties, "triangle-align-y", 1);
     out = StyleValue(std::shared_ptr<Shape>(std::make_shared<TriangleInFilledRectShape>(colors, borders, inset, triangle)));
+    return true;
+}
+
+// Rings from the outside in: white, navy, white unless given; a negative ring width is refused.
+bool StyleSheetObjectFactory::createFocusMarkShape(const PropertyMap& properties, StyleValue& out)
+{
+    const std::array<uint32_t, FocusMarkShape::RingCount> colors { getColorProperty(properties, "color-outer", 0xFFFFFFFF),
+        getColorProperty(properties, "color-middle", 0xFF102060), getColorProperty(properties, "color-inner", 0xFFFFFFFF) };
+    int32_t ringWidth = getLengthProperty(properties, "ring-width", 1);
+    if (ringWidth < 0)
+        return false;
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<FocusMarkShape>(colors, ringWidth)));
     return true;
 }
 

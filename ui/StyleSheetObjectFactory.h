@@ -42,6 +42,7 @@ private:
     bool createDoubleCircleShape(const PropertyMap& properties, StyleValue& out);
     bool createTriangleInFilledRectShape(const PropertyMap& properties, StyleValue& out);
     bool createCompositeShape(const PropertyMap& properties, StyleValue& out);
+    bool createFocusMarkShape(const PropertyMap& properties, StyleValue& out);
     bool createInsets(const PropertyMap& properties, StyleValue& out);
     bool createImageId(const PropertyMap& properties, StyleValue& out);
     bool createEditBoxView(const PropertyMap& properties, StyleValue& out);

@@ -4,6 +4,8 @@
 #include "core/ChangeListener.h"
 #include "core/MessagePump.h"
 #include "core/TextEncoding.h"
+#include "image/Image.h"
+#include "raster3d/Canvas.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Layout.h"
 #include "ui/LayoutMath.h"
@@ -68,7 +70,12 @@ UIComponent::UIComponent(Component* parent, std::string id, std::string styleCla
     readStyle();
 }
 
-UIComponent::~UIComponent() { setToolTip({}); }
+UIComponent::~UIComponent()
+{
+    setToolTip({});
+    if (m_focusShape)
+        m_focusShape->releaseImages();
+}
 
 const Styleable* UIComponent::styleParent() const { return dynamic_cast<const UIComponent*>(getParent()); }
 
@@ -94,6 +101,9 @@ void UIComponent::readStyle()
         m_springs[i] = getStyleLayoutProperty(rules, s_springNames[i], { LayoutProperty::Number, 0 });
     m_opacity = getStyleLayoutProperty(rules, "opacity", m_opacity);
     std::string toolTipText = getStyleStringProperty(rules, "tooltip-text", {});
+    m_focusShape = getStyleObjectProperty<Shape>(rules, "focus-shape");
+    if (m_focusShape)
+        m_focusShape->acquireImages();
 
     // A larger z-index stands in front: the zOrder is its negation.
     int32_t zOrder = isNumber(m_zIndex) ? static_cast<int32_t>(0u - static_cast<uint32_t>(m_zIndex.value)) : 0;
@@ -364,6 +374,28 @@ UIComponent* UIComponent::findFocusTarget(FocusDirection direction)
 bool UIComponent::isFocusTarget() const
 {
     return isFocusable() && InputableComponent::isFocusable() && isVisible();
+}
+
+bool UIComponent::showsFocusMark()
+{
+    return m_focusShape && isFocusTarget() && hasFocus();
+}
+
+void UIComponent::paint(screen2d::Canvas& canvas, Component** startMarker)
+{
+    Component::paint(canvas, startMarker);
+    // Drawn only once the traversal has reached its start: a start component in front covers it.
+    if (*startMarker || !canvas.getImage() || !showsFocusMark())
+        return;
+    image::Image& image = *canvas.getImage();
+    const Rect saved = image.clipRect();
+    const Rect area = imagecompo::intersection(saved, imagecompo::offsetRect(getRect(), image.originX(), image.originY()));
+    if (area.isEmpty())
+        return;
+    image.setClipRect(area);
+    // Always opaque: a faded widget still shows where the focus is.
+    m_focusShape->draw(image, getRect(), 255);
+    image.setClipRect(saved);
 }
 
 UIComponent* UIComponent::findFirstFocusable()

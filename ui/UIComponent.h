@@ -19,6 +19,7 @@ struct ActionEvent;
 
 namespace ruvo::qiv {
 
+class Shape;
 class ToolTip;
 
 // A width and a height in pixels.
@@ -126,6 +127,12 @@ public:
 
     // A UIComponent that isFocusable, has the focusable flag and is visible.
     bool isFocusTarget() const;
+    // The style's "focus-shape" is drawn over the widget and its children while the widget is a
+    // focus target holding the keyboard focus, so a player using keys sees where they are.
+    bool showsFocusMark();
+    const std::shared_ptr<Shape>& getFocusShape() const { return m_focusShape; }
+    // Paints the widget and its subtree, then the focus mark over them.
+    void paint(screen2d::Canvas& canvas, imagecompo::Component** startMarker) override;
     // The first (last) focus target in this widget's subtree in child order; none unless this widget
     // has the focusable flag and is visible.
     UIComponent* findFirstFocusable();
@@ -167,6 +174,7 @@ private:
     LayoutProperty m_springs[4];
     LayoutProperty m_opacity { LayoutProperty::Number, 255 };
     imagecompo::ComponentPtr<ToolTip> m_toolTip;
+    std::shared_ptr<Shape> m_focusShape;
 };
 
 // The parent of component as a widget, or null.

@@ -88,8 +88,12 @@ void MessageBoxQivImpl::activate(bool takeFocus)
     if (!isVisible())
         setVisible(true);
     invalidateAll();
-    if (takeFocus)
-        requestFocus();
+    if (!takeFocus)
+        return;
+    requestFocus();
+    // The default button holds the focus, so the player sees what Enter chooses.
+    if (m_default)
+        m_default->requestFocus();
 }
 
 void MessageBoxQivImpl::close()

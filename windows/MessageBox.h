@@ -20,8 +20,9 @@ class TextLabel;
 
 namespace tyr {
 
-// The frame of a message box: a text line and its buttons. Enter chooses the default button,
-// Escape and a right-button press the cancel button; every key that bubbles up to it stops here.
+// The frame of a message box: a text line and its buttons. The default button opens with the focus,
+// so Enter chooses it (or the button the arrow keys moved to); Escape and a right-button press
+// choose the cancel button; every key that bubbles up to it stops here.
 // Its activate and close are the modal forms the other system windows use too.
 class MessageBoxQivImpl final : public ruvo::qiv::Frame,
                                 public ruvo::core::ActionListener,
@@ -31,7 +32,7 @@ public:
     MessageBoxQivImpl(ruvo::imagecompo::Component* parent, const std::u16string& text, int32_t flags);
     ~MessageBoxQivImpl() override;
 
-    // Captures the mouse for the frame, shows it and, with takeFocus, focuses it.
+    // Captures the mouse for the frame, shows it and, with takeFocus, focuses its default button.
     void activate(bool takeFocus) override;
     void close() override;
 

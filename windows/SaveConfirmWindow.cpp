@@ -293,8 +293,11 @@ void SaveConfirmWindowQiv::activate(bool takeFocus)
     MessageBoxQivImpl::captureModal(*this);
     if (m_saveMode)
         ruvo::core::TimerTask::scheduleRepeatAfter(this, ClockPeriodMs, ClockPeriodMs, 0);
+    // Typing goes to the comment; without one, the OK button shows that Enter confirms.
     if (m_commentEdit)
         m_commentEdit->requestFocus();
+    else if (takeFocus && m_ok)
+        m_ok->requestFocus();
 }
 
 void SaveConfirmWindowQiv::close()

@@ -263,6 +263,17 @@ void SaveWindowQiv::setPage(int32_t page)
         m_pageGroup.setSelectedIndex(page);
 }
 
+ruvo::qiv::UIComponent* SaveWindowQiv::findEntryFocus(bool last)
+{
+    if (!last) {
+        for (const auto& slot : m_slots) {
+            if (slot->isFocusTarget())
+                return slot.get();
+        }
+    }
+    return Frame::findEntryFocus(last);
+}
+
 void SaveWindowQiv::refresh()
 {
     for (int32_t i = 0; i < SlotsPerPage; ++i)

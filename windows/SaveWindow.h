@@ -128,6 +128,11 @@ public:
     bool handleKey(const ruvo::imagecompo::KeyEvent& event) override;
     void rightPressed(ruvo::imagecompo::RoutedEventArgs& args) override;
 
+protected:
+    // Down, Right and the other keys that enter at the start go to the first slot that can be
+    // chosen (the page buttons come before the slots); Up, Left and End to the last control.
+    ruvo::qiv::UIComponent* findEntryFocus(bool last) override;
+
 private:
     void refresh();
     void updateSlot(int32_t position, int32_t slot);

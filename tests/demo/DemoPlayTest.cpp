@@ -435,6 +435,76 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
     EXPECT_EQ(exitCode, 0);
 }
 
+// The widget of that id in the window in front shows the focus mark, on the presented picture too:
+// the navy ring one pixel inside its left edge.
+bool showsFocusMark(DemoPlayer& p, const std::string& id)
+{
+    return p.waitUntil(id + " to show the focus", [&] {
+        auto* widget = shownWidget(p, id);
+        if (!widget || !widget->showsFocusMark())
+            return false;
+        const Rect r = screenRect(widget);
+        return near(p.pixel(r.x + 1, r.y + r.height / 2), 0x102060);
+    }, 2000);
+}
+
+// A player without a mouse: a new game by the arrow keys and Enter, then S, Down, Enter, Enter
+// saves into the first slot, L, Down, Enter, Enter loads it back, and Q, Enter quits. Each step's
+// control shows the focus.
+TEST(DemoPlayTest, SavesLoadsAndQuitsByKeysAlone)
+{
+    tyr::test::XdgSandbox folders;
+    const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
+    DemoPlayer player;
+    int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
+        ASSERT_TRUE(waitsForChoice(p));
+        p.press(SDLK_DOWN);
+        ASSERT_TRUE(p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000));
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(reads(p, firstLine));
+        ASSERT_TRUE(waitsForClick(p));
+
+        p.press(SDLK_s);
+        ASSERT_TRUE(p.waitUntil("the save window", [&] { return shownWidget(p, "slot00") != nullptr; }, 5000));
+        p.press(SDLK_DOWN);
+        ASSERT_TRUE(showsFocusMark(p, "slot00"));
+        p.savePicture("demo-keys-save-window");
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(p.waitUntil("the save confirmation", [&] { return shownWidget(p, "save-button") != nullptr; }, 5000));
+        p.press(SDLK_RETURN);
+        ContextManager& contexts = *p.system().contextManager;
+        ASSERT_TRUE(p.waitUntil("the save in slot 0", [&] { return contexts.readSlotSummary(0) != nullptr; }, 5000));
+        ASSERT_TRUE(showsFocusMark(p, "slot00"));
+        p.press(SDLK_ESCAPE);
+        ASSERT_TRUE(noWindowOpen(p));
+        EXPECT_EQ(shownText(p), firstLine);
+
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(reads(p, u"「また来たのね、旅の人さん」と、花の向こうで誰かが笑った。"));
+        p.press(SDLK_l);
+        ASSERT_TRUE(p.waitUntil("the load window", [&] { return shownWidget(p, "slot00") != nullptr; }, 5000));
+        p.press(SDLK_DOWN);
+        ASSERT_TRUE(showsFocusMark(p, "slot00"));
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(showsFocusMark(p, "load-button"));
+        p.savePicture("demo-keys-load-confirm");
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(reads(p, firstLine));
+        ASSERT_TRUE(waitsForClick(p));
+        ASSERT_TRUE(noWindowOpen(p));
+
+        p.press(SDLK_q);
+        ASSERT_TRUE(showsFocusMark(p, "yes-button"));
+        p.savePicture("demo-keys-quit");
+        p.press(SDLK_RETURN);
+        p.waitForEnd();
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
 // The system windows as the player reaches them with the mouse, the wheel and keys: a typed name,
 // the right-click menu's save into slot 2 and the load window's way back to it, the message speed
 // on the configuration's general tab, the history on the wheel, and skipping over read text up to

@@ -143,6 +143,22 @@ TEST_F(Buttons, EnterPressAndReleaseFireOneAction)
     EXPECT_EQ(drain(), (Log { "change 4 35", "action 9 0 0" }));
 }
 
+// Enter's press and release routed in one batch, before the press has reached the button: one
+// action. A release whose press went elsewhere does nothing.
+TEST_F(Buttons, EnterTapInOneBatchFiresOneAction)
+{
+    auto b = button<PushButton>(10);
+    b->setActionCommand(9, 0, 0);
+    b->requestFocus();
+    drain();
+    key(13, false);
+    EXPECT_EQ(drain(), Log {});
+    EXPECT_TRUE(key(13, true));
+    EXPECT_TRUE(key(13, false));
+    EXPECT_EQ(drain(), (Log { "change 2 35", "change 4 39", "change 4 35", "action 9 0 0" }));
+    EXPECT_FALSE(b->getModel().isPressed());
+}
+
 TEST_F(Buttons, ToggleFlipsOnThePress)
 {
     auto t = button<ToggleButton>(10);

@@ -2,6 +2,10 @@
 // movement, tool tips and event posting.
 #include "core/ActionListener.h"
 #include "core/ChangeListener.h"
+#include "image/Image.h"
+#include "image/ImageFactories.h"
+#include "raster3d/Canvas.h"
+#include "tests/support/image/PixelOracle.h"
 #include "tests/support/ui/ScreenFakes.h"
 #include "tests/support/ui/WidgetFixtures.h"
 #include "ui/KeyCommandMap.h"
@@ -221,6 +225,49 @@ TEST_F(FocusMoves, NextAndPreviousCycleThroughTheTree)
     EXPECT_TRUE(a->hasFocus());
     d->navigateByKey(keyEvent(9)); // d has no focus: nothing moves
     EXPECT_TRUE(a->hasFocus());
+}
+
+// The focus shape is drawn over the widget's children, only while the widget holds the focus and
+// can take it; rings of 2 px: outer red, middle green, inner blue.
+TEST_F(FocusMoves, FocusShapeShowsOverChildrenWhileFocused)
+{
+    useStyleSheet(".marked { focus-shape: FocusMarkShape { color-outer: #ffff0000; color-middle: #ff00ff00; "
+                  "color-inner: #ff0000ff; ring-width: 2px; }; } "
+                  ".cover { background-shape: FilledRectShape { color: #ff808080; border-width: 0px; }; }");
+    auto marked = makeComponent<FocusWidget>(root.get(), "", "marked");
+    marked->setSize(20, 20);
+    marked->setPosition(10, 10);
+    auto cover = makeComponent<Panel>(marked.get(), "", "cover");
+    cover->setSize(20, 20);
+    FocusWidget* other = add(root.get(), 50, 10);
+
+    auto rgbAt = [this](int32_t x, int32_t y) {
+        std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(80, 40));
+        ruvo::screen2d::Canvas canvas(target);
+        ruvo::imagecompo::Component* start = nullptr;
+        root->paint(canvas, &start);
+        auto p = ruvo::test::readPixel(*target, x, y);
+        return uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]);
+    };
+    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
+
+    marked->requestFocus();
+    ASSERT_TRUE(marked->showsFocusMark());
+    // Across the widget at y = 20: two pixels of each ring from either side, the child inside.
+    const uint32_t row[] = { 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x808080 };
+    for (int32_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(rgbAt(10 + i, 20), row[i]) << "left " << i;
+        EXPECT_EQ(rgbAt(29 - i, 20), row[i]) << "right " << i;
+    }
+    EXPECT_EQ(rgbAt(20, 29), 0xFF0000u);
+    EXPECT_EQ(rgbAt(20, 14), 0x0000FFu);
+
+    marked->enabled = false; // a widget that cannot take the focus shows no mark
+    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
+    marked->enabled = true;
+    other->requestFocus();
+    EXPECT_FALSE(marked->showsFocusMark());
+    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
 }
 
 TEST_F(WidgetBase, KeysAreTestedAsKeyCommands)

@@ -105,8 +105,42 @@ TEST(MessageBox, ListenersHearOnceAndBoxIsReadable)
     // A result listener never runs inside the box's own input handling.
     bool handled = false;
     w.root()->key(handled, 13, true, false);
+    w.root()->key(handled, 13, false, false);
     EXPECT_TRUE(a.results.empty());
     w.pump();
     EXPECT_EQ(a.results, (std::vector<int32_t> { 2, 102 }));
     EXPECT_EQ(b.results, std::vector<int32_t> { 2 });
+}
+
+// A box opens with its default button focused and marked, so Enter's choice can be seen; the arrow
+// keys move the mark, and Enter then takes the marked button.
+TEST(MessageBox, OpensWithTheDefaultButtonMarked)
+{
+    struct Case {
+        int32_t flags;
+        const char* marked;
+        int32_t arrow; // 0: none
+        int32_t result;
+    } cases[] = {
+        { 1, "ok-button", 0, 1 },
+        { 2, "yes-button", 0, 2 },
+        { 2, "yes-button", 39, 3 }, // Right to "No"
+    };
+    for (const Case& c : cases) {
+        WindowFixture w;
+        MessageBoxFactoryQiv factory(w.root());
+        auto box = factory.create(u"Do you really want to exit the program?", c.flags);
+        box->show();
+        w.pump();
+        auto& frame = static_cast<MessageBoxQiv&>(*box).frame();
+        auto* marked = w.findAs<ruvo::qiv::PushButton>(&frame, c.marked);
+        ASSERT_NE(marked, nullptr) << c.marked;
+        EXPECT_TRUE(marked->showsFocusMark()) << c.marked;
+        if (c.arrow) {
+            w.key(c.arrow);
+            EXPECT_FALSE(marked->showsFocusMark());
+        }
+        w.key(13);
+        EXPECT_EQ(box->getResult(), c.result) << c.marked << " " << c.arrow;
+    }
 }

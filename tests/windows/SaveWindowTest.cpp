@@ -4,6 +4,7 @@
 #include "app/settings/AppSettingsBase.h"
 #include "core/Log.h"
 #include "image/Image.h"
+#include "platform/Utf.h"
 #include "scenario/PauseState.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/LogCapture.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace tyr;
@@ -472,6 +474,47 @@ TEST_F(SaveWindows, FirstPageFromTheLatestSlot)
     for (int32_t bad : { 64, -2, 1000 }) {
         setLatestSlotId(bad);
         EXPECT_EQ(getLatestSlotId(), -1);
+    }
+}
+
+// By keys alone: the first Down or Right lights the first slot that can be chosen (the save
+// window's first, the load window's first with a save), Enter asks, Enter again saves or loads.
+TEST_F(SaveWindows, TheFirstArrowKeyLightsTheFirstSlotThatCanBeChosen)
+{
+    ASSERT_TRUE(ctx.saveSlot(2, 22, u"Two"));
+    struct Case {
+        bool save;
+        int arrow;
+        int32_t position;
+    } cases[] = { { true, 40, 0 }, { true, 39, 0 }, { false, 40, 2 }, { false, 39, 2 } };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.save ? "save" : "load") + " key " + std::to_string(c.arrow);
+        setLatestSlotId(-1);
+        ctx.holder.value = 5;
+        auto cmd = command(c.save);
+        ASSERT_TRUE(cmd->start(nullptr));
+        w.pump();
+        SaveWindowQiv* window = cmd->getWindow();
+        w.key(c.arrow);
+        SaveSlotButton* slot = window->getSlotButton(c.position);
+        EXPECT_TRUE(slot->showsFocusMark()) << name;
+        w.key(13);
+        ASSERT_NE(window->getConfirmWindow(), nullptr) << name;
+        if (!c.save) {
+            EXPECT_TRUE(w.find(window->getConfirmWindow(), "load-button")->showsFocusMark()) << name;
+        }
+        w.key(13);
+        if (c.save) {
+            EXPECT_EQ(getLatestSlotId(), 0) << name;
+            EXPECT_EQ(window->getSlotButton(0)->getLook(), SaveSlotButton::Look::Filled) << name;
+            // The slot has the focus again once the confirmation has gone.
+            EXPECT_TRUE(slot->showsFocusMark()) << name;
+            w.key(27);
+            std::remove(ruvo::platform::utf16ToUtf8(ctx.manager->getSlotFilePath(0)).c_str());
+        } else {
+            EXPECT_EQ(ctx.holder.value, 22) << name;
+        }
+        EXPECT_FALSE(cmd->isRunning()) << name;
     }
 }
 

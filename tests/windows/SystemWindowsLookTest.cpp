@@ -3,7 +3,8 @@
 // player's way, its picture is saved (TYR5_PICTURES), and the geometry the player depends on is
 // checked: every control lies whole inside its window and inside the visible part of its page or
 // scroll view, no two controls overlap, texts fit their controls, the window's own buttons can be
-// seen, and the window covers the game under it.
+// seen, and the window covers the game under it. Each window's first control, focused, shows a
+// mark that stands out of its surroundings.
 #include "album/AlbumPictureView.h"
 #include "album/AlbumWindow.h"
 #include "album/AlbumWindowCmdExecutor.h"
@@ -42,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -478,9 +481,8 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
+LookGame gameFor(const Case& test)
 {
-    const Case& test = GetParam();
     LookGame game;
     game.width = test.width;
     game.height = test.height;
@@ -489,15 +491,24 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
         game.tail = LookGame::Tail::InputString;
     if (test.window == Opened::Album || test.window == Opened::PictureView)
         game.tail = LookGame::Tail::Album;
-    LookEngine engine(game);
-    ASSERT_TRUE(engine.started());
+    return game;
+}
+
+// A window opened the player's way, with the ids of the controls it must show whole.
+struct OpenedWindow {
+    ruvo::qiv::Frame* window { nullptr };
+    std::vector<std::string> required;
+    std::u16string slotNumber; // the save confirmation's slot as its slot button numbers it
+};
+
+void openWindow(LookEngine& engine, const Case& test, OpenedWindow& opened)
+{
     for (int i = 0; i < LookGame::ClicksBeforeTail; ++i) {
         engine.key(kEnter);
         engine.run(3000);
     }
 
-    std::vector<std::string> required;
-    std::u16string slotNumber;
+    std::vector<std::string>& required = opened.required;
     const std::vector<std::string> configButtons { "ok-button", "cancel-button", "tab0", "tab1", "tab2", "reset-button" };
     auto openTab = [&](int tab) {
         engine.command(u"Config");
@@ -535,7 +546,7 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
         auto* slot = LookEngine::find(engine.topWindow(), "slot03");
         auto* number = dynamic_cast<ruvo::qiv::TextLabel*>(LookEngine::find(slot, "slot03-number"));
         ASSERT_TRUE(number);
-        slotNumber = number->getText();
+        opened.slotNumber = number->getText();
         engine.click(slot);
         required = { "save-button", "cancel-button", "comment" };
         break;
@@ -582,13 +593,26 @@ TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
     }
     }
     engine.run(500);
-    ruvo::qiv::Frame* window = engine.topWindow();
+    ruvo::qiv::Frame*& window = opened.window;
+    window = engine.topWindow();
     ASSERT_TRUE(window) << "no window opened";
     // The picture view stands inside the album window, over its grid.
     if (auto* album = dynamic_cast<tyr5album::AlbumWindow*>(window); album && test.window == Opened::PictureView) {
         window = album->pictureView();
         ASSERT_TRUE(window) << "no picture view opened";
     }
+}
+
+TEST_P(SystemWindowsLook, ShowsEveryControlWholeAndReadable)
+{
+    const Case& test = GetParam();
+    LookEngine engine(gameFor(test));
+    ASSERT_TRUE(engine.started());
+    OpenedWindow opened;
+    ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
+    ruvo::qiv::Frame* window = opened.window;
+    const std::vector<std::string>& required = opened.required;
+    const std::u16string& slotNumber = opened.slotNumber;
     const std::string picture = std::string("look-") + test.name + "-" + std::to_string(test.width) + "x"
         + std::to_string(test.height);
     ruvo::test::savePictureIfAsked(*engine.paint(), picture);
@@ -642,6 +666,102 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Windows, SystemWindowsLook, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = std::string(info.param.name) + "_" + std::to_string(info.param.width);
+        for (char& ch : name) {
+            if (ch == '-')
+                ch = '_';
+        }
+        return name;
+    });
+
+// WCAG's relative luminance of a screen pixel (bytes B, G, R) and the contrast ratio of two.
+double luminance(const uint8_t* bgr)
+{
+    auto linear = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(bgr[2]) + 0.7152 * linear(bgr[1]) + 0.0722 * linear(bgr[0]);
+}
+
+double contrast(const uint8_t* a, const uint8_t* b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class FocusMarkLook : public ::testing::TestWithParam<Case> {};
+
+// The first control of each window, painted with the keyboard focus and without it: along every
+// side of the control the focus changes pixels by at least 3:1 against what the control shows
+// there without it, nearly all the way round, so a player using keys sees where they are on any
+// face or page.
+TEST_P(FocusMarkLook, FirstControlStandsOutWhenFocused)
+{
+    const Case& test = GetParam();
+    LookEngine engine(gameFor(test));
+    ASSERT_TRUE(engine.started());
+    OpenedWindow opened;
+    ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
+    UIComponent* first = opened.window->findFirstFocusable();
+    ASSERT_TRUE(first) << "nothing in the window takes the focus";
+
+    engine.root().setFocusedChild(nullptr);
+    engine.run(100);
+    ASSERT_FALSE(first->hasFocus());
+    const auto without = engine.paint();
+    first->requestFocus();
+    engine.run(100);
+    ASSERT_TRUE(first->hasFocus()) << describe(first);
+    const auto with = engine.paint();
+    ruvo::test::savePictureIfAsked(*with, std::string("focus-") + test.name);
+
+    const Rect r = overlapOf(screenRect(first), engine.screen());
+    ASSERT_GT(r.width, 6);
+    ASSERT_GT(r.height, 6);
+    const int32_t depth = 3;
+    auto stands = [&](int32_t x, int32_t y) { return contrast(with->pixelAddress(x, y), without->pixelAddress(x, y)) >= 3.0; };
+    // For each position along a side: whether a pixel within depth of that side stands out.
+    auto coverage = [&](bool horizontal, bool farSide) {
+        const int32_t length = horizontal ? r.width : r.height;
+        int32_t marked = 0;
+        for (int32_t i = 0; i < length; ++i) {
+            bool found = false;
+            for (int32_t d = 0; d < depth && !found; ++d) {
+                const int32_t along = (horizontal ? r.x : r.y) + i;
+                const int32_t across = horizontal ? (farSide ? r.y + r.height - 1 - d : r.y + d)
+                                                  : (farSide ? r.x + r.width - 1 - d : r.x + d);
+                found = horizontal ? stands(along, across) : stands(across, along);
+            }
+            marked += found;
+        }
+        return double(marked) / length;
+    };
+    const char* sides[] = { "top", "bottom", "left", "right" };
+    const double covered[] = { coverage(true, false), coverage(true, true), coverage(false, false), coverage(false, true) };
+    for (int side = 0; side < 4; ++side)
+        EXPECT_GE(covered[side], 0.9) << sides[side] << " side of " << describe(first);
+}
+
+// Every system window at the size the built-in sheet is laid out for. The album's windows draw
+// their own controls and their own selection.
+const Case kFocusCases[] = {
+    { "config-general", Opened::ConfigGeneral, 800, 600 },
+    { "config-sound", Opened::ConfigSound, 800, 600 },
+    { "config-key", Opened::ConfigKey, 800, 600 },
+    { "save", Opened::Save, 800, 600 },
+    { "load", Opened::Load, 800, 600 },
+    { "save-confirmation", Opened::SaveConfirmation, 800, 600 },
+    { "quick-save", Opened::QuickSave, 800, 600 },
+    { "quick-load-list", Opened::QuickLoadList, 800, 600 },
+    { "message-box", Opened::MessageBox, 800, 600 },
+    { "text-input", Opened::TextInput, 800, 600 },
+    { "history", Opened::History, 800, 600 },
+    { "main-menu", Opened::MainMenu, 800, 600 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, FocusMarkLook, ::testing::ValuesIn(kFocusCases),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.name;
         for (char& ch : name) {
             if (ch == '-')
                 ch = '_';

@@ -1,4 +1,5 @@
 #include "image/Blit.h"
+#include "image/DrawingPrimitives.h"
 #include "image/IarReader.h"
 #include "image/ImageAttributes.h"
 #include "image/ImageBARGB.h"
@@ -505,10 +506,10 @@ TEST(IarReader, EntriesAsWideAsTheFormatAllowsLoadAndCopy)
     for (auto& runs : stored.all(3)) {
         ASSERT_TRUE(runs);
         EXPECT_EQ(runs->width(), int32_t { Widest });
-        auto copy = createImageBARGB(Widest, 1, true);
+        auto copy = createImageBRGB(Widest, 1);
         blit(copy.get(), runs.get(), 0, 0, 0, 0, Widest, 1);
-        EXPECT_EQ(argbAt(*copy, 0, 0), 0xFF102030u);
-        EXPECT_EQ(argbAt(*copy, Widest - 1, 0), 0xFFA0B0C0u);
+        EXPECT_EQ(getPixelRGB(copy.get(), 0, 0), 0x102030u);
+        EXPECT_EQ(getPixelRGB(copy.get(), Widest - 1, 0), 0xA0B0C0u);
     }
 
     LogRecorder::instance().take();

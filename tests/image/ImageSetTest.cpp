@@ -185,10 +185,10 @@ TEST(ImageSet, RunLengthItemsAsWideAsTheLargestImageLoad)
         auto runs = loadVgfFromMemory(bytes.data(), bytes.size(), i);
         ASSERT_TRUE(runs);
         EXPECT_EQ(runs->width(), Widest);
-        auto copy = createImageBARGB(Widest, 1, true);
+        auto copy = createImageBRGB(Widest, 1);
         blit(copy.get(), runs.get(), 0, 0, 0, 0, Widest, 1);
-        EXPECT_EQ(getPixel(copy.get(), 0, 0), 0xFF102030u);
-        EXPECT_EQ(getPixel(copy.get(), Widest - 1, 0), 0xFFA0B0C0u);
+        EXPECT_EQ(getPixelRGB(copy.get(), 0, 0), 0x102030u);
+        EXPECT_EQ(getPixelRGB(copy.get(), Widest - 1, 0), 0xA0B0C0u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "image/ImageFactories.h"
 #include "layers/LayerAttributes.h"
 #include "layers/motion/ImageEffector.h"
+#include "message/ClickCmdExecutor.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/LogCapture.h"
@@ -32,8 +33,8 @@ constexpr uint32_t kRed = 0xC00000;
 //   0 a 131,071 x 4 picture, green but for its last column, which is red;
 //   1 a 65,537 x 8 rule picture, 0 (changes first) left of x 400, 255 from there on;
 //   2 a 70,000 x 600 entry, past the format's pixel bound.
-// The code shows picture 0 as layer 1 at the top, its last column at the screen's right edge, through
-// a rule transition with rule 1; then a rule transition with rule 2; then it ends.
+// The code keeps the empty screen, then shows picture 0 as layer 1 at the top, its last column at the
+// screen's right edge, through a rule transition with rule 1; after a click, a rule transition with rule 2; then it ends.
 std::string writeWideGame(const tyr::test::XdgSandbox& folders)
 {
     tyr::test::ScenarioBuilder game;
@@ -50,9 +51,11 @@ std::string writeWideGame(const tyr::test::XdgSandbox& folders)
             { { "path", std::string("img\\wide.iar") }, { "arc-index", i } });
     CommandAssembler c(game.code());
     const uint8_t attr = 16;
+    c.command(0xa2, { Op::intValue(0, -1) }); // the screen is kept until the next transition
     c.command(0x180, { Op::intValue(0, 1), Op::doubleValue(attr + LayerAttr::Image, 0),
                          Op::doubleValue(attr + LayerAttr::X, -(kWidest - 800)), Op::doubleValue(attr + LayerAttr::Y, 0) });
     c.command(0xa6, { Op::intValue(2, 1), Op::intValue(5, 400) });
+    c.command(0x60); // a click wait
     c.command(0xa6, { Op::intValue(2, 2), Op::intValue(5, 400) });
     c.end();
     std::vector<uint8_t> bytes = game.bytes();
@@ -100,13 +103,15 @@ TEST(WideArchivePlayTest, WideEntriesServeAsLayerAndRulePictures)
         EXPECT_EQ(p.pixel(100, 1), kGreen) << "the rule's dark half shows the new picture";
         EXPECT_NE(p.pixel(700, 1), kGreen) << "the rule's light half still shows the old screen";
 
-        ASSERT_TRUE(p.waitUntil("the rule transition's end", [&p] { return !ruleTransitionRuns(p); }));
-        p.runFor(20);
+        ASSERT_TRUE(p.waitUntil("the click wait", [&p] {
+            return p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait;
+        }));
         p.savePicture("wide-layer");
         EXPECT_EQ(p.pixel(0, 1), kGreen);
         EXPECT_EQ(p.pixel(798, 3), kGreen);
         EXPECT_EQ(p.pixel(799, 0), kRed) << "the picture's last column";
         EXPECT_EQ(p.pixel(799, 3), kRed);
+        p.click();
         EXPECT_TRUE(p.waitForEnd());
     });
     EXPECT_EQ(exitCode, 0);

@@ -375,7 +375,7 @@ TEST(FilterSequence, FilterBeyondTheLargestImageIsPassedOverAndReportedOnce)
         EXPECT_EQ(result->width(), 0);
     }
     EXPECT_EQ(log.count(report), 1u);
-    sequence.setParameter(103, 40000);
+    sequence.setParameter(103, 80000);
     EXPECT_EQ(picture(sequence)->width(), expected->width());
     EXPECT_EQ(log.count(report), 2u);
 }

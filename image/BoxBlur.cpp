@@ -27,7 +27,7 @@ struct BoxBlurParams {
     int64_t centreY;
     int64_t radiusX;
     int64_t radiusY;
-    uint32_t divisor;
+    uint64_t divisor;
 };
 
 // Cuts [pos, pos + size) of the destination to [low, high), moving the window centre with pos.
@@ -80,7 +80,8 @@ public:
     static constexpr int SrcBytes = SrcKind == Kind::Grey ? 1 : SrcKind == Kind::Rgb ? 3 : 4;
     static constexpr int DstBytes = DstKind == Kind::Grey ? 1 : DstKind == Kind::Rgb ? 3 : 4;
 
-    Blur(const BoxBlurParams& p, bool fast) : m_p(p), m_fast(fast), m_reciprocal(65536u / p.divisor) {}
+    // The reciprocal is used only for divisors below 256.
+    Blur(const BoxBlurParams& p, bool fast) : m_p(p), m_fast(fast), m_reciprocal(fast ? static_cast<Sum>(65536u / p.divisor) : 0) {}
 
     void run()
     {
@@ -161,7 +162,7 @@ private:
 
     uint8_t scaled(Sum s) const
     {
-        Sum v = m_fast ? (s * m_reciprocal) >> 16 : s / m_p.divisor;
+        uint64_t v = m_fast ? (s * m_reciprocal) >> 16 : s / m_p.divisor;
         return static_cast<uint8_t>(v > 255 ? 255 : v);
     }
 
@@ -171,7 +172,7 @@ private:
             for (int c = 0; c < Channels; ++c)
                 d[c] = scaled(s[c]);
         } else {
-            Sum a = s[0] / m_p.divisor;
+            uint64_t a = s[0] / m_p.divisor;
             if (a == 0) {
                 std::fill(d, d + DstBytes, uint8_t { 0 });
                 return;
@@ -252,12 +253,12 @@ void dispatch(const BoxBlurParams& p)
 }
 
 void boxBlur(Image* dst, const Image* src, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw,
-    int32_t sh, int32_t centreX, int32_t centreY, int32_t radiusX, int32_t radiusY, int32_t divisor)
+    int32_t sh, int32_t centreX, int32_t centreY, int32_t radiusX, int32_t radiusY, int64_t divisor)
 {
     if (!dst || !src)
         return;
     BoxBlurParams p { dst, src, 0, 0, 0, 0, sx, sy, sw, sh, centreX, centreY, radiusX, radiusY,
-        static_cast<uint32_t>(std::max(divisor, 1)) };
+        static_cast<uint64_t>(std::max<int64_t>(divisor, 1)) };
     int64_t px = int64_t { x } + dst->originX();
     int64_t py = int64_t { y } + dst->originY();
     p.sx += src->originX();

@@ -14,6 +14,7 @@
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "image/LzDecompressor.h"
 #include "image/ReaderSupport.h"
 #include "image/MaskedBlits.h"
@@ -61,6 +62,13 @@ constexpr uint8_t CommandMove = 0x21;
 constexpr int MaxNesting = 16;
 constexpr uint64_t MaxWork = uint64_t { 1 } << 28;
 constexpr uint64_t EntryCost = 4096;
+
+// The format's bounds on an entry: each side below 2^17 pixels and at most 0xFFFFFF pixels in all.
+// Every entry within them is an image the engine can make, so whatever the reader gives can be
+// copied and drawn; an entry beyond them is refused as a damaged one.
+constexpr uint32_t MaxEntryEdge = 0x1FFFF;
+constexpr uint64_t MaxEntryPixels = 0xFFFFFF;
+static_assert(MaxEntryEdge <= uint32_t { MaxImageEdge } && MaxEntryPixels <= uint64_t { MaxImagePixels });
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -271,7 +279,7 @@ EntryHeader parseEntryHeader(const uint8_t* p, int32_t version)
 
 void checkEntryHeader(const EntryHeader& h, int32_t version)
 {
-    if (h.width >= 0x20000 || h.height > 0x1FFFF || uint64_t { h.width } * h.height > 0xFFFFFF)
+    if (h.width > MaxEntryEdge || h.height > MaxEntryEdge || uint64_t { h.width } * h.height > MaxEntryPixels)
         fail("image size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is out of range");
     if (h.originX < -0x20000 || h.originX > 0x40000 || h.originY < -0x20000 || h.originY > 0x40000)
         fail("origin (" + std::to_string(h.originX) + ", " + std::to_string(h.originY) + ") is out of range");

@@ -5,11 +5,13 @@
 
 namespace ruvo::image {
 
-// The largest image the engine makes, whatever asks for it: a script, a saved game or a file. It is
-// the largest canvas a window may have: edges up to MaxImageEdge pixels and at most MaxImagePixels
-// pixels in all (256 MB of ARGB pixels). The image factories and the pixel allocator refuse
-// anything larger, so every size that comes from outside is held to this one limit.
-inline constexpr int32_t MaxImageEdge = 65536;
+// The largest image the engine makes, whatever asks for it: a script, a saved game or a file. Its
+// edge follows the image files: an archive entry may be up to 131,071 pixels a side, and every
+// picture a reader gives can be copied, cleared and drawn. Memory is bounded by the pixel count:
+// at most MaxImagePixels pixels in all (256 MB of ARGB pixels). The image factories and the pixel
+// allocator refuse anything larger, so every size that comes from outside is held to this one
+// limit, and the readers refuse an entry beyond it as a damaged one.
+inline constexpr int32_t MaxImageEdge = 131071;
 inline constexpr int64_t MaxImagePixels = int64_t { 1 } << 26;
 // The largest pixel block: every row of an image within the limit fits in 4 bytes a pixel.
 inline constexpr size_t MaxImageBytes = static_cast<size_t>(MaxImagePixels) * 4;

@@ -10,6 +10,7 @@
 #include "image/ImageBS.h"
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
+#include "image/ImageLimits.h"
 #include "image/LzDecompressor.h"
 #include "image/ReaderSupport.h"
 #include "platform/ProgramResources.h"
@@ -70,11 +71,17 @@ ItemClass itemClass(const ItemHeader& h)
     return ItemClass::None;
 }
 
+// Every item, plain or run-length, must be an image the engine can make, so that whatever the set
+// gives can be copied and drawn like any other picture.
+void checkItemSize(const ItemHeader& h)
+{
+    if (!isAllowedImageSize(h.width, h.height))
+        fail("image size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is out of range");
+}
+
 // Plain items: every row of width pixels must lie in the buffer at the header's stride.
 void checkPlainLayout(const ItemHeader& h)
 {
-    if (h.width > INT32_MAX || h.height > INT32_MAX)
-        fail("image size is out of range");
     if (h.width == 0 || h.height == 0)
         return;
     uint64_t rowBytes = uint64_t { h.width } * h.bytesPerPixel;
@@ -96,8 +103,6 @@ std::unique_ptr<Image> makePlain(const ItemHeader& h, ImageMemoryPtr& buffer)
 template<typename ImageType>
 std::unique_ptr<Image> makeRunLength(const ItemHeader& h, ImageMemoryPtr& buffer)
 {
-    if (h.width > INT32_MAX || h.height > INT32_MAX)
-        fail("image size is out of range");
     uint8_t* data = buffer.get();
     return std::make_unique<ImageType>(buffer, data, h.size, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height),
         h.originX, h.originY);
@@ -114,6 +119,7 @@ std::unique_ptr<Image> decodeItem(const uint8_t* item, size_t size)
     ItemClass kind = itemClass(h);
     if (kind == ItemClass::None)
         fail("kind " + std::to_string(h.kind) + " with " + std::to_string(h.bytesPerPixel) + " bytes per pixel is no image");
+    checkItemSize(h);
     uint64_t dataAt = ItemHeaderSize + uint64_t { h.skipped };
     if (dataAt > size || h.stored > size - dataAt)
         fail("the item's data runs past the end of the set");

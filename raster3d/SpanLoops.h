@@ -20,11 +20,22 @@
 
 namespace ruvo::gl::spanloops {
 
-// 32-bit wrap-around subtraction (the half-texel shift of an out-of-range coordinate must not overflow).
-inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+// 16.16 texel coordinates are carried in 64 bits: a texture wider or taller than 32,767 texels passes
+// 32 bits. Values far beyond any texture (and NaN) keep the result the 32-bit conversion gives them,
+// INT32_MIN, which clamps to the first column or row.
+inline int64_t truncateToFixed(float value)
+{
+    constexpr float kLimit = 4611686018427387904.0f; // 2^62
+    if (value > -kLimit && value < kLimit)
+        return static_cast<int64_t>(value);
+    return INT32_MIN;
+}
 
-// A 16.16 limit, capped at INT32_MAX: an int32 coordinate can never pass the cap anyway.
-inline int32_t fixedLimit(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
+inline int64_t floorToFixed(float value)
+{
+    int64_t t = truncateToFixed(value);
+    return t != INT32_MIN && static_cast<float>(t) > value ? t - 1 : t;
+}
 
 inline uint32_t load32(const uint8_t* p)
 {
@@ -138,20 +149,20 @@ struct Texture {
     intptr_t stride;
     int32_t width;
     int32_t height;
-    int32_t maxU; // bilinear clamp limits, (W - 1) * 65536 and (H - 1) * 65536
-    int32_t maxV;
+    int64_t maxU; // bilinear clamp limits, (W - 1) * 65536 and (H - 1) * 65536
+    int64_t maxV;
 
     explicit Texture(const SpanContext& c)
         : pixels(c.texturePixels)
         , stride(c.textureStride)
         , width(c.textureWidth)
         , height(c.textureHeight)
-        , maxU(fixedLimit(int64_t(c.textureWidth - 1) * 65536))
-        , maxV(fixedLimit(int64_t(c.textureHeight - 1) * 65536))
+        , maxU(int64_t(c.textureWidth - 1) * 65536)
+        , maxV(int64_t(c.textureHeight - 1) * 65536)
     {
     }
 
-    const uint8_t* texel(int32_t col, int32_t row) const { return pixels + row * stride + intptr_t(col) * TexelBytes; }
+    const uint8_t* texel(int32_t col, int32_t row) const { return pixels + intptr_t(row) * stride + intptr_t(col) * TexelBytes; }
 
     const uint8_t* nearest(int32_t col, int32_t row) const
     {
@@ -162,12 +173,12 @@ struct Texture {
 
     // The filtered texel at 16.16 (U, V), already shifted by half a texel. Texels of weight 0 are not read.
     // Returns the texel itself when both fractions are 0, else temp.
-    const uint8_t* bilinear(int32_t u, int32_t v, uint8_t* temp) const
+    const uint8_t* bilinear(int64_t u, int64_t v, uint8_t* temp) const
     {
         u = u < 0 ? 0 : (u > maxU ? maxU : u);
         v = v < 0 ? 0 : (v > maxV ? maxV : v);
-        const uint8_t* p00 = texel(u >> 16, v >> 16);
-        return filter(p00, p00 + stride, u & 0xFFFF, v & 0xFFFF, temp);
+        const uint8_t* p00 = texel(int32_t(u >> 16), int32_t(v >> 16));
+        return filter(p00, p00 + stride, int32_t(u & 0xFFFF), int32_t(v & 0xFFFF), temp);
     }
 
     // Filters around p00, with p01 the texel below it.
@@ -271,7 +282,7 @@ void perspectiveLoop(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, co
     } else {
         float t = 65536.0f / q;
         for (int32_t i = 0; i < s.count; ++i) {
-            int32_t fu = wrapSub(truncateToInt(u * t), 0x8000), fv = wrapSub(truncateToInt(v * t), 0x8000);
+            int64_t fu = truncateToFixed(u * t) - 0x8000, fv = truncateToFixed(v * t) - 0x8000;
             q += step.w;
             t = 65536.0f / q;
             u += step.u, v += step.v;
@@ -299,13 +310,16 @@ void affineLoop(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, const C
     float scale = V::bilinear ? 65536.0f / si.value.w : 1.0f / si.value.w;
     float u = si.value.u * scale, v = si.value.v * scale, du = si.step.u * scale, dv = si.step.v * scale;
     for (int32_t i = 0; i < s.count; ++i) {
-        int32_t iu = truncateToInt(u), iv = truncateToInt(v);
-        u += du, v += dv;
-        if (s.depth.pass()) {
-            if constexpr (V::bilinear)
-                op(target, texture.bilinear(wrapSub(iu, 0x8000), wrapSub(iv, 0x8000), temp));
-            else
-                op(target, texture.nearest(iu, iv));
+        if constexpr (V::bilinear) {
+            int64_t fu = truncateToFixed(u) - 0x8000, fv = truncateToFixed(v) - 0x8000;
+            u += du, v += dv;
+            if (s.depth.pass())
+                op(target, texture.bilinear(fu, fv, temp));
+        } else {
+            int32_t col = truncateToInt(u), row = truncateToInt(v);
+            u += du, v += dv;
+            if (s.depth.pass())
+                op(target, texture.nearest(col, row));
         }
         target += V::targetBytes;
         s.depth.advance();
@@ -330,22 +344,21 @@ void singleRowLoop(const SpanContext* c, int32_t y, int32_t x0, int32_t x1, cons
     uint8_t temp[4];
 
     float t = 65536.0f / si.value.w;
-    int32_t fv = truncateToInt(si.value.v * t);
+    int64_t fv = truncateToFixed(si.value.v * t);
     int32_t fy = 0;
     if constexpr (V::bilinear) {
-        fv = wrapSub(fv, 0x8000);
-        fv = std::clamp(fv, 0, texture.maxV);
-        fy = fv & 0xFFFF;
+        fv = std::clamp<int64_t>(fv - 0x8000, 0, texture.maxV);
+        fy = int32_t(fv & 0xFFFF);
     } else {
-        fv = std::clamp(fv, 0, fixedLimit(int64_t(texture.height) * 65536 - 1));
+        fv = std::clamp<int64_t>(fv, 0, int64_t(texture.height) * 65536 - 1);
     }
-    const uint8_t* row0 = texture.texel(0, fv >> 16);
+    const uint8_t* row0 = texture.texel(0, int32_t(fv >> 16));
     const uint8_t* row1 = row0 + texture.stride; // read only when fy != 0
 
-    int64_t u = floorToInt(si.value.u * t);
+    int64_t u = floorToFixed(si.value.u * t);
     if constexpr (V::bilinear)
         u -= 0x8000;
-    const int64_t du = floorToInt(si.step.u * t);
+    const int64_t du = floorToFixed(si.step.u * t);
     const int64_t max = V::bilinear ? int64_t(texture.width - 1) * 65536 : int64_t(texture.width) * 65536 - 1;
     int64_t left_ = s.count;
 

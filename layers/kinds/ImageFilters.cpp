@@ -209,10 +209,12 @@ bool BoxBlurFilter::isIdentity() const
     return value(Width) == 0 && value(Height) == 0 && value(Scale) == 100;
 }
 
-int32_t BoxBlurFilter::divisor() const
+int64_t BoxBlurFilter::divisor() const
 {
-    int32_t window = mul(add(twice(extent(value(Height))), 1), add(twice(extent(value(Width))), 1));
-    int32_t divisor = mul(window, value(Scale)) / 100;
+    // Radii are held within the largest image edge, so the window has fewer than 2^37 pixels; times a
+    // scale of up to 2^31 the product needs 128 bits, and divided by 100 it fits 64 bits again.
+    const int64_t window = (2 * int64_t { extent(value(Height)) } + 1) * (2 * int64_t { extent(value(Width)) } + 1);
+    const int64_t divisor = static_cast<int64_t>(static_cast<__int128>(window) * value(Scale) / 100);
     return divisor > 0 ? divisor : 1;
 }
 

@@ -52,8 +52,9 @@ public:
     Rect getInputBounds(const Rect& output, const ImageFrame& input) const override;
     bool isIdentity() const override;
     bool apply(ruvo::image::Image* destination, const ruvo::image::Image* source) override;
-    // The divisor of the window sum: (2H + 1)(2W + 1)S / 100, at least 1.
-    int32_t divisor() const;
+    // The divisor of the window sum: (2H + 1)(2W + 1)S / 100, at least 1, in 64 bits (a wide window
+    // at the default scale passes 32 bits).
+    int64_t divisor() const;
 };
 
 // Rows shifted sideways along a sine wave of HWAVE_AMP pixels, HWAVE_PERIOD pixels long.

@@ -1,11 +1,19 @@
+#include "album/AlbumImageVyr.h"
 #include "album/AlbumOtherWindow.h"
+#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
+#include "scenario/ImageResource.h"
+#include "scenario/VyrReader.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/image/IarWriter.h"
 #include "tests/support/image/PngWriter.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace tyr5album;
 using ruvo::imagecompo::Rect;
@@ -223,4 +231,68 @@ TEST(AlbumOtherWindow, AtMostFiveAndCloseAll)
     EXPECT_TRUE(manager.openWindow(source.get(), u"after"));
     manager.closeAll();
     EXPECT_FALSE(ports.states.back()->alive);
+}
+
+// Archive entries as wide as the format allows, through the scenario's image resources: a picture of
+// one resource and one composed of two open in their own windows, copied and drawn out to their
+// last columns.
+TEST(AlbumOtherWindow, OpensArchivePicturesAsWideAsTheFormatAllows)
+{
+    constexpr int32_t Widest = 131071;
+    constexpr int32_t PastHalf = 65537;
+    tyr::testsupport::TempDir dir;
+    tyr::test::ScenarioBuilder game;
+    uint32_t type = game.type("Game", tyr::test::TypeNode::record({ { "n", tyr::test::TypeNode::primitive(2) } }));
+    game.variables(int32_t(type), int32_t(type));
+    for (int32_t i = 0; i < 2; ++i)
+        game.resources().add("pic" + std::to_string(i), "image", "file-iar",
+            { { "path", std::string("img\\wide.iar") }, { "arc-index", i } });
+    game.code().end();
+    std::vector<uint8_t> bytes = game.bytes();
+    tyr::testsupport::writeWholeFile(dir.file("game.vyr5"), std::string(bytes.begin(), bytes.end()));
+    // 0: red up to column 65,535, blue from there on; 1: green with a white last column.
+    auto widest = ruvo::image::createImageBARGB(Widest, 2, true);
+    ruvo::image::setRect(widest.get(), 0, 0, Widest, 2, 0xFFFF0000u);
+    ruvo::image::setRect(widest.get(), 65536, 0, Widest - 65536, 2, 0xFF0000FFu);
+    auto wide = ruvo::image::createImageBRGB(PastHalf, 2);
+    ruvo::image::setRect(wide.get(), 0, 0, PastHalf, 2, 0xFF00FF00u);
+    ruvo::image::setRect(wide.get(), PastHalf - 1, 0, 1, 2, 0xFFFFFFFFu);
+    ruvo::test::IarArchive archive;
+    archive.entries = { ruvo::test::makePlainEntry(*widest, true), ruvo::test::makePlainEntry(*wide, true) };
+    std::vector<uint8_t> iar = ruvo::test::writeIar(archive);
+    std::filesystem::create_directory(dir.file("img"));
+    tyr::testsupport::writeWholeFile(dir.file("img/wide.iar"), std::string(iar.begin(), iar.end()));
+    tyr::VyrReader reader;
+    ASSERT_TRUE(reader.readFile(dir.wideFile("game.vyr5")));
+    tyr::clearImageResourceCache();
+
+    AlbumImageVyr one(&reader, 0);
+    // The wide picture first, the widest blended over it: the copy keeps the first one's size.
+    AlbumMultipleImageVyr composed(&reader, { { 1, 3 }, { 0, 3 } });
+    const struct {
+        const char* name;
+        album::AlbumImage* image;
+        int32_t width;
+        uint32_t first, last;
+    } cases[] = { { "one resource", &one, Widest, 0xFF0000u, 0x0000FFu },
+        { "composed", &composed, PastHalf, 0xFF0000u, 0x0000FFu } };
+    Ports ports;
+    AlbumOtherWindowManager manager(ports.factory());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ruvo::image::Image> picture = c.image->loadImage();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), c.width);
+        ASSERT_TRUE(manager.openWindow(picture.get(), u"Wide"));
+        const ruvo::image::Image* copy = manager.windows().back()->picture();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->width(), c.width);
+        EXPECT_EQ(rgbAt(*copy, 0, 1), c.first);
+        EXPECT_EQ(rgbAt(*copy, c.width - 1, 1), c.last);
+        auto& state = *ports.states.back();
+        EXPECT_EQ(state.width, c.width);
+        state.events.paint();
+        ASSERT_TRUE(state.lastFrame);
+        EXPECT_EQ(rgbAt(*state.lastFrame, c.width - 1, 0), c.last);
+    }
 }

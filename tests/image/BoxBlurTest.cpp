@@ -179,3 +179,33 @@ TEST(BoxBlur, ClearsForAnEmptySourceOrANegativeRadius)
     boxBlur(target.get(), source.get(), 0, 0, 1, 1, 0, 0, 300, 300, 150, 150, 200, 200, 90000);
     EXPECT_EQ(getPixel(target.get(), 0, 0), 0xFFFFFFFFu);
 }
+
+// The divisor is taken whole: one past 32 bits is not its low word, and a blur far wider than its
+// picture divides the window sums by the whole window, not by the part the picture covers.
+TEST(BoxBlur, DivisorsPast32BitsAndWideWindowsOfSmallPictures)
+{
+    auto white = createImageBARGB(16, 16, false);
+    setRect(white.get(), 0, 0, 16, 16, 0xFFFFFFFF);
+    auto grey = createImageBS(16, 16);
+    setRect(grey.get(), 0, 0, 16, 16, 0xFFFFFFFF);
+    struct Case {
+        int32_t radius;
+        int64_t divisor;
+        uint32_t argb;
+        uint8_t grey;
+    } cases[] = {
+        { 2400, 23049601, 0, 0 },                       // 4801 x 4801: 256 x 255 / 23,049,601 is 0
+        { 2400, (int64_t { 1 } << 32) + 1, 0, 0 },      // not 1
+        { 2400, 65280, 0x01FFFFFF, 1 },                 // the sums themselves: 256 x 255
+        { 20, 256, 0xFFFFFFFF, 255 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        auto argbOut = createImageBARGB(3, 3, true);
+        boxBlur(argbOut.get(), white.get(), 0, 0, 3, 3, 0, 0, 16, 16, 7, 7, c.radius, c.radius, c.divisor);
+        auto greyOut = createImageBS(3, 3);
+        boxBlur(greyOut.get(), grey.get(), 0, 0, 3, 3, 0, 0, 16, 16, 7, 7, c.radius, c.radius, c.divisor);
+        EXPECT_EQ(getPixel(argbOut.get(), 1, 1), c.argb);
+        EXPECT_EQ(greyOut->pixelAddress(1, 1)[0], c.grey);
+    }
+}

@@ -1,3 +1,5 @@
+#include "image/Blit.h"
+#include "image/DrawingPrimitives.h"
 #include "image/IarReader.h"
 #include "image/ImageAttributes.h"
 #include "image/ImageBARGB.h"
@@ -455,6 +457,66 @@ TEST(IarReader, ScreenSizedPictureOfFullScreenLayersLoads)
         const uint8_t* p = layer->pixelAddress(x, y);
         EXPECT_EQ(argbAt(*picture, x, y), 0xFFu << 24 | uint32_t { p[2] } << 16 | uint32_t { p[1] } << 8 | p[0]) << x << "," << y;
     }
+}
+
+// Entries as wide as the format allows, of every kind, load and can be copied: plain, run-length,
+// delta over a wide base and layered from a wide part. Past the format's pixel bound an entry is
+// refused like a damaged one, and the log names the archive.
+TEST(IarReader, EntriesAsWideAsTheFormatAllowsLoadAndCopy)
+{
+    constexpr uint32_t Widest = 131071;
+    constexpr uint32_t PastHalf = 65537;
+    auto wideRgb = randomImage(PixelFormat::BRGB, PastHalf, 2, 101, 5, 0);
+    auto widestArgb = randomImage(PixelFormat::BARGB, Widest, 1, 102);
+    auto widestGrey = randomImage(PixelFormat::BS, Widest, 1, 103);
+    std::vector<uint32_t> runPixels(Widest, 0xFF102030u);
+    runPixels.back() = 0xFFA0B0C0u;
+    auto widestRgb = randomImage(PixelFormat::BRGB, Widest, 1, 104);
+    LayerCommands drawWidest;
+    drawWidest.draw(7);
+    IarArchive archive;
+    archive.entries = {
+        makePlainEntry(*wideRgb, true),                                                        // 0
+        makePlainEntry(*widestArgb),                                                           // 1
+        makePlainEntry(*widestGrey, true, true),                                               // 2
+        makeRunLengthEntry(true, encodeArgbPixels(runPixels.data(), Widest, 1), Widest, 1, true), // 3
+        makeDeltaEntry(false, PastHalf, 2, 0, 1, { { { 65535, opaqueRun(2, 7, 3) } } }),         // 4
+        makeLayeredEntry(false, Widest, 1, drawWidest),                                        // 5
+        makeRunLengthEntry(false, encodeRgbPixels(runPixels.data(), 1, 1), 70000, 600),         // 6
+        makePlainEntry(*widestRgb),                                                            // 7
+    };
+    archive.entries[4].originX = 5;
+    StoredArchive stored(writeIar(archive));
+
+    auto delta = randomImage(PixelFormat::BRGB, PastHalf, 2, 101, 5, 0);
+    std::vector<uint8_t> changed = opaqueRun(2, 7, 3);
+    std::memcpy(delta->pixelAddress(65535, 1), changed.data(), changed.size());
+    const struct {
+        int32_t entry;
+        const Image* expected;
+    } plain[] = { { 0, wideRgb.get() }, { 1, widestArgb.get() }, { 2, widestGrey.get() }, { 4, delta.get() },
+        { 5, widestRgb.get() } };
+    for (const auto& c : plain) {
+        SCOPED_TRACE(c.entry);
+        auto loaded = stored.fromFile(c.entry);
+        ASSERT_TRUE(samePicture(loaded.get(), *c.expected));
+        EXPECT_TRUE(samePicture(loaded->clone().get(), *c.expected));
+    }
+
+    for (auto& runs : stored.all(3)) {
+        ASSERT_TRUE(runs);
+        EXPECT_EQ(runs->width(), int32_t { Widest });
+        auto copy = createImageBRGB(Widest, 1);
+        blit(copy.get(), runs.get(), 0, 0, 0, 0, Widest, 1);
+        EXPECT_EQ(getPixelRGB(copy.get(), 0, 0), 0x102030u);
+        EXPECT_EQ(getPixelRGB(copy.get(), Widest - 1, 0), 0xA0B0C0u);
+    }
+
+    LogRecorder::instance().take();
+    EXPECT_FALSE(stored.fromFile(6));
+    const std::string why = LogRecorder::instance().take();
+    EXPECT_NE(why.find("70000x600"), std::string::npos) << why;
+    EXPECT_NE(why.find("archive.iar"), std::string::npos) << why;
 }
 
 // Every prefix of an archive and a run of seeded byte changes give null or an image, never a

@@ -1,3 +1,6 @@
+#include "image/Blit.h"
+#include "image/DrawingPrimitives.h"
+#include "image/ImageLimits.h"
 #include "image/ImageSet.h"
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
@@ -150,6 +153,9 @@ TEST(ImageSet, InconsistentItemsGiveNullWithAReason)
         { "size beyond the LZ data", 1, i1 + vgf::Size, 0x1000000, 4, "claims more bytes" },
         { "run-length rows beyond the data", 2, i2 + vgf::Height, 1000, 4, "run-length" },
         { "run-length width", 2, i2 + vgf::Width, 1, 4, "more runs than pixels" },
+        { "run-length wider than the largest image", 2, i2 + vgf::Width, 131072, 4, "image size" },
+        { "run-length of too many pixels", 2, i2 + vgf::Height, 0x7FFFFFFF, 4, "image size" },
+        { "plain wider than the largest image", 0, i0 + vgf::Width, 131072, 4, "image size" },
     };
     for (uint32_t i = 0; i < 3; ++i)
         ASSERT_TRUE(loadVgfFromMemory(valid.data(), valid.size(), i)) << i;
@@ -163,6 +169,26 @@ TEST(ImageSet, InconsistentItemsGiveNullWithAReason)
         std::string message = LogRecorder::instance().take();
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         EXPECT_FALSE(loadVgf(writeFile(dir, broken), c.item));
+    }
+}
+
+// Run-length items as wide as the largest image load and can be drawn out to their last column.
+TEST(ImageSet, RunLengthItemsAsWideAsTheLargestImageLoad)
+{
+    constexpr int32_t Widest = MaxImageEdge;
+    std::vector<uint32_t> pixels(Widest, 0xFF102030u);
+    pixels.back() = 0xFFA0B0C0u;
+    const std::vector<uint8_t> bytes = writeImageSet({ makeRunLengthItem(false, encodeRgbPixels(pixels.data(), Widest, 1), Widest, 1),
+        makeRunLengthItem(true, encodeArgbPixels(pixels.data(), Widest, 1), Widest, 1, true) });
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto runs = loadVgfFromMemory(bytes.data(), bytes.size(), i);
+        ASSERT_TRUE(runs);
+        EXPECT_EQ(runs->width(), Widest);
+        auto copy = createImageBRGB(Widest, 1);
+        blit(copy.get(), runs.get(), 0, 0, 0, 0, Widest, 1);
+        EXPECT_EQ(getPixelRGB(copy.get(), 0, 0), 0x102030u);
+        EXPECT_EQ(getPixelRGB(copy.get(), Widest - 1, 0), 0xA0B0C0u);
     }
 }
 

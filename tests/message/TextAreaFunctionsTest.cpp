@@ -183,12 +183,12 @@ TEST_F(Natives, DirectionEmptiesThePage)
 
 TEST_F(Natives, ChangesTheLoadWouldRefuseAreRefusedWhereTheyAreMade)
 {
-    // A saved window draws at most 65536 pixels a side and 2^26 pixels. Image 3 is one pixel wider:
+    // A saved window draws at most 131,071 pixels a side and 2^26 pixels. Image 3 is one pixel wider:
     // wider than the image factories make, so it is put together from its own pixel memory here.
     ruvo::image::ImageMemoryPtr pixels;
-    uint8_t* row = pixels.allocateZeroed(65537 * 4);
-    images[3] = std::make_shared<ruvo::image::ImageBARGB>(pixels, row, 65537, 1, 0, 0, 65537 * 4);
-    ruvo::image::setRect(images[3].get(), 0, 0, 65537, 1, 0xFF0000FF);
+    uint8_t* row = pixels.allocateZeroed(131072 * 4);
+    images[3] = std::make_shared<ruvo::image::ImageBARGB>(pixels, row, 131072, 1, 0, 0, 131072 * 4);
+    ruvo::image::setRect(images[3].get(), 0, 0, 131072, 1, 0xFF0000FF);
     WindowPtr w20 = type->createTextAreaLayer();
     WindowPtr w21 = type->createTextAreaLayer();
     layers.addLayer(20, w20);
@@ -205,20 +205,20 @@ TEST_F(Natives, ChangesTheLoadWouldRefuseAreRefusedWhereTheyAreMade)
     // The commands.
     c.command(0x1F0, { integer(0, 10), integer(4, 8192), integer(5, 8193) }); // made, not that large
     c.command(0x1F1, { integer(0, 20), integer(4, 400), integer(5, 1) });
-    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 65136) });               // 65536 wide: taken
-    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 65137), integer(6, 1) }); // one more
+    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 130671) });               // 131071 wide: taken
+    c.command(0x1F5, { integer(0, 20), integer(1, 1), integer(2, 130672), integer(6, 1) }); // one more
     c.command(0x1F1, { integer(0, 21), integer(10, 3) });
     c.command(0x1F4, { integer(0, 21), integer(1, 3), integer(2, 1) });
     // The natives.
     call(1, 3, ints({ 0, 0, 8192, 8193 }), 5);
     call(5, 3, ints({ 1, 3, -1 }), 4);
     tile(21, 4, 120);
-    tile(21, 70000, 120);
+    tile(21, 140000, 120);
     testsupport::LogCapture log;
     go();
     // The attributes of an exposed background.
     const int paddingRight = 120 + TextAreaLayerBackground::BG_TILE_PADDING_R;
-    w21->setValue(paddingRight, 70000);
+    w21->setValue(paddingRight, 140000);
     EXPECT_EQ(w21->getValue(paddingRight), 4.0);
     w21->setValue(paddingRight, 5);
     EXPECT_EQ(w21->getValue(paddingRight), 5.0);
@@ -227,7 +227,7 @@ TEST_F(Natives, ChangesTheLoadWouldRefuseAreRefusedWhereTheyAreMade)
     WindowPtr w10 = window(10);
     ASSERT_TRUE(w10);
     EXPECT_EQ(w10->textRect(), (Rect { 0, 0, 400, 200 }));
-    EXPECT_EQ(w20->getDrawBounds(), (Rect { -65136, 0, 65536, 1 }));
+    EXPECT_EQ(w20->getDrawBounds(), (Rect { -130671, 0, 131071, 1 }));
     EXPECT_EQ(w20->backgrounds().map.count(1), 0u);
     EXPECT_EQ(w21->backgrounds().map.size(), 1u); // the tile of key 7 only
     EXPECT_EQ(window3->textRect(), (Rect { 0, 0, 400, 200 }));

@@ -1,5 +1,6 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/IOException.h"
+#include "image/ImageLimits.h"
 #include "image/Font.h"
 #include "message/CharAtr.h"
 #include "message/TextAreaInline.h"
@@ -284,12 +285,12 @@ TEST_F(Record, AWindowGrownByItsTextLoadsBack)
     auto layer = type->createTextAreaLayer();
     layer->setTextArea(0, 0, 16, -1);
     std::u16string lines;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 9000; ++i)
         lines += u"a\n";
     layer->addText(lines);
     layer->showAll();
-    ASSERT_GT(int64_t(5000) * layer->mainFont().getHeight(), int64_t(1) << 16);
-    EXPECT_EQ(layer->textRect(), (ruvo::imagecompo::Rect { 0, 0, 16, 1 << 16 }));
+    ASSERT_GT(int64_t(9000) * layer->mainFont().getHeight(), int64_t { ruvo::image::MaxImageEdge });
+    EXPECT_EQ(layer->textRect(), (ruvo::imagecompo::Rect { 0, 0, 16, ruvo::image::MaxImageEdge }));
     std::vector<uint8_t> saved = bytesOf([&](auto& out) { layer->save(out); });
     ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.size());
     std::shared_ptr<ManagedLayer> loaded;

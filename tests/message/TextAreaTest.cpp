@@ -6,6 +6,7 @@
 #include "image/GlyphCache.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageFactories.h"
+#include "image/ImageLimits.h"
 #include "message/CharAtr.h"
 #include "message/MessageHistoryBuffer.h"
 #include "message/TextArea.h"
@@ -541,12 +542,12 @@ TEST_F(TextAreaTest, CanvasFollowsTheDrawBoundsAndRepaintsOnlyWhatChanged)
     EXPECT_EQ(area.replaced, 2);
 }
 
-// An automatic size grows with the text only as far as the largest canvas a window may have: 65536
+// An automatic size grows with the text only as far as the largest canvas a window may have: 131,071
 // pixels a side, counted with what the backgrounds add. Across the lines the text goes on out of
 // sight; along them it wraps at the capped length, as in a window of that fixed size.
 TEST_F(TextAreaTest, AutomaticSizesStopAtTheLargestCanvas)
 {
-    constexpr int32_t edge = 1 << 16;
+    constexpr int32_t edge = ruvo::image::MaxImageEdge;
     struct Case {
         const char* what;
         bool vertical;
@@ -561,7 +562,7 @@ TEST_F(TextAreaTest, AutomaticSizesStopAtTheLargestCanvas)
         { "automatic width under a background", false, -1, 16, edge - 500, 0, { 0, 0, 500, 16 } },
     };
     std::u16string lines;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 9000; ++i)
         lines += u"a\n";
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

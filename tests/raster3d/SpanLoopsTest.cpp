@@ -2,6 +2,7 @@
 #include "raster3d/SpanSelection.h"
 
 #include "image/ImageBitmap.h"
+#include "image/ImageLimits.h"
 #include "image/PixelFormat.h"
 
 #include "tests/support/image/ImageFixtures.h"
@@ -364,6 +365,46 @@ TEST(SpanLoops, SingleRowRunsClampAtBothEdges)
             s = std::clamp(s, 0.0, 3.0);
             int col = int(s), fraction = int((s - col) * 65536);
             EXPECT_EQ(pixel(*target, i, 0), fraction ? mix(col, fraction) : texelAt(col)) << "bilinear " << leftwards << " " << i;
+        }
+    }
+}
+
+TEST(SpanLoops, TexturesAsLargeAsTheLargestImageKeepTheirLastTexels)
+{
+    // Texel coordinates past 32,767 texels pass 16.16 in 32 bits. A span over the last eight columns of
+    // a texture as wide as the largest image (and down the last rows of one as tall) samples texel
+    // centres, so every form and fetch shows exactly those texels; each texel's colour is its index.
+    constexpr int Edge = ruvo::image::MaxImageEdge;
+    const struct {
+        const char* name;
+        int width, height;
+    } textures[] = { { "wide", Edge, 1 }, { "tall", 1, Edge } };
+    for (const auto& t : textures) {
+        for (int k = 0; k < 8; ++k) {
+            auto texture = makeImage(textureFormatOf(k), t.width, t.height);
+            for (int i = 0; i < Edge; ++i)
+                setPixel(*texture, t.width > 1 ? i : 0, t.height > 1 ? i : 0, 0xFF000000u | uint32_t(i));
+            auto target = makeImage(targetFormatOf(k), 8, 1);
+            std::vector<int32_t> depth(8);
+            SpanContext context = contextFor(*target, *texture, 255, 0, depth.data());
+            for (SpanLoopForm form : kForms) {
+                for (bool depthTest : { false, true }) {
+                    SCOPED_TRACE(testing::Message() << t.name << ", k " << k << ", " << formName(form) << (depthTest ? ", depth" : ""));
+                    std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+                    fill(*target, 0);
+                    // Along the row of the wide texture; down the column of the tall one, one row a pixel
+                    // (the single-row form keeps the last row).
+                    ClipVertex left = t.width > 1 ? endRecord(0, float(Edge - 8), 0.5f) : endRecord(0, 0.5f, float(Edge - 8));
+                    ClipVertex right = t.width > 1 ? endRecord(8, float(Edge), 0.5f) : endRecord(8, 0.5f, float(Edge));
+                    if (t.height > 1 && form == SpanLoopForm::SingleRow)
+                        left = endRecord(0, 0.5f, float(Edge) - 0.5f), right = left, right.x = 8;
+                    draw(k, depthTest, form, context, 0, 0, 8, left, right);
+                    for (int x = 0; x < 8; ++x) {
+                        int index = t.height > 1 && form == SpanLoopForm::SingleRow ? Edge - 1 : Edge - 8 + x;
+                        EXPECT_EQ(pixel(*target, x, 0), expectedCopy(k, 0xFF000000u | uint32_t(index))) << x;
+                    }
+                }
+            }
         }
     }
 }

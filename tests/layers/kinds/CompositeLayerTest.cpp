@@ -198,7 +198,7 @@ TEST_F(CompositeLayerTest, ChildrenSpreadBeyondTheLargestImageShowNothingUntilTh
     pass();
     ASSERT_NE(group->getSourceImage(), nullptr);
     auto* far = layers.findLayerAnimationTarget(2);
-    for (double x : { 100000000.0, 70000.0 }) {
+    for (double x : { 100000000.0, 140000.0 }) {
         far->set(A::X, x);
         far->apply();
         pass();

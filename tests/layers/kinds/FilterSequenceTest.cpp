@@ -351,7 +351,7 @@ TEST(FilterSequence, FilterBeyondTheLargestImageIsPassedOverAndReportedOnce)
     sequence.addFilter(1, 1, std::make_shared<HorizontalWaveFilter>(), 103);
     sequence.addFilter(2, 2, overlay, 106);
     const std::u16string report = u"HOR_WAVE_FILTER";
-    for (int32_t amplitude : { 100000000, INT_MAX, 32766 }) {
+    for (int32_t amplitude : { 100000000, INT_MAX, 65533 }) { // 6 + 2 x 65,533 is one column past the edge
         SCOPED_TRACE(amplitude);
         sequence.setParameter(103, amplitude);
         auto result = picture(sequence);
@@ -375,7 +375,7 @@ TEST(FilterSequence, FilterBeyondTheLargestImageIsPassedOverAndReportedOnce)
         EXPECT_EQ(result->width(), 0);
     }
     EXPECT_EQ(log.count(report), 1u);
-    sequence.setParameter(103, 40000);
+    sequence.setParameter(103, 80000);
     EXPECT_EQ(picture(sequence)->width(), expected->width());
     EXPECT_EQ(log.count(report), 2u);
 }

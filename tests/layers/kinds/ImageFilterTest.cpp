@@ -1,3 +1,4 @@
+#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "image/ImageBARGB.h"
 #include "image/ImageFactories.h"
@@ -221,6 +222,38 @@ TEST(ImageFilter, BoxBlurDivisorIsTheScaledWindowAndAtLeastOne)
     auto out = ruvo::image::createImageBARGB(3, 2, true);
     blur->apply(out.get(), source.get());
     EXPECT_EQ(pixelAt(*out, 2, 1), 0xFF204060u);
+}
+
+// Windows past 32 bits at the default scale and beyond: the divisor is the whole scaled window. A
+// 2400 x 2400 blur of a small picture spreads it so thin that nothing is left of it.
+TEST(ImageFilter, BoxBlurDivisorOfWideWindowsIsExact)
+{
+    const int64_t widest = 2 * int64_t { ruvo::image::MaxImageEdge } + 1;
+    const struct {
+        int32_t width, height, scale;
+        int64_t divisor;
+    } cases[] = {
+        { 2400, 2400, 100, 23049601 },
+        { 2400, 2400, 200, 46099202 },
+        { 2400, 0, INT_MAX, int64_t { 4801 } * INT_MAX / 100 },
+        { INT_MAX, INT_MAX, INT_MAX, static_cast<int64_t>(static_cast<__int128>(widest) * widest * INT_MAX / 100) },
+        { INT_MIN, 0, 100, 1 }, // a negative window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.scale);
+        auto blur = make("BOX_BLUR_FILTER", { { BoxBlurFilter::Width, c.width }, { BoxBlurFilter::Height, c.height },
+                                                { BoxBlurFilter::Scale, c.scale } });
+        EXPECT_EQ(std::static_pointer_cast<BoxBlurFilter>(blur)->divisor(), c.divisor);
+    }
+
+    auto blur = make("BOX_BLUR_FILTER", { { BoxBlurFilter::Width, 2400 }, { BoxBlurFilter::Height, 2400 } });
+    auto source = solidImage(16, 16, 0xFFFFFFFF);
+    // The part of the grown output over the source itself.
+    auto out = ruvo::image::createImageBARGB(16, 16, false);
+    ruvo::image::setRect(out.get(), 0, 0, 16, 16, 0xFF808080);
+    blur->apply(out.get(), source.get());
+    for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 8, 8 }, std::pair { 15, 15 } })
+        EXPECT_EQ(pixelAt(*out, x, y), 0u) << x << "," << y;
 }
 
 TEST(ImageFilter, BoxBlurSpreadsTheSourceOverItsGrownFrame)

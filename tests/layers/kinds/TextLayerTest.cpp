@@ -442,12 +442,12 @@ TEST_F(TextLayerTest, RecordRoundTripsAndMalformedRecordsGiveNoLayer)
 
 TEST_F(TextLayerTest, TextAreasTheLoadWouldRefuseAreRefusedWhereTheyAreSet)
 {
-    // The limit of a saved record: 65536 pixels a side and 2^26 pixels, origin included.
-    c.command(0x120, { Op::intValue(0, 1), Op::intValue(3, 70000), Op::intValue(4, 20) })
+    // The limit of a saved record: 131,071 pixels a side and 2^26 pixels, origin included.
+    c.command(0x120, { Op::intValue(0, 1), Op::intValue(3, 140000), Op::intValue(4, 20) })
         .command(0x120, { Op::intValue(0, 2), Op::intValue(3, 30), Op::intValue(4, 20) })
         .command(0x122, { Op::intValue(0, 2), Op::intValue(5, 1 << 30) })
-        .command(0x120, { Op::intValue(0, 3), Op::intValue(3, 65536), Op::intValue(4, 1) })
-        .command(0x120, { Op::intValue(0, 4), Op::intValue(3, 10), Op::intValue(4, 10), Op::intValue(6, -65536) });
+        .command(0x120, { Op::intValue(0, 3), Op::intValue(3, 131071), Op::intValue(4, 1) })
+        .command(0x120, { Op::intValue(0, 4), Op::intValue(3, 10), Op::intValue(4, 10), Op::intValue(6, -131071) });
     tyr::testsupport::LogCapture log;
     runText();
     ketvm::ExecutionContext context(nullptr, nullptr);
@@ -459,8 +459,8 @@ TEST_F(TextLayerTest, TextAreasTheLoadWouldRefuseAreRefusedWhereTheyAreSet)
     const std::pair<int32_t, TextBoxRect> expected[] = {
         { 1, { 0, 0, 0, 0 } },         // too wide: the create's other values stay 0
         { 2, { 0, 0, 30, 20 } },       // moved too far: kept
-        { 3, { 0, 0, 65536, 1 } },     // exactly 65536 columns; the native's 8192 x 8193 is refused
-        { 4, { 0, -65536, 10, 10 } },  // exactly 65536 rows with the origin
+        { 3, { 0, 0, 131071, 1 } },    // exactly 131,071 columns; the native's 8192 x 8193 is refused
+        { 4, { 0, -131071, 10, 10 } }, // exactly 131,071 rows with the origin
     };
     TextLayerType type(&scenario->reader, nullptr, services);
     for (const auto& [id, area] : expected) {

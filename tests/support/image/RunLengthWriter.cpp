@@ -72,11 +72,12 @@ std::vector<uint8_t> encodeRgbPixels(const uint32_t* pixels, int32_t width, int3
         int32_t x = 0;
         while (x < width) {
             RgbRun run;
-            while (x < width && row[x] >> 24 != 255) {
+            // A run's skip and count are 16-bit: longer stretches go on in the next run.
+            while (x < width && row[x] >> 24 != 255 && run.skip < 0xFFFF) {
                 ++run.skip;
                 ++x;
             }
-            while (x < width && row[x] >> 24 == 255)
+            while (x < width && row[x] >> 24 == 255 && run.pixels.size() < 0xFFFF * 3)
                 putPixel(run.pixels, row[x++], false);
             rows[y].push_back(std::move(run));
         }
@@ -97,7 +98,8 @@ std::vector<uint8_t> encodeArgbPixels(const uint32_t* pixels, int32_t width, int
         while (x < width) {
             ArgbRun run;
             run.kind = kindOf(row[x]);
-            while (x < width && kindOf(row[x]) == run.kind) {
+            // A run's length has 14 bits: longer stretches go on in the next run.
+            while (x < width && kindOf(row[x]) == run.kind && run.length < 0x3FFF) {
                 if (run.kind != ArgbRun::Kind::Transparent)
                     putPixel(run.pixels, row[x], run.kind == ArgbRun::Kind::Alpha);
                 ++run.length;

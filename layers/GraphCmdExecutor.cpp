@@ -357,11 +357,19 @@ void GraphCmdExecutor::run(int32_t effectId, int32_t durationMs, bool noWait, in
         finishCommand();
         return;
     }
-    effector.capture(ImageEffector::CaptureTo);
-    if (ruleImageId != -1) {
-        if (std::shared_ptr<ruvo::image::Image> rule = getImageResource(m_reader, ruleImageId))
-            effector.setRulePicture(rule, softness);
+    std::shared_ptr<ruvo::image::Image> rule;
+    if (ruleImageId != -1)
+        rule = getImageResource(m_reader, ruleImageId);
+    // A rule transition whose rule picture is missing or cannot be read has nothing to wipe by: it
+    // becomes an immediate change rather than a blank screen for its duration.
+    if (effectId == kRuleEffect && !rule) {
+        effector.detach();
+        finishCommand();
+        return;
     }
+    effector.capture(ImageEffector::CaptureTo);
+    if (rule)
+        effector.setRulePicture(rule, softness);
     effector.start(effectId, durationMs);
     if (!noWait && isGraphTarget() && effector.isRunning()) {
         waitForEffect();

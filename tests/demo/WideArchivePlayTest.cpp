@@ -34,7 +34,8 @@ constexpr uint32_t kRed = 0xC00000;
 //   1 a 65,537 x 8 rule picture, 0 (changes first) left of x 400, 255 from there on;
 //   2 a 70,000 x 600 entry, past the format's pixel bound.
 // The code keeps the empty screen, then shows picture 0 as layer 1 at the top, its last column at the
-// screen's right edge, through a rule transition with rule 1; after a click, a rule transition with rule 2; then it ends.
+// screen's right edge, through a rule transition with rule 1; after a click, a rule transition with
+// rule 2 (refused: an immediate change) and another click wait; then it ends.
 std::string writeWideGame(const tyr::test::XdgSandbox& folders)
 {
     tyr::test::ScenarioBuilder game;
@@ -57,6 +58,7 @@ std::string writeWideGame(const tyr::test::XdgSandbox& folders)
     c.command(0xa6, { Op::intValue(2, 1), Op::intValue(5, 400) });
     c.command(0x60); // a click wait
     c.command(0xa6, { Op::intValue(2, 2), Op::intValue(5, 400) });
+    c.command(0x60);
     c.end();
     std::vector<uint8_t> bytes = game.bytes();
     const tyr::testsupport::TempDir& dir = folders.dir();
@@ -87,8 +89,8 @@ bool ruleTransitionRuns(DemoPlayer& p)
 
 // Archive entries as wide as the format allows serve as a layer picture and as a rule picture: the
 // layer's last column shows at the screen's edge, and the rule's dark half changes first. An entry
-// past the format's bounds is refused with a warning naming the archive, and the game goes on to its
-// end.
+// past the format's bounds is refused with a warning naming the archive; the transition that wanted it
+// changes at once instead of blanking the screen, and the game goes on to its end.
 TEST(WideArchivePlayTest, WideEntriesServeAsLayerAndRulePictures)
 {
     tyr::test::XdgSandbox folders;
@@ -111,6 +113,13 @@ TEST(WideArchivePlayTest, WideEntriesServeAsLayerAndRulePictures)
         EXPECT_EQ(p.pixel(798, 3), kGreen);
         EXPECT_EQ(p.pixel(799, 0), kRed) << "the picture's last column";
         EXPECT_EQ(p.pixel(799, 3), kRed);
+        p.click();
+        p.runFor(100);
+        EXPECT_FALSE(ruleTransitionRuns(p)) << "a rule transition without its rule picture is an immediate change";
+        ASSERT_TRUE(p.waitUntil("the last click wait", [&p] {
+            return p.system().clickCmdExecutor->state() == ClickCmdExecutor::ClickWait;
+        }));
+        EXPECT_EQ(p.pixel(100, 1), kGreen) << "the screen stays as it was, not blank";
         p.click();
         EXPECT_TRUE(p.waitForEnd());
     });

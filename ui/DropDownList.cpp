@@ -26,9 +26,7 @@ DropDownList::DropDownList(imagecompo::Component* parent, std::string id, std::s
 DropDownList::~DropDownList()
 {
     if (m_dropBox) {
-        m_dropBox->removeSelectionListener(this);
-        m_dropBox->removeRoutedListener(InputableComponent::LeftPressList, this);
-        m_dropBox->removeRoutedListener(InputableComponent::RightPressList, this);
+        detachDropBox(*m_dropBox);
         m_dropBox->releaseMouse();
         if (imagecompo::Component* parent = m_dropBox->getParent())
             parent->removeChild(m_dropBox.get());
@@ -119,7 +117,18 @@ void DropDownList::openDropBox()
     m_dropBox->addSelectionListener(this);
     m_dropBox->addRoutedListener(InputableComponent::LeftPressList, this);
     m_dropBox->addRoutedListener(InputableComponent::RightPressList, this);
+    m_dropBox->addKeyListener(&m_dropBoxKeys);
+    if (m_dropBox->getItemCount() > 0)
+        focusItem(m_selectedIndex < m_items.size() ? static_cast<int32_t>(m_selectedIndex) : 0);
     post(DropBoxChanged, 1);
+}
+
+void DropDownList::detachDropBox(ListBox& box)
+{
+    box.removeSelectionListener(this);
+    box.removeRoutedListener(InputableComponent::LeftPressList, this);
+    box.removeRoutedListener(InputableComponent::RightPressList, this);
+    box.removeKeyListener(&m_dropBoxKeys);
 }
 
 void DropDownList::closeDropBox()
@@ -131,9 +140,7 @@ void DropDownList::closeDropBox()
     box->setVisible(false);
     box->refocusParent();
     box->releaseMouse();
-    box->removeSelectionListener(this);
-    box->removeRoutedListener(InputableComponent::LeftPressList, this);
-    box->removeRoutedListener(InputableComponent::RightPressList, this);
+    detachDropBox(*box);
     // The box leaves the tree with the last reference.
     if (imagecompo::Component* parent = box->getParent())
         parent->removeChild(box.get());
@@ -156,6 +163,67 @@ void DropDownList::stateChanged(const core::ChangeEvent& event)
         }
     } else if (event.what == 2) {
         post(HotChanged, event.value);
+        // The focus follows the pointer, so that the keys go on from the item it rests on and one
+        // item looks current.
+        RadioButton* item = m_dropBox->getItem(event.value);
+        if (item && item->getModel().isRollover() && focusedItem() != event.value)
+            focusItem(event.value);
+    }
+}
+
+int32_t DropDownList::focusedItem() const
+{
+    if (!m_dropBox)
+        return -1;
+    InputableComponent* focused = m_dropBox->getContent()->getFocusedChild();
+    for (int32_t i = 0; focused && i < m_dropBox->getItemCount(); ++i) {
+        if (m_dropBox->getItem(i) == focused)
+            return i;
+    }
+    return -1;
+}
+
+void DropDownList::focusItem(int32_t index)
+{
+    RadioButton* item = m_dropBox ? m_dropBox->getItem(index) : nullptr;
+    if (!item)
+        return;
+    // An item the pointer rests on gives up its highlight to the one the keys reach.
+    for (int32_t i = 0; i < m_dropBox->getItemCount(); ++i) {
+        RadioButton* other = m_dropBox->getItem(i);
+        if (other && other != item)
+            other->getModel().setRollover(false);
+    }
+    item->requestFocus();
+    m_dropBox->ensureItemVisible(index, false);
+}
+
+void DropDownList::DropBoxKeyListener::keyPressed(const imagecompo::KeyEvent& event)
+{
+    m_list.dropBoxKeyPressed(event);
+}
+
+void DropDownList::dropBoxKeyPressed(const imagecompo::KeyEvent& event)
+{
+    // A key posted to a box that has closed since.
+    if (!m_dropBox || event.target != m_dropBox.get())
+        return;
+    const int32_t count = m_dropBox->getItemCount();
+    const int32_t current = focusedItem();
+    if (matchesKeyCommand(u"Basic.Escape", event)) {
+        closeDropBox();
+    } else if (matchesKeyCommand(u"Basic.Enter", event)) {
+        if (current >= 0 && static_cast<uint32_t>(current) != m_selectedIndex)
+            setSelectedIndex(static_cast<uint32_t>(current));
+        closeDropBox();
+    } else if (matchesKeyCommand(u"Basic.DirUp", event)) {
+        focusItem(std::max(current - 1, 0));
+    } else if (matchesKeyCommand(u"Basic.DirDown", event)) {
+        focusItem(current < 0 ? 0 : std::min(current + 1, count - 1));
+    } else if (matchesKeyCommand(u"Basic.Home", event)) {
+        focusItem(0);
+    } else if (matchesKeyCommand(u"Basic.End", event)) {
+        focusItem(count - 1);
     }
 }
 

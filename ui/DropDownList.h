@@ -22,6 +22,10 @@ class TextLabel;
 // list box at the root of the tree, right below the list). Choosing another item selects it and
 // closes the box; a press anywhere else closes it. Change events {list, 0, what, value}: what 1 the
 // selected index, 2 the drop box's hot index, 0x10 with 1 or 0 the box opening or closing.
+// The open box holds the keys as it holds the mouse: the selected item (else the first) has the
+// focus, "Basic.DirUp"/"Basic.DirDown" move it one item and stop at the ends, "Basic.Home"/
+// "Basic.End" go to the first/last item, "Basic.Enter" chooses the focused item and closes the box,
+// "Basic.Escape" closes it without a change; no key reaches the widgets behind it.
 class DropDownList : public UIComponentWithBG,
                      public core::ActionListener,
                      public core::ChangeListener,
@@ -30,6 +34,17 @@ public:
     static constexpr int32_t SelectionChanged = 1;
     static constexpr int32_t HotChanged = 2;
     static constexpr int32_t DropBoxChanged = 0x10;
+
+    // The open drop box's key listener, asked before its items.
+    class DropBoxKeyListener final : public imagecompo::KeyListener {
+    public:
+        explicit DropBoxKeyListener(DropDownList& list) : m_list(list) {}
+        bool previewKey(const imagecompo::KeyEvent&) override { return true; }
+        void keyPressed(const imagecompo::KeyEvent& event) override;
+
+    private:
+        DropDownList& m_list;
+    };
 
     using ItemBuilder = std::function<imagecompo::ComponentPtr<RadioButton>(Panel& content, const std::u16string& text)>;
 
@@ -63,6 +78,11 @@ public:
 private:
     void post(int32_t what, int32_t value);
     void pressOnBox(imagecompo::RoutedEventArgs& args);
+    void dropBoxKeyPressed(const imagecompo::KeyEvent& event);
+    // The drop box's item that has the focus, -1 when none has.
+    int32_t focusedItem() const;
+    void focusItem(int32_t index);
+    void detachDropBox(ListBox& box);
 
     imagecompo::ComponentPtr<TextLabel> m_selectedText;
     imagecompo::ComponentPtr<PushButton> m_button;
@@ -71,6 +91,7 @@ private:
     uint32_t m_selectedIndex { 0 };
     std::vector<core::ChangeListener*> m_changeListeners;
     ItemBuilder m_itemBuilder;
+    DropBoxKeyListener m_dropBoxKeys { *this };
 };
 
 }

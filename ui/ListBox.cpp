@@ -192,12 +192,13 @@ void ListBox::ensureItemVisible(int32_t index, bool alignTop)
     if (!item)
         return;
     ScrollTrack* track = m_scrollbar->getTrack();
-    int32_t top = item->getY() + item->getRect().y;
-    int32_t bottom = top + item->getRect().height;
+    // Items of extreme sizes reach past the 32-bit range: the edges are taken in 64 bits.
+    const int64_t top = int64_t(item->getY()) + item->getRect().y;
+    const int64_t bottom = top + item->getRect().height;
     if (alignTop || top < track->getValue())
-        track->setValue(top, true);
-    else if (int64_t(bottom) > int64_t(track->getValue()) + track->getExtent())
-        track->setValue(saturate(int64_t(bottom) - track->getExtent()), true);
+        track->setValue(saturate(top), true);
+    else if (bottom > int64_t(track->getValue()) + track->getExtent())
+        track->setValue(saturate(bottom - track->getExtent()), true);
 }
 
 std::u16string ListBox::getItemText(int32_t index) const

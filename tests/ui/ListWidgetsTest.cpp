@@ -256,7 +256,8 @@ TEST_F(ListWidgets, DropDownOpensChoosesAndCloses)
     EXPECT_EQ(box->getX(), 30);
     EXPECT_EQ(box->getY(), 60);
     EXPECT_EQ(box->getItemCount(), 3);
-    EXPECT_EQ(drain(), (Log { "16 1" }));
+    // The selected item has the focus, so it is the hot one.
+    EXPECT_EQ(drain(), (Log { "16 1", "2 1" }));
 
     // Choosing the selected item again keeps the box open; another one selects it and closes.
     box->getGroup().setSelectedIndex(1);
@@ -303,6 +304,154 @@ TEST_F(ListWidgets, DropDownClosesOnAPressOutside)
     root->leftUp(390, 290, 0);
     EXPECT_EQ(drain(), (Log { "16 0" }));
     EXPECT_FALSE(dd->getDropBox());
+}
+
+namespace {
+
+enum Vk { Tab = 9, Return = 13, Escape = 27, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40 };
+
+// The keys that reach the window behind the list; like the system windows it takes every key.
+struct WindowKeys : ruvo::imagecompo::KeyListener {
+    std::vector<int> pressed;
+    bool handleKey(const ruvo::imagecompo::KeyEvent&) override { return true; }
+    void keyPressed(const ruvo::imagecompo::KeyEvent& e) override { pressed.push_back(e.keyCode); }
+};
+
+// A window (a panel that takes every key) holding a drop-down list of twelve items whose button has
+// the focus, as the keys leave it when they reach the list.
+struct KeyedDropDown {
+    ComponentPtr<Panel> window;
+    ComponentPtr<DropDownList> dd;
+    WindowKeys behind;
+
+    KeyedDropDown(ScreenInputComponent* root, int selected)
+    {
+        window = makeComponent<Panel>(root, "", "");
+        window->addKeyListener(&behind);
+        dd = makeComponent<DropDownList>(window.get(), "", "dd");
+        for (int i = 0; i < 12; ++i) {
+            std::string number = std::to_string(i);
+            dd->addItem(u"item " + std::u16string(number.begin(), number.end()));
+        }
+        if (selected >= 0)
+            dd->setSelectedIndex(static_cast<uint32_t>(selected));
+        dd->pack();
+        dd->setPosition(30, 40);
+        dd->getButton()->requestFocus();
+        pumpMessages();
+    }
+    ~KeyedDropDown() { window->removeKeyListener(&behind); }
+
+    // As the main loop does, the press is delivered before the release is routed: a button takes
+    // the release of the key that pressed it.
+    void key(ScreenInputComponent* root, int vk)
+    {
+        bool handled = false;
+        root->key(handled, vk, true, false);
+        pumpMessages();
+        root->key(handled, vk, false, false);
+        pumpMessages();
+    }
+    int32_t focusedItem() const
+    {
+        ListBox* box = dd->getDropBox();
+        for (int32_t i = 0; box && i < box->getItemCount(); ++i)
+            if (box->getItem(i)->hasFocus())
+                return i;
+        return -1;
+    }
+};
+
+}
+
+// Return on the focused list opens its box with the focus on the selected item (the first without a
+// selection); the arrows, Home and End move it and stop at the ends, keeping it in view; Return
+// chooses, Escape closes without a change. No key reaches the window behind while the box is open,
+// and the focus goes back to the list when it closes.
+TEST_F(ListWidgets, DropBoxByKeys)
+{
+    struct Case {
+        const char* name;
+        int selected;
+        std::vector<int> keys;
+        int32_t focused; // with the box open, -1 when it closed
+        uint32_t chosen;
+    };
+    const Case cases[] = {
+        { "open", 1, {}, 1, 1 },
+        { "down down return", 1, { Down, Down, Return }, -1, 3 },
+        { "down escape", 1, { Down, Escape }, -1, 1 },
+        { "return on the selected item", 1, { Return }, -1, 1 },
+        { "up at the top stays", 1, { Up, Up, Up }, 0, 1 },
+        { "down at the bottom stays", 1, { End, Down }, 11, 1 },
+        { "end return", 1, { End, Return }, -1, 11 },
+        { "home return", 5, { Home, Return }, -1, 0 },
+        { "no selection starts at the first", -1, { Down, Return }, -1, 1 },
+        { "other keys stay in the box", 1, { Tab, Left, Right, Down }, 2, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedDropDown w(root.get(), c.selected);
+        w.key(root.get(), Return);
+        ASSERT_TRUE(w.dd->getDropBox());
+        for (int vk : c.keys)
+            w.key(root.get(), vk);
+        EXPECT_EQ(w.behind.pressed, std::vector<int> {});
+        ListBox* box = w.dd->getDropBox();
+        if (c.focused >= 0) {
+            ASSERT_TRUE(box);
+            EXPECT_EQ(w.focusedItem(), c.focused);
+            EXPECT_TRUE(box->getItem(c.focused)->getModel().isFocused());
+            ScrollTrack* track = box->getScrollbar()->getTrack();
+            RadioButton* item = box->getItem(c.focused);
+            int32_t top = item->getY() + item->getRect().y;
+            EXPECT_GE(top, track->getValue());
+            EXPECT_LE(top + item->getRect().height, track->getValue() + track->getExtent());
+        } else {
+            EXPECT_FALSE(box);
+            EXPECT_TRUE(w.dd->getButton()->hasFocus());
+            // The next Escape is the window's again.
+            w.key(root.get(), Escape);
+            EXPECT_EQ(w.behind.pressed, std::vector<int> { Escape });
+        }
+        EXPECT_EQ(w.dd->getSelectedIndex(), c.chosen);
+        root->removeChild(w.window.get());
+        pumpMessages();
+    }
+}
+
+// The events of a choice by keys are those of a choice by the mouse, with the hot index following
+// the focus.
+TEST_F(ListWidgets, DropBoxKeysPostTheMouseEvents)
+{
+    KeyedDropDown w(root.get(), 1);
+    w.dd->addChangeListener(&rec);
+    w.key(root.get(), Return);
+    w.key(root.get(), Down);
+    w.key(root.get(), Return);
+    EXPECT_EQ(drain(), (Log { "16 1", "2 1", "2 2", "1 2", "16 0" }));
+}
+
+// The pointer and the keys share one current item: resting on an item gives it the focus, and a key
+// that moves on takes the highlight from the item under the pointer.
+TEST_F(ListWidgets, DropBoxPointerAndKeysShareTheCurrentItem)
+{
+    KeyedDropDown w(root.get(), 1);
+    w.key(root.get(), Return);
+    ListBox* box = w.dd->getDropBox();
+    ASSERT_TRUE(box);
+    RadioButton* fourth = box->getItem(4);
+    int32_t x = box->getX() + box->getContent()->getX() + fourth->getX() + 5;
+    int32_t y = box->getY() + box->getContent()->getY() + fourth->getY() + 5;
+    root->mouseMove(x, y, 0);
+    pumpMessages();
+    EXPECT_TRUE(fourth->getModel().isRollover());
+    EXPECT_EQ(w.focusedItem(), 4);
+    w.key(root.get(), Down);
+    EXPECT_EQ(w.focusedItem(), 5);
+    EXPECT_FALSE(fourth->getModel().isRollover());
+    w.key(root.get(), Return);
+    EXPECT_EQ(w.dd->getSelectedIndex(), 5u);
 }
 
 TEST_F(ListWidgets, ScrollablePanelShowsBarsOnlyWhenNeeded)

@@ -12,6 +12,7 @@
 #include "tests/support/image/PixelOracle.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/DropDownList.h"
+#include "ui/ListBox.h"
 #include "ui/Panel.h"
 #include "ui/PushButton.h"
 #include "ui/RadioButton.h"
@@ -255,6 +256,45 @@ TEST_F(ConfigWindowTest, CancelRevertsEveryPageAndTheOtherWaysOutKeepTheChanges)
         // An item that is not stored keeps its value on Cancel too.
         EXPECT_EQ(settings.loose->getString(), u"y");
     }
+}
+
+// The font list's entries are built by the page, not plain list items: the keys move the framed
+// entry over them and choose one; Escape closes the list and leaves the window open.
+TEST_F(ConfigWindowTest, TheFontListIsChosenByKeys)
+{
+    settings.font->setString(u"Face A");
+    open(standardConfig());
+    w.click(find<ruvo::qiv::RadioButton>("tab1"));
+    auto* fonts = find<ruvo::qiv::DropDownList>("font_Font");
+    ASSERT_TRUE(fonts);
+    fonts->getButton()->requestFocus();
+    w.pump();
+    // The press is delivered before the release is routed, as in the main loop.
+    auto key = [this](int vk) {
+        bool handled = false;
+        w.root()->key(handled, vk, true, false);
+        w.pump();
+        w.root()->key(handled, vk, false, false);
+        w.pump();
+    };
+
+    key(13);
+    ASSERT_TRUE(fonts->getDropBox());
+    key(27);
+    EXPECT_FALSE(fonts->getDropBox());
+    ASSERT_TRUE(window());
+    EXPECT_EQ(settings.font->getString(), u"Face A");
+
+    key(13);
+    key(40);
+    ASSERT_TRUE(fonts->getDropBox());
+    EXPECT_TRUE(fonts->getDropBox()->getItem(1)->hasFocus());
+    w.savePicture("config-window-font-list-by-keys");
+    key(13);
+    EXPECT_FALSE(fonts->getDropBox());
+    EXPECT_EQ(fonts->getSelectedText(), u"Face B");
+    EXPECT_EQ(settings.font->getString(), u"Face B");
+    ASSERT_TRUE(window());
 }
 
 TEST_F(ConfigWindowTest, ResetTabAsksFirstIgnoresASecondPressAndMovesTheControls)

@@ -8,7 +8,9 @@
 #include "ui/DropDownList.h"
 #include "ui/EditBox.h"
 #include "ui/ImageLabel.h"
+#include "ui/ListBox.h"
 #include "ui/PushButton.h"
+#include "ui/RadioButton.h"
 #include "ui/TextLabel.h"
 #include "windows/MessageBox.h"
 #include "windows/QuickSaveLoad.h"
@@ -235,6 +237,72 @@ TEST_F(QuickCommands, DamagedAndForeignQuickFilesAreMarkedAndNotLoaded)
     EXPECT_EQ(box->frame().getTextLabel()->getText(),
         quickLoadUnavailableText({ foreignPath, nullptr, ContextManager::SaveFileState::OtherGame, 0 }));
     w.key(13);
+}
+
+// An older quick save picked by keys alone: Down enters the window at the date list, Return opens
+// its box on the selected date, Down previews the next one, Escape closes the box and keeps the
+// window and the choice; then Down and Return choose the older save, and the load button loads it.
+TEST_F(QuickCommands, QuickLoadPicksADateByKeys)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickSavePathForSave(), 100 + i, u"Quick " + std::u16string(1, u'A' + i),
+            u"", u"", 1700000000 + 3600 * i));
+    ctx.holder.value = 0;
+    ASSERT_TRUE(quickLoad.start(nullptr));
+    w.pump();
+    SaveConfirmWindowQiv* confirm = quickLoad.getConfirmWindow();
+    ASSERT_NE(confirm, nullptr);
+    ruvo::qiv::DropDownList* dates = confirm->getDateList();
+    ASSERT_NE(dates, nullptr);
+    // The press is delivered before the release is routed, as in the main loop.
+    auto key = [this](int vk) {
+        bool handled = false;
+        w.root()->key(handled, vk, true, false);
+        w.pump();
+        w.root()->key(handled, vk, false, false);
+        w.pump();
+    };
+    auto focusedDate = [dates]() -> int32_t {
+        ruvo::qiv::ListBox* box = dates->getDropBox();
+        for (int32_t i = 0; box && i < box->getItemCount(); ++i)
+            if (box->getItem(i)->hasFocus())
+                return i;
+        return -1;
+    };
+
+    key(40);
+    ASSERT_TRUE(dates->getButton()->hasFocus());
+    key(13);
+    ASSERT_NE(dates->getDropBox(), nullptr);
+    EXPECT_EQ(focusedDate(), 0);
+    key(40);
+    EXPECT_EQ(focusedDate(), 1);
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick B");
+    w.savePicture("quick-load-dates-by-keys");
+    key(27);
+    EXPECT_EQ(dates->getDropBox(), nullptr);
+    EXPECT_EQ(quickLoad.getConfirmWindow(), confirm);
+    EXPECT_TRUE(confirm->isOpen());
+    EXPECT_EQ(confirm->getSelectedEntry(), 0);
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick C");
+
+    key(13);
+    key(40);
+    key(40);
+    key(40);
+    EXPECT_EQ(focusedDate(), 2);
+    key(13);
+    EXPECT_EQ(dates->getDropBox(), nullptr);
+    EXPECT_EQ(confirm->getSelectedEntry(), 2);
+    EXPECT_EQ(text(confirm, "chapter"), u"Quick A");
+    ASSERT_TRUE(dates->getButton()->hasFocus());
+    key(40);
+    auto* load = w.findAs<ruvo::qiv::PushButton>(confirm, "load-button");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->hasFocus());
+    key(13);
+    EXPECT_EQ(ctx.holder.value, 100);
+    EXPECT_FALSE(quickLoad.isRunning());
 }
 
 TEST_F(QuickCommands, PathArgumentIsUsedOnce)

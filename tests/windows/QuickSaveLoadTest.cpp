@@ -239,9 +239,10 @@ TEST_F(QuickCommands, DamagedAndForeignQuickFilesAreMarkedAndNotLoaded)
     w.key(13);
 }
 
-// An older quick save picked by keys alone: Down enters the window at the date list, Return opens
-// its box on the selected date, Down previews the next one, Escape closes the box and keeps the
-// window and the choice; then Down and Return choose the older save, and the load button loads it.
+// An older quick save picked by keys alone: the window opens on its load button, Up goes to the
+// date list, Return opens its box on the selected date, Down previews the next one, Escape closes
+// the box and keeps the window and the choice; then Down and Return choose the older save, and the
+// load button loads it.
 TEST_F(QuickCommands, QuickLoadPicksADateByKeys)
 {
     for (int i = 0; i < 3; ++i)
@@ -270,7 +271,10 @@ TEST_F(QuickCommands, QuickLoadPicksADateByKeys)
         return -1;
     };
 
-    key(40);
+    auto* load = w.findAs<ruvo::qiv::PushButton>(confirm, "load-button");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->hasFocus()) << "the confirmation opens on its load button";
+    key(38);
     ASSERT_TRUE(dates->getButton()->hasFocus());
     key(13);
     ASSERT_NE(dates->getDropBox(), nullptr);
@@ -297,8 +301,6 @@ TEST_F(QuickCommands, QuickLoadPicksADateByKeys)
     EXPECT_EQ(text(confirm, "chapter"), u"Quick A");
     ASSERT_TRUE(dates->getButton()->hasFocus());
     key(40);
-    auto* load = w.findAs<ruvo::qiv::PushButton>(confirm, "load-button");
-    ASSERT_NE(load, nullptr);
     ASSERT_TRUE(load->hasFocus());
     key(13);
     EXPECT_EQ(ctx.holder.value, 100);

@@ -9,6 +9,7 @@
 #include "ui/UIComponent.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace tyr {
@@ -52,8 +53,10 @@ void MessageBoxQivImpl::fitToParent()
         ruvo::qiv::Size room { int32_t(int64_t { area.width } * 97 / 100), int32_t(int64_t { area.height } * 97 / 100) };
         ruvo::qiv::Insets insets = getClientInsets(room);
         ruvo::qiv::Size buttons = m_buttonPanel->computeSize(room);
-        m_text->setSizeBounds({ std::max(1, room.width - insets.left - insets.right),
-            std::max(1, room.height - insets.top - insets.bottom - buttons.height) });
+        // Style sheets may give any insets: the room left is worked out in 64 bits.
+        auto left = [](int64_t room, int64_t taken) { return int32_t(std::clamp<int64_t>(room - taken, 1, INT32_MAX)); };
+        m_text->setSizeBounds({ left(room.width, int64_t { insets.left } + insets.right),
+            left(room.height, int64_t { insets.top } + insets.bottom + buttons.height) });
         elideToFit();
     }
     pack();

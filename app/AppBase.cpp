@@ -2,6 +2,7 @@
 
 #include "app/InstanceChannel.h"
 #include "app/MainWindow.h"
+#include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
 #include "app/context/RuntimeFileCheckerWindow.h"
 #include "app/settings/AppSettingsBase.h"
@@ -15,11 +16,14 @@
 #include "core/PathUtil.h"
 #include "core/TextEncoding.h"
 #include "core/Window.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
 #include "scenario/Decoder.h"
 #include "scenario/VyrReader.h"
+#include "ui/ScreenComponentFliper.h"
+#include "ui/ScreenInputComponent.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +89,8 @@ template<typename Traits>
 AppBase<Traits>::~AppBase()
 {
     ruvo::platform::setDisplayLostHandler({});
+    m_startup.reset();
+    ruvo::platform::showHeldMessageBoxes();
     pendingLogLevels.clear();
     keptArguments.clear();
     styleSheetPath.clear();
@@ -106,10 +112,25 @@ template<typename Traits>
 bool AppBase<Traits>::init()
 {
     ruvo::platform::setDisplayLostHandler([this] { onDisplayLost(); });
+    // The boxes of start-up's reports come over the game's first picture (StartupScreen), or at
+    // once when there will be none.
+    ruvo::platform::holdMessageBoxes();
     // A launcher or a script reads the exit code: a start-up that ends with an error says so. A
     // second start that handed its request over has done its job.
     m_startupFailed = !start() && !m_handedOver;
+    if (m_startupFailed || m_handedOver)
+        m_startup.reset();
+    if (!m_startup)
+        ruvo::platform::showHeldMessageBoxes();
     return !m_startupFailed && !m_handedOver;
+}
+
+template<typename Traits>
+void AppBase<Traits>::runMainLoop()
+{
+    App::runMainLoop();
+    if (m_startup)
+        m_startup->finish();
 }
 
 template<typename Traits>
@@ -196,6 +217,13 @@ bool AppBase<Traits>::start()
     m_errorReportsAtStart = ruvo::core::errorReportCount();
     if (!c.decoder->start(0))
         return false;
+    // Nothing is shown until the scenario has set up its first picture.
+    if (c.screenFlipper) {
+        m_startup = std::make_unique<StartupScreen>(*c.decoder, *c.screenFlipper, c.screenInput.get(),
+            [this] { getPlatform().showMainWindow(); });
+        getMainLoop().addWaitObject(m_startup.get());
+        showMainWindowLater();
+    }
 
     // 15, 16. Resume file, or a save file from the command line.
     return resumeOrLoad();

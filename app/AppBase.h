@@ -19,6 +19,7 @@ namespace tyr {
 
 struct SystemContainer;
 class InstanceChannel;
+class StartupScreen;
 class VyrReader;
 
 // The platform part the engine runs on: SDL.
@@ -46,6 +47,8 @@ public:
     ~AppBase() override;
 
     bool init() override;
+    // Runs the main loop; boxes that start-up held and that are still waiting come when it ends.
+    void runMainLoop() override;
     void onMainWindowDestroyed() override;
     virtual void parseCommandLine();
     // The first kept argument with the context file extension ("ContextFileDotExtension",
@@ -91,6 +94,8 @@ public:
 
     // The channel a running first instance listens on (null without one).
     InstanceChannel* instanceChannel() { return m_channel.get(); }
+    // What the player sees of the start (null without a screen, and once start-up failed).
+    StartupScreen* startupScreen() { return m_startup.get(); }
 
 private:
     bool start();
@@ -102,6 +107,7 @@ private:
     std::unique_ptr<SystemContainer> m_system;
     InitChain m_chain;
     std::unique_ptr<InstanceChannel> m_channel;
+    std::unique_ptr<StartupScreen> m_startup;
     bool m_startupFailed { false };
     bool m_handedOver { false };
     bool m_endedOnError { false };

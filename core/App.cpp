@@ -32,7 +32,7 @@ bool App::run()
         return false;
     bool ran = false;
     if (init() && m_platform->attachMainWindow()) {
-        if (m_mainWindow)
+        if (m_mainWindow && m_showMainWindowAtStart)
             m_platform->showMainWindow();
         runMainLoop();
         ran = true;

@@ -33,6 +33,10 @@ public:
     // drained afterwards. True only when the main loop ran.
     bool run();
 
+    // Leaves the main window hidden when the main loop starts: the application shows it itself
+    // (through its platform's showMainWindow) when it has something to show. Called from init.
+    void showMainWindowLater() { m_showMainWindowAtStart = false; }
+
     // Takes the window unless it is empty or a main window is already set.
     void setMainWindow(std::shared_ptr<Window> window);
     const std::shared_ptr<Window>& getMainWindow() const { return m_mainWindow; }
@@ -51,6 +55,7 @@ private:
     MainLoop m_mainLoop;
     std::shared_ptr<Window> m_mainWindow;
     AppPlatformImpl* m_platform;
+    bool m_showMainWindowAtStart { true };
 };
 
 }

@@ -52,6 +52,17 @@ void writeToStderr(const std::string& caption, const std::string& text)
     std::fflush(stderr);
 }
 
+struct HeldBoxes {
+    bool held { false };
+    std::vector<std::pair<std::string, std::string>> boxes;
+};
+
+HeldBoxes& heldBoxes()
+{
+    static HeldBoxes held;
+    return held;
+}
+
 ButtonMessageBoxHandler& currentButtonHandler()
 {
     static ButtonMessageBoxHandler handler;
@@ -105,12 +116,40 @@ void showMessageBox(const std::string& caption, const std::string& text)
     MessageBoxHandler handler;
     {
         std::lock_guard guard(handlerLock());
+        if (heldBoxes().held) {
+            heldBoxes().boxes.emplace_back(caption, text);
+            return;
+        }
         handler = currentHandler();
     }
     if (handler)
         handler(caption, text);
     else
         showDefault(caption, text);
+}
+
+void holdMessageBoxes()
+{
+    std::lock_guard guard(handlerLock());
+    heldBoxes().held = true;
+}
+
+void showHeldMessageBoxes()
+{
+    std::vector<std::pair<std::string, std::string>> boxes;
+    {
+        std::lock_guard guard(handlerLock());
+        heldBoxes().held = false;
+        boxes.swap(heldBoxes().boxes);
+    }
+    for (const auto& [caption, text] : boxes)
+        showMessageBox(caption, text);
+}
+
+bool areMessageBoxesHeld()
+{
+    std::lock_guard guard(handlerLock());
+    return heldBoxes().held;
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)

@@ -18,6 +18,14 @@ void showMessageBox(const std::string& caption, const std::string& text);
 using MessageBoxHandler = std::function<void(const std::string& caption, const std::string& text)>;
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
+// From holdMessageBoxes on, showMessageBox keeps its boxes, in order, instead of showing them (the
+// handler sees them only then); showHeldMessageBoxes ends the hold and shows the kept boxes, in
+// order, on the calling thread. A game's start-up holds its reports until its first picture stands
+// on the screen, so that their boxes come over it. Boxes with buttons are never held.
+void holdMessageBoxes();
+void showHeldMessageBoxes();
+bool areMessageBoxesHeld();
+
 // A button of showButtonMessageBox. Ids are the caller's; Return and Escape choose the buttons
 // flagged for them.
 struct MessageBoxButton {

@@ -8,7 +8,7 @@ namespace ruvo::imagecompo {
 
 uint32_t ScreenComponentFliper::getWaitTimeMs(core::ClockTime now)
 {
-    if (!m_screenComponent)
+    if (!m_screenComponent || m_held)
         return core::InfiniteWaitMs;
     if (m_screenComponent->hasWork())
         return m_pacer ? m_pacer->waitMs(now) : 0;
@@ -30,7 +30,7 @@ void ScreenComponentFliper::endFrameIfDone()
 
 bool ScreenComponentFliper::process()
 {
-    if (!m_screenComponent)
+    if (!m_screenComponent || m_held)
         return true;
     endFrameIfDone();
     if (m_screenComponent->hasWork()) {
@@ -40,6 +40,7 @@ bool ScreenComponentFliper::process()
         m_screenComponent->redrawDirty();
         m_screenComponent->presentDirty();
         m_presentPending = true;
+        ++m_presentedFrames;
         if (m_pacer)
             m_pacer->presented(now);
     }

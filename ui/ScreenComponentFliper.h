@@ -3,6 +3,8 @@
 #include "core/MainLoopTimeWaitObject.h"
 #include "ui/ComponentForward.h"
 
+#include <cstdint>
+
 namespace ruvo::core {
 class FramePacer;
 }
@@ -29,6 +31,12 @@ public:
     // is something to repaint). What changes meanwhile is gathered into the next frame. Not owned.
     void setFramePacer(core::FramePacer* pacer) { m_pacer = pacer; }
     bool isPresentPending() const { return m_presentPending; }
+    // While held nothing is repainted or presented; what changes meanwhile is gathered for the first
+    // frame after.
+    void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
+    // How many frames were presented so far.
+    uint64_t getPresentedFrames() const { return m_presentedFrames; }
 
 private:
     void endFrameIfDone();
@@ -36,6 +44,8 @@ private:
     ScreenComponent* m_screenComponent;
     core::FramePacer* m_pacer { nullptr };
     bool m_presentPending { false };
+    bool m_held { false };
+    uint64_t m_presentedFrames { 0 };
 };
 
 }

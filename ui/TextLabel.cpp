@@ -7,6 +7,8 @@
 #include "ui/TextRenderer.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +86,57 @@ std::vector<std::u16string_view> splitLines(std::u16string_view text)
     }
 }
 
+std::u16string joinLines(const std::vector<std::u16string>& lines)
+{
+    std::u16string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += u'\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+// The height that n laid-out lines take; one line always fits.
+int32_t linesHeight(TextRenderer& renderer, size_t lines, int32_t lineSpace)
+{
+    if (lines <= 1)
+        return 0;
+    std::u16string probe;
+    for (size_t i = 0; i < lines; ++i)
+        probe += i ? u"\n0" : u"0";
+    return renderer.measureExtent(probe.c_str(), lineSpace).height;
+}
+
+// The text's lines broken at whole characters to fit the fitter's width. Stops, with cut set, where
+// hasRoomFor (the number of lines so far, plus one) says no or where not even one character fits.
+std::vector<std::u16string> wrapLines(std::u16string_view text, LabelLineFitter& fitter,
+    const std::function<bool(size_t)>& hasRoomFor, bool& cut)
+{
+    std::vector<std::u16string> lines;
+    cut = false;
+    for (std::u16string_view rest : splitLines(text)) {
+        for (;;) {
+            if (!hasRoomFor(lines.size() + 1)) {
+                cut = true;
+                return lines;
+            }
+            if (fitter.fits(rest)) {
+                lines.emplace_back(rest);
+                break;
+            }
+            size_t n = fitter.longestPrefix(rest, {});
+            if (n == 0) {
+                cut = true;
+                return lines;
+            }
+            lines.emplace_back(rest.substr(0, n));
+            rest.remove_prefix(n);
+        }
+    }
+    return lines;
+}
+
 }
 
 TextLabel::TextLabel(imagecompo::Component* parent, std::string id, std::string styleClass)
@@ -156,40 +209,9 @@ std::u16string TextLabel::fitText(const imagecompo::Rect& area)
         return m_text;
     const imagecompo::Rect& r = getRect();
     LabelLineFitter fitter(*m_renderer, area, m_alignHor, subtractLengths(addLengths(r.x, r.width), area.x));
-    // Room for n lines: the height of n laid-out lines within the area's; one line always.
-    std::u16string probe;
-    auto hasRoomFor = [&](size_t lines) {
-        if (lines <= 1)
-            return true;
-        probe.clear();
-        for (size_t i = 0; i < lines; ++i)
-            probe += i ? u"\n0" : u"0";
-        return m_renderer->measureExtent(probe.c_str(), m_lineSpace).height <= area.height;
-    };
-
-    std::vector<std::u16string> shown;
     bool cut = false;
-    for (std::u16string_view rest : splitLines(m_text)) {
-        for (;;) {
-            if (!hasRoomFor(shown.size() + 1)) {
-                cut = true;
-                break;
-            }
-            if (fitter.fits(rest)) {
-                shown.emplace_back(rest);
-                break;
-            }
-            size_t n = fitter.longestPrefix(rest, {});
-            if (n == 0) {
-                cut = true;
-                break;
-            }
-            shown.emplace_back(rest.substr(0, n));
-            rest.remove_prefix(n);
-        }
-        if (cut)
-            break;
-    }
+    std::vector<std::u16string> shown = wrapLines(m_text, fitter,
+        [&](size_t lines) { return linesHeight(*m_renderer, lines, m_lineSpace) <= area.height; }, cut);
     if (cut) {
         // The ellipsis of the font, or three full stops where it has none.
         std::u16string_view ellipsis = m_renderer->getGlyphAdvanceX(0x2026) > 0 ? u"\u2026" : u"...";
@@ -203,23 +225,63 @@ std::u16string TextLabel::fitText(const imagecompo::Rect& area)
             shown.back().clear();
         }
     }
-    std::u16string text;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (i)
-            text += u'\n';
-        text += shown[i];
-    }
-    return text;
+    return joinLines(shown);
+}
+
+void TextLabel::setSizeBounds(const Size& bounds)
+{
+    m_bounds = bounds;
+}
+
+bool TextLabel::fitsSizeBounds()
+{
+    return wrapToBounds().fits;
+}
+
+// The text broken as fitText breaks it when the label takes the whole bounded width (held to its
+// "max-width"). A text whose lines all fit keeps its own width; one that had to be broken takes the
+// whole text area, so that the painted label breaks it at the same places.
+TextLabel::Wrapped TextLabel::wrapToBounds()
+{
+    Wrapped result;
+    if (!m_renderer)
+        return result;
+    result.text = m_renderer->measureExtent(m_text.c_str(), m_lineSpace);
+    if (m_bounds.width <= 0 || m_text.empty() || m_renderer->isVertical() || !hasBoundedBackgroundInsets())
+        return result;
+    Insets insets = getClientInsets(getLastAvailable());
+    Insets overhang = m_renderer->getPaintOverhang();
+    int32_t width = clampWidth(m_bounds.width, getLastAvailable());
+    int32_t left = addLengths(insets.left, overhang.left);
+    imagecompo::Rect area { left, 0,
+        std::max(0, subtractLengths(width, addLengths(left, addLengths(insets.right, overhang.right)))),
+        std::numeric_limits<int32_t>::max() };
+    LabelLineFitter fitter(*m_renderer, area, m_alignHor, subtractLengths(width, left));
+    bool cut = false;
+    std::vector<std::u16string> lines = wrapLines(m_text, fitter, [](size_t) { return true; }, cut);
+    if (lines.size() > splitLines(m_text).size())
+        result.text.width = area.width;
+    std::u16string joined = joinLines(lines);
+    result.text.height = std::max(m_renderer->measureExtent(joined.c_str(), m_lineSpace).height,
+        linesHeight(*m_renderer, lines.size(), m_lineSpace));
+    int64_t height = int64_t { result.text.height } + insets.top + insets.bottom + overhang.top + overhang.bottom;
+    result.fits = m_bounds.height <= 0 || height <= m_bounds.height;
+    return result;
 }
 
 Size TextLabel::getPreferredSize()
 {
     Size text;
     if (m_renderer) {
-        text = m_renderer->measureExtent(m_text.c_str(), m_lineSpace);
+        text = wrapToBounds().text;
         Insets overhang = m_renderer->getPaintOverhang();
         text.width = addLengths(text.width, addLengths(overhang.left, overhang.right));
         text.height = addLengths(text.height, addLengths(overhang.top, overhang.bottom));
+        if (m_bounds.width > 0 && m_bounds.height > 0) {
+            Insets insets = getClientInsets(getLastAvailable());
+            text.height = std::min(text.height,
+                std::max(0, subtractLengths(m_bounds.height, addLengths(insets.top, insets.bottom))));
+        }
     }
     return computePreferredSize(text.width, text.height);
 }

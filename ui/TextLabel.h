@@ -21,6 +21,16 @@ public:
     std::u16string getShownText();
     const std::shared_ptr<TextRenderer>& getRenderer() const { return m_renderer; }
 
+    // The most room the label may take, its insets included (a width of 0 or less: no bounds). With
+    // bounds the preferred size breaks the text at characters onto as many lines as the width leaves
+    // (the width is also held to the style's "max-width"), and its height is that of all those lines
+    // but not more than the bounded height.
+    void setSizeBounds(const Size& bounds);
+    const Size& getSizeBounds() const { return m_bounds; }
+    // Whether the whole text, broken as the preferred size breaks it, fits the bounded height; true
+    // without bounds.
+    bool fitsSizeBounds();
+
     void paintContent(screen2d::Canvas& canvas) override;
     Size getPreferredSize() override;
 
@@ -28,6 +38,13 @@ private:
     // The text area: the client area less the room the text's shadow or outline takes.
     imagecompo::Rect getTextArea();
     std::u16string fitText(const imagecompo::Rect& area);
+    // The size of the text broken to fit the bounded width: the text area's width and height, and
+    // whether it fits the bounded height.
+    struct Wrapped {
+        Size text;
+        bool fits { true };
+    };
+    Wrapped wrapToBounds();
 
     std::shared_ptr<TextRenderer> m_renderer;
     uint32_t m_color { 0xFF000000 };
@@ -35,6 +52,7 @@ private:
     int32_t m_alignHor { 0 };
     int32_t m_alignVer { 0 };
     int32_t m_lineSpace { 2 };
+    Size m_bounds;
 };
 
 }

@@ -2,11 +2,14 @@
 
 #include "core/MessageCatalog.h"
 #include "core/MessagePump.h"
+#include "platform/Utf.h"
 #include "ui/Panel.h"
 #include "ui/PushButton.h"
 #include "ui/TextLabel.h"
 #include "ui/UIComponent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace tyr {
@@ -39,8 +42,102 @@ MessageBoxQivImpl::MessageBoxQivImpl(ruvo::imagecompo::Component* parent, const 
         m_default = m_yes.get();
         m_cancel = m_no.get();
     }
+    fitToParent();
+}
+
+void MessageBoxQivImpl::fitToParent()
+{
+    if (auto* parent = getParent()) {
+        // A long text (a file's path, say) is broken anywhere and the box grows to its room.
+        const ruvo::imagecompo::Rect& area = parent->getRect();
+        ruvo::qiv::Size room { int32_t(int64_t { area.width } * 97 / 100), int32_t(int64_t { area.height } * 97 / 100) };
+        ruvo::qiv::Insets insets = getClientInsets(room);
+        ruvo::qiv::Size buttons = m_buttonPanel->computeSize(room);
+        // Style sheets may give any insets: the room left is worked out in 64 bits.
+        auto left = [](int64_t room, int64_t taken) { return int32_t(std::clamp<int64_t>(room - taken, 1, INT32_MAX)); };
+        m_text->setSizeBounds({ left(room.width, int64_t { insets.left } + insets.right),
+            left(room.height, int64_t { insets.top } + insets.bottom + buttons.height) });
+        elideToFit();
+    }
     pack();
     centerInParent();
+}
+
+namespace {
+
+std::vector<std::u16string> splitParagraphs(const std::u16string& text)
+{
+    std::vector<std::u16string> paragraphs;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(u'\n', start);
+        paragraphs.push_back(text.substr(start, end == std::u16string::npos ? end : end - start));
+        if (end == std::u16string::npos)
+            return paragraphs;
+        start = end + 1;
+    }
+}
+
+std::u16string joinParagraphs(const std::vector<std::u16string>& paragraphs)
+{
+    std::u16string text;
+    for (size_t i = 0; i < paragraphs.size(); ++i)
+        text += (i ? u"\n" : u"") + paragraphs[i];
+    return text;
+}
+
+// The paragraph with only keep of its units left around an ellipsis: the end keeps the last path
+// component (up to three quarters of what is kept; half without a separator), the start the rest.
+// A surrogate pair is kept whole or left out.
+std::u16string elideMiddle(const std::u16string& paragraph, size_t keep)
+{
+    size_t n = paragraph.size();
+    size_t separator = paragraph.find_last_of(u"/\\");
+    size_t tail = separator == std::u16string::npos ? keep / 2 : std::min(n - separator, keep - keep / 4);
+    size_t head = keep - tail;
+    if (head > 0 && ruvo::platform::isHighSurrogate(paragraph[head - 1]))
+        --head;
+    if (tail > 0 && ruvo::platform::isLowSurrogate(paragraph[n - tail]))
+        --tail;
+    return paragraph.substr(0, head) + u"\u2026" + paragraph.substr(n - tail);
+}
+
+}
+
+void MessageBoxQivImpl::elideToFit()
+{
+    if (m_text->fitsSizeBounds())
+        return;
+    std::vector<std::u16string> paragraphs = splitParagraphs(m_text->getText());
+    std::vector<size_t> order(paragraphs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+        [&](size_t a, size_t b) { return paragraphs[a].size() > paragraphs[b].size(); });
+    for (size_t index : order) {
+        const std::u16string whole = paragraphs[index];
+        auto fitsWith = [&](size_t keep) {
+            paragraphs[index] = elideMiddle(whole, keep);
+            m_text->setText(joinParagraphs(paragraphs));
+            return m_text->fitsSizeBounds();
+        };
+        // The most units kept that still fit, found by halving; none kept when even that is too much.
+        if (whole.size() < 2 || !fitsWith(0)) {
+            paragraphs[index] = whole.size() < 2 ? whole : elideMiddle(whole, 0);
+            continue;
+        }
+        size_t low = 0, high = whole.size() - 1;
+        while (low < high) {
+            size_t mid = (low + high + 1) / 2;
+            if (fitsWith(mid))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        fitsWith(low);
+        return;
+    }
+    m_text->setText(joinParagraphs(paragraphs));
 }
 
 MessageBoxQivImpl::~MessageBoxQivImpl()

@@ -51,6 +51,11 @@ public:
     void rightPressed(ruvo::imagecompo::RoutedEventArgs& args) override;
 
 private:
+    // Sizes the box to its text within 97% of its parent and centres it (see elideToFit).
+    void fitToParent();
+    // A text too tall for the box's room even broken at every character loses the middle of its
+    // longest paragraphs, the longest first: their start and their end (a path's file name) stay.
+    void elideToFit();
     void choose(ruvo::qiv::PushButton* button);
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::PushButton> makeButton(const char* id, const char* caption,
         int32_t value);

@@ -1,5 +1,6 @@
 #include "app/AppBase.h"
 #include "app/InitChain.h"
+#include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
 #include "app/context/ContextCmdExecutor.h"
 #include "app/context/UserSaveLoadProxy.h"
@@ -27,6 +28,7 @@
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
+#include "ui/ScreenComponentFliper.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
 #include "tests/support/core/LogCapture.h"
 #include "tests/support/core/PrivateDisplay.h"
@@ -651,6 +653,75 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataStillTellsOfItOnce)
         EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), c.writes)
             << logged.text();
     }
+}
+
+// Nothing is shown before the scenario has set up its first picture, and a start-up's report boxes
+// come over that picture. A scenario that never waits (here: a loop of jumps after writing its
+// system data, which cannot be written) still shows its window by the time limit, and its box once
+// the picture has stood a while.
+TEST_F(StartupTest, AStartThatNeverWaitsStillShowsItsWindowThenItsBox)
+{
+    tyr::test::XdgSandbox sandbox;
+    const std::string data = sandbox.dataHome() + "/Maker/Busy";
+    std::filesystem::create_directories(data + "/persists.cfg/kept");
+    std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Busy") } },
+        [](CommandAssembler& c) {
+            c.command(0x45);
+            auto loop = c.newLabel();
+            c.bind(loop);
+            c.command(2, { CommandAssembler::codeAddress(1, loop) });
+        });
+    struct Seen {
+        uint64_t framesBefore { 0 };
+        uint32_t atMs { 0 };
+    };
+    std::vector<Seen> seen;
+    EngineApp* running = nullptr;
+    ruvo::core::ClockTime start = ruvo::core::getClockTimeNs();
+    auto msSinceStart = [start] { return uint32_t((ruvo::core::getClockTimeNs() - start) / 1000000); };
+    ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string& text) {
+        boxes.push_back(text);
+        if (running && running->system()->screenFlipper)
+            seen.push_back({ running->system()->screenFlipper->getPresentedFrames(), msSinceStart() });
+    });
+    struct CloseTask final : ruvo::core::TimerTask {
+        void run() override
+        {
+            if (app && app->getMainWindow())
+                app->getMainWindow()->destroy();
+        }
+        EngineApp* app { nullptr };
+    } closer;
+    bool revealedEarly = true;
+    struct Watch final : ruvo::core::TimerTask {
+        void run() override { *revealed = app->startupScreen() && app->startupScreen()->isRevealed(); }
+        EngineApp* app { nullptr };
+        bool* revealed { nullptr };
+    } watch;
+    bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+        running = &app;
+        closer.app = &app;
+        watch.app = &app;
+        watch.revealed = &revealedEarly;
+        app.initChain().add(101, [&](SystemContainer&) {
+            // Half the limit in: the scenario is still busy, and nothing shows yet.
+            ruvo::core::TimerTask::scheduleAfter(&watch, StartupScreen::kRevealLimitMs / 2);
+            ruvo::core::TimerTask::scheduleAfter(&closer, StartupScreen::kRevealLimitMs + 1000);
+            return true;
+        });
+    });
+    closer.cancel();
+    watch.cancel();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(revealedEarly);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(ruvo::platform::utf16ToUtf8(ruvo::core::translate("The system context file could not be written"))),
+        std::string::npos)
+        << boxes[0];
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_GT(seen[0].framesBefore, 0u) << "the box came before the first picture";
+    EXPECT_GE(seen[0].atMs, StartupScreen::kRevealLimitMs + StartupScreen::kBoxDelayMs);
+    EXPECT_LT(seen[0].atMs, StartupScreen::kBoxLimitMs);
 }
 
 // A fault that throws out of the main loop on every pass leaves a game that never answers again.

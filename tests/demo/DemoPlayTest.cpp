@@ -18,10 +18,12 @@
 #include "message/UserCmdHideFrames.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/PauseState.h"
+#include "platform/MessageBox.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
 #include "ui/AbstractButton.h"
 #include "ui/Frame.h"
+#include "ui/ScreenComponentFliper.h"
 #include "ui/ScreenInputComponent.h"
 #include "ui/SliderBase.h"
 
@@ -632,4 +634,39 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
         p.savePicture("demo-skipped-to-choice");
     });
     EXPECT_EQ(exitCode, 0);
+}
+
+// The first picture of a start is the title fading in, never the steps the scenario takes to set it
+// up (the empty message window on black); a report of the start-up (here: the system data cannot be
+// written) waits until the title stands and comes over it.
+TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
+{
+    tyr::test::XdgSandbox folders;
+    std::filesystem::create_directories(folders.dataHome() + "/Tyr5/Demo/persists.cfg/kept");
+    DemoPlayer player;
+    std::vector<std::string> boxes;
+    uint64_t framesAtBox = 0;
+    int32_t imageAtBox = -1;
+    auto previous = ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string& text) {
+        // On the engine's thread, as the box would be.
+        boxes.push_back(text);
+        framesAtBox = player.system().screenFlipper->getPresentedFrames();
+        imageAtBox = layerImage(player, demo::BackgroundLayer);
+    });
+    player.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(p.waitUntil("the first picture",
+            [&] { return p.system().screenFlipper && p.system().screenFlipper->getPresentedFrames() > 0; }));
+        p.savePicture("demo-first-picture");
+        EXPECT_EQ(p.system().screenFlipper->getPresentedFrames(), 1u);
+        EXPECT_EQ(layerImage(p, demo::BackgroundLayer), demo::Title);
+        EXPECT_FALSE(p.system().messageWindowLayer->isVisible());
+        EXPECT_TRUE(boxes.empty()) << "a box before the title";
+        ASSERT_TRUE(p.waitUntil("the start-up's box", [&] { return !boxes.empty(); }));
+        p.savePicture("demo-first-box");
+    });
+    ruvo::platform::setMessageBoxHandler(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("persists.cfg"), std::string::npos) << boxes[0];
+    EXPECT_EQ(imageAtBox, demo::Title);
+    EXPECT_GT(framesAtBox, 1u);
 }

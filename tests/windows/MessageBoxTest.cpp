@@ -1,11 +1,17 @@
 // Message boxes: buttons by flags, Enter, Escape, the right button and the buttons, results posted
 // once to each listener.
+#include "app/context/UserSaveLoadProxy.h"
+#include "core/Log.h"
+#include "platform/Utf.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/PushButton.h"
 #include "ui/TextLabel.h"
 #include "windows/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace tyr;
 using tyr::test::WindowFixture;
@@ -144,3 +150,84 @@ TEST(MessageBox, OpensWithTheDefaultButtonMarked)
         EXPECT_EQ(box->getResult(), c.result) << c.marked << " " << c.arrow;
     }
 }
+
+namespace {
+
+// Every character of the text, line breaks aside.
+std::u16string withoutBreaks(std::u16string text)
+{
+    std::erase(text, u'\n');
+    return text;
+}
+
+struct PathCase {
+    const char* name;
+    size_t folderLength; // of the save's folder, below the log's folder
+    bool elided;
+};
+
+class LongPathBoxes : public ::testing::TestWithParam<PathCase> {
+protected:
+    // An output of its own for each case: an output's name stays taken.
+    std::u16string logName() const
+    {
+        return u"LongPathLog" + ruvo::platform::utf8ToUtf16(GetParam().name);
+    }
+    void TearDown() override { ruvo::core::setLogOutputLevel(logName(), 0); }
+};
+
+}
+
+// A failed load's box names the save and the log file. However long their paths, the box breaks them
+// anywhere and grows to the screen: the whole file name and the whole log path can be read. Only a
+// text taller than the screen loses the middle of its longest paragraph, never its start or its end.
+TEST_P(LongPathBoxes, ShowTheWholeSaveAndLogPaths)
+{
+    const PathCase& c = GetParam();
+    testsupport::TempDir dir;
+    // A data folder of more than 53 characters: the log's path alone takes two lines of the box.
+    std::string data = dir.file("game-data-" + std::string(60, 'd'));
+    std::filesystem::create_directories(data);
+    std::string logPath = data + "/user.log";
+    ASSERT_TRUE(ruvo::core::addLogFileOutput(logName(), 3, ruvo::platform::utf8ToUtf16(logPath), true));
+    std::string folder;
+    for (size_t i = 0; folder.size() < c.folderLength; ++i)
+        folder += "/folder" + std::to_string(i);
+    std::u16string save = ruvo::platform::utf8ToUtf16(data + folder.substr(0, c.folderLength) + "/slot01.sdt");
+    std::u16string text = loadFailureText(save);
+    ASSERT_NE(text.find(ruvo::platform::utf8ToUtf16(logPath)), std::u16string::npos) << "the box names the log";
+
+    WindowFixture w;
+    MessageBoxFactoryQiv factory(w.root());
+    auto box = factory.create(text, MessageBoxOk);
+    box->show();
+    w.pump();
+    auto& frame = static_cast<MessageBoxQiv&>(*box).frame();
+    ruvo::qiv::TextLabel& label = *frame.getTextLabel();
+    w.savePicture(std::string("msgbox-long-path-") + c.name);
+
+    // Everything the label holds is drawn, and the box stays on the screen.
+    EXPECT_EQ(withoutBreaks(label.getShownText()), withoutBreaks(label.getText()));
+    EXPECT_GE(frame.getX(), 0);
+    EXPECT_GE(frame.getY(), 0);
+    EXPECT_LE(frame.getX() + frame.getRect().width, 800);
+    EXPECT_LE(frame.getY() + frame.getRect().height, 600);
+    const std::u16string& shown = label.getText();
+    if (!c.elided) {
+        EXPECT_EQ(shown, text);
+        return;
+    }
+    // The save's path lost its middle; its start, its file name and the whole log path are there.
+    EXPECT_NE(shown, text);
+    size_t cut = shown.find(u'\u2026');
+    ASSERT_NE(cut, std::u16string::npos);
+    EXPECT_EQ(shown.substr(0, cut), text.substr(0, cut));
+    EXPECT_NE(shown.find(u"/slot01.sdt]"), std::u16string::npos);
+    EXPECT_GT(cut, text.find(ruvo::platform::utf8ToUtf16(data)) + 10) << "the path's start stays";
+    EXPECT_NE(shown.find(ruvo::platform::utf8ToUtf16(logPath)), std::u16string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderLengths, LongPathBoxes,
+    ::testing::Values(PathCase { "Short", 10, false }, PathCase { "TwoLines", 60, false },
+        PathCase { "ManyLines", 600, false }, PathCase { "PastTheScreen", 20000, true }),
+    [](const auto& info) { return std::string(info.param.name); });

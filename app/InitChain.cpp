@@ -7,6 +7,7 @@
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/Decoder.h"
 #include "scenario/VMException.h"
+#include "scenario/VyrReader.h"
 
 namespace tyr {
 
@@ -168,6 +169,21 @@ const std::string& InitChain::name(int step) const
     return m_slots[inChain(step) ? step : 0].name;
 }
 
+namespace {
+
+// One box naming the scenario and the log; the reason goes to the log with it.
+void reportStartFailure(const SystemContainer& container, const std::u16string& because)
+{
+    const std::u16string path = container.reader ? container.reader->path() : std::u16string();
+    if (path.empty())
+        ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + because, ruvo::core::translate("Cannot start the scenario."));
+    else
+        ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + because,
+            ruvo::core::translate("Cannot start the scenario.\n[%s]"), path);
+}
+
+}
+
 bool InitChain::run(SystemContainer& container)
 {
     for (int step = kFirstStep; step <= kLastStep; ++step) {
@@ -183,11 +199,9 @@ bool InitChain::run(SystemContainer& container)
                 // A scenario the objects cannot be built for (no variable types, say): start-up
                 // stops with a report instead of ending the program. The script VM's texts are
                 // message ids.
-                std::u16string because = *exception.what() ? ruvo::core::translate(exception.what()) : u"";
-                ruvo::core::log(ruvo::core::LogLevelError, ruvo::core::translate("Cannot start the scenario.\n%s"), because);
+                reportStartFailure(container, *exception.what() ? ruvo::core::translate(exception.what()) : u"");
             } catch (const std::exception& exception) {
-                std::u16string what = ruvo::util::decodeCString(exception.what(), ruvo::util::CodePageUtf8);
-                ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + what, ruvo::core::translate("Cannot start the scenario."));
+                reportStartFailure(container, ruvo::util::decodeCString(exception.what(), ruvo::util::CodePageUtf8));
             }
             if (!done)
                 return false;

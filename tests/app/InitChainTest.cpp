@@ -5,11 +5,14 @@
 #include "input/usercmd/UserCmdCmdExecutor.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "platform/MessageBox.h"
+#include "platform/Utf.h"
 #include "scenario/Decoder.h"
 #include "scenario/RandomGenerator.h"
 #include "scenario/ResourceReadCheckList.h"
 #include "scenario/VariableManager.h"
 #include "scenario/VyrReader.h"
+#include "tests/support/core/LogCapture.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/OptionNode.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
@@ -197,15 +200,19 @@ TEST(AppSteps, BuildTheScenarioRuntimeAndRegisterHoldersInChainOrder)
     EXPECT_TRUE(c.startupCompleted);
 }
 
+// The box names the scenario and the log; the reason is in the log.
 TEST(AppSteps, ScenarioWithoutVariableTypesStopsTheChainWithAReport)
 {
     test::ScenarioBuilder builder;
     builder.code().end();
     std::vector<uint8_t> bytes = builder.bytes();
+    testsupport::TempDir dir;
+    const std::string path = dir.file("game.vyr5");
+    testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
     SystemContainer c;
     c.reader = std::make_shared<VyrReader>();
-    ruvo::io::MemoryInputStream stream(bytes.data(), bytes.data() + bytes.size());
-    ASSERT_TRUE(c.reader->readStream(stream));
+    ASSERT_TRUE(c.reader->readFile(ruvo::platform::utf8ToUtf16(path)));
+    testsupport::LogCapture log;
     std::vector<std::string> boxes;
     auto previous = ruvo::platform::setMessageBoxHandler([&boxes](const std::string&, const std::string& text) { boxes.push_back(text); });
     InitChain chain;
@@ -214,7 +221,9 @@ TEST(AppSteps, ScenarioWithoutVariableTypesStopsTheChainWithAReport)
     ruvo::platform::setMessageBoxHandler(previous);
     EXPECT_EQ(chain.lastStep(), 3);
     EXPECT_FALSE(c.variables);
-    EXPECT_EQ(boxes, std::vector<std::string> { "Cannot start the scenario.\nInvalid type index." });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot start the scenario.\n[" + path + "]", 0), 0u) << boxes[0];
+    EXPECT_NE(log.text().find("Invalid type index."), std::string::npos) << log.text();
 }
 
 TEST(AppSteps, UnknownNativeImportStopsTheChainAtStep92)

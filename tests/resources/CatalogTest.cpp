@@ -421,7 +421,7 @@ const ShownAsItStands kShownAsItStands[] = {
     { "app/AppBase.cpp", "reader ? reader->path() : std::u16string()", "the scenario file's path" },
     { "app/AppBase.cpp", "codePage", "a number" },
     { "app/AppBase.cpp", "machineCodePage", "a number" },
-    { "app/InitChain.cpp", "because", "a script VM text, translated just before" },
+    { "app/InitChain.cpp", "path", "the scenario file's path" },
     { "app/context/ContextManager.cpp", "path", "the file's path" },
     { "app/context/UserSaveLoadProxy.cpp", "path", "the file's path" },
     { "app/context/RuntimeFileCheckerWindow.cpp", "ruvo::platform::utf16ToUtf8(messageText())",

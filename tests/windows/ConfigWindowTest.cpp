@@ -269,14 +269,7 @@ TEST_F(ConfigWindowTest, TheFontListIsChosenByKeys)
     ASSERT_TRUE(fonts);
     fonts->getButton()->requestFocus();
     w.pump();
-    // The press is delivered before the release is routed, as in the main loop.
-    auto key = [this](int vk) {
-        bool handled = false;
-        w.root()->key(handled, vk, true, false);
-        w.pump();
-        w.root()->key(handled, vk, false, false);
-        w.pump();
-    };
+    auto key = [this](int vk) { w.keyStroke(vk); };
 
     key(13);
     ASSERT_TRUE(fonts->getDropBox());

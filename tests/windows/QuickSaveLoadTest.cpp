@@ -255,14 +255,7 @@ TEST_F(QuickCommands, QuickLoadPicksADateByKeys)
     ASSERT_NE(confirm, nullptr);
     ruvo::qiv::DropDownList* dates = confirm->getDateList();
     ASSERT_NE(dates, nullptr);
-    // The press is delivered before the release is routed, as in the main loop.
-    auto key = [this](int vk) {
-        bool handled = false;
-        w.root()->key(handled, vk, true, false);
-        w.pump();
-        w.root()->key(handled, vk, false, false);
-        w.pump();
-    };
+    auto key = [this](int vk) { w.keyStroke(vk); };
     auto focusedDate = [dates]() -> int32_t {
         ruvo::qiv::ListBox* box = dates->getDropBox();
         for (int32_t i = 0; box && i < box->getItemCount(); ++i)

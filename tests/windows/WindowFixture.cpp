@@ -57,6 +57,15 @@ void WindowFixture::key(int virtualKey)
     pump();
 }
 
+void WindowFixture::keyStroke(int virtualKey)
+{
+    bool handled = false;
+    m_root->key(handled, virtualKey, true, false);
+    pump();
+    m_root->key(handled, virtualKey, false, false);
+    pump();
+}
+
 void WindowFixture::type(const std::u16string& text)
 {
     for (char16_t c : text) {

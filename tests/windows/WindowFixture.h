@@ -28,6 +28,9 @@ public:
 
     // A key pressed and released, then the posted messages delivered.
     void key(int virtualKey);
+    // A key pressed, its messages delivered, then released: the press reaches its widget before the
+    // release is routed, as in the main loop.
+    void keyStroke(int virtualKey);
     // Left click (or right press and release) at the centre of the widget, then the messages.
     void click(ruvo::imagecompo::Component* widget);
     void click(int32_t x, int32_t y);

@@ -2,30 +2,14 @@
 
 #include "core/AnimationTargetElement.h"
 #include "core/AnimationTask.h"
+#include "core/HandledException.h"
 #include "core/TimerTask.h"
 
 #include <algorithm>
 
 namespace ruvo::animation {
 
-namespace {
-
-// Runs the work; false, with the error's text, when it throws.
-template<typename Work>
-bool succeeds(Work&& work, std::string& what)
-{
-    try {
-        work();
-        return true;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-        what = "unknown exception";
-    }
-    return false;
-}
-
-}
+using core::succeeds;
 
 AnimationTaskManager::~AnimationTaskManager() = default;
 

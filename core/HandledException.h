@@ -17,4 +17,20 @@ public:
     }
 };
 
+// Runs one step of work; false, with the error's text in `what`, when it throws anything. For the
+// places that end a failed step themselves (a transition frame, a text tick, an animation task).
+template<typename Work>
+bool succeeds(Work&& work, std::string& what)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown exception";
+    }
+    return false;
+}
+
 }

@@ -1,5 +1,6 @@
 #include "message/TextArea.h"
 
+#include "core/HandledException.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "core/MessageCatalog.h"
@@ -821,13 +822,9 @@ void TextArea::onDisplayTick()
 
 void TextArea::run()
 {
-    try {
-        onDisplayTick();
-    } catch (const std::exception& e) {
-        failDisplay(e.what());
-    } catch (...) {
-        failDisplay("unknown exception");
-    }
+    std::string what;
+    if (!ruvo::core::succeeds([this] { onDisplayTick(); }, what))
+        failDisplay(what.c_str());
 }
 
 void TextArea::failDisplay(const char* what)

@@ -1,6 +1,7 @@
 #include "layers/motion/ImageEffector.h"
 
 #include "core/FramePacer.h"
+#include "core/HandledException.h"
 #include "core/MainLoop.h"
 #include "image/Blit.h"
 #include "image/CrossFade.h"
@@ -256,13 +257,9 @@ void ImageEffector::resume()
 
 void ImageEffector::run()
 {
-    try {
-        runFrame();
-    } catch (const std::exception& e) {
-        failFrame(e.what());
-    } catch (...) {
-        failFrame("unknown exception");
-    }
+    std::string what;
+    if (!ruvo::core::succeeds([this] { runFrame(); }, what))
+        failFrame(what.c_str());
 }
 
 void ImageEffector::failFrame(const char* what)

@@ -11,6 +11,7 @@
 #include "core/AppSdl.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
 #include "core/PathUtil.h"
@@ -20,6 +21,7 @@
 #include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
+#include "scenario/CodeExecution.h"
 #include "scenario/Decoder.h"
 #include "scenario/VyrReader.h"
 #include "ui/ScreenComponentFliper.h"
@@ -88,6 +90,7 @@ AppBase<Traits>::AppBase(const std::u16string& name)
 template<typename Traits>
 AppBase<Traits>::~AppBase()
 {
+    ruvo::core::MainLoop::setHandledErrorReporter({});
     ruvo::platform::setDisplayLostHandler({});
     m_startup.reset();
     ruvo::platform::showHeldMessageBoxes();
@@ -162,6 +165,12 @@ bool AppBase<Traits>::start()
         return false;
     }
     VyrReader& reader = *c.reader;
+    // Engine work that the scenario's commands started and that fails (a transition frame, a text
+    // tick, an animation, a timer's listener) is ended and told naming the scenario, as a failing
+    // command is.
+    ruvo::core::MainLoop::setHandledErrorReporter([this](const char* what) {
+        logWorkFailure(what, m_system ? m_system->reader.get() : nullptr);
+    });
 
     // 8. Log file in the user data directory, then the "--log-level" requests that waited for it.
     std::u16string dataDirectory = userDataDirectory ? userDataDirectory(reader) : locateUserDataDirectory(reader);

@@ -38,6 +38,12 @@ void reportToLog(const char* what, MainLoopError kind)
 }
 
 constinit MainLoop::ErrorReporter s_reporter = reportToLog;
+// Empty: handled errors go to s_reporter as Shown.
+MainLoop::HandledErrorReporter& handledErrorReporter()
+{
+    static MainLoop::HandledErrorReporter reporter;
+    return reporter;
+}
 std::atomic<int64_t> s_stallTimeMs { MainLoop::DefaultStallTime.count() };
 
 // Runs the object's process; an escaping exception's text joins errors (and the loop goes on).
@@ -65,7 +71,22 @@ void MainLoop::setErrorReporter(ErrorReporter reporter)
 
 void MainLoop::reportHandledError(const char* what)
 {
-    s_reporter(what ? what : "unknown exception", MainLoopError::Shown);
+    if (!what)
+        what = "unknown exception";
+    if (const HandledErrorReporter& reporter = handledErrorReporter()) {
+        try {
+            reporter(what);
+            return;
+        } catch (...) {
+            // Told as an error of the loop instead.
+        }
+    }
+    s_reporter(what, MainLoopError::Shown);
+}
+
+void MainLoop::setHandledErrorReporter(HandledErrorReporter reporter)
+{
+    handledErrorReporter() = std::move(reporter);
 }
 
 std::chrono::milliseconds MainLoop::setStallTime(std::chrono::milliseconds time)

@@ -4,6 +4,7 @@
 #include "core/HeadlessInputWaiter.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,16 @@ public:
     bool endedOnError() const { return m_endedOnError; }
 
     static void setErrorReporter(ErrorReporter reporter);
-    // Reports at once, as the loop shows an error that came and went (MainLoopError::Shown), an
-    // error that engine code caught and contained itself: the work that threw was ended and the
-    // game goes on. The reporter tells "Unexpected error in the main loop" with the details in the
-    // log. Whoever throws it on afterwards throws a HandledException, so that it is not shown twice.
+    // Reports at once an error that engine code caught and contained itself: the work that threw
+    // was ended and the game goes on. Whoever throws it on afterwards throws a HandledException,
+    // so that it is not shown twice. The handled-error reporter tells it; without one it is shown
+    // as the loop shows an error that came and went (MainLoopError::Shown): "Unexpected error in
+    // the main loop", with the details in the log.
     static void reportHandledError(const char* what);
+    // The running game sets one that names its scenario, as the work of its commands is what such
+    // errors end; an empty function goes back to the default. Main thread only.
+    using HandledErrorReporter = std::function<void(const char* what)>;
+    static void setHandledErrorReporter(HandledErrorReporter reporter);
     // Changes the stall time (tests shorten it); returns the one before.
     static std::chrono::milliseconds setStallTime(std::chrono::milliseconds time);
 

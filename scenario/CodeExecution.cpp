@@ -88,6 +88,15 @@ void logCommandFailure(const char* reason, const VyrReader* scenario, uint32_t c
         scenario ? scenario->path() : std::u16string());
 }
 
+void logWorkFailure(const char* reason, const VyrReader* scenario)
+{
+    std::u16string because = ruvo::util::formatString(ruvo::core::translate("Because: %s"),
+        ruvo::util::decodeCString(reason ? reason : "", ruvo::util::CodePageUtf8));
+    ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + because,
+        ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]"),
+        scenario ? scenario->path() : std::u16string());
+}
+
 bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
 {

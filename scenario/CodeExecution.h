@@ -75,6 +75,11 @@ void logScriptFailure(const char* reason, const VyrReader* scenario, uint32_t co
 // that was shown already).
 void logCommandFailure(const char* reason, const VyrReader* scenario, uint32_t codePosition, int level);
 
+// The same, at level 2, for work that the scenario's commands started and that the engine ended
+// itself when it threw (a transition frame, a text tick, an animation task, a timer's listener):
+// the same box, and the log has the error's text.
+void logWorkFailure(const char* reason, const VyrReader* scenario);
+
 // Calls the script function that the scenario exports under the name ("EXPORT_FUNS"), returning
 // to "__std_stop_exec": the arguments are pushed first argument first, then the return address.
 // Nothing is called when either export is missing. Returns whether the function ran and halted.

@@ -4,16 +4,19 @@
 #include "core/HandledException.h"
 #include "core/Log.h"
 #include "core/Clock.h"
+#include "core/MessageCatalog.h"
 #include "core/IOException.h"
 #include "core/InputStream.h"
 #include "core/MemoryInputStream.h"
 #include "core/OutputStream.h"
 #include "core/ReadInChunks.h"
+#include "platform/MessageId.h"
 #include "scenario/CodeCmdExecutor.h"
 #include "scenario/CodeExecution.h"
 #include "scenario/CodePosition.h"
 #include "scenario/DecoderListener.h"
 #include "scenario/VMException.h"
+#include "scenario/VyrReader.h"
 
 #include <algorithm>
 
@@ -41,6 +44,22 @@ std::vector<uint8_t> readStateBytes(ruvo::io::InputStream& stream, uint32_t n)
         return bytes.data() + done;
     });
     return bytes;
+}
+
+// Runs the work; when it throws, the log has the message (an id of the catalog) and the error's
+// text, and the answer is false.
+template<typename Work>
+bool logIfFails(const char* message, Work&& work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& exception) {
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %hs", ruvo::core::translate(message), exception.what());
+    } catch (...) {
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %hs", ruvo::core::translate(message), "unknown exception");
+    }
+    return false;
 }
 
 }
@@ -207,6 +226,11 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
 
 void Decoder::failCommand(std::exception_ptr error) noexcept
 {
+    endFailedCommand(error, true);
+}
+
+void Decoder::endFailedCommand(std::exception_ptr error, bool abortExecutor) noexcept
+{
     const int32_t position = m_current.position;
     const uint32_t at = uint32_t(position < 0 ? m_codeReader.position() : position);
     bool scriptError = false;
@@ -225,27 +249,24 @@ void Decoder::failCommand(std::exception_ptr error) noexcept
             logCommandFailure("unknown exception", &m_reader, at, ruvo::core::LogLevelError);
         }
     } catch (...) {
-        // The report itself failed (no memory left for it): the game still stops.
+        // The report could not be made (no memory for its text): the log has the plain message at
+        // least. Logging itself never throws.
+        ruvo::core::log(ruvo::core::LogLevelError,
+            ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]"), m_reader.path());
     }
-    // The executor drops what the command left behind; an abort that fails too changes nothing.
+    // The executor drops what the command left behind; an abort that fails too is only logged.
     CodeCmdExecutor* executor = m_current.executor;
     m_current = Command();
-    if (executor && (m_state == Executing || m_state == PausedExecuting)) {
-        try {
-            executor->abort();
-        } catch (...) {
-        }
-    }
+    if (abortExecutor && executor && (m_state == Executing || m_state == PausedExecuting))
+        logIfFails(ruvo::messageId("A failed command could not be ended"), [executor] { executor->abort(); });
     if (m_state == Stopped)
         return; // the command stopped the decoder before it threw: the listeners know
     if (scriptError)
         m_codeRanOut = true;
-    try {
-        stop(scriptError ? 1 : 0);
-    } catch (...) {
-        // A listener that throws while the game ends: the decoder has stopped all the same.
+    // A listener that throws while the game ends: the decoder has stopped all the same.
+    const int32_t reason = scriptError ? 1 : 0;
+    if (!logIfFails(ruvo::messageId("An error came while the scenario stopped"), [this, reason] { stop(reason); }))
         m_state = Stopped;
-    }
 }
 
 void Decoder::onPause(const PauseEvent&)
@@ -279,8 +300,14 @@ bool Decoder::reset()
 {
     m_continuous = false;
     m_timeSlice = kDefaultTimeSlice;
-    if ((m_state == Executing || m_state == PausedExecuting) && m_current.executor)
-        m_current.executor->abort();
+    if ((m_state == Executing || m_state == PausedExecuting) && m_current.executor) {
+        // An abort that fails ends the command as a failing command does; it is not tried again.
+        try {
+            m_current.executor->abort();
+        } catch (...) {
+            endFailedCommand(std::current_exception(), false);
+        }
+    }
     bool ok = m_codeReader.reset();
     m_pendingCode = kNoCommand;
     m_pendingPosition = -1;
@@ -349,8 +376,13 @@ bool Decoder::postLoad()
     try {
         executor->restoreState(in, code, &m_codeReader, this, m_pauseCount > 0);
     } catch (const ruvo::io::IOException&) {
+        // The saved state is damaged: the load fails.
         finishCommand(true);
         return false;
+    } catch (...) {
+        // The command's work failed (no memory, an error of the engine): it ends as a failing
+        // command does, and with it the game. The load itself went well.
+        failCommand(std::current_exception());
     }
     return true;
 }

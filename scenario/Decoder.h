@@ -80,7 +80,8 @@ public:
     // The running command threw the error: it is reported once, naming the scenario and the log
     // (a script error as such; a ruvo::core::HandledException, reported already, to the log
     // only), the executor is aborted and the decoder stops as after a failed command (reason 0;
-    // a script error: reason 1, the code ran out), so that the game ends. Never throws.
+    // a script error: reason 1, the code ran out), so that the game ends. Never throws: what it
+    // cannot do (the report's text, the abort, a listener told of the stop) goes to the log.
     void failCommand(std::exception_ptr error) noexcept;
     // Skips through text and immediate commands until a command stays pending.
     void skipFeed();
@@ -105,7 +106,9 @@ public:
     // Pause listener: only the changes between 0 and 1 of the count change the state.
     void onPause(const PauseEvent& event) override;
     void onResume(const PauseEvent& event) override;
-    // Context holder.
+    // Context holder. The abort of a running command that reset makes, and the restore of a
+    // pending command in postLoad, are the command's work: an error there (other than a damaged
+    // saved state, ruvo::io::IOException, which fails the load) fails the command (failCommand).
     bool reset() override;
     void save(ruvo::io::OutputStream& stream) override;
     bool load(ruvo::io::InputStream& stream) override;
@@ -118,6 +121,9 @@ private:
         int32_t position { -1 };
     };
 
+    // failCommand; without abortExecutor the executor is not asked to abort (its abort is what
+    // failed).
+    void endFailedCommand(std::exception_ptr error, bool abortExecutor) noexcept;
     // Decodes one unit (only when running).
     void step();
     void execute(int32_t code, CodeCmdExecutor* executor, int32_t position);

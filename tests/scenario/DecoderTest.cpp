@@ -2,6 +2,7 @@
 #include "core/GlobalTimerTaskManager.h"
 #include "core/HandledException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
 #include "core/MemoryInputStream.h"
 #include "core/MessagePump.h"
 #include "core/OutputStream.h"
@@ -130,7 +131,8 @@ private:
 };
 
 // Command 103 waits; its work throws the error where it is told: in execute, in the work of its
-// wait (waitEnds, as the executor's own timer runs it), in pause or in finishNow.
+// wait (waitEnds, as the executor's own timer runs it), in pause, in finishNow, in abort or in
+// restoreState (abortToo: abort throws as well).
 class FaultyExecutor final : public CodeCmdExecutor {
 public:
     int commandCode(int index) override { return index == 0 ? 103 : 0; }
@@ -147,9 +149,16 @@ public:
     {
         ++aborts;
         m_decoder = nullptr;
+        if (abortToo)
+            std::rethrow_exception(error);
+        fault("abort");
     }
     void saveState(ruvo::io::OutputStream&) override {}
-    void restoreState(ruvo::io::InputStream&, int, CodeReader*, Decoder*, bool) override {}
+    void restoreState(ruvo::io::InputStream&, int, CodeReader*, Decoder* decoder, bool) override
+    {
+        m_decoder = decoder;
+        fault("restore");
+    }
 
     void waitEnds()
     {
@@ -163,6 +172,7 @@ public:
 
     std::string where;
     std::exception_ptr error;
+    bool abortToo { false };
     int aborts { 0 };
 
 private:
@@ -480,6 +490,109 @@ TEST_F(DecoderTest, ACommandWhoseWorkThrowsFailsAndStopsTheDecoder)
     runPasses();
     EXPECT_EQ(d.state(), Decoder::Stopped);
     EXPECT_TRUE(CapturedLog::instance().lines.empty());
+}
+
+// The abort of a reset and the restore of a load are the command's work too: an error there
+// (other than a damaged saved state, which fails the load) fails the command as above, and the
+// failed abort is not tried again.
+TEST_F(DecoderTest, AResetOrALoadWhoseCommandWorkThrowsFailsTheCommand)
+{
+    c.text(u"a").command(103).text(u"never").end();
+    Decoder& d = load();
+    FaultyExecutor faulty;
+    d.registerExecutor(&faulty);
+    ASSERT_TRUE(d.start(0));
+    runPasses();
+    ASSERT_EQ(d.currentCommandCode(), 103);
+    ruvo::io::ByteArrayOutputStream saved;
+    d.save(saved);
+    d.reset();
+    d.stop(9);
+    const std::pair<std::exception_ptr, std::string> errors[] = {
+        { std::make_exception_ptr(std::bad_alloc()), std::bad_alloc().what() },
+        { std::make_exception_ptr(std::logic_error("no such layer kind")), "no such layer kind" },
+    };
+    for (const char* where : { "abort", "restore" }) {
+        for (const auto& [error, what] : errors) {
+            SCOPED_TRACE(std::string(where) + " throws " + what);
+            faulty.where = "";
+            ASSERT_TRUE(d.start(0));
+            runPasses();
+            ASSERT_EQ(d.state(), Decoder::Executing);
+            const bool load = std::string(where) == "restore";
+            if (load) {
+                // As a load of the game begins: the reset, and the decoder running at its start.
+                d.reset();
+                d.stop(9);
+                ASSERT_TRUE(d.start(0));
+                d.cancel();
+            }
+            stops.reasons.clear();
+            CapturedLog::instance().clear();
+            faulty.where = where;
+            faulty.error = error;
+            faulty.aborts = 0;
+            if (load) {
+                ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.length());
+                ASSERT_TRUE(d.load(in));
+                EXPECT_TRUE(d.postLoad()); // the load went well; the command failed
+            } else {
+                d.reset();
+            }
+            EXPECT_EQ(d.state(), Decoder::Stopped);
+            EXPECT_FALSE(d.isScheduled());
+            EXPECT_EQ(d.currentExecutor(), nullptr);
+            EXPECT_EQ(faulty.aborts, 1);
+            EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
+            std::vector<std::string> lines = CapturedLog::instance().narrowLines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
+            EXPECT_NE(lines[0].find("Because: " + what + " (code byte 1)"), std::string::npos) << lines[0];
+        }
+    }
+
+    // A damaged saved state fails the load, not the game.
+    faulty.where = "restore";
+    faulty.error = std::make_exception_ptr(ruvo::io::IOFormatException("Damaged wait."));
+    stops.reasons.clear();
+    CapturedLog::instance().clear();
+    ASSERT_TRUE(d.start(0));
+    d.cancel();
+    ruvo::io::MemoryInputStream in(saved.data(), saved.data() + saved.length());
+    ASSERT_TRUE(d.load(in));
+    EXPECT_FALSE(d.postLoad());
+    EXPECT_EQ(d.state(), Decoder::Running);
+    EXPECT_TRUE(stops.reasons.empty());
+    EXPECT_TRUE(CapturedLog::instance().lines.empty());
+}
+
+// What the failure of a command cannot do itself (the executor's abort, a listener told of the
+// stop) reaches the log, and the decoder stops all the same.
+TEST_F(DecoderTest, WhatAFailedCommandCannotEndReachesTheLog)
+{
+    c.command(103).end();
+    Decoder& d = load();
+    FaultyExecutor faulty;
+    d.registerExecutor(&faulty);
+    struct ThrowingListener final : DecoderListener {
+        void stopped(Decoder&, int32_t) override { throw std::logic_error("listener gone wrong"); }
+    } throwing;
+    d.addListener(&throwing);
+    faulty.where = "execute";
+    faulty.abortToo = true;
+    faulty.error = std::make_exception_ptr(std::logic_error("no such layer kind"));
+    ruvo::core::setLogOutputLevel(u"ScenarioRuntimeTestLog", ruvo::core::LogLevelWarning);
+    ASSERT_TRUE(d.start(0));
+    runPasses();
+    ruvo::core::setLogOutputLevel(u"ScenarioRuntimeTestLog", ruvo::core::LogLevelError);
+    EXPECT_EQ(d.state(), Decoder::Stopped);
+    EXPECT_EQ(faulty.aborts, 1);
+    EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
+    std::vector<std::string> lines = CapturedLog::instance().narrowLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
+    EXPECT_EQ(lines[1], "A failed command could not be ended: no such layer kind");
+    EXPECT_EQ(lines[2], "An error came while the scenario stopped: listener gone wrong");
 }
 
 TEST_F(DecoderTest, SkipFeedRunsThroughTextAndImmediateCommands)

@@ -1,7 +1,12 @@
 #include "input/timers/TimerManager.h"
 
+#include "core/HandledException.h"
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MainLoop.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
+#include "core/ScopeRestore.h"
 #include "layers/LayerNatives.h"
 #include "scenario/NativeFunctionManager.h"
 
@@ -122,13 +127,26 @@ void Timer::run()
     }
     const int64_t lateness = static_cast<int64_t>(getLastRunTime() - getLastDueTime());
     std::vector<Listener*> listeners = m_listeners;
-    std::vector<Listener*>* outer = m_calling;
-    m_calling = &listeners;
+    ruvo::core::ScopedValue<std::vector<Listener*>*> calling(m_calling, &listeners);
     for (size_t i = 0; i < listeners.size(); ++i) {
-        if (listeners[i])
-            listeners[i]->onTimer(m_id, lateness < 0 ? 0 : lateness);
+        std::string what;
+        if (listeners[i]
+            && !ruvo::core::succeeds([&] { listeners[i]->onTimer(m_id, lateness < 0 ? 0 : lateness); }, what))
+            listenerFailed(what);
     }
-    m_calling = outer;
+}
+
+void Timer::listenerFailed(const std::string& what)
+{
+    // The firing still reaches the other listeners and the timer goes on, so that what waits on
+    // it is still fed. The player hears of the first failure; the later ones reach the log.
+    if (!m_failureTold) {
+        m_failureTold = true;
+        ruvo::core::MainLoop::reportHandledError(what.c_str());
+        return;
+    }
+    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %hs",
+        ruvo::core::translate("The work of a script timer failed again"), what.c_str());
 }
 
 // --- TimerManager ---

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tyr {
@@ -15,7 +16,9 @@ class NativeFunctionManager;
 
 // A numbered script timer on the global timer queue: it fires once after its delay, or repeatedly
 // at its interval (at a fixed rate, or counted from each run), and calls its listeners. It only
-// keeps time; the timer events and the functional timer handlers listen. Main thread only.
+// keeps time; the timer events and the functional timer handlers listen. A listener that throws
+// is told of (the first time to the player, MainLoop::reportHandledError; later to the log) and
+// the firing goes on to the other listeners: the timer keeps running. Main thread only.
 class Timer final : public ruvo::core::TimerTask, public std::enable_shared_from_this<Timer> {
 public:
     class Listener {
@@ -56,6 +59,7 @@ public:
 
 private:
     void schedule(uint64_t firstNs);
+    void listenerFailed(const std::string& what);
     uint64_t periodNs() const { return uint64_t(uint32_t(m_interval)) * 1000000u; }
 
     int32_t m_id;
@@ -68,6 +72,7 @@ private:
     std::vector<Listener*> m_listeners;
     // The copy being called by run, or null.
     std::vector<Listener*>* m_calling { nullptr };
+    bool m_failureTold { false };
 };
 
 // Owns the script timers by id, stands them still while the game is paused, tells its listeners

@@ -1,15 +1,20 @@
 #include "core/ByteArrayOutputStream.h"
 #include "core/GlobalTimerTaskManager.h"
 #include "core/IOException.h"
+#include "core/MainLoop.h"
 #include "core/MemoryInputStream.h"
 #include "core/MessagePump.h"
 #include "input/timers/TimerManager.h"
 #include "scenario/PauseState.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace tyr;
 using ruvo::test::FakeClock;
@@ -234,4 +239,55 @@ TEST_F(TimerManagerTest, ListenersMayRemoveListenersAndDeleteTheTimerWhileCalled
     EXPECT_TRUE(second.fired.empty());
     EXPECT_EQ(third.fired.size(), 1u);
     EXPECT_EQ(timers.timerCount(), 0u);
+}
+
+// A listener whose work throws on every firing is told of once (the later failures reach the log),
+// and it stops neither the timer nor the listeners after it: what they feed is still fed. Nothing
+// of the failed run is left behind: a listener removed afterwards is removed from the timer alone.
+TEST_F(TimerManagerTest, AListenerThatThrowsIsToldOnceAndTheTimerGoesOn)
+{
+    struct Thrower final : Timer::Listener {
+        void onTimer(int32_t, int64_t) override
+        {
+            ++calls;
+            std::rethrow_exception(error);
+        }
+        std::exception_ptr error;
+        int calls { 0 };
+    };
+    std::vector<std::string> reports;
+    static std::vector<std::string>* s_reports = &reports;
+    ruvo::core::MainLoop::setHandledErrorReporter([](const char* what) { s_reports->push_back(what); });
+    const std::pair<std::exception_ptr, std::string> errors[] = {
+        { std::make_exception_ptr(std::bad_alloc()), std::bad_alloc().what() },
+        { std::make_exception_ptr(std::logic_error("no such layer kind")), "no such layer kind" },
+    };
+    for (const auto& [error, what] : errors) {
+        SCOPED_TRACE(what);
+        reports.clear();
+        tyr::testsupport::LogCapture logged(3);
+        timers.create(1, 0, 100, false);
+        Recorder before, after;
+        Thrower thrower;
+        thrower.error = error;
+        listen(1, before);
+        timers.find(1)->addListener(&thrower);
+        listen(1, after);
+        timers.start(1);
+        EXPECT_NO_THROW(advance(300));
+        EXPECT_EQ(thrower.calls, 3);
+        EXPECT_EQ(before.fired.size(), 3u);
+        EXPECT_EQ(after.fired.size(), 3u);
+        EXPECT_TRUE(timers.find(1)->isScheduled());
+        EXPECT_EQ(reports, std::vector<std::string> { what });
+        EXPECT_EQ(logged.count(u"The work of a script timer failed again"), 2u) << logged.text();
+
+        timers.find(1)->removeListener(&after);
+        timers.find(1)->removeListener(&thrower);
+        EXPECT_NO_THROW(advance(100));
+        EXPECT_EQ(before.fired.size(), 4u);
+        EXPECT_EQ(after.fired.size(), 3u);
+        timers.remove(1);
+    }
+    ruvo::core::MainLoop::setHandledErrorReporter({});
 }

@@ -2,6 +2,7 @@
 
 #include "core/AnimationListener.h"
 #include "core/AnimationTask.h"
+#include "core/HandledException.h"
 #include "core/MainLoop.h"
 #include "core/MessagePump.h"
 
@@ -32,8 +33,7 @@ void AnimationManager::clear()
 void AnimationManager::updateFrameTimer()
 {
     bool hasTasks = !getTasks().empty();
-    // A frame whose posting threw leaves the timer idle (the queue does not run a task that threw
-    // again): the next change of the tasks starts it anew.
+    // A timer that the queue left idle is started anew by the next change of the tasks.
     if (hasTasks && (!m_frameTimerActive || !isScheduled())) {
         core::TimerTask::scheduleEveryFrame(this);
         m_frameTimerActive = true;
@@ -79,7 +79,12 @@ void AnimationManager::removeListener(AnimationListener* listener)
 void AnimationManager::run()
 {
     bool onTime = getLastRunTime() - getLastDueTime() < FramePeriodNs;
-    stepTasks(static_cast<int64_t>(getLastDueTime()), onTime);
+    // The tasks' own work cannot throw out of stepTasks; telling the listeners can (no memory for a
+    // message). The frame timer goes on all the same: left idle it would stand every task still and
+    // leave whoever waits on one waiting.
+    std::string what;
+    if (!core::succeeds([&] { stepTasks(static_cast<int64_t>(getLastDueTime()), onTime); }, what))
+        core::MainLoop::reportHandledError(what.c_str());
 }
 
 }

@@ -14,7 +14,7 @@ class AnimationListener;
 // delivered later on the main thread. A frame that runs one frame period late or more only
 // advances the task states (catching up); values are written on the frames that are on time.
 // A task whose work throws stops alone: the error is reported once and the listeners hear that
-// the task stopped.
+// the task stopped. A frame that cannot tell its listeners is reported, and the frames go on.
 class AnimationManager final : public AnimationTaskManager, private core::TimerTask {
 public:
     AnimationManager() = default;

@@ -136,12 +136,14 @@ void AnimationTask::startWaiting(int64_t startTime)
 {
     m_startTime = startTime;
     m_state = Waiting;
+    m_failed = false;
 }
 
 void AnimationTask::restoreRunning(int64_t startTime, double startValue)
 {
     m_startTime = startTime;
     m_state = Running;
+    m_failed = false;
     takeStartValue(startValue);
     m_hasLastValue = false;
 }

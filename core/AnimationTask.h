@@ -43,6 +43,10 @@ public:
     void startWaiting(int64_t startTime);
     // Running from a saved start time and start value; the next frame writes the value again.
     void restoreRunning(int64_t startTime, double startValue);
+    // Whether the task was stopped because its work threw (set by its manager), until it starts
+    // again: the runs it has not made will not come.
+    bool hasFailed() const { return m_failed; }
+    void setFailed() { m_failed = true; }
 
     const AnimationTaskParams& getParams() const { return m_params; }
     State getState() const { return m_state; }
@@ -61,6 +65,7 @@ private:
     AnimationTaskParams m_params;
     bool m_fromCurrent { false };
     State m_state { Stopped };
+    bool m_failed { false };
     int m_runCount { 0 };
     int64_t m_lastStepTime { 0 };
     bool m_changed { false };

@@ -43,6 +43,7 @@ void AnimationTaskManager::stopFailed(int id, AnimationTask& task, std::vector<i
     task.stop(0, false, false);
     task.setRunCount(runs);
     task.takeChanged();
+    task.setFailed();
     failed.push_back(id);
 }
 

@@ -71,7 +71,8 @@ public:
     void stepTasks(int64_t t, bool apply);
 
 private:
-    // Stops the task where it stands, keeping its run count, and adds its id to the failed ones.
+    // Stops the task where it stands, keeping its run count, marks it failed and adds its id to the
+    // failed ones.
     static void stopFailed(int id, AnimationTask& task, std::vector<int>& failed);
 
     TaskMap m_tasks;

@@ -10,6 +10,7 @@
 #include "layers/motion/DynamicLayerController.h"
 #include "scenario/CodePosition.h"
 #include "scenario/CodeReader.h"
+#include "scenario/Decoder.h"
 #include "scenario/ExecSpeed.h"
 #include "scenario/Object.h"
 #include "scenario/OperandTable.h"
@@ -335,8 +336,10 @@ void DynamicLayerControllerCmdExecutor::unchain()
 void DynamicLayerControllerCmdExecutor::waitForAnimation(int32_t id, int32_t count, bool skippable,
     int32_t skipAddress, bool relative)
 {
+    // A task that failed has stopped for good, as a missing one: the runs waited for will never
+    // come, so there is nothing to wait for.
     std::shared_ptr<ruvo::animation::AnimationTask> task = m_controller.findAnimation(id);
-    if (!task)
+    if (!task || task->hasFailed())
         return;
     // In 64 bits: a relative count added to a large run count must not wrap.
     int64_t target = static_cast<int64_t>(count) + (relative ? task->getRunCount() : 0);
@@ -378,8 +381,13 @@ void DynamicLayerControllerCmdExecutor::onAnimationEvent(const ruvo::animation::
     if (!m_waiting || event.taskId != m_awaitedId)
         return;
     // A task that failed has stopped for good: the runs waited for will never come.
-    if (event.kind == ruvo::animation::AnimationEvent::Failed
-        || (event.kind == ruvo::animation::AnimationEvent::RunEnded && event.runCount >= m_targetRunCount))
+    if (event.kind != ruvo::animation::AnimationEvent::Failed
+        && (event.kind != ruvo::animation::AnimationEvent::RunEnded || event.runCount < m_targetRunCount))
+        return;
+    // The command's work, come from the message pump: what it throws fails the command.
+    if (Decoder* waiting = decoder())
+        waiting->runCommandWork([this] { endWait(); });
+    else
         endWait();
 }
 

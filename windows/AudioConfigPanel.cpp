@@ -2,6 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "core/MessageCatalog.h"
+#include "core/ScopeRestore.h"
 #include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "raster3d/Canvas.h"
@@ -66,10 +67,8 @@ public:
     // The width the sheet and the content ask for, within the space of the last layout.
     int32_t naturalWidth()
     {
-        const int32_t columnWidth = std::exchange(m_columnWidth, 0);
-        const int32_t width = computeSize(getLastAvailable()).width;
-        m_columnWidth = columnWidth;
-        return width;
+        ruvo::core::ScopedValue<int32_t> noColumnWidth(m_columnWidth, 0);
+        return computeSize(getLastAvailable()).width;
     }
 
 private:

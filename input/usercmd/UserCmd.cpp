@@ -77,8 +77,14 @@ bool UserCmd::run(const boost::any* argument, UserCmdSender* sender)
         return false;
     m_sender = sender;
     m_running = true;
-    setArgument(argument);
-    execute();
+    try {
+        setArgument(argument);
+        execute();
+    } catch (...) {
+        // A run that throws has ended, failed: the command can run again and its sender is told.
+        finish(false);
+        throw;
+    }
     if (m_running)
         notifyObservers();
     return true;

@@ -61,7 +61,8 @@ public:
     // Starts the command, as the manager, the key command sender and the main menu do: false, with
     // nothing else done, when it is disabled or running; otherwise the sender becomes the
     // completion listener (null clears it), the command runs and, when it is still running after
-    // execute returned, the observers are told.
+    // execute returned, the observers are told. An execute that throws finishes the run with false
+    // first; the error passes on.
     bool start(const boost::any* argument, UserCmdSender* sender = nullptr);
     // Starts the command as start does, also while it is disabled: the scenario's own request for
     // a window (its save or load command without a target). False when it is running already.

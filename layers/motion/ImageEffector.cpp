@@ -3,6 +3,7 @@
 #include "core/FramePacer.h"
 #include "core/HandledException.h"
 #include "core/MainLoop.h"
+#include "core/ScopeRestore.h"
 #include "image/Blit.h"
 #include "image/CrossFade.h"
 #include "image/DrawingPrimitives.h"
@@ -93,21 +94,27 @@ bool ImageEffector::capture(int32_t which)
 {
     if (!m_target)
         return false;
-    m_capturing = true;
+    ruvo::core::ScopedValue<bool> capturing(m_capturing, true);
     if (m_frozen)
         m_target->setChildrenVisible(m_savedChildrenVisible);
     bool from = which == CaptureFrom;
     const std::shared_ptr<ruvo::image::ImageBRGB>& picture = from ? m_from : m_to;
     ruvo::screen2d::Canvas& canvas = from ? *m_fromCanvas : *m_toCanvas;
-    ruvo::image::fillRect(picture.get(), 0, 0, picture->width(), picture->height(), kOpaqueBlack);
-    picture->setOrigin(0, 0);
-    m_target->paintTree(canvas);
-    canvas.endFrame();
-    picture->setOrigin(0, 0);
+    try {
+        ruvo::image::fillRect(picture.get(), 0, 0, picture->width(), picture->height(), kOpaqueBlack);
+        picture->setOrigin(0, 0);
+        m_target->paintTree(canvas);
+        canvas.endFrame();
+        picture->setOrigin(0, 0);
+    } catch (...) {
+        // A frozen target keeps its children hidden, also when painting failed.
+        if (m_frozen)
+            m_target->setChildrenVisible(false);
+        throw;
+    }
     if (m_frozen)
         m_target->setChildrenVisible(false);
     (from ? m_fromCaptured : m_toCaptured) = true;
-    m_capturing = false;
     return true;
 }
 

@@ -3,21 +3,28 @@
 #include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
 #include "app/context/ContextCmdExecutor.h"
+#include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
+#include "core/AnimationTargetElement.h"
 #include "core/CommandLine.h"
 #include "core/IOException.h"
+#include "core/InputStream.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/ModulePath.h"
 #include "core/LogOutput.h"
 #include "core/MainLoop.h"
 #include "core/MainLoopTimeWaitObject.h"
+#include "core/OutputStream.h"
 #include "core/TimerTask.h"
 #include "core/WideFormat.h"
 #include "core/Window.h"
+#include "input/timers/TimerManager.h"
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "layers/LayerManager.h"
+#include "layers/ManagedLayer.h"
 #include "layers/motion/ImageEffector.h"
 #include "message/CpmCheckList.h"
 #include "platform/MessageBox.h"
@@ -25,6 +32,7 @@
 #include "platform/Utf.h"
 #include "scenario/CodeCmdExecutorImpl.h"
 #include "scenario/CodeExecution.h"
+#include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
@@ -52,6 +60,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -768,16 +777,21 @@ TEST_F(StartupTest, AnErrorOnEveryPassEndsTheGameWithOneBox)
 
 // Outside work that a step of the game runs and waits for can throw anything: no memory, a file
 // that turns out damaged, an error of the engine. Wherever it throws (the work of a command, the
-// end of a command's wait, a timer task of the engine, a script's event handler), the player is
-// told once, with the file and the log, and the game goes on, or ends as after a script error (exit
-// code 1) when the scenario cannot go on. It never stays open without moving.
+// end of a command's wait, a script timer that feeds a wait for events, a script's event handler),
+// the player is told once, with the file and the log, and the game goes on, or ends as after a
+// script error (exit code 1) when the scenario cannot go on. It never stays open without moving.
 TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
 {
     ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
     ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
     enum Place { Command, Wait, Timer, Handler };
     static std::exception_ptr s_error;
-    // Command 0x7ff1 throws in its work, or waits for a timer whose work throws, or completes.
+    // Throws from the listeners of a script timer, before the timer's events are posted.
+    struct TimerThrower final : Timer::Listener {
+        void onTimer(int32_t, int64_t) override { std::rethrow_exception(s_error); }
+    };
+    // Command 0x7ff1 throws in its work, or waits for a timer whose work throws, or makes the
+    // listener of script timer 1 throw, or completes.
     class FaultyExecutor final : public NoBlockCodeCmdExecutorImpl<FaultyExecutor> {
     public:
         static const CodeCmdTableRow<FaultyExecutor>* commandTable()
@@ -794,6 +808,8 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
                 clear(); // the command stays running until its wait ends
                 ruvo::core::TimerTask::scheduleAfter(&waitEnd, 20);
             }
+            if (place == Timer)
+                timers->find(1)->addListener(&timerThrower);
         }
         struct WaitEnd final : ruvo::core::TimerTask {
             void run() override
@@ -805,10 +821,9 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             }
             Decoder* decoder { nullptr };
         } waitEnd;
+        TimerThrower timerThrower;
+        TimerManager* timers { nullptr };
         Place place { Command };
-    };
-    struct Thrower final : ruvo::core::TimerTask {
-        void run() override { std::rethrow_exception(s_error); }
     };
     // An engine part that calls the scenario's handler as an event handler does.
     struct HandlerCall final : ruvo::core::TimerTask {
@@ -847,6 +862,20 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             b.exportFunction("__std_dispatch_timer_event", function);
             b.exportFunction("__std_stop_exec", stop);
         });
+    // Timer 1 fires every 20 ms; the script waits for its events, and the first event's handler
+    // asks the wait to stop.
+    std::string timerPath = writeScenario("timer.vyr5", {}, [](CommandAssembler& c) {
+        auto handler = c.newLabel();
+        c.command(0x1d1, { CommandAssembler::intValue(0, 1), CommandAssembler::intValue(2, 20) });
+        c.command(0x7ff1);
+        c.command(0x1d0, { CommandAssembler::codeAddress(1, handler), CommandAssembler::intValue(3, 1) });
+        c.command(0x1d3, { CommandAssembler::intValue(0, 1) });
+        c.command(0x1b0);
+        c.end();
+        c.bind(handler);
+        c.command(0x1b1);
+        c.command(4);
+    });
     auto shown = [](const char* id, const std::u16string& file) {
         std::u16string message = ruvo::core::translate(id);
         if (!file.empty())
@@ -862,7 +891,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
     const Expected expected[] = {
         { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
         { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
-        { "Unexpected error in the main loop", false, 0 },
+        { "Failed to run a command of this scenario program.\n[%s]", true, 0 },
         { "Failed to evaluate expression in this scenario program.\n[%s]", true, 0 },
     };
     const std::exception_ptr errors[] = {
@@ -870,7 +899,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
         std::make_exception_ptr(ruvo::io::IOFormatException("Damaged picture entry.")),
         std::make_exception_ptr(std::logic_error("no such layer kind")),
     };
-    const char* names[] = { "a command", "a wait", "a timer task", "an event handler" };
+    const char* names[] = { "a command", "a wait", "a script timer", "an event handler" };
     for (Place place : { Command, Wait, Timer, Handler }) {
         for (const std::exception_ptr& error : errors) {
             SCOPED_TRACE(names[place]);
@@ -878,10 +907,10 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             boxes.clear();
             FaultyExecutor faulty;
             faulty.place = place;
-            Thrower thrower;
             HandlerCall handler;
             Guard guard;
-            bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
+            const std::string& scenario = place == Timer ? timerPath : path;
+            bool ran = runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
                 app.initChain().add(7, [&faulty](SystemContainer& c) {
                     registerExecutor(c, faulty);
                     return true;
@@ -893,8 +922,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
                 });
                 app.initChain().add(101, [&, place](SystemContainer& c) {
                     handler.system = guard.system = &c;
-                    if (place == Timer)
-                        ruvo::core::TimerTask::scheduleAfter(&thrower, 20);
+                    faulty.timers = c.timerManager.get();
                     if (place == Handler)
                         ruvo::core::TimerTask::scheduleAfter(&handler, 20);
                     ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
@@ -905,7 +933,150 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             EXPECT_FALSE(guard.stuck);
             EXPECT_EQ(exitCode, expected[place].exitCode);
             const Expected& e = expected[place];
-            EXPECT_EQ(boxes, std::vector<std::string> { shown(e.box, e.namesFile ? wide(path) : u"") });
+            EXPECT_EQ(boxes, std::vector<std::string> { shown(e.box, e.namesFile ? wide(scenario) : u"") });
+        }
+    }
+    s_error = nullptr;
+}
+
+// The same through the steps that begin a wait after its work failed, or that re-enter or drop a
+// running command from outside the decoder: an animation wait (0xe4, not skippable) begun after
+// its animation failed ends at once, and the game goes on; a load whose restore of the waiting
+// command fails, and a new game whose abort of it fails, end the command as a failing command
+// does: one box naming the scenario and the log, then exit code 1. The game never stays open
+// without moving.
+TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesOn)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    enum Place { AnimationWait, Load, Reset };
+    static std::exception_ptr s_error;
+    // Layer 500 draws nothing; its properties cannot be set.
+    class FaultyLayer final : public ManagedLayer, public ruvo::animation::AnimationTargetElement {
+    public:
+        const char* getTypeName() const override { return "FaultyLayer"; }
+        ruvo::imagecompo::Component* getComponent() override { return nullptr; }
+        ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
+        void save(ruvo::io::OutputStream&) override {}
+        double get(int) override { return 0; }
+        void set(int, double) override { std::rethrow_exception(s_error); }
+        void apply() override {}
+    };
+    // Command 0x7ff2 waits until the game ends; it is saved with the game, and its restore or its
+    // abort throws when asked to.
+    class PendingExecutor final : public CodeCmdExecutor {
+    public:
+        int commandCode(int index) override { return index == 0 ? 0x7ff2 : 0; }
+        void execute(int, CodeReader* reader, Decoder* decoder) override
+        {
+            reader->skipArguments();
+            m_decoder = decoder;
+        }
+        void pause() override {}
+        void resume() override {}
+        void finishNow() override {}
+        void abort() override
+        {
+            if (failAbort)
+                std::rethrow_exception(s_error);
+            if (Decoder* decoder = std::exchange(m_decoder, nullptr))
+                decoder->finishCommand(true);
+        }
+        void saveState(ruvo::io::OutputStream& stream) override { stream.writeByte(1); }
+        void restoreState(ruvo::io::InputStream& stream, int, CodeReader*, Decoder* decoder, bool) override
+        {
+            stream.readByte();
+            if (failRestore)
+                std::rethrow_exception(s_error);
+            m_decoder = decoder;
+        }
+        bool failRestore { false };
+        bool failAbort { false };
+
+    private:
+        Decoder* m_decoder { nullptr };
+    };
+    // Once the command waits: saves the game and loads it again, or starts a new game.
+    struct Step final : ruvo::core::TimerTask {
+        void run() override
+        {
+            if (place == Load) {
+                system->contextManager->takeSnapshot(false);
+                ASSERT_TRUE(system->contextManager->save(savePath));
+                pending->failRestore = true;
+                system->hooks.loadGameContext(savePath);
+            } else {
+                pending->failAbort = true;
+                system->hooks.resetGameContext(true);
+            }
+        }
+        SystemContainer* system { nullptr };
+        PendingExecutor* pending { nullptr };
+        std::u16string savePath;
+        Place place { Load };
+    };
+    // Ends a game that would no longer move.
+    struct Guard final : ruvo::core::TimerTask {
+        void run() override
+        {
+            stuck = true;
+            if (system->mainWindow())
+                system->mainWindow()->destroy();
+        }
+        SystemContainer* system { nullptr };
+        bool stuck { false };
+    };
+    using Op = CommandAssembler;
+    // Animation 1 of layer 500 fails at its first frame; the wait for it begins 300 ms later.
+    std::string animationPath = writeScenario("animation.vyr5", {}, [](CommandAssembler& c) {
+        c.command(0xe0, { Op::intValue(0, 1), Op::intValue(1, 500), Op::intValue(3, 100), Op::intValue(7, 0),
+                            Op::doubleValue(14, 0), Op::doubleValue(15, 10) });
+        c.command(0xe2, { Op::intValue(0, 1) });
+        c.command(0x3c, { Op::intValue(0, 300), Op::boolValue(2, false) });
+        c.command(0xe4, { Op::intValue(0, 1) });
+    });
+    std::string pendingPath = writeScenario("pending.vyr5", {}, [](CommandAssembler& c) { c.command(0x7ff2); });
+    const std::u16string failedCommand
+        = ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]");
+    const std::exception_ptr errors[] = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::logic_error("no such layer kind")),
+    };
+    const char* names[] = { "an animation wait", "a load", "a reset" };
+    for (Place place : { AnimationWait, Load, Reset }) {
+        for (const std::exception_ptr& error : errors) {
+            SCOPED_TRACE(names[place]);
+            s_error = error;
+            boxes.clear();
+            PendingExecutor pending;
+            Step step;
+            step.place = place;
+            step.pending = &pending;
+            step.savePath = wide(dir.file("saved.sdt"));
+            Guard guard;
+            const std::string& scenario = place == AnimationWait ? animationPath : pendingPath;
+            bool ran = runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
+                app.initChain().add(7, [&pending](SystemContainer& c) {
+                    registerExecutor(c, pending);
+                    return true;
+                });
+                app.initChain().add(101, [&, place](SystemContainer& c) {
+                    step.system = guard.system = &c;
+                    c.layerManager->addGlobalLayer(500, std::make_shared<FaultyLayer>());
+                    if (place != AnimationWait)
+                        ruvo::core::TimerTask::scheduleAfter(&step, 100);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    return true;
+                });
+            });
+            step.cancel();
+            guard.cancel();
+            EXPECT_TRUE(ran);
+            EXPECT_FALSE(guard.stuck);
+            EXPECT_EQ(exitCode, place == AnimationWait ? 0 : 1);
+            const std::u16string message = ruvo::util::formatString(failedCommand.c_str(), wide(scenario));
+            const std::u16string shown = ruvo::core::reportAsShown(message, ruvo::core::LogLevelError);
+            EXPECT_EQ(boxes, std::vector<std::string> { ruvo::platform::utf16ToUtf8(shown) });
         }
     }
     s_error = nullptr;

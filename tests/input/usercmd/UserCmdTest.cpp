@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,29 @@ TEST(UserCmd, RunningCommandCannotStartAgainAndFinishesOnce)
     EXPECT_TRUE(manager.execute(u"Config"));
     config->finish(true);
     EXPECT_EQ(observer.events, (std::vector<std::string> { "running+on", "finished:fail", "idle+on", "running+on", "idle+on" }));
+}
+
+// A run whose action throws has ended, failed: its sender and observers hear it, and the command
+// can start again.
+TEST(UserCmd, ARunThatThrowsFinishesFailedAndTheCommandCanStartAgain)
+{
+    struct ThrowingCmd final : UserCmd {
+        ThrowingCmd() : UserCmd(u"Throws") {}
+        void execute() override
+        {
+            if (++runs == 1)
+                throw std::bad_alloc();
+            finish(true);
+        }
+        int runs { 0 };
+    } command;
+    RecordingObserver observer;
+    command.addStateObserver(&observer);
+    EXPECT_THROW(command.start(nullptr, &observer), std::bad_alloc);
+    EXPECT_FALSE(command.isRunning());
+    EXPECT_EQ(observer.events, (std::vector<std::string> { "finished:fail", "idle+on" }));
+    EXPECT_TRUE(command.start(nullptr, &observer));
+    EXPECT_EQ(command.runs, 2);
 }
 
 TEST(UserCmdDisabler, HoldsOneCountAndGivesItBack)

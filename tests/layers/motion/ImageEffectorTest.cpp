@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,11 +34,14 @@ class PatternComponent : public ruvo::imagecompo::InputableComponent {
 public:
     void paintContent(ruvo::screen2d::Canvas& canvas) override
     {
+        if (failPaint)
+            throw std::bad_alloc();
         const Rect& r = getRect();
         for (int32_t y = r.y; y < r.y + r.height; ++y)
             for (int32_t x = r.x; x < r.x + r.width; ++x)
                 ruvo::image::setPixel(canvas.getImage().get(), x, y, 0xFF000000 | patternColor(x, y));
     }
+    bool failPaint { false };
 };
 
 // A target that follows the effector's paint contract and otherwise paints nothing of its own.
@@ -403,6 +407,21 @@ TEST_F(EffectorTest, FrozenTargetShowsTheCapturedPictureWhileItsLayersChange)
     EXPECT_FALSE(m_target->areChildrenVisible());
     m_effector->detach();
     EXPECT_EQ(at(render(), 5, 5), patternColor(5, 5));
+}
+
+// A capture whose painting throws leaves the frozen target as it was: its layers stay hidden under
+// the captured picture, and the next capture works.
+TEST_F(EffectorTest, ACaptureThatThrowsLeavesTheFrozenTargetAsItWas)
+{
+    setUpTransition();
+    m_after->failPaint = true;
+    EXPECT_THROW(m_effector->capture(ImageEffector::CaptureTo), std::bad_alloc);
+    EXPECT_FALSE(m_target->areChildrenVisible());
+    EXPECT_FALSE(m_effector->isCapturing());
+    m_after->failPaint = false;
+    EXPECT_EQ(at(render(), 5, 5), kFrom);
+    EXPECT_TRUE(m_effector->capture(ImageEffector::CaptureTo));
+    EXPECT_EQ(at(m_effector->getToPicture(), 5, 5), patternColor(5, 5));
 }
 
 TEST_F(EffectorTest, CrossFadeIsPaintedByTheTargetAndPushesMoveBothPictures)

@@ -438,6 +438,7 @@ const ShownAsItStands kShownAsItStands[] = {
     { "platform/WindowSdlRaw.cpp", "caption", "a message id; the engine's windows install a reporter that translates" },
     { "platform/WindowSdlRaw.cpp", "text", "a message id; the engine's windows install a reporter that translates" },
     { "scenario/CodeExecution.cpp", "scenario ? scenario->path() : std::u16string()", "the scenario file's path" },
+    { "scenario/Decoder.cpp", "m_reader.path()", "the scenario file's path" },
     { "scenario/NativeFunctionManager.cpp", "static_cast<int32_t>(k)", "a number" },
     { "scenario/NativeFunctionManager.cpp", "hex", "a function id in hexadecimal digits" },
 };

@@ -116,8 +116,10 @@ bool AlbumWindowCmdExecutor::openAlbumWindow(const std::u16string& path, bool fi
 
 void AlbumWindowCmdExecutor::onWindowClosed(const ruvo::qiv::FrameEvent& event)
 {
+    // The close ends the 0x310 command from outside the decoder's call: what it throws fails the
+    // command instead of leaving the script waiting for a window that is gone.
     if (m_window && event.frame == m_window.get())
-        closeAlbum();
+        runCommandWork([this] { closeAlbum(); });
 }
 
 void AlbumWindowCmdExecutor::closeAlbum()

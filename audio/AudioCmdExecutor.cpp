@@ -220,9 +220,13 @@ void AudioCmdExecutor::run()
         cancel();
         return;
     }
-    Sound* sound = m_manager->findSound(m_waitId);
-    if (!sound || !sound->isChannelPlaying())
-        endWait();
+    // The poll is work of the waiting 0x116 command: what it throws fails the command instead of
+    // leaving the wait polling on.
+    runCommandWork([this] {
+        Sound* sound = m_manager->findSound(m_waitId);
+        if (!sound || !sound->isChannelPlaying())
+            endWait();
+    });
 }
 
 void AudioCmdExecutor::finishNow()

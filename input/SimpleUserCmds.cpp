@@ -45,8 +45,9 @@ void UserCmdSkipCommand::execute()
     if (m_decoder) {
         Decoder::State state = m_decoder->state();
         CodeCmdExecutor* executor = m_decoder->currentExecutor();
+        // The skip is the running command's work: what it throws fails the command.
         if ((state == Decoder::Executing || state == Decoder::PausedExecuting) && executor)
-            executor->finishNow();
+            m_decoder->runCommandWork([executor] { executor->finishNow(); });
     }
     finish(true);
 }

@@ -381,9 +381,11 @@ void GraphCmdExecutor::run(int32_t effectId, int32_t durationMs, bool noWait, in
 void GraphCmdExecutor::waitForEffect()
 {
     m_waiting = true;
+    // The effect ends outside the decoder's call (its last frame, a skip): finishing is the
+    // waiting command's work, and what it throws fails that command.
     m_graphArea->getEffector()->setCompletionCallback([this] {
         m_waiting = false;
-        finishCommand();
+        runCommandWork([this] { finishCommand(); });
     });
 }
 

@@ -66,9 +66,11 @@ void ScreenCmdExecutor::fade(bool fadeIn)
     ImageEffector* effector = m_screenArea ? m_screenArea->getEffector() : nullptr;
     if (isScreenTarget() && effector->isRunning()) {
         m_waiting = true;
+        // The fade ends outside the decoder's call: finishing is the waiting command's work, and
+        // what it throws fails that command.
         effector->setCompletionCallback([this] {
             m_waiting = false;
-            finishCommand();
+            runCommandWork([this] { finishCommand(); });
         });
         return;
     }

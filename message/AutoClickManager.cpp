@@ -201,8 +201,9 @@ void AutoClickManager::onTick()
 void AutoClickManager::endClickWait()
 {
     stopAutoWait();
-    if (m_click)
-        m_click->endWait(true);
+    // The end of the click wait is the command's work: what it throws fails the command.
+    if (ClickCmdExecutor* click = m_click)
+        click->runCommandWork([click] { click->endWait(true); });
 }
 
 void AutoClickManager::waitStarted()

@@ -146,12 +146,15 @@ void ClickCmdExecutor::restoreState(ruvo::io::InputStream&, int, CodeReader* rea
         finishCommand();
 }
 
+// The player's input, the change of execution speed and the timed wait's timer end the wait from
+// outside the decoder's call: what the wait's end throws (a hook, the marks) fails the command.
+
 void ClickCmdExecutor::leftPressed(ruvo::imagecompo::RoutedEventArgs& args)
 {
     if (m_paused || m_state == Idle)
         return;
-    endWait(true);
     args.handled = true;
+    runCommandWork([this] { endWait(true); });
 }
 
 bool ClickCmdExecutor::handleKey(const ruvo::imagecompo::KeyEvent&)
@@ -164,23 +167,19 @@ void ClickCmdExecutor::keyPressed(const ruvo::imagecompo::KeyEvent& event)
     if (m_paused || m_state == Idle)
         return;
     if (ruvo::qiv::KeyCommandMap::getCurrent().matches(u"Basic.Enter", event))
-        endWait(true);
+        runCommandWork([this] { endWait(true); });
 }
 
 void ClickCmdExecutor::onExecSpeedModeChanged(const ExecSpeedEvent&)
 {
-    switchToClickWait();
+    runCommandWork([this] { switchToClickWait(); });
 }
 
 void ClickCmdExecutor::run()
 {
     if (m_state != TimedWait)
         return;
-    // The decoder's work of the command: what the hooks throw fails the command.
-    if (Decoder* waiting = decoder())
-        waiting->runCommandWork([this] { endWait(true); });
-    else
-        endWait(true);
+    runCommandWork([this] { endWait(true); });
 }
 
 void ClickCmdExecutor::addHook(ClickCmdHook* hook)

@@ -268,15 +268,23 @@ void SelectCmdExecutor::confirm(int index)
     const Choice choice = m_choices[size_t(index)];
     CodeReader* r = reader();
     if (choice.expression != NoPosition && r) {
+        // The expression runs in the frame the choice was added in; the newest frame is selected
+        // again afterwards, also when the expression throws.
+        struct NewestFrameAgain {
+            VariableManager* variables;
+            ~NewestFrameAgain()
+            {
+                if (!variables)
+                    return;
+                const auto& frames = variables->frames();
+                uint64_t newest = frames.empty() ? 0 : frames.back().id;
+                variables->selectAutoVariableFrame(uint32_t(newest), uint32_t(newest >> 32));
+            }
+        } again { m_variables };
         if (m_variables)
             m_variables->selectAutoVariableFrame(uint32_t(choice.key1), uint32_t(choice.key2));
         uint32_t at = choice.expression;
         r->evaluateAt(at);
-        if (m_variables) {
-            const auto& frames = m_variables->frames();
-            uint64_t newest = frames.empty() ? 0 : frames.back().id;
-            m_variables->selectAutoVariableFrame(uint32_t(newest), uint32_t(newest >> 32));
-        }
     }
     if (choice.target != NoPosition && r) {
         if (m_mode == Jump)
@@ -290,29 +298,33 @@ void SelectCmdExecutor::confirm(int index)
 }
 
 // ---- input ----
+// The player's input while selecting is work of the 0x70 command: what it throws (a choice's
+// expression, drawing the highlight) fails the command instead of leaving the choice waiting.
 
 void SelectCmdExecutor::mouseExited(ruvo::imagecompo::RoutedEventArgs&)
 {
     if (m_state == Selecting)
-        setHighlight(-1);
+        runCommandWork([this] { setHighlight(-1); });
 }
 
 void SelectCmdExecutor::mouseMoved(ruvo::imagecompo::RoutedEventArgs& args)
 {
     if (m_state != Selecting)
         return;
-    setHighlight(hitTest(args.event));
     args.handled = true;
+    runCommandWork([this, &args] { setHighlight(hitTest(args.event)); });
 }
 
 void SelectCmdExecutor::leftPressed(ruvo::imagecompo::RoutedEventArgs& args)
 {
     if (m_state != Selecting)
         return;
-    int index = hitTest(args.event);
-    setHighlight(index);
-    confirm(index);
     args.handled = true;
+    runCommandWork([this, &args] {
+        int index = hitTest(args.event);
+        setHighlight(index);
+        confirm(index);
+    });
 }
 
 bool SelectCmdExecutor::handleKey(const ruvo::imagecompo::KeyEvent&)
@@ -324,13 +336,15 @@ void SelectCmdExecutor::keyPressed(const ruvo::imagecompo::KeyEvent& event)
 {
     if (m_state != Selecting || m_choices.empty())
         return;
-    int last = int(m_choices.size()) - 1;
-    if (matches(u"Basic.DirLeft", event) || matches(u"Basic.DirUp", event))
-        setHighlight(m_highlighted <= 0 ? last : m_highlighted - 1);
-    else if (matches(u"Basic.DirRight", event) || matches(u"Basic.DirDown", event))
-        setHighlight(m_highlighted < 0 || m_highlighted >= last ? 0 : m_highlighted + 1);
-    else if (matches(u"Basic.Enter", event))
-        confirm(m_highlighted);
+    runCommandWork([this, &event] {
+        int last = int(m_choices.size()) - 1;
+        if (matches(u"Basic.DirLeft", event) || matches(u"Basic.DirUp", event))
+            setHighlight(m_highlighted <= 0 ? last : m_highlighted - 1);
+        else if (matches(u"Basic.DirRight", event) || matches(u"Basic.DirDown", event))
+            setHighlight(m_highlighted < 0 || m_highlighted >= last ? 0 : m_highlighted + 1);
+        else if (matches(u"Basic.Enter", event))
+            confirm(m_highlighted);
+    });
 }
 
 void SelectCmdExecutor::pause()

@@ -198,10 +198,14 @@ void TextAreaLayerCmdExecutor::onTextAreaLayerEvent(const textarealayer::TextAre
         [&](const WindowPtr& w) { return static_cast<textarealayer::TextArea*>(w.get()) == event.source; });
     if (found == m_pending.end())
         return;
-    (*found)->removeListener(this);
-    m_pending.erase(found);
-    if (m_pending.empty())
-        finishCommand();
+    // A window's end of display comes as a posted message, outside the decoder's call: the rest is
+    // the waiting command's work, and what it throws fails that command.
+    runCommandWork([this, found] {
+        (*found)->removeListener(this);
+        m_pending.erase(found);
+        if (m_pending.empty())
+            finishCommand();
+    });
 }
 
 void TextAreaLayerCmdExecutor::pause()

@@ -29,8 +29,10 @@ void UserCmdFastForwardBase::skipDecoder()
     if (!m_decoder)
         return;
     Decoder::State state = m_decoder->state();
-    if ((state == Decoder::Executing || state == Decoder::PausedExecuting) && m_decoder->currentExecutor())
-        m_decoder->currentExecutor()->finishNow();
+    CodeCmdExecutor* executor = m_decoder->currentExecutor();
+    // The skip is the running command's work: what it throws fails the command.
+    if ((state == Decoder::Executing || state == Decoder::PausedExecuting) && executor)
+        m_decoder->runCommandWork([executor] { executor->finishNow(); });
 }
 
 UserCmdFastForwardOn::UserCmdFastForwardOn(std::shared_ptr<ExecSpeed> execSpeed, Decoder* decoder)

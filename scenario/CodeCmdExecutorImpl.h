@@ -1,8 +1,10 @@
 #pragma once
 
 #include "scenario/CodeCmdExecutor.h"
+#include "scenario/Decoder.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace tyr {
 
@@ -25,6 +27,28 @@ public:
     void finishCommand();
     // The same with a result: false stops the decoder (reason 0).
     void finishCommand(bool ok);
+
+    // Runs work of the running command that comes from outside the decoder's own calls (an input
+    // callback, a window's close, a listener, a timer or poll of the executor) through
+    // Decoder::runCommandWork: whatever it throws fails the command, as when the decoder's own call
+    // throws. Without a running command the work runs as it is.
+    template<typename Work>
+    void runCommandWork(Work&& work)
+    {
+        auto probed = [this, &work] {
+            if (OutsideWorkProbe probe = s_outsideWorkProbe)
+                probe(*this);
+            work();
+        };
+        if (Decoder* running = m_decoder)
+            running->runCommandWork(probed);
+        else
+            probed();
+    }
+    // Test seam: a probe called first inside every work that runCommandWork runs, with the
+    // executor, so that a test can make the work of one way in fail. None by default.
+    using OutsideWorkProbe = void (*)(const CodeCmdExecutorBase& executor);
+    static void setOutsideWorkProbe(OutsideWorkProbe probe) { s_outsideWorkProbe = probe; }
 
 protected:
     CodeReader* reader() const { return m_reader; }
@@ -59,6 +83,8 @@ protected:
     static void skipArguments(CodeReader* reader);
 
 private:
+    static inline OutsideWorkProbe s_outsideWorkProbe = nullptr;
+
     CodeReader* m_reader { nullptr };
     Decoder* m_decoder { nullptr };
 };

@@ -174,8 +174,12 @@ void InputStringCmdExecutorQiv::onFrameEvent(const ruvo::qiv::FrameEvent& event)
 {
     if (!m_windowOpen || !m_window || event.frame != m_window.get())
         return;
-    m_variables.setString(m_variable, m_window->getText());
-    finish();
+    // The close ends the 0x150 command from outside the decoder's call: what storing the text
+    // throws fails the command instead of leaving the script waiting for a window that is gone.
+    runCommandWork([this] {
+        m_variables.setString(m_variable, m_window->getText());
+        finish();
+    });
 }
 
 void InputStringCmdExecutorQiv::finish()

@@ -132,7 +132,9 @@ void EventManager::postEvent(std::shared_ptr<ManagedEvent> event)
         return;
     if (m_state != Stopped)
         m_queue.push_back(std::move(event));
-    dispatchEvents();
+    // Events come from outside the decoder's call (input, timers); entering a handler is work of
+    // the waiting 0x1b0 command, and what it throws fails that command.
+    m_decoder.runCommandWork([this] { dispatchEvents(); });
 }
 
 void EventManager::requestStop()

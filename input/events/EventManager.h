@@ -63,7 +63,8 @@ public:
     size_t handlerCount() const { return m_handlers.size(); }
     std::shared_ptr<ManagedEventHandler> findHandler(int32_t key) const;
 
-    // Queues the event unless the manager is stopped, then dispatches.
+    // Queues the event unless the manager is stopped, then dispatches; what the dispatch throws
+    // fails the waiting command (Decoder::runCommandWork) instead of reaching the caller.
     void postEvent(std::shared_ptr<ManagedEvent> event);
     State state() const { return m_state; }
     size_t queuedEventCount() const { return m_queue.size(); }

@@ -381,14 +381,11 @@ void DynamicLayerControllerCmdExecutor::onAnimationEvent(const ruvo::animation::
     if (!m_waiting || event.taskId != m_awaitedId)
         return;
     // A task that failed has stopped for good: the runs waited for will never come.
-    if (event.kind != ruvo::animation::AnimationEvent::Failed
-        && (event.kind != ruvo::animation::AnimationEvent::RunEnded || event.runCount < m_targetRunCount))
-        return;
-    // The command's work, come from the message pump: what it throws fails the command.
-    if (Decoder* waiting = decoder())
-        waiting->runCommandWork([this] { endWait(); });
-    else
-        endWait();
+    // The event comes from the animation's run, outside the decoder's call: ending the wait is the
+    // command's work, and what it throws fails the command.
+    if (event.kind == ruvo::animation::AnimationEvent::Failed
+        || (event.kind == ruvo::animation::AnimationEvent::RunEnded && event.runCount >= m_targetRunCount))
+        runCommandWork([this] { endWait(); });
 }
 
 void DynamicLayerControllerCmdExecutor::saveState(ruvo::io::OutputStream& stream)

@@ -1,0 +1,419 @@
+#include "album/AlbumWindowCmdExecutor.h"
+#include "app/AppBase.h"
+#include "app/InitChain.h"
+#include "app/SystemContainer.h"
+#include "audio/AudioCmdExecutor.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioPlayer.h"
+#include "core/AppSdl.h"
+#include "core/CommandLine.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "core/TimerTask.h"
+#include "core/WideFormat.h"
+#include "core/Window.h"
+#include "input/events/EventManager.h"
+#include "input/events/ManagedEvent.h"
+#include "message/SelectCmdExecutor.h"
+#include "message/TextAreaInline.h"
+#include "message/TextAreaLayer.h"
+#include "platform/MessageBox.h"
+#include "platform/Utf.h"
+#include "platform/WindowSdlRaw.h"
+#include "scenario/NativeFunctionManager.h"
+#include "tests/support/album/AlbumInterface.h"
+#include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/LogCapture.h"
+#include "tests/support/core/TempDir.h"
+#include "tests/support/scenario/CommandAssembler.h"
+#include "tests/support/scenario/ExpressionAssembler.h"
+#include "tests/support/scenario/OptionNode.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
+#include "windows/InputStringWindow.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tyr;
+using tyr::test::CommandAssembler;
+using tyr::test::ExpressionAssembler;
+using tyr::test::OptionNode;
+using tyr::test::TypeNode;
+
+namespace {
+
+// What the seam of the case in hand throws, and the executor whose outside work throws it.
+std::exception_ptr s_error;
+const CodeCmdExecutorBase* s_failingExecutor = nullptr;
+
+void failTheWorkOfOneExecutor(const CodeCmdExecutorBase& executor)
+{
+    if (&executor == s_failingExecutor)
+        std::rethrow_exception(s_error);
+}
+
+// A native function of the engine whose work throws: the choice's expression calls it.
+constexpr uint32_t kThrowingNative = 0x5eed0002;
+constexpr uint8_t kData4[8] = { 1, 3, 5, 7, 9, 11, 13, 15 };
+
+std::u16string wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// An audio player whose every sound opens and plays until told to fail; then asking whether it
+// still plays throws.
+class FailingAudioPlayer final : public AudioPlayer {
+public:
+    bool probe(const VyrReader&, const ResourceEntry*, bool*) override { return true; }
+    int open(const VyrReader&, const ResourceEntry*, bool* loopsForever) override
+    {
+        if (loopsForever)
+            *loopsForever = false;
+        return 0;
+    }
+    void close(int) override {}
+    void play(int, bool, bool*) override {}
+    void stop(int) override {}
+    void setVolume(int, int32_t) override {}
+    void setPan(int, int32_t) override {}
+    void setPitch(int, int32_t) override {}
+    bool isPlaying(int) override
+    {
+        if (failing)
+            std::rethrow_exception(s_error);
+        return true;
+    }
+    void setPosition(int, int32_t) override {}
+    int32_t getPosition(int) override { return 0; }
+    int32_t getLength(int) override { return 44100; }
+    int32_t getSampleRate(int) override { return 44100; }
+    void fadeVolume(int, int32_t, int32_t) override {}
+
+    bool failing { false };
+};
+
+// An event kind of its own, whose handler's preparation throws: entering the handler of a 0x1b0
+// wait fails.
+constexpr const char* kProbeEventType = "ProbeEvent";
+
+class ProbeEvent final : public ManagedEvent {
+public:
+    const char* getTypeName() const override { return kProbeEventType; }
+    int32_t getArgument(int) const override { return 0; }
+};
+
+class FailingHandler final : public ManagedEventHandlerBase {
+public:
+    explicit FailingHandler(int32_t position) : ManagedEventHandlerBase(position, 0) {}
+    const char* getTypeName() const override { return kProbeEventType; }
+    bool accepts(const ManagedEvent& event) const override { return event.getTypeName() == kProbeEventType; }
+    void beforeDispatch(const ManagedEvent&) override { std::rethrow_exception(s_error); }
+};
+
+// The ways into a waiting command's work from outside the decoder's own call.
+enum class Way { ChoiceByClick, ChoiceByKey, AlbumClose, NameClose, EventWait, SoundPoll };
+
+struct Case {
+    Way way;
+    const char* name;
+};
+
+// Plays a small game through the whole program, headless, recording the message boxes.
+class CommandEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+        ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+        ruvo::platform::setMessageBoxHandler([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        m_repeatWindow = ruvo::core::setLogRepeatWindow(std::chrono::milliseconds(0));
+        CodeCmdExecutorBase::setOutsideWorkProbe(&failTheWorkOfOneExecutor);
+    }
+    void TearDown() override
+    {
+        CodeCmdExecutorBase::setOutsideWorkProbe(nullptr);
+        s_failingExecutor = nullptr;
+        s_error = nullptr;
+        ruvo::core::setLogRepeatWindow(m_repeatWindow);
+        ruvo::platform::setMessageBoxHandler({});
+        ruvo::core::setCommandLineArgs({});
+    }
+
+    // The game of the way: it reaches the waiting command, and after it a long wait that only the
+    // guard would end.
+    std::string writeScenario(Way way)
+    {
+        test::ScenarioBuilder builder;
+        uint32_t game = builder.type("Game", TypeNode::record({ { "s", TypeNode::primitive(6) } }));
+        uint32_t int8 = builder.type("int8", TypeNode::primitive(0));
+        builder.variables(int32_t(game), int32_t(game));
+        std::vector<OptionNode::Entry> options { { "Registry", test::registryOption(u"Maker", u"Entries") },
+            { "IMPORT_FUNS", OptionNode::tuple({ OptionNode::binary(OptionNode::functionId(kThrowingNative, 1, 2, kData4)) }) } };
+        for (auto& [key, value] : test::acceptedScenarioOptions(std::move(options)))
+            builder.option(key, value);
+        auto text = [int8](uint8_t tag, const std::string& value) {
+            return CommandAssembler::expression(tag, [int8, value](ExpressionAssembler& e) { e.pushString8(int8, value); });
+        };
+        CommandAssembler c(builder.code());
+        switch (way) {
+        case Way::ChoiceByClick:
+        case Way::ChoiceByKey:
+            c.command(0x71, { text(1, "Go on"), CommandAssembler::expression(3, [](ExpressionAssembler& e) {
+                e.callNativeFunction(0, 0, nullptr);
+            }) });
+            c.command(0x70);
+            break;
+        case Way::AlbumClose:
+            c.command(0x300, { text(0, "/d"), text(1, "Pictures") });
+            c.command(0x301, { text(0, "/d/a"), text(1, "A") });
+            c.command(0x310, { text(0, "/d") });
+            break;
+        case Way::NameClose:
+            c.command(0x150, { text(0, "Name?"), CommandAssembler::expression(1, [](ExpressionAssembler& e) {
+                e.presetReference(0).member(0);
+            }) });
+            break;
+        case Way::EventWait:
+            c.command(0x1b0);
+            break;
+        case Way::SoundPoll:
+            c.command(0x110, { CommandAssembler::intValue(0, 1), CommandAssembler::intValue(2, 0) });
+            c.command(0x116, { CommandAssembler::intValue(0, 1), CommandAssembler::boolValue(1, false) });
+            break;
+        }
+        m_handlerPosition = c.position();
+        c.command(0x3c, { CommandAssembler::intValue(0, 60000), CommandAssembler::boolValue(2, false) });
+        c.end();
+        std::vector<uint8_t> bytes = builder.bytes();
+        std::string path = dir.file("game.vyr5");
+        testsupport::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
+        if (way == Way::AlbumClose)
+            tyr5album::test::writeAlbumInterface(dir.path());
+        return path;
+    }
+
+    // Runs the engine over the scenario; prepare adds steps to its init chain.
+    void runEngine(const std::string& path, const std::function<void(EngineApp&)>& prepare)
+    {
+        ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(path) });
+        EngineApp app(u"Custom Tyr5 System");
+        contributeAllSteps(app.initChain());
+        prepare(app);
+        ran = app.run();
+        exitCode = app.getExitCode();
+    }
+
+    testsupport::TempDir dir;
+    std::vector<std::string> boxes;
+    int exitCode { -1 };
+    bool ran { false };
+    uint32_t m_handlerPosition { 0 };
+
+private:
+    std::chrono::milliseconds m_repeatWindow {};
+};
+
+// The player's input as the window gets it.
+uint32_t mainWindowId()
+{
+    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
+    return raw ? SDL_GetWindowID(raw->nativeWindow()) : 0;
+}
+
+void pushKey(SDL_Keycode key)
+{
+    SDL_Event focus {};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = mainWindowId();
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&focus);
+    SDL_Event down {};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = mainWindowId();
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = key;
+    down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    SDL_PushEvent(&up);
+}
+
+void pushClick(int32_t x, int32_t y)
+{
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = mainWindowId();
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event press {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = mainWindowId();
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.clicks = 1;
+    press.button.x = x;
+    press.button.y = y;
+    SDL_PushEvent(&press);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.state = SDL_RELEASED;
+    SDL_PushEvent(&release);
+}
+
+// The middle of the first choice's text on the screen.
+void clickTheFirstChoice(const SelectCmdExecutor& select)
+{
+    const SelectCmdExecutor::Choice& choice = select.choices().at(0);
+    auto rects = choice.window->getRangeRects(*choice.range);
+    ASSERT_FALSE(rects.empty());
+    int32_t x = rects[0].x + rects[0].width / 2;
+    int32_t y = rects[0].y + rects[0].height / 2;
+    for (const ruvo::imagecompo::Component* c = choice.window.get(); c; c = c->getParent()) {
+        x += c->getX();
+        y += c->getY();
+    }
+    pushClick(x, y);
+}
+
+}
+
+// A command that waits for something outside the decoder (the player's choice, a window's close,
+// an event, the end of a sound) goes on from there through its own work. When that work throws
+// (no memory left, an error of the engine), the command fails as a failing command does: the
+// player is told once, with the scenario, and the game ends with exit code 1. It never stays open
+// with the command hanging, nor tells of an unexpected error in the main loop.
+TEST_F(CommandEntryTest, AFailureInTheWorkThatEndsAWaitEndsTheGameWithOneBox)
+{
+    const Case cases[] = {
+        { Way::ChoiceByClick, "a choice taken by a click" },
+        { Way::ChoiceByKey, "a choice taken by Down and Return" },
+        { Way::AlbumClose, "the album window closing" },
+        { Way::NameClose, "the name window closing" },
+        { Way::EventWait, "an event entering the handler of a 0x1b0 wait" },
+        { Way::SoundPoll, "the poll of a sound wait" },
+    };
+    const std::exception_ptr errors[] = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::logic_error("no such layer kind")),
+    };
+    // Acts once the command waits, as the player or the engine would.
+    struct Player final : ruvo::core::TimerTask {
+        void run() override
+        {
+            if (acted || !system || !ready())
+                return;
+            acted = true;
+            act();
+        }
+        SystemContainer* system { nullptr };
+        std::function<bool()> ready;
+        std::function<void()> act;
+        bool acted { false };
+    };
+    // Ends a game that would no longer move.
+    struct Guard final : ruvo::core::TimerTask {
+        void run() override
+        {
+            stuck = true;
+            if (system && system->mainWindow())
+                system->mainWindow()->destroy();
+        }
+        SystemContainer* system { nullptr };
+        bool stuck { false };
+    };
+    for (const Case& row : cases) {
+        for (const std::exception_ptr& error : errors) {
+            std::string what;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            }
+            SCOPED_TRACE(std::string(row.name) + ", " + what);
+            s_error = error;
+            s_failingExecutor = nullptr;
+            boxes.clear();
+            const std::string path = writeScenario(row.way);
+            test::XdgSandbox sandbox;
+            auto audio = std::make_shared<FailingAudioPlayer>();
+            Player player;
+            Guard guard;
+            testsupport::LogCapture logged(3);
+            runEngine(path, [&](EngineApp& app) {
+                // Before the scenario's imports are checked.
+                app.initChain().add(91, [](SystemContainer& c) {
+                    c.natives->registerFunction(kThrowingNative, 1, 2, kData4,
+                        [](ketvm::ExecutionContext&) { std::rethrow_exception(s_error); });
+                    return true;
+                });
+                app.initChain().add(101, [&, way = row.way](SystemContainer& c) {
+                    player.system = guard.system = &c;
+                    c.audioManager->setAudioPlayer(audio);
+                    c.eventManager->addHandler(1, std::make_shared<FailingHandler>(int32_t(m_handlerPosition)));
+                    switch (way) {
+                    case Way::ChoiceByClick:
+                    case Way::ChoiceByKey:
+                        player.ready = [&c] { return c.selectCmdExecutor->state() == SelectCmdExecutor::Selecting; };
+                        if (way == Way::ChoiceByClick) {
+                            player.act = [&c] { clickTheFirstChoice(*c.selectCmdExecutor); };
+                        } else {
+                            player.act = [] {
+                                pushKey(SDLK_DOWN);
+                                pushKey(SDLK_RETURN);
+                            };
+                        }
+                        break;
+                    case Way::AlbumClose:
+                        player.ready = [&c] { return c.albumWindowCmdExecutor->isAlbumOpen(); };
+                        player.act = [&c] {
+                            s_failingExecutor = c.albumWindowCmdExecutor.get();
+                            pushKey(SDLK_ESCAPE);
+                        };
+                        break;
+                    case Way::NameClose:
+                        player.ready = [&c] { return c.inputStringCmdExecutor->isWindowOpen(); };
+                        player.act = [&c] {
+                            s_failingExecutor = c.inputStringCmdExecutor.get();
+                            pushKey(SDLK_RETURN);
+                        };
+                        break;
+                    case Way::EventWait:
+                        player.ready = [&c] { return c.eventManager->state() == EventManager::Waiting; };
+                        player.act = [&c] { c.eventManager->postEvent(std::make_shared<ProbeEvent>()); };
+                        break;
+                    case Way::SoundPoll:
+                        player.ready = [&c] { return c.audioCmdExecutor->isWaiting(); };
+                        player.act = [&audio] { audio->failing = true; };
+                        break;
+                    }
+                    ruvo::core::TimerTask::scheduleRepeatAfter(&player, 20, 20, 0);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    return true;
+                });
+            });
+            player.cancel();
+            guard.cancel();
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(player.acted);
+            EXPECT_FALSE(guard.stuck);
+            EXPECT_EQ(exitCode, 1);
+            std::u16string box = ruvo::util::formatString(
+                ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]"), wide(path));
+            EXPECT_EQ(boxes, std::vector<std::string> {
+                                 ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(box, ruvo::core::LogLevelError)) });
+            EXPECT_GE(logged.count(wide(what)), 1u) << logged.text();
+        }
+    }
+}

@@ -114,14 +114,44 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
     EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
     EXPECT_EQ(readLogFile(dir.file("user.log")), u" fresh\r\n");
 
-    // A file that an earlier version left without the mark is appended to as it stands.
-    tyr::testsupport::writeWholeFile(dir.file("old.log"), std::string("o\0l\0d\0\r\0\n\0", 10));
-    LogOutputToFile(dir.wideFile("old.log"), true).write(u"", u"new");
-    EXPECT_EQ(readWholeFile(dir.file("old.log")), std::string("o\0l\0d\0\r\0\n\0 \0n\0e\0w\0\r\0\n\0", 22));
 
     LogOutputToFile unopenable(dir.wideFile("no/such/folder/x.log"), true);
     EXPECT_FALSE(unopenable.isOpen());
     unopenable.write(u"", u"ignored");
+}
+
+// A kept file is appended to only when it begins with the mark and holds whole UTF-16 units: any
+// other would read as garbage past its new lines. It is moved aside, as at the size limit (over an
+// older moved file), and the new one begins with the mark.
+TEST(Log, KeptFileWithoutTheMarkOrOfOddLengthIsMovedAside)
+{
+    const std::string mark = "\xFF\xFE";
+    const std::string old = std::string("o\0l\0d\0\r\0\n\0", 10);
+    const std::string added = std::string(" \0n\0e\0w\0\r\0\n\0", 12);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after; // the file then
+        std::string movedAside; // "user.log.1" then
+    };
+    const Case cases[] = {
+        { "without the mark", old, mark + added, old },
+        { "with the mark, odd length", mark + old + "x", mark + added, mark + old + "x" },
+        { "without the mark, odd length", "o", mark + added, "o" },
+        { "just the mark's first byte", "\xFF", mark + added, "\xFF" },
+        { "empty", "", mark + added, "earlier" },
+        { "marked", mark + old, mark + old + added, "earlier" },
+        { "just the mark", mark, mark + added, "earlier" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
+        tyr::testsupport::writeWholeFile(dir.file("user.log.1"), "earlier");
+        LogOutputToFile(dir.wideFile("user.log"), true).write(u"", u"new");
+        EXPECT_EQ(readWholeFile(dir.file("user.log")), c.after);
+        EXPECT_EQ(readWholeFile(dir.file("user.log.1")), c.movedAside);
+    }
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)

@@ -306,9 +306,10 @@ TEST_F(LogTest, ManyDifferentReportsByTurnsAreBoundedAndCounted)
 }
 
 // A flood of different warnings (a load window paged through damaged slots) fills the log file's
-// line window. The script error that follows sends the player to the log: its line and details
-// are there all the same, and the counts of repeats stay within the window.
-TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
+// line window. The script error that follows sends the player to the log, and so does the box of a
+// failed load, whose reason is a warning: their lines and details are there all the same, and the
+// counts of repeats stay within the window.
+TEST_F(LogTest, ReportsABoxNamesReachTheFileAfterAFloodOfWarnings)
 {
     std::chrono::milliseconds previousWindow = setLogRepeatWindow(std::chrono::hours(1));
     LogLineBound previousBound = setLogLineBound({ 40, std::chrono::hours(1) });
@@ -326,6 +327,13 @@ TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
     }
     logWithDetails(2, u"\nBecause: type mismatch (code byte 12)", u"script failed [%s]", u"game.vyr5");
     log(3, u"a warning after it");
+    {
+        ReportsNamedByBox named;
+        logWithDetails(3, u": cut short", u"load failed [%s]", u"slot001.sdt");
+        // A repeat of a line written is still a count.
+        log(3, u"damaged slot %d", 35);
+    }
+    log(3, u"another warning after it");
     flushLogRepeats();
 
     std::vector<std::u16string> texts;
@@ -334,9 +342,11 @@ TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
         texts.push_back(file.substr(at + 18, end - at - 18));
     const std::u16string error = u"script failed [game.vyr5]\nBecause: type mismatch (code byte 12)";
     ASSERT_EQ(std::count(texts.begin(), texts.end(), error), 1) << ruvo::platform::utf16ToUtf8(file);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"load failed [slot001.sdt]: cut short"), 1);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::u16string& t) { return t.ends_with(u" (the same 1 more times)"); }));
-    // The window's 40 lines, the error past them, and the count of what was left out.
-    EXPECT_EQ(texts.size(), 40u + 1 + 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"a warning after it"), 0);
+    // The window's 40 lines, the two past them, and the count of what was left out.
+    EXPECT_EQ(texts.size(), 40u + 2 + 1);
     EXPECT_TRUE(texts.back().ends_with(u" more reports were left out)"));
     EXPECT_EQ(boxes.size(), 1u);
 

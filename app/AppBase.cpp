@@ -306,8 +306,7 @@ bool AppBase<Traits>::resumeOrLoad()
         std::u16string name = c.reader->getOptionString("ResumeOnStartupFileName", u"resume.cfg");
         std::u16string path = name.empty() ? std::u16string() : h.contextFilePath(name);
         if (!path.empty() && ruvo::util::fileExists(path)) {
-            bool loaded = h.loadGameContext && h.loadGameContext(path);
-            if (!loaded) {
+            if (!loadGameFile(path)) {
                 restartAfterFailedLoad();
                 if (h.reportLoadFailure)
                     h.reportLoadFailure(path);
@@ -320,7 +319,7 @@ bool AppBase<Traits>::resumeOrLoad()
     std::u16string argument = getContextFileArgument();
     if (argument.empty())
         return true;
-    if (h.loadGameContext && h.loadGameContext(argument))
+    if (loadGameFile(argument))
         return true;
     bool restarted = restartAfterFailedLoad();
     if (restarted && h.reportLoadFailure)
@@ -329,11 +328,21 @@ bool AppBase<Traits>::resumeOrLoad()
 }
 
 template<typename Traits>
+bool AppBase<Traits>::loadGameFile(const std::u16string& path)
+{
+    SystemHooks& h = m_system->hooks;
+    // A failure's box (reportLoadFailure) sends the player to the log for why.
+    ruvo::core::ReportsNamedByBox namedByBox;
+    return h.loadGameContext && h.loadGameContext(path);
+}
+
+template<typename Traits>
 bool AppBase<Traits>::restartAfterFailedLoad()
 {
     SystemHooks& h = m_system->hooks;
     // What the new game's start reports belongs to the failed load, whose box points to the log.
     ruvo::core::ErrorReportsToLogOnly toLogOnly;
+    ruvo::core::ReportsNamedByBox namedByBox;
     return h.resetGameContext ? h.resetGameContext(true) : true;
 }
 

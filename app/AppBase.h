@@ -102,6 +102,9 @@ private:
     bool openScenario();
     bool checkScenario();
     bool resumeOrLoad();
+    // The load of a game file at the start: what its failure reports, the box of the failed load
+    // names (core::ReportsNamedByBox).
+    bool loadGameFile(const std::u16string& path);
     bool restartAfterFailedLoad();
 
     std::unique_ptr<SystemContainer> m_system;

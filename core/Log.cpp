@@ -240,6 +240,8 @@ std::atomic<uint64_t> s_errorReports { 0 };
 
 // How many ErrorReportsToLogOnly live on this thread.
 thread_local int s_errorsToLogOnly = 0;
+// How many ReportsNamedByBox live on this thread.
+thread_local int s_namedByBox = 0;
 
 // Hands the line to the outputs; message is the part a box shows of a report with details.
 void dispatch(int level, const std::u16string& text, const std::u16string* message)
@@ -270,8 +272,8 @@ void dispatch(int level, const std::u16string& text, const std::u16string* messa
             closeRepeats(entry, stamp, now, list.repeatWindow, lines, false);
         }
         // What the player must see is never left out: the box that names the log, and the log
-        // that holds the details.
-        const bool always = level <= LogLevelError;
+        // that holds the details, also of a report that a box of the game's own names.
+        const bool always = level <= LogLevelError || s_namedByBox > 0;
         for (const Entry& entry : entries) {
             if (entry.threshold < level)
                 continue;
@@ -468,6 +470,16 @@ ErrorReportsToLogOnly::ErrorReportsToLogOnly()
 ErrorReportsToLogOnly::~ErrorReportsToLogOnly()
 {
     --s_errorsToLogOnly;
+}
+
+ReportsNamedByBox::ReportsNamedByBox()
+{
+    ++s_namedByBox;
+}
+
+ReportsNamedByBox::~ReportsNamedByBox()
+{
+    --s_namedByBox;
 }
 
 bool parseLogLevelOption(const std::u16string& argument, std::u16string& name, int& level)

@@ -30,8 +30,9 @@ constexpr size_t LogRecentTextsKept = 32;
 // (LogOutput::writeLeftOut), the first line of the next window. So a loop of many different
 // reports cannot flood a terminal, the journal or the log file, which the repeat window alone
 // (LogRecentTextsKept texts) cannot keep. The counts of repeats are lines of the window too (the
-// repeats of a count that finds no room join the reports left out). Reports at the error level
-// are never left out: they are written past the bound, and fill the window as any line does.
+// repeats of a count that finds no room join the reports left out). Reports at the error level,
+// and those a box names (ReportsNamedByBox), are never left out: they are written past the bound,
+// and fill the window as any line does.
 constexpr size_t LogLinesPerWindow = 100;
 constexpr std::chrono::milliseconds LogLineWindow { 60000 };
 // Lines kept while the log file is not open yet (see keepLogLinesUntilFileOpens).
@@ -48,7 +49,8 @@ constexpr size_t LogKeptUnitsMax = 32 * 1024;
 // followed by "(the same N more times)" (LogOutput::writeRepeats). The text compared is the one the
 // output writes: the whole line, or for a box the message it shows (LogOutput::showsMessage), so
 // that reports which differ only in their details make one box. They also take at most
-// LogLinesPerWindow lines in a line window, reports at the error level aside.
+// LogLinesPerWindow lines in a line window, reports at the error level and those a box names
+// (ReportsNamedByBox) aside.
 void logFormatted(int level, const char16_t* format, std::span<const util::FormatArg> args);
 
 // The same for a report whose details (a system's or a file reader's reason, in English) are for
@@ -138,6 +140,20 @@ public:
     ~ErrorReportsToLogOnly();
     ErrorReportsToLogOnly(const ErrorReportsToLogOnly&) = delete;
     ErrorReportsToLogOnly& operator=(const ErrorReportsToLogOnly&) = delete;
+};
+
+// While one lives on this thread, the reports logged are those a box the player is shown points
+// to ("the details were written to the log file"), whatever their level: like errors they are never
+// left out by the bound on lines per window, so that the box keeps its word after a flood of other
+// reports. For the work whose failure such a box tells (a load, a save the player asked for, the
+// inspection of the quick saves): a report that is a repeat is still only counted, as its line is
+// already in the log.
+class ReportsNamedByBox {
+public:
+    ReportsNamedByBox();
+    ~ReportsNamedByBox();
+    ReportsNamedByBox(const ReportsNamedByBox&) = delete;
+    ReportsNamedByBox& operator=(const ReportsNamedByBox&) = delete;
 };
 
 // Splits the argument of the command-line option "--log-level", "<output name>:<level>" with a

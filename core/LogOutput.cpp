@@ -84,14 +84,33 @@ LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_
     : m_path(path)
     , m_sizeLimit(sizeLimit)
 {
-    int mode = io::PosixFile::ModeWrite | (append ? io::PosixFile::ModeOpenAlways | io::PosixFile::ModeAppend : io::PosixFile::ModeCreateAlways);
+    int mode = append ? io::PosixFile::ModeRead | io::PosixFile::ModeWrite | io::PosixFile::ModeOpenAlways | io::PosixFile::ModeAppend
+                      : io::PosixFile::ModeWrite | io::PosixFile::ModeCreateAlways;
     m_file.open(path, mode, io::PosixFile::ShareRead);
     try {
         m_size = m_file.isOpen() ? m_file.size() : 0;
     } catch (const io::IOException&) {
         m_size = 0;
     }
+    if (m_size > 0 && !holdsMarkedText())
+        startNewFile();
     writeByteOrderMarkIfEmpty();
+}
+
+bool LogOutputToFile::holdsMarkedText()
+{
+    if (m_size % 2 != 0)
+        return false;
+    try {
+        char mark[sizeof ByteOrderMark];
+        m_file.seek(0, 0);
+        m_file.read(mark, sizeof mark);
+        m_file.seek(0, 2);
+        return mark[0] == ByteOrderMark[0] && mark[1] == ByteOrderMark[1];
+    } catch (const io::IOException&) {
+        // A file that cannot be read back is appended to as it is.
+        return true;
+    }
 }
 
 void LogOutputToFile::writeByteOrderMarkIfEmpty()

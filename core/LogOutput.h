@@ -59,7 +59,10 @@ public:
 // system at once. With append the file is kept and written at its end, otherwise it is emptied. A
 // file that begins empty (a new one, an emptied one, the one after a move at the size limit) gets
 // the byte-order mark FF FE first, so that tools and editors read it as UTF-16LE; a file kept
-// with lines in it is appended to as it is. A file that cannot be opened makes the output silent.
+// with lines in it is appended to as it is when it begins with the mark and holds whole UTF-16
+// units. One without the mark, or of odd length (a line cut short), would read as garbage past
+// the lines added: it is moved aside as at the size limit, and a new file begins. A file that
+// cannot be opened makes the output silent.
 //
 // The file never grows past the size limit: a line that would take it past the limit first moves
 // the file to its path with ".1" added (replacing the one there), and a new file begins. Should
@@ -77,6 +80,8 @@ public:
 private:
     void startNewFile();
     void writeByteOrderMarkIfEmpty();
+    // Whether the file kept begins with the mark and holds whole UTF-16 units.
+    bool holdsMarkedText();
 
     io::PosixFile m_file;
     std::u16string m_path;

@@ -181,11 +181,18 @@ void UserCmdRewind::execute()
 {
     if (m_pause)
         m_pause->pause();
+    // A failure's box sends the player to the log for why.
+    auto rewound = [this] {
+        ruvo::core::ReportsNamedByBox namedByBox;
+        if (m_contexts->restorePreviousSnapshot())
+            return true;
+        restartAfterFailedLoad(*m_contexts);
+        return false;
+    };
     if (!m_contexts || m_contexts->history().empty()) {
         showBox(ruvo::messageId("Cannot rewind the game. No previous data."));
-    } else if (!m_contexts->restorePreviousSnapshot()) {
+    } else if (!rewound()) {
         // The history is in memory: no file to name, but the log holds why it did not restore.
-        restartAfterFailedLoad(*m_contexts);
         showText(ruvo::core::reportAsShown(
             ruvo::core::translate("Failed to load previous auto saved game data. The program will restart."),
             ruvo::core::LogLevelWarning));
@@ -240,7 +247,12 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
         m_box.reset();
         return;
     }
-    const ReloadResult result = reload();
+    // Unless the game carries over, a box sends the player to the log for why.
+    ReloadResult result;
+    {
+        ruvo::core::ReportsNamedByBox namedByBox;
+        result = reload();
+    }
     if (result == ReloadResult::Restored) {
         finish(true);
         m_box.reset();

@@ -142,15 +142,19 @@ void UserCmdQuickLoadQiv::execute()
     if (m_pause)
         m_pause->pause();
     std::vector<SaveEntry> entries;
-    if (m_pathArgument) {
-        if (m_manager) {
-            ContextManager::SaveFileInfo file = m_manager->inspectSaveFile(*m_pathArgument);
-            if (file.state != ContextManager::SaveFileState::Missing)
-                entries.push_back({ *m_pathArgument, std::move(file.summary), file.state, 0 });
+    {
+        // When none of the files loads, the box says why of the newest, which the log describes.
+        ruvo::core::ReportsNamedByBox namedByBox;
+        if (m_pathArgument) {
+            if (m_manager) {
+                ContextManager::SaveFileInfo file = m_manager->inspectSaveFile(*m_pathArgument);
+                if (file.state != ContextManager::SaveFileState::Missing)
+                    entries.push_back({ *m_pathArgument, std::move(file.summary), file.state, 0 });
+            }
+            m_pathArgument.reset();
+        } else if (m_manager) {
+            entries = quickSaveEntries(*m_manager);
         }
-        m_pathArgument.reset();
-    } else if (m_manager) {
-        entries = quickSaveEntries(*m_manager);
     }
     auto stop = [this] {
         finish(true);

@@ -4,6 +4,7 @@
 #include "app/context/ContextManager.h"
 #include "app/context/ContextSummarizer.h"
 #include "app/context/UserSaveLoadProxy.h"
+#include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "core/PathUtil.h"
 #include "input/usercmd/UserCmdEnabled.h"
@@ -138,10 +139,16 @@ void ContextCmdExecutor::load()
     } else {
         path = m_manager->getSlotFilePath(slot);
     }
-    if (!m_manager->load(path)) {
-        restartAfterFailedLoad(*m_manager);
-        reportLoadFailure(path);
+    bool loaded = false;
+    {
+        // A failure's box (reportLoadFailure) sends the player to the log for why.
+        ruvo::core::ReportsNamedByBox namedByBox;
+        loaded = m_manager->load(path);
+        if (!loaded)
+            restartAfterFailedLoad(*m_manager);
     }
+    if (!loaded)
+        reportLoadFailure(path);
 }
 
 void ContextCmdExecutor::reportLoadFailure(const std::u16string& path)

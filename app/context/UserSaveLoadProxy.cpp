@@ -10,6 +10,8 @@
 #include "core/WideFormat.h"
 #include "input/usercmd/UserCmdEnabled.h"
 
+#include <optional>
+
 namespace tyr {
 
 void setPendingComment(ContextManager& manager, const std::u16string& comment)
@@ -21,6 +23,7 @@ void setPendingComment(ContextManager& manager, const std::u16string& comment)
 bool restartAfterFailedLoad(ContextManager& manager)
 {
     ruvo::core::ErrorReportsToLogOnly toLogOnly;
+    ruvo::core::ReportsNamedByBox namedByBox;
     return manager.reset(true);
 }
 
@@ -70,6 +73,10 @@ bool UserSaveLoadProxy::save(const std::u16string& path, const std::u16string& c
     // A refusal is the scenario's choice: a warning when a box tells the player and points to the
     // log, else a note (the resume and exit saves are refused outside play every time).
     const int level = failureShownByCaller ? ruvo::core::LogLevelWarning : ruvo::core::LogLevelInfo;
+    // The caller's box sends the player to the log for why.
+    std::optional<ruvo::core::ReportsNamedByBox> namedByBox;
+    if (failureShownByCaller)
+        namedByBox.emplace();
     auto refused = [&](const char16_t* why) {
         ruvo::core::logWithDetails(level, why, u"%s [%s]", ruvo::core::translate("The game could not be saved"), path);
         return false;
@@ -86,6 +93,8 @@ bool UserSaveLoadProxy::load(const std::u16string& path)
 {
     if (!m_loadSwitch->isEnabled())
         return false;
+    // The caller's box (loadFailureText) sends the player to the log for why.
+    ruvo::core::ReportsNamedByBox namedByBox;
     if (m_manager->load(path))
         return true;
     restartAfterFailedLoad(*m_manager);

@@ -34,10 +34,13 @@ public:
     // False while saving is off; else (after the snapshot, when set) the manager's save with the
     // comment. failureShownByCaller: the caller shows a failure box of its own (ContextManager::save).
     // A refused save is logged too: as a warning when the caller shows its box, else as a note.
+    // When the caller shows its box, what the save reports is a report that box names
+    // (core::ReportsNamedByBox).
     bool save(const std::u16string& path, const std::u16string& comment, bool failureShownByCaller = false);
     // False while loading is off; a failed load starts a new game and gives false. The caller then
     // tells the player (loadFailureText): what the new game's start reports (a system data file that
-    // cannot be written) goes to the log only, where that box points.
+    // cannot be written) goes to the log only, where that box points. What the load and the
+    // restart report is a report that box names (core::ReportsNamedByBox).
     bool load(const std::u16string& path);
 
     bool reset() override;
@@ -56,7 +59,7 @@ void setPendingComment(ContextManager& manager, const std::u16string& comment);
 
 // Starts a new game after the load of the file failed (ContextManager::reset), with what the reset
 // reports kept to the log: the box of the failed load (loadFailureText) tells the player and points
-// there. False when the reset failed.
+// there (core::ReportsNamedByBox). False when the reset failed.
 bool restartAfterFailedLoad(ContextManager& manager);
 
 // The text of the box that tells the player that the load of the file failed and the game starts

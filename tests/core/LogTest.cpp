@@ -114,14 +114,44 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
     EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
     EXPECT_EQ(readLogFile(dir.file("user.log")), u" fresh\r\n");
 
-    // A file that an earlier version left without the mark is appended to as it stands.
-    tyr::testsupport::writeWholeFile(dir.file("old.log"), std::string("o\0l\0d\0\r\0\n\0", 10));
-    LogOutputToFile(dir.wideFile("old.log"), true).write(u"", u"new");
-    EXPECT_EQ(readWholeFile(dir.file("old.log")), std::string("o\0l\0d\0\r\0\n\0 \0n\0e\0w\0\r\0\n\0", 22));
 
     LogOutputToFile unopenable(dir.wideFile("no/such/folder/x.log"), true);
     EXPECT_FALSE(unopenable.isOpen());
     unopenable.write(u"", u"ignored");
+}
+
+// A kept file is appended to only when it begins with the mark and holds whole UTF-16 units: any
+// other would read as garbage past its new lines. It is moved aside, as at the size limit (over an
+// older moved file), and the new one begins with the mark.
+TEST(Log, KeptFileWithoutTheMarkOrOfOddLengthIsMovedAside)
+{
+    const std::string mark = "\xFF\xFE";
+    const std::string old = std::string("o\0l\0d\0\r\0\n\0", 10);
+    const std::string added = std::string(" \0n\0e\0w\0\r\0\n\0", 12);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after; // the file then
+        std::string movedAside; // "user.log.1" then
+    };
+    const Case cases[] = {
+        { "without the mark", old, mark + added, old },
+        { "with the mark, odd length", mark + old + "x", mark + added, mark + old + "x" },
+        { "without the mark, odd length", "o", mark + added, "o" },
+        { "just the mark's first byte", "\xFF", mark + added, "\xFF" },
+        { "empty", "", mark + added, "earlier" },
+        { "marked", mark + old, mark + old + added, "earlier" },
+        { "just the mark", mark, mark + added, "earlier" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
+        tyr::testsupport::writeWholeFile(dir.file("user.log.1"), "earlier");
+        LogOutputToFile(dir.wideFile("user.log"), true).write(u"", u"new");
+        EXPECT_EQ(readWholeFile(dir.file("user.log")), c.after);
+        EXPECT_EQ(readWholeFile(dir.file("user.log.1")), c.movedAside);
+    }
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)
@@ -276,9 +306,10 @@ TEST_F(LogTest, ManyDifferentReportsByTurnsAreBoundedAndCounted)
 }
 
 // A flood of different warnings (a load window paged through damaged slots) fills the log file's
-// line window. The script error that follows sends the player to the log: its line and details
-// are there all the same, and the counts of repeats stay within the window.
-TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
+// line window. The script error that follows sends the player to the log, and so does the box of a
+// failed load, whose reason is a warning: their lines and details are there all the same, and the
+// counts of repeats stay within the window.
+TEST_F(LogTest, ReportsABoxNamesReachTheFileAfterAFloodOfWarnings)
 {
     std::chrono::milliseconds previousWindow = setLogRepeatWindow(std::chrono::hours(1));
     LogLineBound previousBound = setLogLineBound({ 40, std::chrono::hours(1) });
@@ -296,6 +327,13 @@ TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
     }
     logWithDetails(2, u"\nBecause: type mismatch (code byte 12)", u"script failed [%s]", u"game.vyr5");
     log(3, u"a warning after it");
+    {
+        ReportsNamedByBox named;
+        logWithDetails(3, u": cut short", u"load failed [%s]", u"slot001.sdt");
+        // A repeat of a line written is still a count.
+        log(3, u"damaged slot %d", 35);
+    }
+    log(3, u"another warning after it");
     flushLogRepeats();
 
     std::vector<std::u16string> texts;
@@ -304,9 +342,11 @@ TEST_F(LogTest, AnErrorAfterAFloodOfWarningsReachesTheFile)
         texts.push_back(file.substr(at + 18, end - at - 18));
     const std::u16string error = u"script failed [game.vyr5]\nBecause: type mismatch (code byte 12)";
     ASSERT_EQ(std::count(texts.begin(), texts.end(), error), 1) << ruvo::platform::utf16ToUtf8(file);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"load failed [slot001.sdt]: cut short"), 1);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::u16string& t) { return t.ends_with(u" (the same 1 more times)"); }));
-    // The window's 40 lines, the error past them, and the count of what was left out.
-    EXPECT_EQ(texts.size(), 40u + 1 + 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"a warning after it"), 0);
+    // The window's 40 lines, the two past them, and the count of what was left out.
+    EXPECT_EQ(texts.size(), 40u + 2 + 1);
     EXPECT_TRUE(texts.back().ends_with(u" more reports were left out)"));
     EXPECT_EQ(boxes.size(), 1u);
 

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace tyr;
 using tyr::test::ContextFixture;
@@ -372,6 +373,101 @@ TEST_F(SaveWindows, AFailedWriteIsShownOnceByTheWindowsOwnBox)
     // The log, where the boxes point, has why each write failed.
     for (const std::u16string& path : { ctx.manager->getSlotFilePath(0), quickPath })
         EXPECT_EQ(warned.count(u"The game could not be saved [" + path + u"]: "), 1u) << warned.text();
+}
+
+// Damaged slots paged through fill the log file's lines for the minute with their warnings. Each box
+// that then sends the player to the log finds its reason there: a failed load, a damaged quick
+// save, a failed save and a failed quick save.
+TEST_F(SaveWindows, EveryBoxThatNamesTheLogFindsItsReasonThereAfterAFlood)
+{
+    const int debugLevel = ruvo::core::getLogOutputLevel(u"DebugString");
+    ruvo::core::setLogOutputLevel(u"DebugString", 0);
+    testsupport::TempDir logDir;
+    const std::string logPath = logDir.file("user.log");
+    ASSERT_TRUE(ruvo::core::addLogFileOutput(u"FloodedUserLog", 3, ruvo::platform::utf8ToUtf16(logPath), true));
+    for (int32_t slot = 10; slot < 10 + 2 * int32_t(ruvo::core::LogLinesPerWindow); ++slot) {
+        testsupport::writeWholeFile(ruvo::platform::utf16ToUtf8(ctx.manager->getSlotFilePath(slot)), "cut");
+        ASSERT_EQ(ctx.manager->inspectSlot(slot).state, ContextManager::SaveFileState::Damaged);
+    }
+    {
+        // The minute's lines are taken: the rest is left out.
+        const std::u16string flooded = testsupport::readLogFile(logPath);
+        size_t lines = 0;
+        for (size_t at = 0; (at = flooded.find(u"\r\n", at)) != std::u16string::npos; at += 2)
+            ++lines;
+        ASSERT_EQ(lines, ruvo::core::LogLinesPerWindow);
+    }
+
+    ASSERT_TRUE(ctx.saveSlot(1, 11, u"One"));
+    ASSERT_TRUE(ctx.saveAs(ctx.manager->getQuickFilePath(0), 5, u"Quick", u"", u"", ctx.now));
+    const std::string quick = ruvo::platform::utf16ToUtf8(ctx.manager->getQuickFilePath(0));
+    testsupport::writeWholeFile(quick, testsupport::readWholeFile(quick).substr(0, 100));
+    UserCmdQuickLoadQiv quickLoad { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+    UserCmdQuickSaveQiv quickSave { ctx.manager, ctx.proxy.get(), w.root(), pause, &factory };
+    auto load = command(false);
+    auto save = command(true);
+    // The box each shows.
+    auto boxText = [](MessageBoxBase* box) {
+        auto* shown = dynamic_cast<MessageBoxQiv*>(box);
+        return shown ? shown->frame().getTextLabel()->getText() : u"<no box>";
+    };
+    struct Case {
+        const char* name;
+        std::function<std::u16string()> fail; // gives the box's text
+        std::u16string reason; // the start of the log's line
+    };
+    const Case cases[] = {
+        { "failed load",
+            [&] {
+                ctx.holder.refuseLoad = true;
+                load->start(nullptr);
+                w.pump();
+                w.click(load->getWindow()->getSlotButton(1));
+                w.key(13);
+                ctx.holder.refuseLoad = false;
+                return boxText(load->getWindow()->getFailureBox());
+            },
+            u"The game could not be loaded [" + ctx.manager->getSlotFilePath(1) + u"]: " },
+        { "damaged quick save",
+            [&] {
+                quickLoad.start(nullptr);
+                w.pump();
+                return boxText(quickLoad.getMessageBox());
+            },
+            u"The save file could not be read [" + ctx.manager->getQuickFilePath(0) + u"]: " },
+        { "failed save",
+            [&] {
+                // The saves' folder is a file from here on: nothing can be written there.
+                testsupport::writeWholeFile(ctx.dir.file("file"), "not a folder");
+                ctx.manager->setDirectory(ctx.dir.wideFile("file"));
+                save->start(nullptr);
+                w.pump();
+                w.click(save->getWindow()->getSlotButton(0));
+                w.key(13);
+                return boxText(save->getWindow()->getFailureBox());
+            },
+            u"The game could not be saved [" + ctx.dir.wideFile("file/slot000.sdt") + u"]: " },
+        { "failed quick save",
+            [&] {
+                quickSave.start(nullptr);
+                w.pump();
+                w.key(13);
+                return boxText(quickSave.getFailureBox());
+            },
+            u"The game could not be saved [" + ctx.dir.wideFile("file/quick0.sdt") + u"]: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string shown = c.fail();
+        EXPECT_NE(shown.find(u"The details were written to the log file:\n" + ruvo::platform::utf8ToUtf16(logPath)),
+            std::u16string::npos)
+            << ruvo::platform::utf16ToUtf8(shown);
+        w.key(13);
+        const std::u16string file = testsupport::readLogFile(logPath);
+        EXPECT_NE(file.find(u" " + c.reason), std::u16string::npos) << ruvo::platform::utf16ToUtf8(file);
+    }
+    ruvo::core::setLogOutputLevel(u"FloodedUserLog", 0);
+    ruvo::core::setLogOutputLevel(u"DebugString", debugLevel);
 }
 
 // The quick button of the load window is there to use whenever a quick file is: it offers the

@@ -115,7 +115,7 @@ void AnimationTaskManager::stepTasks(int64_t t, bool apply)
     std::string what;
     for (auto& [id, task] : m_tasks) {
         bool ended = false;
-        if (succeeds([&] { ended = task->step(t); }, what)) {
+        if (succeeds([&, &task = task] { ended = task->step(t); }, what)) {
             if (ended)
                 onTaskEnded(id, task->getRunCount());
             continue;

@@ -563,10 +563,10 @@ std::unique_ptr<Image> readEntry(ArchiveInput& in, int32_t index, bool attachAtt
     return image;
 }
 
-// Runs one load: catches every failure, logs it for a top-level load and hands the reason of a
-// nested one to the entry that fetched it.
-template<typename Body>
-std::unique_ptr<Image> guardedLoad(const std::u16string& name, int32_t index, Body body)
+// Runs one load: catches every failure, logs it for a top-level load (naming the source by what
+// name() returns) and hands the reason of a nested one to the entry that fetched it.
+template<typename Name, typename Body>
+std::unique_ptr<Image> guardedLoad(Name name, int32_t index, Body body)
 {
     std::string why;
     try {
@@ -584,7 +584,7 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, int32_t index, Bo
             t_load.lastFailure = "entry " + std::to_string(index) + " not loaded: " + why;
             return nullptr;
         }
-        core::log(core::LogLevelWarning, core::translate("Image file %s: entry %d not loaded: %S."), name, index, why);
+        core::log(core::LogLevelWarning, core::translate("Image file %s: entry %d not loaded: %S."), name(), index, why);
     } catch (...) {
         // Only the log itself could throw here; the image is null either way.
     }
@@ -617,7 +617,7 @@ std::unique_ptr<Image> IarSourceMemory::getImage(int32_t index)
 
 std::unique_ptr<Image> loadIar(const std::u16string& path, int32_t index, bool attachAttributes)
 {
-    return guardedLoad(path, index, [&]() {
+    return guardedLoad([&]() { return openedPath(path); }, index, [&]() {
         io::FileInputStream stream(path);
         if (!stream.isOpen())
             fail("the file cannot be opened");
@@ -629,7 +629,7 @@ std::unique_ptr<Image> loadIar(const std::u16string& path, int32_t index, bool a
 
 std::unique_ptr<Image> loadIarFromResource(std::string_view name, int32_t index, bool attachAttributes)
 {
-    return guardedLoad(u"resource " + widen(name), index, [&]() {
+    return guardedLoad([&]() { return u"resource " + widen(name); }, index, [&]() {
         auto bytes = platform::findProgramResource("IAR", name);
         if (bytes.size() < 32)
             fail(bytes.data() ? "the resource is shorter than 32 bytes" : "there is no such resource");
@@ -641,7 +641,7 @@ std::unique_ptr<Image> loadIarFromResource(std::string_view name, int32_t index,
 
 std::unique_ptr<Image> loadIarFromMemory(const uint8_t* data, size_t size, int32_t index, bool attachAttributes)
 {
-    return guardedLoad(u"in memory", index, [&]() {
+    return guardedLoad([]() { return std::u16string(u"in memory"); }, index, [&]() {
         MemoryArchiveInput in(data, data ? size : 0);
         IarSourceMemory source(data, data ? size : 0);
         return readEntry(in, index, attachAttributes, source);

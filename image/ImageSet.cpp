@@ -214,8 +214,9 @@ std::unique_ptr<Image> readItemFromMemory(const uint8_t* data, size_t size, uint
     return decodeItem(data + at, size - static_cast<size_t>(at));
 }
 
-template<typename Body>
-std::unique_ptr<Image> guardedLoad(const std::u16string& name, uint32_t index, Body body)
+// Runs one load: catches every failure and logs it, naming the source by what name() returns.
+template<typename Name, typename Body>
+std::unique_ptr<Image> guardedLoad(Name name, uint32_t index, Body body)
 {
     try {
         std::string why;
@@ -224,7 +225,7 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, uint32_t index, B
         } catch (...) {
             why = currentLoadFailure();
         }
-        core::log(core::LogLevelWarning, core::translate("Image set %s: item %u not loaded: %S."), name, index, why);
+        core::log(core::LogLevelWarning, core::translate("Image set %s: item %u not loaded: %S."), name(), index, why);
     } catch (...) {
         // Only the log itself could throw here; the image is null either way.
     }
@@ -235,12 +236,12 @@ std::unique_ptr<Image> guardedLoad(const std::u16string& name, uint32_t index, B
 
 std::unique_ptr<Image> loadVgf(const std::u16string& path, uint32_t index)
 {
-    return guardedLoad(path, index, [&]() { return readItemFromFile(path, index); });
+    return guardedLoad([&]() { return openedPath(path); }, index, [&]() { return readItemFromFile(path, index); });
 }
 
 std::unique_ptr<Image> loadVgfFromResource(std::string_view name, uint32_t index)
 {
-    return guardedLoad(u"resource " + std::u16string(name.begin(), name.end()), index, [&]() {
+    return guardedLoad([&]() { return u"resource " + std::u16string(name.begin(), name.end()); }, index, [&]() {
         auto bytes = platform::findProgramResource("VGF", name);
         if (!bytes.data())
             fail("there is no such resource");
@@ -250,12 +251,14 @@ std::unique_ptr<Image> loadVgfFromResource(std::string_view name, uint32_t index
 
 std::unique_ptr<Image> loadVgfFromMemory(const uint8_t* data, size_t size, uint32_t index)
 {
-    return guardedLoad(u"in memory", index, [&]() { return readItemFromMemory(data, size, index); });
+    return guardedLoad([]() { return std::u16string(u"in memory"); }, index,
+        [&]() { return readItemFromMemory(data, size, index); });
 }
 
 std::unique_ptr<Image> decodeVgfItem(const uint8_t* item, size_t size)
 {
-    return guardedLoad(u"item in memory", 0, [&]() { return decodeItem(item, item ? size : 0); });
+    return guardedLoad([]() { return std::u16string(u"item in memory"); }, 0,
+        [&]() { return decodeItem(item, item ? size : 0); });
 }
 
 }

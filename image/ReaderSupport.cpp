@@ -1,6 +1,8 @@
 #include "image/ReaderSupport.h"
 
 #include "core/IOException.h"
+#include "platform/NativePath.h"
+#include "platform/Utf.h"
 
 #include <exception>
 #include <new>
@@ -18,6 +20,11 @@ std::string currentLoadFailure()
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+std::u16string openedPath(const std::u16string& path)
+{
+    return platform::utf8ToUtf16(platform::toNativePath(path));
 }
 
 }

@@ -1,7 +1,8 @@
 # Sourced by ./run, ./test and fuzz/run: installs the Debian packages the build needs, if any are
 # missing. Recommended packages are left out: none of them is needed to build, test or play. The save
 # window's file dialog uses zenity or kdialog where the desktop has one; the game says so where it has
-# neither, so neither is installed here. fuzz/run adds clang with its sanitizer runtimes.
+# neither, so neither is installed here. ./test and fuzz/run add clang with its sanitizer runtimes
+# (./test has clang check the sources of the fuzz build).
 TYR5_PACKAGES="ccache cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   libboost-dev libvorbis-dev libogg-dev gettext fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   xvfb xauth libgtest-dev libbenchmark-dev lld"

@@ -8,6 +8,7 @@
 #include "core/MemoryInputStream.h"
 #include "core/MessageCatalog.h"
 #include "core/TextEncoding.h"
+#include "core/WideFormat.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
@@ -20,14 +21,17 @@ namespace tyr {
 
 namespace {
 
-constexpr const char* s_caption = "Failed to read the QivantUI Style Sheet.";
+constexpr const char* s_caption = ruvo::messageId("Failed to read the QivantUI Style Sheet.");
+constexpr const char* s_cannotOpen = ruvo::messageId("Cannot open the lsty file. '%s'");
 constexpr const char* s_cannotLoad
     = ruvo::messageId("Cannot load UI style sheet.\nVarious menus and windows will not work stable.");
 
-void report(const std::string& text)
+// Logs the text and shows it in a box under the translated caption.
+void report(const std::u16string& text)
 {
-    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s", ruvo::platform::utf8ToUtf16(text));
-    ruvo::platform::showMessageBox(s_caption, text);
+    ruvo::core::log(ruvo::core::LogLevelWarning, u"%s", text);
+    ruvo::platform::showMessageBox(
+        ruvo::platform::utf16ToUtf8(ruvo::core::translate(s_caption)), ruvo::platform::utf16ToUtf8(text));
 }
 
 }
@@ -38,7 +42,7 @@ bool loadUIStyleSheet(const std::u16string& path, const std::shared_ptr<VyrReade
     ruvo::qiv::setImageLoader(std::make_shared<QivVyrImageLoader>(reader));
     if (loadStyleSheetFile(path, reader.get()) || loadStyleSheetResource(reader.get()))
         return true;
-    report(ruvo::platform::utf16ToUtf8(ruvo::core::translate(s_cannotLoad)));
+    report(ruvo::core::translate(s_cannotLoad));
     return false;
 }
 
@@ -48,7 +52,7 @@ bool loadStyleSheetFile(const std::u16string& path, const VyrReader* reader)
         return false;
     ruvo::io::FileInputStream file(path);
     if (!file.isOpen()) {
-        report("Cannot open the lsty file. '" + ruvo::platform::utf16ToUtf8(path) + "'");
+        report(ruvo::util::formatString(ruvo::core::translate(s_cannotOpen), path));
         return false;
     }
     return parseStyleSheet(file, reader);
@@ -87,8 +91,8 @@ bool parseStyleSheet(ruvo::io::InputStream& source, const VyrReader* reader)
 void reportStyleSheetParseError(const ruvo::qiv::lsty::ParseResult& result)
 {
     std::string message = ruvo::platform::utf16ToUtf8(ruvo::util::decodeString(result.message, 0));
-    report("Lsty parse error.\n" + message + "\nline   : " + std::to_string(result.line) + "\ncolumn : "
-        + std::to_string(result.column) + "\n");
+    report(ruvo::platform::utf8ToUtf16("Lsty parse error.\n" + message + "\nline   : " + std::to_string(result.line)
+        + "\ncolumn : " + std::to_string(result.column) + "\n"));
 }
 
 }

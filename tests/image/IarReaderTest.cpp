@@ -5,6 +5,7 @@
 #include "image/ImageBARGB.h"
 #include "image/ImageCARGB.h"
 #include "image/ImageCRGB.h"
+#include "image/ImageSet.h"
 #include "platform/ProgramResources.h"
 #include "tests/image/ImageFileTestHelpers.h"
 #include "tests/support/core/TempDir.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 using namespace ruvo::image;
@@ -271,6 +273,34 @@ TEST(IarReader, IndexBoundsEntryPlacementAndMissingFiles)
     set32(tiny, 12, 19);
     StoredArchive badInfo(tiny);
     EXPECT_EQ(getIarEntryCount(badInfo.path()), -1);
+}
+
+// A scenario names its files with "\\" and in any case; the warning of a failed load names the
+// file as it was opened ("/" only, each component as found), and a missing one with "/" too.
+TEST(IarReader, AFailedLoadNamesTheFileAsItWasOpened)
+{
+    LogRecorder::instance();
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("img"));
+    tyr::testsupport::writeWholeFile(dir.file("img/title.iar"), "damaged");
+    tyr::testsupport::writeWholeFile(dir.file("img/title.vgf"), "damaged");
+    struct Case {
+        const char* written;
+        std::string named;
+    };
+    const Case cases[] = {
+        { "IMG\\Title.iar", "Image file " + dir.file("img/title.iar") + ": entry 0 not loaded" },
+        { "IMG\\Title.vgf", "Image set " + dir.file("img/title.vgf") + ": item 0 not loaded" },
+        { "img\\gone\\title.iar", "Image file " + dir.file("img/gone/title.iar") + ": entry 0 not loaded" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        LogRecorder::instance().take();
+        std::u16string path = dir.wideFile(c.written);
+        EXPECT_FALSE(path.ends_with(u".vgf") ? loadVgf(path, 0) : loadIar(path, 0, false));
+        std::string message = LogRecorder::instance().take();
+        EXPECT_EQ(message.rfind(c.named, 0), 0u) << message;
+    }
 }
 
 TEST(IarReader, PaletteOfMoreThan256ColoursUsesTheFirst256)

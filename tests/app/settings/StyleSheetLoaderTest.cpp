@@ -4,6 +4,7 @@
 #include "app/settings/QivVyrStringImageIdTranslator.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
+#include "core/MessageCatalog.h"
 #include "platform/MessageBox.h"
 #include "scenario/ImageResource.h"
 #include "scenario/VyrReader.h"
@@ -27,7 +28,7 @@ protected:
     StyleSheetLoaderTest()
     {
         previous = ruvo::platform::setMessageBoxHandler([this](const std::string& caption, const std::string& text) {
-            EXPECT_EQ(caption, "Failed to read the QivantUI Style Sheet.");
+            captions.push_back(caption);
             boxes.push_back(text);
         });
     }
@@ -37,6 +38,7 @@ protected:
 
     TempDir dir;
     std::shared_ptr<tyr::VyrReader> reader = tyr::test::makeScenarioReader({});
+    std::vector<std::string> captions;
     std::vector<std::string> boxes;
     ruvo::platform::MessageBoxHandler previous;
 };
@@ -80,8 +82,19 @@ TEST_F(StyleSheetLoaderTest, MissingFileIsReportedThenTheBuiltInSheetLoads)
 {
     EXPECT_TRUE(tyr::loadUIStyleSheet(dir.wideFile("missing.lsty"), reader));
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(captions[0], "Failed to read the QivantUI Style Sheet.");
     EXPECT_EQ(boxes[0], "Cannot open the lsty file. '" + dir.file("missing.lsty") + "'");
     EXPECT_GT(ruleCount(), 10u);
+}
+
+TEST_F(StyleSheetLoaderTest, MissingFileIsToldInThePlayersLanguage)
+{
+    ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
+    ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
+    EXPECT_TRUE(tyr::loadUIStyleSheet(dir.wideFile("missing.lsty"), reader));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(captions[0], "QivantUI スタイルシートを読み込めませんでした");
+    EXPECT_EQ(boxes[0], "スタイルシートファイルを開けません。'" + dir.file("missing.lsty") + "'");
 }
 
 TEST_F(StyleSheetLoaderTest, ParseErrorReportsLineAndColumnThenTheBuiltInSheetLoads)
@@ -89,6 +102,7 @@ TEST_F(StyleSheetLoaderTest, ParseErrorReportsLineAndColumnThenTheBuiltInSheetLo
     writeWholeFile(dir.file("broken.lsty"), sheetWithErrorOnLine12());
     EXPECT_TRUE(tyr::loadUIStyleSheet(dir.wideFile("broken.lsty"), reader));
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(captions[0], "Failed to read the QivantUI Style Sheet.");
     EXPECT_EQ(boxes[0].rfind("Lsty parse error.\n", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find("\nline   : 12\ncolumn : 27\n"), std::string::npos) << boxes[0];
     EXPECT_GT(ruleCount(), 10u);

@@ -808,7 +808,9 @@ class FocusMarkLook : public ::testing::TestWithParam<Case> {};
 TEST_P(FocusMarkLook, FirstControlStandsOutWhenFocused)
 {
     const Case& test = GetParam();
-    LookEngine engine(gameFor(test));
+    LookGame game = gameFor(test);
+    game.application = wide(std::string("Focus") + test.name);
+    LookEngine engine(game);
     ASSERT_TRUE(engine.started());
     OpenedWindow opened;
     ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
@@ -866,7 +868,9 @@ class FocusMarkAround : public ::testing::TestWithParam<MarkedControl> {};
 TEST_P(FocusMarkAround, LeavesTheControlAsItDrawsItself)
 {
     const MarkedControl& test = GetParam();
-    LookEngine engine(gameFor(test.window));
+    LookGame game = gameFor(test.window);
+    game.application = wide(std::string("FocusAround") + test.id);
+    LookEngine engine(game);
     ASSERT_TRUE(engine.started());
     OpenedWindow opened;
     ASSERT_NO_FATAL_FAILURE(openWindow(engine, test.window, opened));

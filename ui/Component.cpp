@@ -324,7 +324,8 @@ void Component::setZOrder(int32_t zOrder)
 
 void Component::invalidateRect(const Rect* rect)
 {
-    Rect r = intersection(rect ? *rect : m_rect, m_rect);
+    const Rect area = getPaintArea();
+    Rect r = intersection(rect ? *rect : area, area);
     if (!r.isEmpty() && !isRectCoveredByChildrenAbove(r, nullptr))
         invalidate(r);
 }
@@ -347,8 +348,8 @@ Rect Component::getExtent() const
     if (!m_visible)
         return {};
     if (m_clipChildren || !m_childrenVisible)
-        return m_rect;
-    Rect r = m_rect;
+        return getPaintArea();
+    Rect r = getPaintArea();
     for (const Component* child : m_children) {
         Rect e = child->getExtent();
         if (!e.isEmpty())

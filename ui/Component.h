@@ -125,6 +125,10 @@ public:
     virtual void paint(screen2d::Canvas& canvas, Component** startMarker);
     // Draws the component itself; the image clip is already the visible part of the rectangle.
     virtual void paintContent(screen2d::Canvas& canvas);
+    // The area the component itself draws in (own coordinates): its rectangle, grown where a
+    // subclass draws around it (a widget's keyboard focus mark). The extent and a repaint of the
+    // whole component count this area.
+    virtual Rect getPaintArea() const { return m_rect; }
     // Saturated, as every length from a style sheet may be at the edge of the 32-bit range.
     virtual Point toParent(Point point) const
     {
@@ -169,8 +173,8 @@ public:
     bool isClipChildren() const { return m_clipChildren; }
     bool isOpaque() const { return m_opaque; }
 
-    // Invalidation. invalidateRect repaints the part of rect (null: the own rectangle) inside the
-    // own rectangle unless children in front cover it.
+    // Invalidation. invalidateRect repaints the part of rect (null: the whole paint area) inside the
+    // paint area unless children in front cover it.
     void invalidateRect(const Rect* rect = nullptr);
     void invalidateAll();
     void invalidateInParent(const Rect& rect);

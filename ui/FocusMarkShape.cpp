@@ -1,16 +1,33 @@
 #include "ui/FocusMarkShape.h"
 
+#include "ui/LayoutMath.h"
 #include "ui/ShapeDrawing.h"
 
 #include <algorithm>
 
 namespace ruvo::qiv {
 
+namespace {
+
+Insets allSides(int32_t width) { return { width, width, width, width }; }
+
+}
+
 FocusMarkShape::FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth)
-    : Shape(Insets {})
+    : FocusMarkShape(colors, ringWidth, allSides(markWidth(ringWidth)))
+{
+}
+
+FocusMarkShape::FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth, const Insets& inset)
+    : Shape(inset)
     , m_colors(colors)
     , m_ringWidth(std::max(ringWidth, 0))
 {
+}
+
+int32_t FocusMarkShape::markWidth(int32_t ringWidth)
+{
+    return saturateLength(int64_t { std::max(ringWidth, 0) } * static_cast<int64_t>(RingCount));
 }
 
 void FocusMarkShape::draw(image::Image& target, const imagecompo::Rect& rect, int32_t opacity)

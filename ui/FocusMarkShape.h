@@ -6,14 +6,19 @@
 
 namespace ruvo::qiv {
 
-// The mark a widget draws over itself while it holds the keyboard focus: rings of ringWidth pixels
-// along the inside of the rectangle, the first colour outermost, the inside left untouched. Light,
-// dark and light rings stand out from any background, light or dark.
+// The keyboard focus mark: rings of ringWidth pixels along the inside of the rectangle it is drawn
+// into, the first colour outermost, the inside left untouched. Light, dark and light rings stand out
+// from any background, light or dark. Its insets (the widget's place inside the mark) are the width
+// of all its rings unless given, so a widget's mark lies just around the widget.
 class FocusMarkShape : public Shape {
 public:
     static constexpr size_t RingCount = 3;
 
     FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth);
+    FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth, const Insets& inset);
+
+    // The width of all rings together, saturated.
+    static int32_t markWidth(int32_t ringWidth);
 
     void draw(image::Image& target, const imagecompo::Rect& rect, int32_t opacity) override;
     // The mark never takes the pointer: the widget under it decides.

@@ -230,7 +230,8 @@ bool StyleSheetObjectFactory::createTriangleInFilledRectShape(const PropertyMap&
     return true;
 }
 
-// Rings from the outside in: white, navy, white unless given; a negative ring width is refused.
+// Rings from the outside in: white, navy, white unless given; a negative ring width is refused. The
+// inset is the width of all rings unless given: the mark lies around the widget.
 bool StyleSheetObjectFactory::createFocusMarkShape(const PropertyMap& properties, StyleValue& out)
 {
     const std::array<uint32_t, FocusMarkShape::RingCount> colors { getColorProperty(properties, "color-outer", 0xFFFFFFFF),
@@ -238,7 +239,9 @@ bool StyleSheetObjectFactory::createFocusMarkShape(const PropertyMap& properties
     int32_t ringWidth = getLengthProperty(properties, "ring-width", 1);
     if (ringWidth < 0)
         return false;
-    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<FocusMarkShape>(colors, ringWidth)));
+    const int32_t width = FocusMarkShape::markWidth(ringWidth);
+    const Insets inset = getBoxProperty(properties, "inset", { width, width, width, width });
+    out = StyleValue(std::shared_ptr<Shape>(std::make_shared<FocusMarkShape>(colors, ringWidth, inset)));
     return true;
 }
 

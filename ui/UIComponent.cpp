@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 #include "image/Image.h"
 #include "raster3d/Canvas.h"
+#include "ui/FocusMarkShape.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Layout.h"
 #include "ui/LayoutMath.h"
@@ -378,23 +379,73 @@ bool UIComponent::isFocusTarget() const
 
 bool UIComponent::showsFocusMark()
 {
-    return m_focusShape && isFocusTarget() && hasFocus();
+    return isFocusTarget() && hasFocus();
+}
+
+const std::shared_ptr<Shape>& UIComponent::getFocusShape() const
+{
+    static const std::shared_ptr<Shape> s_builtIn
+        = std::make_shared<FocusMarkShape>(std::array<uint32_t, FocusMarkShape::RingCount> { 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF }, 1);
+    return m_focusShape ? m_focusShape : s_builtIn;
+}
+
+void UIComponent::setFocusShape(std::shared_ptr<Shape> shape)
+{
+    if (shape == m_focusShape)
+        return;
+    invalidateRect();
+    if (shape)
+        shape->acquireImages();
+    if (m_focusShape)
+        m_focusShape->releaseImages();
+    m_focusShape = std::move(shape);
+    invalidateRect();
+}
+
+Rect UIComponent::getFocusMarkRect() const
+{
+    // Negative insets would put the mark inside the widget; an unbounded one stands for no room.
+    auto room = [](int32_t inset) { return inset >= Shape::Unbounded ? 0 : std::max(inset, 0); };
+    const Insets insets = getFocusShape()->getContentInsets();
+    const Rect& r = getRect();
+    return { subtractLengths(r.x, room(insets.left)), subtractLengths(r.y, room(insets.top)),
+        saturateLength(int64_t { r.width } + room(insets.left) + room(insets.right)),
+        saturateLength(int64_t { r.height } + room(insets.top) + room(insets.bottom)) };
+}
+
+// The room counts while the widget could take the focus, so that gaining it repaints the room, and
+// while a mark painted earlier may still be on the screen, so that losing the focus (or the ability
+// to take it) repaints it away.
+Rect UIComponent::getPaintArea() const
+{
+    if (!m_focusMarkPainted && !isFocusable())
+        return getRect();
+    return getFocusMarkRect();
 }
 
 void UIComponent::paint(screen2d::Canvas& canvas, Component** startMarker)
 {
     Component::paint(canvas, startMarker);
     // Drawn only once the traversal has reached its start: a start component in front covers it.
-    if (*startMarker || !canvas.getImage() || !showsFocusMark())
+    if (*startMarker || !canvas.getImage() || !isVisible())
         return;
     image::Image& image = *canvas.getImage();
+    const Rect mark = getFocusMarkRect();
     const Rect saved = image.clipRect();
-    const Rect area = imagecompo::intersection(saved, imagecompo::offsetRect(getRect(), image.originX(), image.originY()));
+    const Rect onImage = imagecompo::offsetRect(mark, image.originX(), image.originY());
+    if (!showsFocusMark()) {
+        // A mark painted before is gone once a paint has covered all of its room.
+        if (m_focusMarkPainted && imagecompo::intersection(saved, onImage) == onImage)
+            m_focusMarkPainted = false;
+        return;
+    }
+    m_focusMarkPainted = true;
+    const Rect area = imagecompo::intersection(saved, onImage);
     if (area.isEmpty())
         return;
     image.setClipRect(area);
     // Always opaque: a faded widget still shows where the focus is.
-    m_focusShape->draw(image, getRect(), 255);
+    getFocusShape()->draw(image, mark, 255);
     image.setClipRect(saved);
 }
 

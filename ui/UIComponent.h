@@ -127,11 +127,23 @@ public:
 
     // A UIComponent that isFocusable, has the focusable flag and is visible.
     bool isFocusTarget() const;
-    // The style's "focus-shape" is drawn over the widget and its children while the widget is a
-    // focus target holding the keyboard focus, so a player using keys sees where they are.
+    // While the widget is a focus target holding the keyboard focus, its focus mark shows around
+    // it, so a player using keys sees where they are. The mark is the style's "focus-shape", else
+    // the built-in one (white, navy and white rings of one pixel): a sheet that gives none keeps
+    // it. The shape is drawn into the widget's rectangle grown by the shape's insets, so a mark
+    // whose insets are as wide as its rings lies wholly outside the widget and leaves every pixel
+    // of the widget as it is. The room around the widget is its parent's to leave (padding, gaps):
+    // the parent's clip cuts off what does not fit.
     bool showsFocusMark();
-    const std::shared_ptr<Shape>& getFocusShape() const { return m_focusShape; }
-    // Paints the widget and its subtree, then the focus mark over them.
+    const std::shared_ptr<Shape>& getFocusShape() const;
+    // Replaces the style's focus shape (null: the built-in mark) and repaints the widget.
+    void setFocusShape(std::shared_ptr<Shape> shape);
+    // The widget's rectangle grown by the focus shape's insets (own coordinates).
+    imagecompo::Rect getFocusMarkRect() const;
+    // The rectangle, and the focus mark's room around it while the widget can show the mark or
+    // still shows it on the screen.
+    imagecompo::Rect getPaintArea() const override;
+    // Paints the widget and its subtree, then the focus mark around them.
     void paint(screen2d::Canvas& canvas, imagecompo::Component** startMarker) override;
     // The first (last) focus target in this widget's subtree in child order; none unless this widget
     // has the focusable flag and is visible.
@@ -175,6 +187,8 @@ private:
     LayoutProperty m_opacity { LayoutProperty::Number, 255 };
     imagecompo::ComponentPtr<ToolTip> m_toolTip;
     std::shared_ptr<Shape> m_focusShape;
+    // Whether the last paint that reached the widget drew its focus mark.
+    bool m_focusMarkPainted { false };
 };
 
 // The parent of component as a widget, or null.

@@ -438,7 +438,7 @@ TEST(DemoPlayTest, NewGameSaveAndContinue)
 }
 
 // The widget of that id in the window in front shows the focus mark, on the presented picture too:
-// the navy ring one pixel inside its left edge.
+// the navy ring two pixels left of its left edge, around the widget.
 bool showsFocusMark(DemoPlayer& p, const std::string& id)
 {
     return p.waitUntil(id + " to show the focus", [&] {
@@ -446,7 +446,7 @@ bool showsFocusMark(DemoPlayer& p, const std::string& id)
         if (!widget || !widget->showsFocusMark())
             return false;
         const Rect r = screenRect(widget);
-        return near(p.pixel(r.x + 1, r.y + r.height / 2), 0x102060);
+        return near(p.pixel(r.x - 2, r.y + r.height / 2), 0x102060);
     }, 2000);
 }
 

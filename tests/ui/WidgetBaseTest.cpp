@@ -17,6 +17,7 @@
 
 using namespace ruvo::qiv;
 using ruvo::imagecompo::ComponentPtr;
+using ruvo::imagecompo::Rect;
 using ruvo::imagecompo::makeComponent;
 using ruvo::qiv::test::FixedWidget;
 using ruvo::qiv::test::FocusWidget;
@@ -227,47 +228,155 @@ TEST_F(FocusMoves, NextAndPreviousCycleThroughTheTree)
     EXPECT_TRUE(a->hasFocus());
 }
 
-// The focus shape is drawn over the widget's children, only while the widget holds the focus and
-// can take it; rings of 2 px: outer red, middle green, inner blue.
-TEST_F(FocusMoves, FocusShapeShowsOverChildrenWhileFocused)
-{
-    useStyleSheet(".marked { focus-shape: FocusMarkShape { color-outer: #ffff0000; color-middle: #ff00ff00; "
-                  "color-inner: #ff0000ff; ring-width: 2px; }; } "
-                  ".cover { background-shape: FilledRectShape { color: #ff808080; border-width: 0px; }; }");
-    auto marked = makeComponent<FocusWidget>(root.get(), "", "marked");
-    marked->setSize(20, 20);
-    marked->setPosition(10, 10);
-    auto cover = makeComponent<Panel>(marked.get(), "", "cover");
-    cover->setSize(20, 20);
-    FocusWidget* other = add(root.get(), 50, 10);
-
-    auto rgbAt = [this](int32_t x, int32_t y) {
+// Focus marks painted: the root is painted into an 80 x 40 image; colours are 0xRRGGBB.
+class FocusMarks : public FocusMoves {
+protected:
+    std::shared_ptr<ruvo::image::Image> paint()
+    {
         std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(80, 40));
         ruvo::screen2d::Canvas canvas(target);
         ruvo::imagecompo::Component* start = nullptr;
         root->paint(canvas, &start);
-        auto p = ruvo::test::readPixel(*target, x, y);
+        return target;
+    }
+    static uint32_t rgb(const ruvo::image::Image& image, int32_t x, int32_t y)
+    {
+        auto p = ruvo::test::readPixel(image, x, y);
         return uint32_t(p.c[2]) << 16 | uint32_t(p.c[1]) << 8 | uint32_t(p.c[0]);
-    };
-    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
+    }
+    // A 20 x 20 widget of that class at (10, 10), covered by a grey child.
+    FocusWidget* addCovered(const char* styleClass)
+    {
+        auto widget = makeComponent<FocusWidget>(root.get(), "", styleClass);
+        widget->setSize(20, 20);
+        widget->setPosition(10, 10);
+        widgets.push_back(widget);
+        auto cover = makeComponent<Panel>(widget.get(), "", "cover");
+        cover->setSize(20, 20);
+        return widget.get();
+    }
+    static std::string withCover(const std::string& rules)
+    {
+        return ".cover { background-shape: FilledRectShape { color: #ff808080; border-width: 0px; }; } " + rules;
+    }
+};
+
+// The focus shape lies around the widget while the widget holds the focus and can take it; the
+// widget and its children stay as they are. Rings of 2 px: outer red, middle green, inner blue.
+TEST_F(FocusMarks, ShowAroundTheWidgetWhileFocused)
+{
+    useStyleSheet(withCover(".marked { focus-shape: FocusMarkShape { color-outer: #ffff0000; "
+                            "color-middle: #ff00ff00; color-inner: #ff0000ff; ring-width: 2px; }; }"));
+    FocusWidget* marked = addCovered("marked");
+    FocusWidget* other = add(root.get(), 50, 10);
+    const auto unfocused = paint();
+    EXPECT_EQ(rgb(*unfocused, 10, 10), 0x808080u);
 
     marked->requestFocus();
     ASSERT_TRUE(marked->showsFocusMark());
-    // Across the widget at y = 20: two pixels of each ring from either side, the child inside.
-    const uint32_t row[] = { 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x808080 };
-    for (int32_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(rgbAt(10 + i, 20), row[i]) << "left " << i;
-        EXPECT_EQ(rgbAt(29 - i, 20), row[i]) << "right " << i;
+    const auto focused = paint();
+    // Across the mark at y = 20: two pixels of each ring on either side, all outside the widget.
+    const uint32_t row[] = { 0, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x808080 };
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(rgb(*focused, 3 + i, 20), row[i]) << "left " << i;
+        EXPECT_EQ(rgb(*focused, 36 - i, 20), row[i]) << "right " << i;
     }
-    EXPECT_EQ(rgbAt(20, 29), 0xFF0000u);
-    EXPECT_EQ(rgbAt(20, 14), 0x0000FFu);
+    EXPECT_EQ(rgb(*focused, 20, 4), 0xFF0000u);
+    EXPECT_EQ(rgb(*focused, 20, 35), 0xFF0000u);
+    for (int32_t y = 10; y < 30; ++y) {
+        for (int32_t x = 10; x < 30; ++x)
+            ASSERT_EQ(rgb(*focused, x, y), rgb(*unfocused, x, y)) << x << "," << y;
+    }
 
     marked->enabled = false; // a widget that cannot take the focus shows no mark
-    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
+    EXPECT_EQ(rgb(*paint(), 4, 20), 0u);
     marked->enabled = true;
     other->requestFocus();
     EXPECT_FALSE(marked->showsFocusMark());
-    EXPECT_EQ(rgbAt(10, 10), 0x808080u);
+    EXPECT_EQ(rgb(*paint(), 4, 20), 0u);
+}
+
+// A sheet that gives no focus shape keeps the built-in mark (white, navy and white rings of one
+// pixel around the widget); a mark whose inset is given lies that far outside the widget.
+TEST_F(FocusMarks, SheetWithoutAMarkKeepsTheBuiltInOne)
+{
+    constexpr uint32_t white = 0xFFFFFF, navy = 0x102060, grey = 0x808080;
+    const struct {
+        const char* rules;
+        uint32_t row[7]; // x = 6 to 12 at y = 20; the widget starts at x = 10
+    } cases[] = {
+        { "", { 0, white, navy, white, grey, grey, grey } },
+        { ".marked { focus-shape: FocusMarkShape { inset: Insets { size: 0px; }; }; }",
+            { 0, 0, 0, 0, white, navy, white } },
+        { ".marked { focus-shape: FocusMarkShape { ring-width: 1px; inset: Insets { size: 4px; }; }; }",
+            { white, navy, white, 0, grey, grey, grey } },
+    };
+    for (const auto& c : cases) {
+        StyleRuleStore::instance().clear();
+        useStyleSheet(withCover(c.rules));
+        FocusWidget* marked = addCovered("marked");
+        marked->requestFocus();
+        const auto image = paint();
+        for (int32_t i = 0; i < 7; ++i)
+            EXPECT_EQ(rgb(*image, 6 + i, 20), c.row[i]) << c.rules << " x " << 6 + i;
+        root->removeAllChildren();
+        widgets.clear();
+    }
+}
+
+// The mark's room outside the widget is repainted whenever the mark may go or come: the widget
+// hides or moves while focused, or a widget that showed the mark can no longer take the focus and
+// repaints itself.
+TEST_F(FocusMarks, RoomIsRepaintedWhenTheMarkGoes)
+{
+    useStyleSheet("");
+    const Rect room { 97, 97, 26, 26 }; // a 20 x 20 widget at (100, 100) with the built-in mark
+    auto covers = [&room](const ruvo::test::InvalidationRecorder& recorder) {
+        for (const Rect& r : recorder.rects) {
+            if (ruvo::imagecompo::rectContains(r, room))
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* change;
+        void (*apply)(FocusWidget&);
+    } cases[] = {
+        { "hidden", [](FocusWidget& w) { w.setVisible(false); } },
+        { "moved", [](FocusWidget& w) { w.setPosition(300, 300); } },
+        { "disabled", [](FocusWidget& w) { w.enabled = false; w.invalidateRect(); } },
+    };
+    for (const auto& c : cases) {
+        auto recorder = makeComponent<ruvo::test::InvalidationRecorder>();
+        recorder->setSize(1000, 1000);
+        recorder->setVisible(true);
+        recorder->setFocusable(true);
+        auto w = makeComponent<FocusWidget>(recorder.get(), "", "");
+        w->setSize(20, 20);
+        w->setPosition(100, 100);
+        w->requestFocus();
+        ASSERT_TRUE(w->showsFocusMark());
+        std::shared_ptr<ruvo::image::Image> target(ruvo::image::createImageBRGB(400, 400));
+        ruvo::screen2d::Canvas canvas(target);
+        ruvo::imagecompo::Component* start = nullptr;
+        recorder->paint(canvas, &start);
+        recorder->rects.clear();
+        c.apply(*w);
+        EXPECT_TRUE(covers(*recorder)) << c.change;
+    }
+    // Once a paint has covered the room without a mark, a widget that cannot take the focus repaints
+    // its own rectangle only.
+    auto recorder = makeComponent<ruvo::test::InvalidationRecorder>();
+    recorder->setSize(1000, 1000);
+    recorder->setVisible(true);
+    auto w = makeComponent<FocusWidget>(recorder.get(), "", "");
+    w->setSize(20, 20);
+    w->setPosition(100, 100);
+    w->enabled = false;
+    recorder->rects.clear();
+    w->invalidateRect();
+    ASSERT_EQ(recorder->rects.size(), 1u);
+    EXPECT_EQ(recorder->rects[0], (Rect { 100, 100, 20, 20 }));
 }
 
 TEST_F(WidgetBase, KeysAreTestedAsKeyCommands)

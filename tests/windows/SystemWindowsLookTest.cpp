@@ -17,6 +17,7 @@
 #include "core/GlobalTimerTaskManager.h"
 #include "core/MessageCatalog.h"
 #include "core/MessagePump.h"
+#include "platform/ProgramResources.h"
 #include "platform/Utf.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
@@ -30,6 +31,7 @@
 #include "ui/AbstractButton.h"
 #include "ui/DropDownList.h"
 #include "ui/EditBox.h"
+#include "ui/FocusMarkShape.h"
 #include "ui/Frame.h"
 #include "ui/ImageLabel.h"
 #include "ui/ListBox.h"
@@ -44,9 +46,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace tyr::test {
@@ -288,12 +293,19 @@ private:
 // the fake clock and delivers the timer tasks and messages itself.
 class LookEngine {
 public:
-    explicit LookEngine(LookGame game)
+    // styleSheet: the text of a style sheet the game is started with (-k) in place of the built-in one.
+    explicit LookEngine(LookGame game, const std::string& styleSheet = {})
         : m_game(std::move(game))
     {
         ruvo::test::FakeClock::install();
         const std::string path = m_game.write(m_dir.path());
-        ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(path) });
+        std::vector<std::u16string> args { u"tyr5", u"-s", wide(path) };
+        if (!styleSheet.empty()) {
+            const std::string sheet = m_dir.path() + "/own.lsty";
+            std::ofstream(sheet, std::ios::binary) << styleSheet;
+            args.insert(args.end(), { u"-k", wide(sheet) });
+        }
+        ruvo::core::setCommandLineArgs(args);
         m_app = std::make_unique<EngineApp>(u"Custom Tyr5 System");
         contributeAllSteps(m_app->initChain());
         m_started = m_app->init() && m_app->system();
@@ -689,57 +701,125 @@ double contrast(const uint8_t* a, const uint8_t* b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The keyboard focus mark of one control, painted the player's way: the screen without the focus,
+// with it, and with it but a mark that draws nothing. The built-in mark is three rings of one pixel.
+class FocusMarkPictures {
+public:
+    static constexpr int32_t kRings = 3;
+
+    FocusMarkPictures(LookEngine& engine, UIComponent& control, const std::string& picture)
+        : m_engine(engine)
+        , m_control(control)
+    {
+        engine.root().setFocusedChild(nullptr);
+        engine.run(100);
+        EXPECT_FALSE(control.hasFocus());
+        m_without = engine.paint();
+        control.requestFocus();
+        engine.run(100);
+        EXPECT_TRUE(control.hasFocus()) << describe(&control);
+        m_with = engine.paint();
+        ruvo::test::savePictureIfAsked(*m_with, picture);
+        // The same mark with rings of no width: the same room, nothing drawn.
+        const std::shared_ptr<ruvo::qiv::Shape> shape = control.getFocusShape();
+        const ruvo::qiv::Insets room = shape->getContentInsets();
+        control.setFocusShape(std::make_shared<ruvo::qiv::FocusMarkShape>(
+            std::array<uint32_t, ruvo::qiv::FocusMarkShape::RingCount> { 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF }, 0, room));
+        engine.run(100);
+        m_bare = engine.paint();
+        control.setFocusShape(shape);
+        engine.run(100);
+
+        const Rect r = control.getRect();
+        const Rect mark = control.getFocusMarkRect();
+        const Rect onScreen = screenRect(&control);
+        m_mark = { onScreen.x + mark.x - r.x, onScreen.y + mark.y - r.y, mark.width, mark.height };
+        m_inside = { m_mark.x + kRings, m_mark.y + kRings, m_mark.width - 2 * kRings, m_mark.height - 2 * kRings };
+    }
+
+    // For each side of the mark on the screen: the share of positions along it where a pixel of the
+    // rings differs from the screen without the focus by at least 3:1.
+    std::string sidesThatDoNotStandOut(double least) const
+    {
+        const Rect r = overlapOf(m_mark, m_engine.screen());
+        if (r.width <= 2 * kRings || r.height <= 2 * kRings)
+            return "the mark is off the screen";
+        auto stands = [&](int32_t x, int32_t y) {
+            return contrast(m_with->pixelAddress(x, y), m_without->pixelAddress(x, y)) >= 3.0;
+        };
+        auto coverage = [&](bool horizontal, bool farSide) {
+            const int32_t length = horizontal ? r.width : r.height;
+            int32_t marked = 0;
+            for (int32_t i = 0; i < length; ++i) {
+                bool found = false;
+                for (int32_t d = 0; d < kRings && !found; ++d) {
+                    const int32_t along = (horizontal ? r.x : r.y) + i;
+                    const int32_t across = horizontal ? (farSide ? r.y + r.height - 1 - d : r.y + d)
+                                                      : (farSide ? r.x + r.width - 1 - d : r.x + d);
+                    found = horizontal ? stands(along, across) : stands(across, along);
+                }
+                marked += found;
+            }
+            return double(marked) / length;
+        };
+        const char* sides[] = { "top", "bottom", "left", "right" };
+        const double covered[] = { coverage(true, false), coverage(true, true), coverage(false, false),
+            coverage(false, true) };
+        std::ostringstream out;
+        for (int side = 0; side < 4; ++side) {
+            if (covered[side] < least)
+                out << sides[side] << " " << covered[side] << "; ";
+        }
+        return out.str();
+    }
+
+    // The first pixel inside the rings that the mark changed, or "".
+    std::string changedInside() const
+    {
+        const Rect r = overlapOf(m_inside, m_engine.screen());
+        for (int32_t y = r.y; y < r.y + r.height; ++y) {
+            for (int32_t x = r.x; x < r.x + r.width; ++x) {
+                if (std::memcmp(m_with->pixelAddress(x, y), m_bare->pixelAddress(x, y), 3) != 0)
+                    return std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        return "";
+    }
+
+    const Rect& mark() const { return m_mark; }
+    const Rect& inside() const { return m_inside; }
+
+private:
+    LookEngine& m_engine;
+    UIComponent& m_control;
+    std::shared_ptr<ruvo::image::Image> m_without;
+    std::shared_ptr<ruvo::image::Image> m_with;
+    std::shared_ptr<ruvo::image::Image> m_bare;
+    Rect m_mark;
+    Rect m_inside;
+};
+
 class FocusMarkLook : public ::testing::TestWithParam<Case> {};
 
 // The first control of each window, painted with the keyboard focus and without it: along every
-// side of the control the focus changes pixels by at least 3:1 against what the control shows
-// there without it, nearly all the way round, so a player using keys sees where they are on any
-// face or page.
+// side of the mark the focus changes pixels by at least 3:1 against what the screen shows there
+// without it, nearly all the way round, so a player using keys sees where they are on any face or
+// page; and the mark leaves every pixel it encloses as the control draws it.
 TEST_P(FocusMarkLook, FirstControlStandsOutWhenFocused)
 {
     const Case& test = GetParam();
-    LookEngine engine(gameFor(test));
+    LookGame game = gameFor(test);
+    game.application = wide(std::string("Focus") + test.name);
+    LookEngine engine(game);
     ASSERT_TRUE(engine.started());
     OpenedWindow opened;
     ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
     UIComponent* first = opened.window->findFirstFocusable();
     ASSERT_TRUE(first) << "nothing in the window takes the focus";
 
-    engine.root().setFocusedChild(nullptr);
-    engine.run(100);
-    ASSERT_FALSE(first->hasFocus());
-    const auto without = engine.paint();
-    first->requestFocus();
-    engine.run(100);
-    ASSERT_TRUE(first->hasFocus()) << describe(first);
-    const auto with = engine.paint();
-    ruvo::test::savePictureIfAsked(*with, std::string("focus-") + test.name);
-
-    const Rect r = overlapOf(screenRect(first), engine.screen());
-    ASSERT_GT(r.width, 6);
-    ASSERT_GT(r.height, 6);
-    const int32_t depth = 3;
-    auto stands = [&](int32_t x, int32_t y) { return contrast(with->pixelAddress(x, y), without->pixelAddress(x, y)) >= 3.0; };
-    // For each position along a side: whether a pixel within depth of that side stands out.
-    auto coverage = [&](bool horizontal, bool farSide) {
-        const int32_t length = horizontal ? r.width : r.height;
-        int32_t marked = 0;
-        for (int32_t i = 0; i < length; ++i) {
-            bool found = false;
-            for (int32_t d = 0; d < depth && !found; ++d) {
-                const int32_t along = (horizontal ? r.x : r.y) + i;
-                const int32_t across = horizontal ? (farSide ? r.y + r.height - 1 - d : r.y + d)
-                                                  : (farSide ? r.x + r.width - 1 - d : r.x + d);
-                found = horizontal ? stands(along, across) : stands(across, along);
-            }
-            marked += found;
-        }
-        return double(marked) / length;
-    };
-    const char* sides[] = { "top", "bottom", "left", "right" };
-    const double covered[] = { coverage(true, false), coverage(true, true), coverage(false, false), coverage(false, true) };
-    for (int side = 0; side < 4; ++side)
-        EXPECT_GE(covered[side], 0.9) << sides[side] << " side of " << describe(first);
+    FocusMarkPictures pictures(engine, *first, std::string("focus-") + test.name);
+    EXPECT_EQ(pictures.sidesThatDoNotStandOut(0.9), "") << describe(first);
+    EXPECT_EQ(pictures.changedInside(), "") << describe(first);
 }
 
 // Every system window at the size the built-in sheet is laid out for. The album's windows draw
@@ -768,6 +848,97 @@ INSTANTIATE_TEST_SUITE_P(Windows, FocusMarkLook, ::testing::ValuesIn(kFocusCases
         }
         return name;
     });
+
+// One control of each kind the keys reach, in the windows a player meets it in.
+struct MarkedControl {
+    Case window;
+    const char* id;
+};
+
+void PrintTo(const MarkedControl& c, std::ostream* out)
+{
+    *out << c.window.name << "#" << c.id;
+}
+
+class FocusMarkAround : public ::testing::TestWithParam<MarkedControl> {};
+
+// The mark lies around the control: its rings stand out on every side, and the control's own
+// pixels (a slider's thumb, a check box's label, a radio button's circle, a button's face, an edit
+// box's frame) are as the control draws them.
+TEST_P(FocusMarkAround, LeavesTheControlAsItDrawsItself)
+{
+    const MarkedControl& test = GetParam();
+    LookGame game = gameFor(test.window);
+    game.application = wide(std::string("FocusAround") + test.id);
+    LookEngine engine(game);
+    ASSERT_TRUE(engine.started());
+    OpenedWindow opened;
+    ASSERT_NO_FATAL_FAILURE(openWindow(engine, test.window, opened));
+    UIComponent* control = LookEngine::find(opened.window, test.id);
+    ASSERT_TRUE(control && control->isFocusTarget()) << test.id;
+
+    FocusMarkPictures pictures(engine, *control, std::string("focus-around-") + test.id);
+    // Wholly outside the control.
+    const Rect r = screenRect(control);
+    EXPECT_TRUE(pictures.inside() == r) << describe(control);
+    EXPECT_EQ(pictures.sidesThatDoNotStandOut(0.9), "") << describe(control);
+    EXPECT_EQ(pictures.changedInside(), "") << describe(control);
+}
+
+const MarkedControl kMarkedControls[] = {
+    { { "config-general", Opened::ConfigGeneral, 800, 600 }, "slider_UserMessageSpeed" },
+    { { "config-general", Opened::ConfigGeneral, 800, 600 }, "checkbox_NoChangeDisplayMode" },
+    { { "config-general", Opened::ConfigGeneral, 800, 600 }, "choice0" },
+    { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-enabled" },
+    { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-volume" },
+    { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-down" },
+    { { "message-box", Opened::MessageBox, 800, 600 }, "no-button" },
+    { { "text-input", Opened::TextInput, 800, 600 }, "edit-box" },
+    { { "main-menu", Opened::MainMenu, 800, 600 }, "buttonLoad" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, FocusMarkAround, ::testing::ValuesIn(kMarkedControls),
+    [](const ::testing::TestParamInfo<MarkedControl>& info) {
+        std::string name = std::string(info.param.window.name) + "_" + info.param.id;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+// A game's own style sheet that gives no control a "focus-shape" (the built-in sheet without those
+// rules): the controls keep the built-in mark.
+TEST(FocusMarkOwnSheet, ControlsKeepTheBuiltInMark)
+{
+    const auto bytes = ruvo::platform::findProgramResource("LSTY", "ID_LSTY_DEFAULT_STYLE");
+    ASSERT_FALSE(bytes.empty());
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string sheet, line;
+    int dropped = 0;
+    while (std::getline(in, line)) {
+        if (line.find("focus-shape:") != std::string::npos) {
+            ++dropped;
+            continue;
+        }
+        sheet += line + "\n";
+    }
+    ASSERT_GT(dropped, 0);
+
+    const Case test { "own-sheet", Opened::ConfigGeneral, 800, 600 };
+    LookEngine engine(gameFor(test), sheet);
+    ASSERT_TRUE(engine.started());
+    OpenedWindow opened;
+    ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
+    for (const char* id : { "tab0", "checkbox_NoChangeDisplayMode", "slider_UserMessageSpeed" }) {
+        UIComponent* control = LookEngine::find(opened.window, id);
+        ASSERT_TRUE(control) << id;
+        ASSERT_FALSE(ruvo::qiv::getStyleObjectProperty<ruvo::qiv::Shape>(control, "focus-shape")) << "not the game's sheet";
+        FocusMarkPictures pictures(engine, *control, std::string("focus-own-sheet-") + id);
+        EXPECT_EQ(pictures.sidesThatDoNotStandOut(0.9), "") << describe(control);
+        EXPECT_EQ(pictures.changedInside(), "") << describe(control);
+    }
+}
 
 }
 }

@@ -203,6 +203,8 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
     m_state = Executing;
     m_current = Command { code, executor, position };
     runCommandWork([&] { executor->execute(code, &m_codeReader, this); });
+    if ((m_state == Executing || m_state == PausedExecuting) && m_current.position == position)
+        ++m_waitCount;
 }
 
 void Decoder::failCommand(std::exception_ptr error) noexcept
@@ -352,6 +354,8 @@ bool Decoder::postLoad()
         finishCommand(true);
         return false;
     }
+    if (m_state == Executing || m_state == PausedExecuting)
+        ++m_waitCount;
     return true;
 }
 

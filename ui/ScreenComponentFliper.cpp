@@ -48,4 +48,30 @@ bool ScreenComponentFliper::process()
     return true;
 }
 
+void ScreenComponentFliper::presentWhole(const std::function<void()>& beforePresent)
+{
+    if (!m_screenComponent) {
+        if (beforePresent)
+            beforePresent();
+        return;
+    }
+    endFrameIfDone();
+    m_screenComponent->markAllDirty();
+    if (m_presentPending) {
+        // The screen is still busy with the frame before: the whole picture goes with the next one.
+        if (beforePresent)
+            beforePresent();
+        return;
+    }
+    m_screenComponent->redrawDirty();
+    if (beforePresent)
+        beforePresent();
+    m_screenComponent->presentDirty();
+    m_presentPending = true;
+    ++m_presentedFrames;
+    if (m_pacer)
+        m_pacer->presented(core::getClockTimeNs());
+    endFrameIfDone();
+}
+
 }

@@ -1,4 +1,5 @@
 #include "app/InitChain.h"
+#include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
 #include "app/settings/SettingItem.h"
 #include "app/settings/UserSettingManager.h"
@@ -746,6 +747,8 @@ TEST(DemoPlayTest, ARestartAfterAFailedLoadShowsNothingUntilTheTitle)
         ASSERT_TRUE(clickWidget(p, "load-button"));
         ASSERT_TRUE(p.waitUntil("the failure's box", [&] { return shownWidget(p, "ok-button") != nullptr; }, 5000));
         p.savePicture("demo-restart-box");
+        // The player reads the box for a while: the new game's start counts from the answer.
+        ruvo::test::FakeClock::advanceMs(StartupScreen::kBoxLimitMs + 1000);
         answered = recorder.frames().size();
         recorder.saveNext({ "demo-restart-1", "demo-restart-2", "demo-restart-3" });
         ASSERT_TRUE(clickWidget(p, "ok-button"));

@@ -89,7 +89,6 @@ uint32_t StartupScreen::getWaitTimeMs(ruvo::core::ClockTime now)
 void StartupScreen::showPicture()
 {
     m_pictureShown = true;
-    m_framesAtPicture = m_flipper.getPresentedFrames();
     if (m_veil)
         m_veil(false);
     m_flipper.setHeld(false);
@@ -122,8 +121,9 @@ bool StartupScreen::process()
             m_flipper.presentWhole(m_showWindow);
         }
     }
-    // The boxes come over the game's picture: once a frame has shown it.
-    const bool pictureStands = m_pictureShown && m_flipper.getPresentedFrames() != m_framesAtPicture;
+    // The boxes come over the game's picture as it stands when the game waits for the player: once
+    // the screen has presented everything up to then.
+    const bool pictureStands = m_pictureShown && m_flipper.isIdle();
     if (!m_boxesShown && ((pictureStands && waitsForPlayer()) || now - m_startNs >= kBoxLimitMs * kNsPerMs))
         finish();
     return true;

@@ -26,10 +26,11 @@ class Decoder;
 //
 // The report boxes raised during a start (ruvo::platform::holdMessageBoxes; the launch holds them
 // from before start-up) wait until the game first waits for the player after its picture showed (a
-// click wait, a choice, an event wait: the title's fade has played by then), or until the game is
-// paused by a window the player works, or kBoxLimitMs after the start at the latest. A restart that
-// begins while a window pauses the game (the load window it came from) starts its clock when the
-// game runs again. A main-loop wait object, run after the screen's flipper; main thread only.
+// click wait, a choice, an event wait: the title's fade has played by then) or is paused by a window
+// the player works, and the screen has presented all it drew up to then; or kBoxLimitMs after the
+// start at the latest. A restart that begins while a window pauses the game (the load window it
+// came from) starts its clock when the game runs again. A main-loop wait object, run after the
+// screen's flipper; main thread only.
 class StartupScreen final : public ruvo::core::MainLoopTimeWaitObject {
 public:
     static constexpr uint32_t kPlainAfterMs = 500;
@@ -71,7 +72,6 @@ private:
     bool m_waitingOutPause { false };
     ruvo::core::ClockTime m_startNs { 0 };
     uint64_t m_waitsAtStart { 0 };
-    uint64_t m_framesAtPicture { 0 };
 };
 
 }

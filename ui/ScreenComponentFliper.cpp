@@ -18,6 +18,11 @@ uint32_t ScreenComponentFliper::getWaitTimeMs(core::ClockTime now)
     return screen && screen->isPresenting() ? 2 : 0;
 }
 
+bool ScreenComponentFliper::isIdle() const
+{
+    return !m_screenComponent || (!m_presentPending && !m_screenComponent->hasWork());
+}
+
 void ScreenComponentFliper::endFrameIfDone()
 {
     screen2d::Screen2D* screen = m_screenComponent->getScreen().get();

@@ -41,6 +41,8 @@ public:
     // its picture. While the screen is still presenting the frame before, the whole picture goes
     // with the next frame instead.
     void presentWhole(const std::function<void()>& beforePresent = {});
+    // Nothing is left to repaint or to present: the screen shows the tree as it stands.
+    bool isIdle() const;
     // How many frames were presented so far.
     uint64_t getPresentedFrames() const { return m_presentedFrames; }
 

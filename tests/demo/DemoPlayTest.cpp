@@ -645,7 +645,7 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
 
 // The first picture of a start is the title fading in, never the steps the scenario takes to set it
 // up (the empty message window on black); a report of the start-up (here: the system data cannot be
-// written) waits until the title stands and comes over it.
+// written) waits until the title stands with its choices and comes over it.
 TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
 {
     tyr::test::XdgSandbox folders;
@@ -654,12 +654,15 @@ TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
     std::vector<std::string> boxes;
     uint64_t framesAtBox = 0;
     int32_t imageAtBox = -1;
+    uint32_t borderAtBox = 0;
     auto previous = ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string& text) {
         // On the engine's thread, as the box would be.
         boxes.push_back(text);
         framesAtBox = player.system().screenFlipper->getPresentedFrames();
         imageAtBox = layerImage(player, demo::BackgroundLayer);
+        borderAtBox = player.pixel(demo::MessageX, demo::MessageY + 70);
     });
+    uint32_t border = 0;
     player.play(kDemo, [&](DemoPlayer& p) {
         ASSERT_TRUE(p.waitUntil("the first picture",
             [&] { return p.system().screenFlipper && p.system().screenFlipper->getPresentedFrames() > 0; }));
@@ -670,12 +673,16 @@ TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
         EXPECT_TRUE(boxes.empty()) << "a box before the title";
         ASSERT_TRUE(p.waitUntil("the start-up's box", [&] { return !boxes.empty(); }));
         p.savePicture("demo-first-box");
+        ASSERT_TRUE(waitsForChoice(p));
+        border = p.pixel(demo::MessageX, demo::MessageY + 70);
     });
     ruvo::platform::setMessageBoxHandler(previous);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("persists.cfg"), std::string::npos) << boxes[0];
     EXPECT_EQ(imageAtBox, demo::Title);
     EXPECT_GT(framesAtBox, 1u);
+    // The box came over the title as it waits for the player: its choices in the message window.
+    EXPECT_EQ(borderAtBox, border) << std::hex << borderAtBox << " " << border;
 }
 
 namespace {

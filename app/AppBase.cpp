@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
+#include "app/context/ContextManager.h"
 #include "app/context/RuntimeFileCheckerWindow.h"
 #include "app/settings/AppSettingsBase.h"
 #include "app/settings/StyleSheetLoader.h"
@@ -25,7 +26,6 @@
 #include "scenario/Decoder.h"
 #include "scenario/VyrReader.h"
 #include "ui/ScreenComponentFliper.h"
-#include "ui/ScreenInputComponent.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -226,12 +226,19 @@ bool AppBase<Traits>::start()
     m_errorReportsAtStart = ruvo::core::errorReportCount();
     if (!c.decoder->start(0))
         return false;
-    // Nothing is shown until the scenario has set up its first picture.
+    // Nothing is shown until the scenario has set up its first picture; so it is with every new
+    // game after this one.
     if (c.screenFlipper) {
-        m_startup = std::make_unique<StartupScreen>(*c.decoder, *c.screenFlipper, c.screenInput.get(),
+        m_startup = std::make_unique<StartupScreen>(*c.decoder, *c.screenFlipper, c.hooks.veilGamePicture,
             [this] { getPlatform().showMainWindow(); });
         getMainLoop().addWaitObject(m_startup.get());
         showMainWindowLater();
+        if (c.contextManager) {
+            c.contextManager->setNewGameHandler([this] {
+                if (m_startup)
+                    m_startup->restart();
+            });
+        }
     }
 
     // 15, 16. Resume file, or a save file from the command line.

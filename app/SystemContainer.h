@@ -130,6 +130,9 @@ struct SystemHooks {
     std::function<bool(bool newGame)> resetGameContext;
     // Tells the player that the load of the file failed and the game starts anew.
     std::function<void(const std::u16string& path)> reportLoadFailure;
+    // Paints the game's picture (the layers' screen area) plain black, or shows it again: a start
+    // of the game shows nothing of it until the scenario first waits (StartupScreen).
+    std::function<void(bool veiled)> veilGamePicture;
 
     // Destruction of the application object, in this order (each gated as runExitProcedure says).
     std::function<void()> saveAlbumSettings;

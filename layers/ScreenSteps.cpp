@@ -52,6 +52,10 @@ bool createAreas(SystemContainer& c)
     }
     c.addGameHolder(c.screenArea.get());
     c.addGameHolder(c.graphArea.get());
+    c.hooks.veilGamePicture = [&c](bool veiled) {
+        if (c.screenArea)
+            c.screenArea->setVeiled(veiled);
+    };
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     void resume() override;
     void finishNow() override { endWait(true); }
     void abort() override { endWait(true); }
+    // A click wait (not the timed wait of fast forward).
+    bool isWaitingForPlayer() const override { return m_state == ClickWait; }
     // The wait is not saved: a loaded game enters it again.
     void saveState(ruvo::io::OutputStream&) override {}
     void restoreState(ruvo::io::InputStream& stream, int code, CodeReader* reader, Decoder* decoder,

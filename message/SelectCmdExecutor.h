@@ -68,6 +68,7 @@ public:
     void pause() override;
     void resume() override;
     void finishNow() override {} // a skip cannot choose
+    bool isWaitingForPlayer() const override { return m_state == Selecting; }
     void abort() override;
     // The mode while selecting; ruvo::io::IOException when idle.
     void saveState(ruvo::io::OutputStream& stream) override;

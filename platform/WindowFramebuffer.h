@@ -3,6 +3,7 @@
 #include "platform/Rect.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ruvo::core {
@@ -56,6 +57,13 @@ public:
 
 // A frame buffer over the SDL window surface of the raw window.
 std::unique_ptr<WindowFramebuffer> createWindowFramebuffer(core::WindowSdlRaw& window);
+
+// Sees every frame that an SDL window's frame buffer shows: called at the end of each update that
+// showed something, with the frame buffer (read it with getSize and readPixel) and whether the
+// window was shown then. Tests capture the presented frames so. An empty observer (the default)
+// sees nothing; returns the previous one. Main thread only.
+using PresentObserver = std::function<void(const WindowFramebuffer& framebuffer, bool windowShown)>;
+PresentObserver setPresentObserver(PresentObserver observer);
 
 // Places the input method's candidate and composition window at a client point of the focused
 // window.

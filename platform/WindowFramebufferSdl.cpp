@@ -53,6 +53,12 @@ void copyRowsTo32(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t d
     }
 }
 
+PresentObserver& presentObserver()
+{
+    static PresentObserver observer;
+    return observer;
+}
+
 class WindowFramebufferSdl final : public WindowFramebuffer {
 public:
     explicit WindowFramebufferSdl(core::WindowSdlRaw& window)
@@ -177,6 +183,8 @@ public:
         }
         SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
         m_pending.clear();
+        if (presentObserver())
+            presentObserver()(*this, (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0);
     }
 
     bool readPixel(int32_t x, int32_t y, uint32_t& rgb) const override
@@ -219,6 +227,12 @@ private:
 std::unique_ptr<WindowFramebuffer> createWindowFramebuffer(core::WindowSdlRaw& window)
 {
     return std::make_unique<WindowFramebufferSdl>(window);
+}
+
+PresentObserver setPresentObserver(PresentObserver observer)
+{
+    std::swap(presentObserver(), observer);
+    return observer;
 }
 
 void setImeCompositionPoint(int32_t x, int32_t y)

@@ -28,6 +28,9 @@ public:
     virtual void resume() = 0;
     // The player asked to skip: complete the running command at once if the command allows it.
     virtual void finishNow() = 0;
+    // Whether the running command waits for the player (a click, a choice, an event such as a
+    // button's) rather than for its own work or time to end it.
+    virtual bool isWaitingForPlayer() const { return false; }
     // The decoder is being reset: drop the running command.
     virtual void abort() = 0;
     // Writes what is needed to resume the running command.

@@ -222,6 +222,8 @@ void Decoder::execute(int32_t code, CodeCmdExecutor* executor, int32_t position)
     m_state = Executing;
     m_current = Command { code, executor, position };
     runCommandWork([&] { executor->execute(code, &m_codeReader, this); });
+    if ((m_state == Executing || m_state == PausedExecuting) && m_current.position == position)
+        ++m_waitCount;
 }
 
 void Decoder::failCommand(std::exception_ptr error) noexcept
@@ -384,6 +386,8 @@ bool Decoder::postLoad()
         // command does, and with it the game. The load itself went well.
         failCommand(std::current_exception());
     }
+    if (m_state == Executing || m_state == PausedExecuting)
+        ++m_waitCount;
     return true;
 }
 

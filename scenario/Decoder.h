@@ -100,6 +100,9 @@ public:
     int32_t timeSlice() const { return m_timeSlice; }
     void setTimeSlice(int32_t milliseconds) { m_timeSlice = milliseconds; }
     int32_t pauseCount() const { return m_pauseCount; }
+    // How many times the scenario has waited: a command that did not complete inside its execute
+    // call, or a running command that a load brought back. Never reset.
+    uint64_t waitCount() const { return m_waitCount; }
 
     // Timer task: decodes one unit, or with the continuous flag until the slice is used up.
     void run() override;
@@ -143,6 +146,7 @@ private:
     bool m_continuous { false };
     bool m_codeRanOut { false };
     int32_t m_timeSlice { kDefaultTimeSlice };
+    uint64_t m_waitCount { 0 };
 };
 
 }

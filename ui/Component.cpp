@@ -1,8 +1,11 @@
 #include "ui/Component.h"
 
+#include "image/DrawingPrimitives.h"
 #include "image/Image.h"
 #include "raster3d/Canvas.h"
 #include "ui/ComponentHandle.h"
+#include "ui/Screen2D.h"
+#include "ui/ScreenComponent.h"
 
 #include <algorithm>
 
@@ -265,6 +268,20 @@ void Component::setVisible(bool visible)
     }
 }
 
+bool Component::paintsScreen(const screen2d::Canvas& canvas)
+{
+    auto* screen = dynamic_cast<ScreenComponent*>(getRoot());
+    return screen && screen->getScreen() && screen->getScreen()->getCanvas() == &canvas;
+}
+
+void Component::setVeiled(bool veiled)
+{
+    if (veiled == m_veiled)
+        return;
+    m_veiled = veiled;
+    invalidateIfNotEmpty(*this, getExtent());
+}
+
 void Component::setChildrenVisible(bool visible)
 {
     if (visible == m_childrenVisible)
@@ -522,11 +539,25 @@ void Component::paint(screen2d::Canvas& canvas, Component** startMarker)
     }
     if (!m_visible)
         return;
+    const bool veiled = m_veiled && paintsScreen(canvas);
+    if (veiled) {
+        // Drawing starts here at the latest: the component that it was to start at is below the veil.
+        if (*startMarker && !isAncestorOrSelfOf(*startMarker))
+            return;
+        *startMarker = nullptr;
+    }
     if (m_children.empty() && *startMarker)
         return;
     image::Image& image = *canvas.getImage();
     Rect saved = image.clipRect();
     Rect area = intersection(saved, offsetRect(m_rect, image.originX(), image.originY()));
+    if (veiled) {
+        image.setClipRect(area);
+        if (!area.isEmpty())
+            image::setRect(&image, m_rect.x, m_rect.y, m_rect.width, m_rect.height, 0xFF000000);
+        image.setClipRect(saved);
+        return;
+    }
     if (area.isEmpty() && m_clipChildren)
         return;
     image.setClipRect(area);

@@ -154,6 +154,12 @@ public:
     void setOpaque(bool opaque) { m_opaque = opaque; }
     void setClipChildren(bool clip) { m_clipChildren = clip; }
     void setChildrenTakeInputWhenHidden(bool take) { m_childrenTakeInputWhenHidden = take; }
+    // While veiled the component shows its rectangle plain black on the screen, in place of its
+    // content and its children; nothing else of it changes, and what paints it elsewhere (a
+    // transition's capture, a thumbnail) sees it as it is. A start hides the game's picture so until
+    // the picture is ready. A change repaints its extent.
+    void setVeiled(bool veiled);
+    bool isVeiled() const { return m_veiled; }
 
     // Deferred values; applyDeferredChanges commits them.
     void setPendingX(int32_t x) { m_pendingX = x; m_pendingFlags |= PendingX; }
@@ -201,6 +207,8 @@ public:
 
 private:
     void detachChild(Component* child);
+    // Whether the canvas is the screen's that this component's tree is shown on.
+    bool paintsScreen(const screen2d::Canvas& canvas);
 
     Component* m_parent { nullptr };
     int32_t m_x { 0 };
@@ -212,6 +220,7 @@ private:
     bool m_childrenTakeInputWhenHidden { false };
     bool m_clipChildren { true };
     bool m_opaque { false };
+    bool m_veiled { false };
     int32_t m_pendingX { 0 };
     int32_t m_pendingY { 0 };
     Rect m_pendingRect;

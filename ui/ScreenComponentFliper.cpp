@@ -18,6 +18,11 @@ uint32_t ScreenComponentFliper::getWaitTimeMs(core::ClockTime now)
     return screen && screen->isPresenting() ? 2 : 0;
 }
 
+bool ScreenComponentFliper::isIdle() const
+{
+    return !m_screenComponent || (!m_presentPending && !m_screenComponent->hasWork());
+}
+
 void ScreenComponentFliper::endFrameIfDone()
 {
     screen2d::Screen2D* screen = m_screenComponent->getScreen().get();
@@ -46,6 +51,32 @@ bool ScreenComponentFliper::process()
     }
     endFrameIfDone();
     return true;
+}
+
+void ScreenComponentFliper::presentWhole(const std::function<void()>& beforePresent)
+{
+    if (!m_screenComponent) {
+        if (beforePresent)
+            beforePresent();
+        return;
+    }
+    endFrameIfDone();
+    m_screenComponent->markAllDirty();
+    if (m_presentPending) {
+        // The screen is still busy with the frame before: the whole picture goes with the next one.
+        if (beforePresent)
+            beforePresent();
+        return;
+    }
+    m_screenComponent->redrawDirty();
+    if (beforePresent)
+        beforePresent();
+    m_screenComponent->presentDirty();
+    m_presentPending = true;
+    ++m_presentedFrames;
+    if (m_pacer)
+        m_pacer->presented(core::getClockTimeNs());
+    endFrameIfDone();
 }
 
 }

@@ -4,6 +4,7 @@
 #include "ui/ComponentForward.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace ruvo::core {
 class FramePacer;
@@ -35,6 +36,13 @@ public:
     // frame after.
     void setHeld(bool held) { m_held = held; }
     bool isHeld() const { return m_held; }
+    // Repaints the whole screen now and presents it, calling beforePresent between the two, whether
+    // held or not and whatever the pacer says: a window that is shown in beforePresent appears with
+    // its picture. While the screen is still presenting the frame before, the whole picture goes
+    // with the next frame instead.
+    void presentWhole(const std::function<void()>& beforePresent = {});
+    // Nothing is left to repaint or to present: the screen shows the tree as it stands.
+    bool isIdle() const;
     // How many frames were presented so far.
     uint64_t getPresentedFrames() const { return m_presentedFrames; }
 

@@ -433,6 +433,8 @@ bool ContextManager::restoreFromBlob(const ContextBlob& blob)
 
 bool ContextManager::reset(bool clearHistory)
 {
+    if (clearHistory && m_newGame)
+        m_newGame();
     if (clearHistory)
         m_history.clear();
     if (!resetHolders(*m_game))

@@ -97,6 +97,10 @@ public:
     // moments the engine writes the system context file as well, so that a crash later costs only
     // what came after them.
     void setSafePointHandler(std::function<void()> handler) { m_safePoint = std::move(handler); }
+    // Run when a new game begins (reset with clearHistory), before anything is reset: a start of
+    // the game as the player sees it (the launch's, the restart after a failed load, the return to
+    // the title).
+    void setNewGameHandler(std::function<void()> handler) { m_newGame = std::move(handler); }
 
     // ---- holders and summarizers ----
     // By default the manager keeps its own lists; bindHolderLists makes it use lists kept elsewhere
@@ -234,6 +238,7 @@ private:
     int32_t m_maxSnapshots { 0 };
     std::string m_loadFailure;
     std::function<void()> m_safePoint;
+    std::function<void()> m_newGame;
 };
 
 }

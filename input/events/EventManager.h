@@ -127,6 +127,8 @@ public:
     void pause() override;
     void resume() override;
     void abort() override;
+    // A wait for events: the player's on buttons and keys, as a title menu of layers waits.
+    bool isWaitingForPlayer() const override { return m_manager.state() == EventManager::Waiting; }
     // A pending wait needs no state of its own: the reader stands at the command.
     void saveState(ruvo::io::OutputStream&) override {}
     void restoreState(ruvo::io::InputStream& stream, int code, CodeReader* reader, Decoder* decoder,

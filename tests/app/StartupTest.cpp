@@ -664,10 +664,10 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataStillTellsOfItOnce)
     }
 }
 
-// Nothing is shown before the scenario has set up its first picture, and a start-up's report boxes
-// come over that picture. A scenario that never waits (here: a loop of jumps after writing its
-// system data, which cannot be written) still shows its window by the time limit, and its box once
-// the picture has stood a while.
+// Nothing of the game is shown before the scenario has set up its first picture, and a start-up's
+// report boxes come over that picture. A scenario that never waits (here: a loop of jumps after
+// writing its system data, which cannot be written) still shows its window, with the plain
+// background, after a moment, and its box by the time limit.
 TEST_F(StartupTest, AStartThatNeverWaitsStillShowsItsWindowThenItsBox)
 {
     tyr::test::XdgSandbox sandbox;
@@ -683,6 +683,7 @@ TEST_F(StartupTest, AStartThatNeverWaitsStillShowsItsWindowThenItsBox)
     struct Seen {
         uint64_t framesBefore { 0 };
         uint32_t atMs { 0 };
+        bool pictureShown { true };
     };
     std::vector<Seen> seen;
     EngineApp* running = nullptr;
@@ -690,8 +691,9 @@ TEST_F(StartupTest, AStartThatNeverWaitsStillShowsItsWindowThenItsBox)
     auto msSinceStart = [start] { return uint32_t((ruvo::core::getClockTimeNs() - start) / 1000000); };
     ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string& text) {
         boxes.push_back(text);
-        if (running && running->system()->screenFlipper)
-            seen.push_back({ running->system()->screenFlipper->getPresentedFrames(), msSinceStart() });
+        if (running && running->system()->screenFlipper && running->startupScreen())
+            seen.push_back({ running->system()->screenFlipper->getPresentedFrames(), msSinceStart(),
+                running->startupScreen()->isPictureShown() });
     });
     struct CloseTask final : ruvo::core::TimerTask {
         void run() override
@@ -701,36 +703,41 @@ TEST_F(StartupTest, AStartThatNeverWaitsStillShowsItsWindowThenItsBox)
         }
         EngineApp* app { nullptr };
     } closer;
-    bool revealedEarly = true;
+    bool shownEarly = true;
+    bool shownLater = false;
     struct Watch final : ruvo::core::TimerTask {
-        void run() override { *revealed = app->startupScreen() && app->startupScreen()->isRevealed(); }
+        void run() override { *shown = app->startupScreen() && app->startupScreen()->isWindowShown(); }
         EngineApp* app { nullptr };
-        bool* revealed { nullptr };
-    } watch;
+        bool* shown { nullptr };
+    } early, later;
     bool ran = runEngine({ u"-s", wide(path) }, [&](EngineApp& app) {
         running = &app;
         closer.app = &app;
-        watch.app = &app;
-        watch.revealed = &revealedEarly;
+        early.app = later.app = &app;
+        early.shown = &shownEarly;
+        later.shown = &shownLater;
         app.initChain().add(101, [&](SystemContainer&) {
-            // Half the limit in: the scenario is still busy, and nothing shows yet.
-            ruvo::core::TimerTask::scheduleAfter(&watch, StartupScreen::kRevealLimitMs / 2);
-            ruvo::core::TimerTask::scheduleAfter(&closer, StartupScreen::kRevealLimitMs + 1000);
+            // Half the time in, the scenario is still busy and nothing shows; later the window does.
+            ruvo::core::TimerTask::scheduleAfter(&early, StartupScreen::kPlainAfterMs / 2);
+            ruvo::core::TimerTask::scheduleAfter(&later, StartupScreen::kPlainAfterMs * 2);
+            ruvo::core::TimerTask::scheduleAfter(&closer, StartupScreen::kBoxLimitMs + 500);
             return true;
         });
     });
     closer.cancel();
-    watch.cancel();
+    early.cancel();
+    later.cancel();
     EXPECT_TRUE(ran);
-    EXPECT_FALSE(revealedEarly);
+    EXPECT_FALSE(shownEarly);
+    EXPECT_TRUE(shownLater);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(ruvo::platform::utf16ToUtf8(ruvo::core::translate("The system context file could not be written"))),
         std::string::npos)
         << boxes[0];
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_GT(seen[0].framesBefore, 0u) << "the box came before the first picture";
-    EXPECT_GE(seen[0].atMs, StartupScreen::kRevealLimitMs + StartupScreen::kBoxDelayMs);
-    EXPECT_LT(seen[0].atMs, StartupScreen::kBoxLimitMs);
+    EXPECT_FALSE(seen[0].pictureShown) << "the game's picture showed before the scenario waited";
+    EXPECT_GE(seen[0].atMs, StartupScreen::kBoxLimitMs);
 }
 
 // A fault that throws out of the main loop on every pass leaves a game that never answers again.

@@ -1,9 +1,12 @@
+#include "app/InitChain.h"
+#include "app/StartupScreen.h"
 #include "app/SystemContainer.h"
 #include "app/settings/SettingItem.h"
 #include "app/settings/UserSettingManager.h"
 #include "app/context/ContextManager.h"
 #include "app/context/ContextSummary.h"
 #include "audio/AudioManager.h"
+#include "core/ByteArrayOutputStream.h"
 #include "demo/DemoIds.h"
 #include "input/usercmd/UserCmdManager.h"
 #include "layers/ImageLayerBase.h"
@@ -19,8 +22,11 @@
 #include "scenario/ExecSpeed.h"
 #include "scenario/PauseState.h"
 #include "platform/MessageBox.h"
+#include "platform/Utf.h"
 #include "tests/demo/DemoPlayer.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/core/FakeClock.h"
+#include "tests/support/core/TempDir.h"
 #include "ui/AbstractButton.h"
 #include "ui/Frame.h"
 #include "ui/ScreenComponentFliper.h"
@@ -30,6 +36,7 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace tyr;
@@ -638,7 +645,7 @@ TEST(DemoPlayTest, PlayerWorksTheSystemWindows)
 
 // The first picture of a start is the title fading in, never the steps the scenario takes to set it
 // up (the empty message window on black); a report of the start-up (here: the system data cannot be
-// written) waits until the title stands and comes over it.
+// written) waits until the title stands with its choices and comes over it.
 TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
 {
     tyr::test::XdgSandbox folders;
@@ -647,12 +654,15 @@ TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
     std::vector<std::string> boxes;
     uint64_t framesAtBox = 0;
     int32_t imageAtBox = -1;
+    uint32_t borderAtBox = 0;
     auto previous = ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string& text) {
         // On the engine's thread, as the box would be.
         boxes.push_back(text);
         framesAtBox = player.system().screenFlipper->getPresentedFrames();
         imageAtBox = layerImage(player, demo::BackgroundLayer);
+        borderAtBox = player.pixel(demo::MessageX, demo::MessageY + 70);
     });
+    uint32_t border = 0;
     player.play(kDemo, [&](DemoPlayer& p) {
         ASSERT_TRUE(p.waitUntil("the first picture",
             [&] { return p.system().screenFlipper && p.system().screenFlipper->getPresentedFrames() > 0; }));
@@ -663,10 +673,125 @@ TEST(DemoPlayTest, TheTitleIsTheFirstPictureAndAStartBoxComesOverIt)
         EXPECT_TRUE(boxes.empty()) << "a box before the title";
         ASSERT_TRUE(p.waitUntil("the start-up's box", [&] { return !boxes.empty(); }));
         p.savePicture("demo-first-box");
+        ASSERT_TRUE(waitsForChoice(p));
+        border = p.pixel(demo::MessageX, demo::MessageY + 70);
     });
     ruvo::platform::setMessageBoxHandler(previous);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("persists.cfg"), std::string::npos) << boxes[0];
     EXPECT_EQ(imageAtBox, demo::Title);
     EXPECT_GT(framesAtBox, 1u);
+    // The box came over the title as it waits for the player: its choices in the message window.
+    EXPECT_EQ(borderAtBox, border) << std::hex << borderAtBox << " " << border;
+}
+
+namespace {
+
+bool isBlack(uint32_t rgb)
+{
+    return near(rgb, 0, 3);
+}
+
+}
+
+// A load that fails restarts the game, and the restart shows nothing of the new game until its title:
+// never the steps the scenario takes to set it up (the empty message window on black). Frames are
+// captured as the window shows them, with probes on the sky and on the message window's border; the
+// system data takes 200 ms to write, as on a slow disk, so the scenario's steps before its title
+// take that long. A box that the new game's start raises (the system data cannot be written any
+// more) waits until the title has faded in and its choices wait for the player.
+TEST(DemoPlayTest, ARestartAfterAFailedLoadShowsNothingUntilTheTitle)
+{
+    tyr::test::XdgSandbox folders;
+    const std::string data = folders.dataHome() + "/Tyr5/Demo";
+    constexpr size_t kSky = 0, kBorder = 1;
+    tyr::test::FrameRecorder recorder({ { 20, 20 }, { demo::MessageX, demo::MessageY + 70 } });
+    DemoPlayer player;
+    player.setUpChain = [](InitChain& chain) {
+        chain.add(101, [](SystemContainer& c) {
+            c.hooks.saveSystemContext = [write = c.hooks.saveSystemContext] {
+                ruvo::test::FakeClock::advanceMs(200);
+                return write && write();
+            };
+            return true;
+        });
+    };
+    struct Box {
+        size_t frames;
+        bool choosing;
+    };
+    std::vector<Box> boxes;
+    auto previous = ruvo::platform::setMessageBoxHandler([&](const std::string&, const std::string&) {
+        boxes.push_back({ recorder.frames().size(), player.system().selectCmdExecutor->state() == SelectCmdExecutor::Selecting });
+    });
+    uint32_t title[2] {}; // the finished title's colours at the probes
+    size_t answered = 0; // the frames shown before the player answered the failure's box
+    player.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
+        ASSERT_TRUE(waitsForChoice(p));
+        ASSERT_FALSE(recorder.frames().empty());
+        title[kSky] = recorder.frames().back().colours[kSky];
+        title[kBorder] = recorder.frames().back().colours[kBorder];
+        ASSERT_FALSE(isBlack(title[kSky]));
+        ASSERT_GT(title[kBorder] & 0xFF, 0x60u) << std::hex << title[kBorder];
+
+        // A save in slot 1 whose header and summary are sound but whose saved state is garbage: the
+        // load window offers it, and its load fails.
+        ContextManager& contexts = *p.system().contextManager;
+        const std::string slot = ruvo::platform::utf16ToUtf8(contexts.getSlotFilePath(demo::SaveSlot));
+        ASSERT_TRUE(contexts.save(ruvo::platform::utf8ToUtf16(slot)));
+        const size_t stateLength = contexts.currentSnapshot()->length();
+        std::string bytes = testsupport::readWholeFile(slot);
+        ASSERT_GT(bytes.size(), stateLength);
+        std::fill(bytes.end() - std::ptrdiff_t(stateLength), bytes.end(), '\xEE');
+        testsupport::writeWholeFile(slot, bytes);
+        // From now on the system data cannot be written.
+        std::filesystem::remove(data + "/persists.cfg");
+        std::filesystem::create_directories(data + "/persists.cfg/kept");
+
+        p.press(SDLK_l);
+        ASSERT_TRUE(clickWidget(p, "slot01"));
+        ASSERT_TRUE(clickWidget(p, "load-button"));
+        ASSERT_TRUE(p.waitUntil("the failure's box", [&] { return shownWidget(p, "ok-button") != nullptr; }, 5000));
+        p.savePicture("demo-restart-box");
+        // The player reads the box for a while: the new game's start counts from the answer.
+        ruvo::test::FakeClock::advanceMs(StartupScreen::kBoxLimitMs + 1000);
+        answered = recorder.frames().size();
+        recorder.saveNext({ "demo-restart-1", "demo-restart-2", "demo-restart-3" });
+        ASSERT_TRUE(clickWidget(p, "ok-button"));
+        // The damaged save still offers "continue".
+        ASSERT_TRUE(reads(p, u"はじめから　つづきから　アルバム　おわる"));
+        ASSERT_TRUE(waitsForChoice(p));
+        EXPECT_TRUE(noWindowOpen(p));
+        p.savePicture("demo-restarted-title");
+    });
+    ruvo::platform::setMessageBoxHandler(previous);
+
+    // Once the player answered, the screen is plain black, then the title fades in; no frame shows
+    // the message window without the whole title.
+    const auto& frames = recorder.frames();
+    ASSERT_GT(frames.size(), answered);
+    size_t plain = frames.size(), titled = frames.size();
+    for (size_t i = answered; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(frames[i].atMs) + " ms");
+        const std::vector<uint32_t>& c = frames[i].colours;
+        EXPECT_TRUE(frames[i].windowShown);
+        if (plain == frames.size() && isBlack(c[kSky]) && isBlack(c[kBorder]))
+            plain = i;
+        if (titled == frames.size() && near(c[kSky], title[kSky]))
+            titled = i;
+        if (near(c[kBorder], title[kBorder], 32)) {
+            EXPECT_TRUE(near(c[kSky], title[kSky])) << std::hex << c[kSky] << " " << c[kBorder];
+        }
+    }
+    ASSERT_LT(titled, frames.size()) << "the title never showed";
+    EXPECT_LT(plain, titled) << "the restart showed no plain screen before its title";
+
+    // The start's box came once the title stood with its choices.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].choosing);
+    ASSERT_GT(boxes[0].frames, titled);
+    const std::vector<uint32_t>& under = frames[boxes[0].frames - 1].colours;
+    EXPECT_TRUE(near(under[kSky], title[kSky])) << std::hex << under[kSky];
+    EXPECT_TRUE(near(under[kBorder], title[kBorder])) << std::hex << under[kBorder];
 }

@@ -7,6 +7,7 @@
 #include "core/InputWaiter.h"
 #include "core/Window.h"
 #include "image/ImageFactories.h"
+#include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
@@ -352,6 +353,47 @@ void DemoPlayer::savePicture(const std::string& name)
     for (int32_t y = 0; y < surface->h; ++y) {
         for (int32_t x = 0; x < surface->w; ++x) {
             uint32_t color = 0xFF000000 | surfaceRgb(*surface, x, y);
+            std::memcpy(image->pixelAddress(x, y), &color, 4);
+        }
+    }
+    ruvo::test::savePictureIfAsked(*image, name);
+}
+
+FrameRecorder::FrameRecorder(std::vector<std::pair<int32_t, int32_t>> probes)
+    : m_probes(std::move(probes))
+{
+    m_previous = ruvo::platform::setPresentObserver(
+        [this](const ruvo::platform::WindowFramebuffer& framebuffer, bool windowShown) { record(framebuffer, windowShown); });
+}
+
+FrameRecorder::~FrameRecorder()
+{
+    ruvo::platform::setPresentObserver(m_previous);
+}
+
+void FrameRecorder::record(const ruvo::platform::WindowFramebuffer& framebuffer, bool windowShown)
+{
+    Frame frame { ruvo::test::FakeClock::milliseconds(), windowShown, {} };
+    for (const auto& [x, y] : m_probes) {
+        uint32_t rgb = 0xFF000000; // no such pixel
+        framebuffer.readPixel(x, y, rgb);
+        frame.colours.push_back(rgb);
+    }
+    m_frames.push_back(std::move(frame));
+    if (m_names.empty())
+        return;
+    const std::string name = m_names.front();
+    m_names.erase(m_names.begin());
+    int32_t width = 0, height = 0;
+    framebuffer.getSize(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    auto image = ruvo::image::createImageBARGB(width, height, false);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t rgb = 0;
+            framebuffer.readPixel(x, y, rgb);
+            uint32_t color = 0xFF000000 | rgb;
             std::memcpy(image->pixelAddress(x, y), &color, 4);
         }
     }

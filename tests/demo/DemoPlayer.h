@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tyr {
@@ -24,7 +25,40 @@ namespace ruvo::test {
 class FakeInputWaiter;
 }
 
+namespace ruvo::platform {
+class WindowFramebuffer;
+}
+
 namespace tyr::test {
+
+// Every frame that a window's frame buffer shows while the recorder lives (through the frame
+// buffer's present observer, on the engine's thread): its fake time, whether the window was shown
+// then, and the colours (0xRRGGBB) at the probe points. Read the frames while the engine is parked.
+class FrameRecorder {
+public:
+    struct Frame {
+        uint32_t atMs { 0 };
+        bool windowShown { false };
+        std::vector<uint32_t> colours;
+    };
+    explicit FrameRecorder(std::vector<std::pair<int32_t, int32_t>> probes);
+    ~FrameRecorder();
+    FrameRecorder(const FrameRecorder&) = delete;
+    FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+    const std::vector<Frame>& frames() const { return m_frames; }
+    // The next frames shown are saved whole to TYR5_PICTURES (when set) as <name>.png, one name
+    // each.
+    void saveNext(std::vector<std::string> names) { m_names = std::move(names); }
+
+private:
+    void record(const ruvo::platform::WindowFramebuffer& framebuffer, bool windowShown);
+
+    std::vector<std::pair<int32_t, int32_t>> m_probes;
+    std::vector<Frame> m_frames;
+    std::vector<std::string> m_names;
+    std::function<void(const ruvo::platform::WindowFramebuffer&, bool)> m_previous;
+};
 
 // Plays a game in-process and headless as a player would, from a script that reads top to bottom.
 //

@@ -310,11 +310,14 @@ TEST_F(DecoderTest, BlockingCommandKeepsTheDecoderUntilFinished)
     EXPECT_EQ(d.currentCommandCode(), 101);
     EXPECT_EQ(d.currentCommandPosition(), 0);
     EXPECT_FALSE(d.isScheduled());
+    EXPECT_EQ(d.waitCount(), 1u);
     blocking.finish();
     EXPECT_EQ(d.state(), Decoder::Running);
     EXPECT_EQ(d.currentCommandCode(), Decoder::kNoCommand);
     runPasses();
     EXPECT_EQ(log, "C101:1 T:after ");
+    // Only the command that stayed pending was a wait.
+    EXPECT_EQ(d.waitCount(), 1u);
 }
 
 TEST_F(DecoderTest, ContinuousModeDecodesUntilTheTimeSliceIsUsed)
@@ -644,9 +647,11 @@ TEST_F(DecoderTest, SavedCommandIsRestartedAfterLoad)
     EXPECT_TRUE(d.isContinuous());
     EXPECT_EQ(d.timeSlice(), 70);
     EXPECT_EQ(d.codeReader().position(), 1); // after the text the executor had read
+    const uint64_t waits = d.waitCount();
     ASSERT_TRUE(d.postLoad());
     EXPECT_EQ(text.restored, "state@-1");
     EXPECT_EQ(d.state(), Decoder::Executing);
+    EXPECT_EQ(d.waitCount(), waits + 1); // the command the load brought back waits again
     EXPECT_EQ(d.currentCommandCode(), -1);
     EXPECT_EQ(d.currentCommandPosition(), 0);
     EXPECT_TRUE(d.postLoad()); // nothing pending any more

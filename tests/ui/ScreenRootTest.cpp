@@ -5,7 +5,10 @@
 #include "core/MainLoop.h"
 #include "core/MainLoopTimeWaitObject.h"
 #include "core/TimerTask.h"
+#include "image/DrawingPrimitives.h"
+#include "image/ImageFactories.h"
 #include "platform/VirtualKey.h"
+#include "raster3d/Canvas.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
 #include "tests/support/ui/ScreenFakes.h"
@@ -232,6 +235,69 @@ TEST_F(ScreenRoot, RepaintDrawsTheDirtyPartsIntoTheBackBuffer)
     a->invalidateRect();
     turn();
     EXPECT_EQ(screen->invalidated, (Rects { { 0, 0, 200, 100 } }));
+}
+
+// A veiled component shows plain black on the screen, its children too, while components above it
+// still show; whatever else paints it (a transition's capture) sees it as it is. A repaint that
+// would start at a child under the veil (an opaque child covering the dirty part) paints black too.
+TEST_F(ScreenRoot, AVeiledComponentShowsPlainBlackOnTheScreenOnly)
+{
+    auto game = add("game", { 0, 0, 100, 50 }, 0, 0);
+    game->setColor(0xFF112233);
+    game->setOpaque(true);
+    auto part = add("part", { 0, 0, 10, 10 }, 10, 10, game.get());
+    part->setColor(0xFF445566);
+    part->setOpaque(true);
+    auto window = add("window", { 0, 0, 20, 20 }, 90, 20);
+    window->setColor(0xFF778899);
+    turn();
+    ASSERT_EQ(screen->pixel(5, 5), 0x112233u);
+
+    game->setVeiled(true);
+    EXPECT_TRUE(root->hasWork());
+    turn();
+    EXPECT_EQ(screen->pixel(5, 5), 0u);
+    EXPECT_EQ(screen->pixel(15, 15), 0u);
+    EXPECT_EQ(screen->pixel(95, 25), 0x778899u);
+    ruvo::image::setRect(screen->getCanvas()->getImage().get(), 10, 10, 10, 10, 0xFFFFFFFF);
+    part->invalidateRect();
+    turn();
+    EXPECT_EQ(screen->invalidated, (Rects { { 10, 10, 10, 10 } }));
+    EXPECT_EQ(screen->pixel(15, 15), 0u);
+
+    std::shared_ptr<ruvo::image::ImageBRGB> captured = ruvo::image::createImageBRGB(200, 100, 4);
+    ruvo::screen2d::Canvas capture(captured);
+    game->paintTree(capture);
+    const uint8_t* p = captured->pixelAddress(15, 15);
+    EXPECT_EQ((uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0], 0x445566u);
+
+    game->setVeiled(false);
+    turn();
+    EXPECT_EQ(screen->pixel(5, 5), 0x112233u);
+    EXPECT_EQ(screen->pixel(15, 15), 0x445566u);
+}
+
+// presentWhole repaints and presents the whole screen at once, held or not, with the caller's step
+// (a window shown) between the repaint and the present.
+TEST_F(ScreenRoot, PresentWholeDrawsThenRunsTheStepThenPresents)
+{
+    auto a = add("a", { 0, 0, 10, 10 }, 20, 20);
+    a->setColor(0xFF112233);
+    fliper.setHeld(true);
+    fliper.process();
+    EXPECT_EQ(screen->presents, 0);
+    bool drawnBefore = false;
+    int presentsBefore = -1;
+    fliper.presentWhole([&] {
+        drawnBefore = screen->pixel(20, 20) == 0x112233u;
+        presentsBefore = screen->presents;
+    });
+    EXPECT_TRUE(drawnBefore);
+    EXPECT_EQ(presentsBefore, 0);
+    EXPECT_EQ(screen->presents, 1);
+    EXPECT_EQ(screen->invalidated, (Rects { { 0, 0, 200, 100 } }));
+    EXPECT_EQ(fliper.getPresentedFrames(), 1u);
+    EXPECT_TRUE(root->getDirtyRects().empty());
 }
 
 TEST_F(ScreenInput, ClicksNeedPressAndReleaseOnTheSameComponent)

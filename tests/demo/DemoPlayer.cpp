@@ -9,10 +9,12 @@
 #include "image/ImageFactories.h"
 #include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
+#include "tests/support/app/AppFixtures.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/image/PngWriter.h"
+#include "tests/support/scenario/ScenarioBuilder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,18 @@
 #include <optional>
 
 namespace tyr::test {
+
+void beginSmallGame(ScenarioBuilder& game, const std::u16string& application)
+{
+    uint32_t variables = game.type("Game", TypeNode::record({ { "a", TypeNode::primitive(2) } }));
+    game.variables(int32_t(variables), int32_t(variables));
+    game.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
+    game.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
+    game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
+    game.option("Registry", registryOption(u"Tyr5", application));
+    game.option("MainWindow",
+        OptionNode::map({ { "ClientWidth", OptionNode::integer(800) }, { "ClientHeight", OptionNode::integer(600) } }));
+}
 
 namespace {
 

@@ -31,6 +31,12 @@ class WindowFramebuffer;
 
 namespace tyr::test {
 
+class ScenarioBuilder;
+
+// Sets up a small 800 x 600 game of the tests' own: one integer variable record for game and system
+// variables, the options the engine accepts, and a registry key of its own under "Tyr5".
+void beginSmallGame(ScenarioBuilder& game, const std::u16string& application);
+
 // Every frame that a window's frame buffer shows while the recorder lives (through the frame
 // buffer's present observer, on the engine's thread): its fake time, whether the window was shown
 // then, and the colours (0xRRGGBB) at the probe points. Read the frames while the engine is parked.

@@ -31,14 +31,7 @@ constexpr int32_t kHelp = 5; // the message window's cursor index
 std::string writeCursorGame(const tyr::test::XdgSandbox& folders)
 {
     tyr::test::ScenarioBuilder game;
-    uint32_t variables = game.type("Game", tyr::test::TypeNode::record({ { "a", tyr::test::TypeNode::primitive(2) } }));
-    game.variables(int32_t(variables), int32_t(variables));
-    game.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
-    game.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
-    game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
-    game.option("Registry", tyr::test::registryOption(u"Tyr5", u"CursorTest"));
-    game.option("MainWindow",
-        OptionNode::map({ { "ClientWidth", OptionNode::integer(800) }, { "ClientHeight", OptionNode::integer(600) } }));
+    tyr::test::beginSmallGame(game, u"CursorTest");
     CommandAssembler c(game.code());
     const uint8_t attr = 16;
     c.command(0x190, { Op::intValue(0, kBoxLayer), Op::intValue(2, 0x3060A0), Op::doubleValue(attr + LayerAttr::X, 450),

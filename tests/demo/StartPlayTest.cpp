@@ -64,14 +64,7 @@ void colourBox(CommandAssembler& c, int32_t id, uint32_t colour, int32_t x, int3
 std::string writeLateGame(const tyr::test::XdgSandbox& folders)
 {
     tyr::test::ScenarioBuilder game;
-    uint32_t variables = game.type("Game", tyr::test::TypeNode::record({ { "a", tyr::test::TypeNode::primitive(2) } }));
-    game.variables(int32_t(variables), int32_t(variables));
-    game.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
-    game.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
-    game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
-    game.option("Registry", tyr::test::registryOption(u"Tyr5", u"LateStart"));
-    game.option("MainWindow",
-        OptionNode::map({ { "ClientWidth", OptionNode::integer(800) }, { "ClientHeight", OptionNode::integer(600) } }));
+    tyr::test::beginSmallGame(game, u"LateStart");
     CommandAssembler c(game.code());
     colourBox(c, 8, kPart, 100, 400, 600, 150);
     c.command(0x45);

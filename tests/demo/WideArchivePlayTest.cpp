@@ -39,14 +39,7 @@ constexpr uint32_t kRed = 0xC00000;
 std::string writeWideGame(const tyr::test::XdgSandbox& folders)
 {
     tyr::test::ScenarioBuilder game;
-    uint32_t variables = game.type("Game", tyr::test::TypeNode::record({ { "a", tyr::test::TypeNode::primitive(2) } }));
-    game.variables(int32_t(variables), int32_t(variables));
-    game.option("CODE_CMD_SYSTEM_NAME", OptionNode::string(u"tyr5+album"));
-    game.option("CODE_CMD_COMPATIBLE_VER", OptionNode::integer(20));
-    game.option("CODE_CMD_EXTENSION_VER", OptionNode::integer(3));
-    game.option("Registry", tyr::test::registryOption(u"Tyr5", u"WideArchiveTest"));
-    game.option("MainWindow",
-        OptionNode::map({ { "ClientWidth", OptionNode::integer(800) }, { "ClientHeight", OptionNode::integer(600) } }));
+    tyr::test::beginSmallGame(game, u"WideArchiveTest");
     for (int32_t i = 0; i < 3; ++i)
         game.resources().add("pic" + std::to_string(i), "image", "file-iar",
             { { "path", std::string("img\\wide.iar") }, { "arc-index", i } });

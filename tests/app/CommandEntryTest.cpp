@@ -23,6 +23,7 @@
 #include "scenario/NativeFunctionManager.h"
 #include "tests/support/album/AlbumInterface.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/GameGuard.h"
 #include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
@@ -322,17 +323,6 @@ TEST_F(CommandEntryTest, AFailureInTheWorkThatEndsAWaitEndsTheGameWithOneBox)
         std::function<void()> act;
         bool acted { false };
     };
-    // Ends a game that would no longer move.
-    struct Guard final : ruvo::core::TimerTask {
-        void run() override
-        {
-            stuck = true;
-            if (system && system->mainWindow())
-                system->mainWindow()->destroy();
-        }
-        SystemContainer* system { nullptr };
-        bool stuck { false };
-    };
     for (const Case& row : cases) {
         for (const std::exception_ptr& error : errors) {
             std::string what;
@@ -349,7 +339,7 @@ TEST_F(CommandEntryTest, AFailureInTheWorkThatEndsAWaitEndsTheGameWithOneBox)
             test::XdgSandbox sandbox;
             auto audio = std::make_shared<FailingAudioPlayer>();
             Player player;
-            Guard guard;
+            tyr::test::GameGuard guard;
             testsupport::LogCapture logged(3);
             runEngine(path, [&](EngineApp& app) {
                 // Before the scenario's imports are checked.

@@ -36,6 +36,7 @@
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/GameGuard.h"
 #include "ui/ScreenComponentFliper.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
 #include "tests/support/core/LogCapture.h"
@@ -841,17 +842,6 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
         }
         SystemContainer* system { nullptr };
     };
-    // Ends a game that would no longer move.
-    struct Guard final : ruvo::core::TimerTask {
-        void run() override
-        {
-            stuck = true;
-            if (system->mainWindow())
-                system->mainWindow()->destroy();
-        }
-        SystemContainer* system { nullptr };
-        bool stuck { false };
-    };
     static constexpr uint8_t kData4[8] = { 9, 8, 7, 6, 5, 4, 3, 2 };
     std::string path = writeScenario("game.vyr5",
         { { "IMPORT_FUNS", OptionNode::tuple({ OptionNode::binary(OptionNode::functionId(0x5eed0001, 1, 2, kData4)) }) } },
@@ -915,7 +905,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             FaultyExecutor faulty;
             faulty.place = place;
             HandlerCall handler;
-            Guard guard;
+            tyr::test::GameGuard guard;
             const std::string& scenario = place == Timer ? timerPath : path;
             bool ran = runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
                 app.initChain().add(7, [&faulty](SystemContainer& c) {
@@ -1022,17 +1012,6 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
         std::u16string savePath;
         Place place { Load };
     };
-    // Ends a game that would no longer move.
-    struct Guard final : ruvo::core::TimerTask {
-        void run() override
-        {
-            stuck = true;
-            if (system->mainWindow())
-                system->mainWindow()->destroy();
-        }
-        SystemContainer* system { nullptr };
-        bool stuck { false };
-    };
     using Op = CommandAssembler;
     // Animation 1 of layer 500 fails at its first frame; the wait for it begins 300 ms later.
     std::string animationPath = writeScenario("animation.vyr5", {}, [](CommandAssembler& c) {
@@ -1060,7 +1039,7 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
             step.place = place;
             step.pending = &pending;
             step.savePath = wide(dir.file("saved.sdt"));
-            Guard guard;
+            tyr::test::GameGuard guard;
             const std::string& scenario = place == AnimationWait ? animationPath : pendingPath;
             bool ran = runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
                 app.initChain().add(7, [&pending](SystemContainer& c) {

@@ -187,6 +187,7 @@ void AbstractButton::focusGained(const imagecompo::FocusEvent&)
 {
     m_model.setFocused(true);
     m_model.setArmed(false);
+    repaintFocusMarkHolder();
 }
 
 void AbstractButton::focusLost(const imagecompo::FocusEvent&)
@@ -195,6 +196,7 @@ void AbstractButton::focusLost(const imagecompo::FocusEvent&)
     m_model.setArmed(false);
     m_model.setPressed(false);
     m_pressedKey = 0;
+    repaintFocusMarkHolder();
 }
 
 }

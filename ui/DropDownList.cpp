@@ -103,9 +103,11 @@ void DropDownList::openDropBox()
     if (m_selectedIndex < m_items.size())
         m_dropBox->setSelectedIndex(static_cast<int32_t>(m_selectedIndex));
 
-    // The box's top-left corner goes to the list's bottom-left corner in root coordinates.
+    // The box's top-left corner goes to the list's bottom-left corner in root coordinates, lowered by
+    // the room of the box's focus mark, so that the mark around the box leaves the list whole.
     int64_t x = getRect().x;
-    int64_t y = int64_t(getRect().y) + getRect().height;
+    int64_t y = int64_t(getRect().y) + getRect().height
+        + (int64_t(m_dropBox->getRect().y) - m_dropBox->getFocusMarkRect().y);
     for (imagecompo::Component* c = this; c && c != root; c = c->getParent()) {
         x += c->getX();
         y += c->getY();

@@ -394,12 +394,14 @@ void EditBox::focusGained(const imagecompo::FocusEvent&)
     restartCaretBlink();
     updateCaretRect();
     invalidateRect();
+    repaintFocusMarkHolder();
 }
 
 void EditBox::focusLost(const imagecompo::FocusEvent&)
 {
     stopCaretBlink();
     invalidateRect();
+    repaintFocusMarkHolder();
 }
 
 }

@@ -334,12 +334,14 @@ void SliderBase::focusGained(const imagecompo::FocusEvent&)
 {
     startRollover(false);
     invalidateRect();
+    repaintFocusMarkHolder();
 }
 
 void SliderBase::focusLost(const imagecompo::FocusEvent&)
 {
     endRollover();
     invalidateRect();
+    repaintFocusMarkHolder();
 }
 
 void SliderBase::keyPressed(const KeyEvent& event)

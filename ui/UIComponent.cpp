@@ -103,6 +103,7 @@ void UIComponent::readStyle()
     m_opacity = getStyleLayoutProperty(rules, "opacity", m_opacity);
     std::string toolTipText = getStyleStringProperty(rules, "tooltip-text", {});
     m_focusShape = getStyleObjectProperty<Shape>(rules, "focus-shape");
+    m_focusMarkOn = getStyleStringProperty(rules, "focus-mark-on", {});
     if (m_focusShape)
         m_focusShape->acquireImages();
 
@@ -379,7 +380,36 @@ bool UIComponent::isFocusTarget() const
 
 bool UIComponent::showsFocusMark()
 {
-    return isFocusTarget() && hasFocus();
+    if (!hasFocus())
+        return false;
+    // The end of the focus chain through this widget is the focus target that holds the focus.
+    imagecompo::InputableComponent* end = this;
+    for (imagecompo::InputableComponent* next = end->getFocusedChild(); next && next->isVisible() && next->isFocusable();
+         next = end->getFocusedChild())
+        end = next;
+    UIComponent* target = asUIComponent(end);
+    return target && target->isFocusTarget() && target->getFocusMarkHolder() == this;
+}
+
+UIComponent* UIComponent::getFocusMarkHolder()
+{
+    if (m_focusMarkOn.empty())
+        return this;
+    for (Component* c = getParent(); c; c = c->getParent()) {
+        UIComponent* widget = asUIComponent(c);
+        if (widget && widget->getTypeName() == m_focusMarkOn)
+            return widget;
+    }
+    return this;
+}
+
+void UIComponent::repaintFocusMarkHolder()
+{
+    UIComponent* holder = getFocusMarkHolder();
+    if (holder == this)
+        return;
+    holder->m_holdsFocusMarks = true;
+    holder->invalidateRect();
 }
 
 const std::shared_ptr<Shape>& UIComponent::getFocusShape() const
@@ -413,12 +443,12 @@ Rect UIComponent::getFocusMarkRect() const
         saturateLength(int64_t { r.height } + room(insets.top) + room(insets.bottom)) };
 }
 
-// The room counts while the widget could take the focus, so that gaining it repaints the room, and
-// while a mark painted earlier may still be on the screen, so that losing the focus (or the ability
-// to take it) repaints it away.
+// The room counts while the widget could take the focus or show the mark of a widget inside it, so
+// that gaining it repaints the room, and while a mark painted earlier may still be on the screen, so
+// that losing the focus (or the ability to take it) repaints it away.
 Rect UIComponent::getPaintArea() const
 {
-    if (!m_focusMarkPainted && !isFocusable())
+    if (!m_focusMarkPainted && !isFocusable() && !m_holdsFocusMarks)
         return getRect();
     return getFocusMarkRect();
 }
@@ -433,16 +463,17 @@ void UIComponent::paint(screen2d::Canvas& canvas, Component** startMarker)
     const Rect mark = getFocusMarkRect();
     const Rect saved = image.clipRect();
     const Rect onImage = imagecompo::offsetRect(mark, image.originX(), image.originY());
+    const Rect area = imagecompo::intersection(saved, onImage);
+    // A paint that misses the room neither draws nor clears a mark (and skips the focus chain).
+    if (area.isEmpty())
+        return;
     if (!showsFocusMark()) {
         // A mark painted before is gone once a paint has covered all of its room.
-        if (m_focusMarkPainted && imagecompo::intersection(saved, onImage) == onImage)
+        if (m_focusMarkPainted && area == onImage)
             m_focusMarkPainted = false;
         return;
     }
     m_focusMarkPainted = true;
-    const Rect area = imagecompo::intersection(saved, onImage);
-    if (area.isEmpty())
-        return;
     image.setClipRect(area);
     // Always opaque: a faded widget still shows where the focus is.
     getFocusShape()->draw(image, mark, 255);

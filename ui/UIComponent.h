@@ -134,7 +134,13 @@ public:
     // whose insets are as wide as its rings lies wholly outside the widget and leaves every pixel
     // of the widget as it is. The room around the widget is its parent's to leave (padding, gaps):
     // the parent's clip cuts off what does not fit.
+    // A part that fills its widget edge to edge (a list's row, a drop-down's arrow) has no room
+    // around it: the style's "focus-mark-on" names the type of the enclosing widget that shows the
+    // mark in its place, around itself, while the part holds the focus; the part shows none.
     bool showsFocusMark();
+    // The widget that shows this widget's mark: the nearest enclosing widget of the type that
+    // "focus-mark-on" names, else (no such property or no such widget) this widget.
+    UIComponent* getFocusMarkHolder();
     const std::shared_ptr<Shape>& getFocusShape() const;
     // Replaces the style's focus shape (null: the built-in mark) and repaints the widget.
     void setFocusShape(std::shared_ptr<Shape> shape);
@@ -143,6 +149,9 @@ public:
     // The rectangle, and the focus mark's room around it while the widget can show the mark or
     // still shows it on the screen.
     imagecompo::Rect getPaintArea() const override;
+    // Repaints the widget that shows this widget's mark when that is another one, mark room and
+    // all; the widget calls it when it gains or loses the focus.
+    void repaintFocusMarkHolder();
     // Paints the widget and its subtree, then the focus mark around them.
     void paint(screen2d::Canvas& canvas, imagecompo::Component** startMarker) override;
     // The first (last) focus target in this widget's subtree in child order; none unless this widget
@@ -187,8 +196,12 @@ private:
     LayoutProperty m_opacity { LayoutProperty::Number, 255 };
     imagecompo::ComponentPtr<ToolTip> m_toolTip;
     std::shared_ptr<Shape> m_focusShape;
+    // The "focus-mark-on" type name, empty when the widget shows its own mark.
+    std::string m_focusMarkOn;
     // Whether the last paint that reached the widget drew its focus mark.
     bool m_focusMarkPainted { false };
+    // Whether a widget inside this one has shown its mark here: its room then counts as well.
+    bool m_holdsFocusMarks { false };
 };
 
 // The parent of component as a widget, or null.

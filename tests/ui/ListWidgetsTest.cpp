@@ -254,7 +254,8 @@ TEST_F(ListWidgets, DropDownOpensChoosesAndCloses)
     EXPECT_EQ(box->getId(), "--dd--dropbox");
     EXPECT_EQ(box->getParent(), root.get());
     EXPECT_EQ(box->getX(), 30);
-    EXPECT_EQ(box->getY(), 60);
+    // Below the list by the room of the box's focus mark (the built-in one: 3 pixels).
+    EXPECT_EQ(box->getY(), 63);
     EXPECT_EQ(box->getItemCount(), 3);
     // The selected item has the focus, so it is the hot one.
     EXPECT_EQ(drain(), (Log { "16 1", "2 1" }));
@@ -452,6 +453,92 @@ TEST_F(ListWidgets, DropBoxPointerAndKeysShareTheCurrentItem)
     EXPECT_FALSE(fourth->getModel().isRollover());
     w.key(root.get(), Return);
     EXPECT_EQ(w.dd->getSelectedIndex(), 5u);
+}
+
+// A list's row and a drop-down's arrow fill their widget edge to edge and name it in
+// "focus-mark-on": while the part holds the focus, the widget shows the mark around itself (repainted
+// with its room as the focus comes and goes) and the part shows none. The list's track names nothing
+// and shows its own; a row outside any list box shows its own too.
+TEST_F(ListWidgets, PartsWithoutRoomAreMarkedByTheirWidget)
+{
+    ruvo::qiv::test::useStyleSheet(std::string(Sheet)
+        + R"(.-qiv-listbox-item-button { focus-mark-on: "ListBox"; }
+             .-qiv-dropdownlist-button { focus-mark-on: "DropDownList"; }
+             .ground { background-shape: FilledRectShape { color: #ff808080; border-width: 0px; }; })");
+    // A grey ground under the widgets, as a game's screen is under the windows.
+    auto ground = makeComponent<Panel>(root.get(), "", "ground");
+    ground->setSize(400, 300);
+    auto list = listOf(20);
+    list->setPosition(50, 50);
+    auto dd = makeComponent<DropDownList>(root.get(), "", "dd");
+    dd->addItem(u"one");
+    dd->pack();
+    dd->setPosition(250, 50);
+    auto loose = makeComponent<RadioButton>(root.get(), "", "-qiv-listbox-item-button");
+    EXPECT_EQ(loose->getFocusMarkHolder(), loose.get());
+    // As the flipper does: the dirty areas are painted, presented and forgotten.
+    auto redraw = [&] {
+        root->redrawDirty();
+        root->presentDirty();
+    };
+    root->markAllDirty();
+    redraw();
+    // The navy ring lies 2 pixels outside the widget: left of the list at x = 48, below it at
+    // y = 195, left of the drop-down at x = 248, below it at y = 71.
+    const uint32_t navy = 0x102060;
+    const uint32_t grey = 0x808080;
+    ASSERT_EQ(screen->pixel(100, 195), grey);
+    ASSERT_EQ(screen->pixel(300, 71), grey);
+
+    RadioButton* row = list->getItem(0);
+    ScrollTrack* track = list->getScrollbar()->getTrack();
+    PushButton* arrow = dd->getButton();
+    EXPECT_EQ(row->getFocusMarkHolder(), list.get());
+    EXPECT_EQ(track->getFocusMarkHolder(), track);
+    EXPECT_EQ(arrow->getFocusMarkHolder(), dd.get());
+    const struct {
+        UIComponent* focused;
+        UIComponent* marked;
+        uint32_t aroundList;
+        uint32_t aroundDropDown;
+    } steps[] = {
+        { row, list.get(), navy, grey },
+        { track, track, grey, grey },
+        { arrow, dd.get(), grey, navy },
+        { list->getItem(1), list.get(), navy, grey },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.focused->getTypeName());
+        step.focused->requestFocus();
+        pumpMessages();
+        redraw();
+        for (UIComponent* widget : { static_cast<UIComponent*>(list.get()), static_cast<UIComponent*>(row),
+                 static_cast<UIComponent*>(track), static_cast<UIComponent*>(dd.get()), static_cast<UIComponent*>(arrow) })
+            EXPECT_EQ(widget->showsFocusMark(), widget == step.marked) << widget->getTypeName();
+        EXPECT_EQ(screen->pixel(48, 100), step.aroundList);
+        EXPECT_EQ(screen->pixel(100, 195), step.aroundList);
+        EXPECT_EQ(screen->pixel(248, 60), step.aroundDropDown);
+        EXPECT_EQ(screen->pixel(300, 71), step.aroundDropDown);
+    }
+
+    // The open box shows the mark of its focused entry around itself; it stands apart from the
+    // drop-down by the mark's room, so the drop-down's lowest row (y = 69) stays as it was. The box
+    // takes the mark along when it closes.
+    const uint32_t dropDownBottom = screen->pixel(300, 69);
+    dd->openDropBox();
+    pumpMessages();
+    redraw();
+    ListBox* box = dd->getDropBox();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->showsFocusMark());
+    EXPECT_FALSE(dd->showsFocusMark());
+    EXPECT_EQ(screen->pixel(300, 71), navy);
+    EXPECT_EQ(screen->pixel(300, 69), dropDownBottom);
+    EXPECT_EQ(screen->pixel(248, 100), navy);
+    dd->closeDropBox();
+    pumpMessages();
+    redraw();
+    EXPECT_EQ(screen->pixel(248, 100), grey);
 }
 
 TEST_F(ListWidgets, ScrollablePanelShowsBarsOnlyWhenNeeded)

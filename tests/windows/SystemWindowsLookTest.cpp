@@ -703,6 +703,8 @@ double contrast(const uint8_t* a, const uint8_t* b)
 
 // The keyboard focus mark of one control, painted the player's way: the screen without the focus,
 // with it, and with it but a mark that draws nothing. The built-in mark is three rings of one pixel.
+// A part without room around it (a list's row, a drop-down's arrow) has its mark shown by the
+// widget that holds it (the list box, the drop-down): the mark measured is that widget's.
 class FocusMarkPictures {
 public:
     static constexpr int32_t kRings = 3;
@@ -710,6 +712,7 @@ public:
     FocusMarkPictures(LookEngine& engine, UIComponent& control, const std::string& picture)
         : m_engine(engine)
         , m_control(control)
+        , m_holder(*control.getFocusMarkHolder())
     {
         engine.root().setFocusedChild(nullptr);
         engine.run(100);
@@ -718,27 +721,29 @@ public:
         control.requestFocus();
         engine.run(100);
         EXPECT_TRUE(control.hasFocus()) << describe(&control);
+        EXPECT_TRUE(m_holder.showsFocusMark()) << describe(&m_holder);
         m_with = engine.paint();
         ruvo::test::savePictureIfAsked(*m_with, picture);
         // The same mark with rings of no width: the same room, nothing drawn.
-        const std::shared_ptr<ruvo::qiv::Shape> shape = control.getFocusShape();
+        const std::shared_ptr<ruvo::qiv::Shape> shape = m_holder.getFocusShape();
         const ruvo::qiv::Insets room = shape->getContentInsets();
-        control.setFocusShape(std::make_shared<ruvo::qiv::FocusMarkShape>(
+        m_holder.setFocusShape(std::make_shared<ruvo::qiv::FocusMarkShape>(
             std::array<uint32_t, ruvo::qiv::FocusMarkShape::RingCount> { 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF }, 0, room));
         engine.run(100);
         m_bare = engine.paint();
-        control.setFocusShape(shape);
+        m_holder.setFocusShape(shape);
         engine.run(100);
 
-        const Rect r = control.getRect();
-        const Rect mark = control.getFocusMarkRect();
-        const Rect onScreen = screenRect(&control);
+        const Rect r = m_holder.getRect();
+        const Rect mark = m_holder.getFocusMarkRect();
+        const Rect onScreen = screenRect(&m_holder);
         m_mark = { onScreen.x + mark.x - r.x, onScreen.y + mark.y - r.y, mark.width, mark.height };
         m_inside = { m_mark.x + kRings, m_mark.y + kRings, m_mark.width - 2 * kRings, m_mark.height - 2 * kRings };
     }
 
     // For each side of the mark on the screen: the share of positions along it where a pixel of the
-    // rings differs from the screen without the focus by at least 3:1.
+    // rings differs from the screen without the focus by at least 3:1. The corner positions, where
+    // only the outer ring passes, belong to the sides across.
     std::string sidesThatDoNotStandOut(double least) const
     {
         const Rect r = overlapOf(m_mark, m_engine.screen());
@@ -750,7 +755,7 @@ public:
         auto coverage = [&](bool horizontal, bool farSide) {
             const int32_t length = horizontal ? r.width : r.height;
             int32_t marked = 0;
-            for (int32_t i = 0; i < length; ++i) {
+            for (int32_t i = 1; i < length - 1; ++i) {
                 bool found = false;
                 for (int32_t d = 0; d < kRings && !found; ++d) {
                     const int32_t along = (horizontal ? r.x : r.y) + i;
@@ -760,7 +765,7 @@ public:
                 }
                 marked += found;
             }
-            return double(marked) / length;
+            return double(marked) / (length - 2);
         };
         const char* sides[] = { "top", "bottom", "left", "right" };
         const double covered[] = { coverage(true, false), coverage(true, true), coverage(false, false),
@@ -788,10 +793,12 @@ public:
 
     const Rect& mark() const { return m_mark; }
     const Rect& inside() const { return m_inside; }
+    UIComponent& holder() const { return m_holder; }
 
 private:
     LookEngine& m_engine;
     UIComponent& m_control;
+    UIComponent& m_holder;
     std::shared_ptr<ruvo::image::Image> m_without;
     std::shared_ptr<ruvo::image::Image> m_with;
     std::shared_ptr<ruvo::image::Image> m_bare;
@@ -849,49 +856,111 @@ INSTANTIATE_TEST_SUITE_P(Windows, FocusMarkLook, ::testing::ValuesIn(kFocusCases
         return name;
     });
 
-// One control of each kind the keys reach, in the windows a player meets it in.
+// One control of each kind the keys reach, in the windows a player meets it in: the widget of that
+// id, or a part of it.
+enum class Part {
+    Itself,
+    Track, // a list box's or scroll bar's track
+    FirstRow, // a list box's first row
+    Arrow, // a drop-down's arrow
+    Entry, // the second entry of a drop-down's box, opened by its arrow
+};
+
 struct MarkedControl {
     Case window;
     const char* id;
+    Part part { Part::Itself };
 };
 
 void PrintTo(const MarkedControl& c, std::ostream* out)
 {
-    *out << c.window.name << "#" << c.id;
+    *out << c.window.name << "#" << c.id << "/" << static_cast<int>(c.part);
+}
+
+std::string partName(Part part)
+{
+    const char* names[] = { "", "_track", "_row", "_arrow", "_entry" };
+    return names[static_cast<int>(part)];
+}
+
+// Scrolls the page views around the widget until its top stands near their top, as far as they
+// scroll, as the player would with the wheel.
+void scrollToTop(LookEngine& engine, UIComponent* widget)
+{
+    for (Component* c = widget ? widget->getParent() : nullptr; c; c = c->getParent()) {
+        auto* panel = dynamic_cast<ruvo::qiv::ScrollablePanel*>(c);
+        if (!panel)
+            continue;
+        ruvo::qiv::ScrollTrack* track = panel->getVerticalBar()->getTrack();
+        track->setValue(track->getValue() + screenRect(widget).y - screenRect(panel->getWindow()).y - 8, true);
+        engine.run(100);
+    }
+}
+
+UIComponent* partOf(LookEngine& engine, UIComponent* widget, Part part)
+{
+    scrollToTop(engine, widget);
+    auto* list = dynamic_cast<ruvo::qiv::ListBox*>(widget);
+    auto* bar = list ? list->getScrollbar() : dynamic_cast<ruvo::qiv::Scrollbar*>(widget);
+    auto* dropDown = dynamic_cast<ruvo::qiv::DropDownList*>(widget);
+    switch (part) {
+    case Part::Itself:
+        return widget;
+    case Part::Track:
+        return bar ? bar->getTrack() : nullptr;
+    case Part::FirstRow:
+        return list ? list->getItem(0) : nullptr;
+    case Part::Arrow:
+        return dropDown ? dropDown->getButton() : nullptr;
+    case Part::Entry:
+        if (!dropDown)
+            return nullptr;
+        engine.click(dropDown->getButton());
+        return dropDown->getDropBox() ? dropDown->getDropBox()->getItem(1) : nullptr;
+    }
+    return nullptr;
 }
 
 class FocusMarkAround : public ::testing::TestWithParam<MarkedControl> {};
 
-// The mark lies around the control: its rings stand out on every side, and the control's own
-// pixels (a slider's thumb, a check box's label, a radio button's circle, a button's face, an edit
-// box's frame) are as the control draws them.
+// The mark lies around the control, or around the widget that shows it for a part without room
+// (a list's row, a drop-down's arrow and its box's entries): its rings stand out on every side, and
+// the pixels of that widget (a slider's or scroll bar's thumb, a check box's label, a radio
+// button's circle, a button's face, an edit box's frame, a list's rows) are as it draws them.
 TEST_P(FocusMarkAround, LeavesTheControlAsItDrawsItself)
 {
     const MarkedControl& test = GetParam();
     LookGame game = gameFor(test.window);
-    game.application = wide(std::string("FocusAround") + test.id);
+    game.application = wide(std::string("FocusAround") + test.id + std::to_string(static_cast<int>(test.part)));
     LookEngine engine(game);
     ASSERT_TRUE(engine.started());
     OpenedWindow opened;
     ASSERT_NO_FATAL_FAILURE(openWindow(engine, test.window, opened));
-    UIComponent* control = LookEngine::find(opened.window, test.id);
+    UIComponent* control = partOf(engine, LookEngine::find(opened.window, test.id), test.part);
     ASSERT_TRUE(control && control->isFocusTarget()) << test.id;
 
-    FocusMarkPictures pictures(engine, *control, std::string("focus-around-") + test.id);
-    // Wholly outside the control.
-    const Rect r = screenRect(control);
-    EXPECT_TRUE(pictures.inside() == r) << describe(control);
-    EXPECT_EQ(pictures.sidesThatDoNotStandOut(0.9), "") << describe(control);
-    EXPECT_EQ(pictures.changedInside(), "") << describe(control);
+    FocusMarkPictures pictures(engine, *control, std::string("focus-around-") + test.id + partName(test.part));
+    // Wholly outside the widget that shows it, which holds the control.
+    const Rect r = screenRect(&pictures.holder());
+    EXPECT_TRUE(pictures.inside() == r) << describe(&pictures.holder());
+    EXPECT_TRUE(contains(r, screenRect(control))) << describe(control);
+    EXPECT_EQ(pictures.sidesThatDoNotStandOut(0.9), "") << describe(&pictures.holder());
+    EXPECT_EQ(pictures.changedInside(), "") << describe(&pictures.holder());
 }
 
 const MarkedControl kMarkedControls[] = {
     { { "config-general", Opened::ConfigGeneral, 800, 600 }, "slider_UserMessageSpeed" },
     { { "config-general", Opened::ConfigGeneral, 800, 600 }, "checkbox_NoChangeDisplayMode" },
     { { "config-general", Opened::ConfigGeneral, 800, 600 }, "choice0" },
+    { { "config-general", Opened::ConfigGeneral, 800, 600 }, "font_VirtualFontName_msg", Part::Arrow },
+    { { "config-general", Opened::ConfigGeneral, 800, 600 }, "font_VirtualFontName_msg", Part::Entry },
     { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-enabled" },
     { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-volume" },
     { { "config-sound", Opened::ConfigSound, 800, 600 }, "sound-class0-down" },
+    { { "config-key", Opened::ConfigKey, 800, 600 }, "current-list-title-key" },
+    { { "config-key", Opened::ConfigKey, 800, 600 }, "current-list-box", Part::FirstRow },
+    { { "config-key", Opened::ConfigKey, 800, 600 }, "current-list-box", Part::Track },
+    { { "config-key", Opened::ConfigKey, 800, 600 }, "addition-key-list", Part::Track },
     { { "message-box", Opened::MessageBox, 800, 600 }, "no-button" },
     { { "text-input", Opened::TextInput, 800, 600 }, "edit-box" },
     { { "main-menu", Opened::MainMenu, 800, 600 }, "buttonLoad" },
@@ -899,7 +968,7 @@ const MarkedControl kMarkedControls[] = {
 
 INSTANTIATE_TEST_SUITE_P(Controls, FocusMarkAround, ::testing::ValuesIn(kMarkedControls),
     [](const ::testing::TestParamInfo<MarkedControl>& info) {
-        std::string name = std::string(info.param.window.name) + "_" + info.param.id;
+        std::string name = std::string(info.param.window.name) + "_" + info.param.id + partName(info.param.part);
         for (char& ch : name) {
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';

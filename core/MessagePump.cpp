@@ -66,20 +66,19 @@ MessagePump& MessagePump::getInstance()
 
 void MessagePump::postMessage(Message* message)
 {
-    if (!message)
+    // Owned from here on: a queue that cannot grow frees the message instead of losing it.
+    std::unique_ptr<Message> owned(message);
+    if (!owned)
         return;
     ensureQueue();
-    {
-        std::lock_guard lock(s_queueLock);
-        if (s_alive) {
-            s_queue->push_back(message);
-            // Waking under the lock keeps the waiter alive: the loop clears it under the same lock.
-            if (s_waker && std::this_thread::get_id() != s_loopThread)
-                s_waker->wake();
-            return;
-        }
-    }
-    delete message;
+    std::lock_guard lock(s_queueLock);
+    if (!s_alive)
+        return;
+    s_queue->push_back(owned.get());
+    owned.release();
+    // Waking under the lock keeps the waiter alive: the loop clears it under the same lock.
+    if (s_waker && std::this_thread::get_id() != s_loopThread)
+        s_waker->wake();
 }
 
 void MessagePump::removeMessagesOf(MessageListener* listener)

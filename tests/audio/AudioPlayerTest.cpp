@@ -59,7 +59,7 @@ protected:
         files->write("adpcm.wav", files->adpcmWav());
         files->write("music.ogg", files->ogg(kMusicFrames));
         files->write("set.war", files->loopingWar());
-        files->write("broken.wav", "RIFF....WAVEfmt ");
+        files->write("sub/broken.wav", "RIFF....WAVEfmt ");
         files->write("damaged.ogg", std::string(5000, 'x'));
         // A mono stream chained to a stereo one: the chain would play in the first one's format.
         using testsupport::encodeOggVorbis;
@@ -102,7 +102,7 @@ protected:
         builder.resources().add("no-path", "audio", "file-wav", {});
         addAudioResource(builder, "mp3", "file-mp3", "adpcm.wav");
         addAudioResource(builder, "missing", "file-ogg", "none.ogg");
-        addAudioResource(builder, "broken", "file-wav", "broken.wav");
+        addAudioResource(builder, "broken", "file-wav", "Sub\\Broken.wav");
         addAudioResource(builder, "damaged", "file-ogg", "damaged.ogg");
         addAudioResource(builder, "mixed", "file-ogg", "mixed.ogg");
         addAudioResource(builder, "war-entry-7", "file-war", "set.war", 7);
@@ -120,6 +120,16 @@ protected:
     }
 
     static const ResourceEntry* entry(int index) { return reader->getResource(index); }
+
+    // The file a resource's warning names: the path the readers opened, found on disk.
+    static std::u16string openedFile(Resource resource)
+    {
+        std::u16string path;
+        entry(resource)->getPathProperty(*reader, path);
+        if (path.empty())
+            return path;
+        return files->base() + (resource == BrokenWav ? u"/sub/broken.wav" : u"/" + path);
+    }
 
     static AudioTestFiles* files;
     static VyrReader* reader;
@@ -235,12 +245,9 @@ TEST_F(AudioPlayerTest, ChoosesTheReaderByStorageKind)
             EXPECT_FALSE(player.probe(*reader, entry(c.resource), &loops));
             EXPECT_EQ(player.open(*reader, entry(c.resource), &loops), -1);
             std::vector<std::string> expected;
-            if (c.why) {
-                std::u16string path;
-                entry(c.resource)->getPathProperty(*reader, path);
+            if (c.why)
                 expected.assign(3, ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate("Sound %S (%s) could not be read: %s"),
-                                       entry(c.resource)->getName(), path, std::u16string(ruvo::core::translate(c.why)))));
-            }
+                                       entry(c.resource)->getName(), openedFile(c.resource), std::u16string(ruvo::core::translate(c.why)))));
             EXPECT_EQ(log.lines(), expected) << "one line for each of the three attempts";
             continue;
         }
@@ -257,9 +264,7 @@ TEST_F(AudioPlayerTest, ChoosesTheReaderByStorageKind)
 TEST_F(AudioPlayerTest, ReportsOnceASoundThatFailsToStartOrSkips)
 {
     auto line = [](Resource resource, const char* format, const char* why) {
-        std::u16string path;
-        entry(resource)->getPathProperty(*reader, path);
-        return ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate(format), entry(resource)->getName(), path,
+        return ruvo::platform::utf16ToUtf8(ruvo::util::formatString(ruvo::core::translate(format), entry(resource)->getName(), openedFile(resource),
             std::u16string(ruvo::core::translate(why))));
     };
     const char* partly = "Sound %S (%s) did not play in full: %s";

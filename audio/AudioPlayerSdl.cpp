@@ -11,7 +11,6 @@
 #include "core/MessageCatalog.h"
 #include "platform/MessageId.h"
 #include "platform/NativePath.h"
-#include "platform/Utf.h"
 #include "platform/SoundDevice.h"
 #include "scenario/ResourceEntry.h"
 #include "scenario/VyrReader.h"
@@ -22,16 +21,6 @@
 namespace tyr {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-namespace {
-
-// A sound file's path as the readers open it: "/" for every "\\", each component as found on disk.
-std::u16string openedPath(const std::u16string& path)
-{
-    return path.empty() ? path : ruvo::platform::utf8ToUtf16(ruvo::platform::toNativePath(path));
-}
-
-}
 
 AudioPlayer::~AudioPlayer() = default;
 
@@ -94,7 +83,7 @@ std::shared_ptr<ruvo::dsound::WaveReader> AudioPlayerSdl::openReader(const VyrRe
     auto refuse = [&](const char* why) -> std::shared_ptr<WaveReader> {
         const std::u16string reason = ruvo::core::translate(why);
         ruvo::core::log(ruvo::core::LogLevelWarning, ruvo::core::translate("Sound %S (%s) could not be read: %s"),
-            entry->getName(), openedPath(path), reason);
+            entry->getName(), ruvo::platform::openedPath(path), reason);
         return nullptr;
     };
     const char* unreadable = ruvo::messageId("the file is missing or is not a sound this program plays.");
@@ -169,7 +158,7 @@ int AudioPlayerSdl::open(const VyrReader& reader, const ResourceEntry* entry, bo
     // A sound that fails to start, or skips or stops early, is reported once, naming the resource
     // and its file. A streamed sound meets its faults on its worker thread: the report holds
     // copies only.
-    auto report = [name = entry->getName(), file = openedPath(resolvePath(relative))](const char* format, const char* why) {
+    auto report = [name = entry->getName(), file = ruvo::platform::openedPath(resolvePath(relative))](const char* format, const char* why) {
         const std::u16string reason = ruvo::core::translate(why);
         ruvo::core::log(ruvo::core::LogLevelWarning, ruvo::core::translate(format), name, file, reason);
     };

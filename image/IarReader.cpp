@@ -18,6 +18,7 @@
 #include "image/LzDecompressor.h"
 #include "image/ReaderSupport.h"
 #include "image/MaskedBlits.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramResources.h"
 
 #include <cstring>
@@ -617,7 +618,7 @@ std::unique_ptr<Image> IarSourceMemory::getImage(int32_t index)
 
 std::unique_ptr<Image> loadIar(const std::u16string& path, int32_t index, bool attachAttributes)
 {
-    return guardedLoad([&]() { return openedPath(path); }, index, [&]() {
+    return guardedLoad([&]() { return platform::openedPath(path); }, index, [&]() {
         io::FileInputStream stream(path);
         if (!stream.isOpen())
             fail("the file cannot be opened");

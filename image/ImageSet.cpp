@@ -13,6 +13,7 @@
 #include "image/ImageLimits.h"
 #include "image/LzDecompressor.h"
 #include "image/ReaderSupport.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramResources.h"
 
 #include <cstring>
@@ -236,7 +237,7 @@ std::unique_ptr<Image> guardedLoad(Name name, uint32_t index, Body body)
 
 std::unique_ptr<Image> loadVgf(const std::u16string& path, uint32_t index)
 {
-    return guardedLoad([&]() { return openedPath(path); }, index, [&]() { return readItemFromFile(path, index); });
+    return guardedLoad([&]() { return platform::openedPath(path); }, index, [&]() { return readItemFromFile(path, index); });
 }
 
 std::unique_ptr<Image> loadVgfFromResource(std::string_view name, uint32_t index)

@@ -1,8 +1,6 @@
 #include "image/ReaderSupport.h"
 
 #include "core/IOException.h"
-#include "platform/NativePath.h"
-#include "platform/Utf.h"
 
 #include <exception>
 #include <new>
@@ -20,11 +18,6 @@ std::string currentLoadFailure()
     } catch (const std::exception& e) {
         return e.what();
     }
-}
-
-std::u16string openedPath(const std::u16string& path)
-{
-    return platform::utf8ToUtf16(platform::toNativePath(path));
 }
 
 }

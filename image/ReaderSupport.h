@@ -15,8 +15,4 @@ using core::loadLe64;
 // exception its what(). Anything else is thrown on unchanged.
 std::string currentLoadFailure();
 
-// A file's path as a reader opened it (see platform::toNativePath: "/" for every "\\", each
-// component as found on disk), for the warning of a failed load.
-std::u16string openedPath(const std::u16string& path);
-
 }

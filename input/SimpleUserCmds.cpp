@@ -182,17 +182,15 @@ void UserCmdRewind::execute()
     if (m_pause)
         m_pause->pause();
     // A failure's box sends the player to the log for why.
-    auto rewound = [this] {
+    auto restored = [this] {
         ruvo::core::ReportsNamedByBox namedByBox;
-        if (m_contexts->restorePreviousSnapshot())
-            return true;
-        restartAfterFailedLoad(*m_contexts);
-        return false;
+        return m_contexts->restorePreviousSnapshot();
     };
     if (!m_contexts || m_contexts->history().empty()) {
         showBox(ruvo::messageId("Cannot rewind the game. No previous data."));
-    } else if (!rewound()) {
+    } else if (!restored()) {
         // The history is in memory: no file to name, but the log holds why it did not restore.
+        restartAfterFailedLoad(*m_contexts);
         showText(ruvo::core::reportAsShown(
             ruvo::core::translate("Failed to load previous auto saved game data. The program will restart."),
             ruvo::core::LogLevelWarning));

@@ -79,4 +79,9 @@ std::string toNativePath(std::u16string_view path)
     return resolveNativePath(utf16ToUtf8(path));
 }
 
+std::u16string openedPath(std::u16string_view path)
+{
+    return utf8ToUtf16(toNativePath(path));
+}
+
 }

@@ -14,4 +14,8 @@ std::string toNativePath(std::u16string_view path);
 // The same for a path that is already UTF-8 (backslashes are still separators).
 std::string resolveNativePath(std::string path);
 
+// toNativePath back in UTF-16: a file's path as the program opened it, for the messages that name
+// the file ("/" for every "\\", each component as found on disk).
+std::u16string openedPath(std::u16string_view path);
+
 }

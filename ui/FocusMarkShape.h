@@ -13,6 +13,10 @@ namespace ruvo::qiv {
 class FocusMarkShape : public Shape {
 public:
     static constexpr size_t RingCount = 3;
+    // The mark a widget shows when its style sheet gives none, and the values a sheet's mark leaves
+    // out: white, navy and white rings of one pixel.
+    static constexpr std::array<uint32_t, RingCount> DefaultColors { 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF };
+    static constexpr int32_t DefaultRingWidth = 1;
 
     FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth);
     FocusMarkShape(const std::array<uint32_t, RingCount>& colors, int32_t ringWidth, const Insets& inset);

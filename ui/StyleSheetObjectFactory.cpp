@@ -234,9 +234,10 @@ bool StyleSheetObjectFactory::createTriangleInFilledRectShape(const PropertyMap&
 // inset is the width of all rings unless given: the mark lies around the widget.
 bool StyleSheetObjectFactory::createFocusMarkShape(const PropertyMap& properties, StyleValue& out)
 {
-    const std::array<uint32_t, FocusMarkShape::RingCount> colors { getColorProperty(properties, "color-outer", 0xFFFFFFFF),
-        getColorProperty(properties, "color-middle", 0xFF102060), getColorProperty(properties, "color-inner", 0xFFFFFFFF) };
-    int32_t ringWidth = getLengthProperty(properties, "ring-width", 1);
+    const auto& fallback = FocusMarkShape::DefaultColors;
+    const std::array<uint32_t, FocusMarkShape::RingCount> colors { getColorProperty(properties, "color-outer", fallback[0]),
+        getColorProperty(properties, "color-middle", fallback[1]), getColorProperty(properties, "color-inner", fallback[2]) };
+    int32_t ringWidth = getLengthProperty(properties, "ring-width", FocusMarkShape::DefaultRingWidth);
     if (ringWidth < 0)
         return false;
     const int32_t width = FocusMarkShape::markWidth(ringWidth);

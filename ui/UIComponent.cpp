@@ -415,7 +415,7 @@ void UIComponent::repaintFocusMarkHolder()
 const std::shared_ptr<Shape>& UIComponent::getFocusShape() const
 {
     static const std::shared_ptr<Shape> s_builtIn
-        = std::make_shared<FocusMarkShape>(std::array<uint32_t, FocusMarkShape::RingCount> { 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF }, 1);
+        = std::make_shared<FocusMarkShape>(FocusMarkShape::DefaultColors, FocusMarkShape::DefaultRingWidth);
     return m_focusShape ? m_focusShape : s_builtIn;
 }
 

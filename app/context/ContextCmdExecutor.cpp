@@ -144,11 +144,11 @@ void ContextCmdExecutor::load()
         // A failure's box (reportLoadFailure) sends the player to the log for why.
         ruvo::core::ReportsNamedByBox namedByBox;
         loaded = m_manager->load(path);
-        if (!loaded)
-            restartAfterFailedLoad(*m_manager);
     }
-    if (!loaded)
+    if (!loaded) {
+        restartAfterFailedLoad(*m_manager);
         reportLoadFailure(path);
+    }
 }
 
 void ContextCmdExecutor::reportLoadFailure(const std::u16string& path)

@@ -5,7 +5,6 @@
 #include "audio/AudioCmdExecutor.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioPlayer.h"
-#include "core/AppSdl.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/MessageCatalog.h"
@@ -19,11 +18,11 @@
 #include "message/TextAreaLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Utf.h"
-#include "platform/WindowSdlRaw.h"
 #include "scenario/NativeFunctionManager.h"
 #include "tests/support/album/AlbumInterface.h"
 #include "tests/support/app/AppFixtures.h"
 #include "tests/support/app/GameGuard.h"
+#include "tests/support/app/SdlInput.h"
 #include "tests/support/core/LogCapture.h"
 #include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CommandAssembler.h"
@@ -224,53 +223,16 @@ private:
 };
 
 // The player's input as the window gets it.
-uint32_t mainWindowId()
-{
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    return raw ? SDL_GetWindowID(raw->nativeWindow()) : 0;
-}
-
 void pushKey(SDL_Keycode key)
 {
-    SDL_Event focus {};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.windowID = mainWindowId();
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_PushEvent(&focus);
-    SDL_Event down {};
-    down.type = SDL_KEYDOWN;
-    down.key.windowID = mainWindowId();
-    down.key.state = SDL_PRESSED;
-    down.key.keysym.sym = key;
-    down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    SDL_PushEvent(&down);
-    SDL_Event up = down;
-    up.type = SDL_KEYUP;
-    up.key.state = SDL_RELEASED;
-    SDL_PushEvent(&up);
+    test::queueFocusGained();
+    test::queueKeyPress(key);
 }
 
 void pushClick(int32_t x, int32_t y)
 {
-    SDL_Event motion {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = mainWindowId();
-    motion.motion.x = x;
-    motion.motion.y = y;
-    SDL_PushEvent(&motion);
-    SDL_Event press {};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = mainWindowId();
-    press.button.button = SDL_BUTTON_LEFT;
-    press.button.state = SDL_PRESSED;
-    press.button.clicks = 1;
-    press.button.x = x;
-    press.button.y = y;
-    SDL_PushEvent(&press);
-    SDL_Event release = press;
-    release.type = SDL_MOUSEBUTTONUP;
-    release.button.state = SDL_RELEASED;
-    SDL_PushEvent(&release);
+    test::queueMotion(x, y);
+    test::queueClick(SDL_BUTTON_LEFT, x, y);
 }
 
 // The middle of the first choice's text on the screen.

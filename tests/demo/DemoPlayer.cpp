@@ -10,6 +10,7 @@
 #include "platform/WindowFramebuffer.h"
 #include "platform/WindowSdlRaw.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/SdlInput.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
 #include "tests/support/core/TempDir.h"
@@ -214,14 +215,7 @@ void DemoPlayer::pushEvent(void* event)
 
 void DemoPlayer::pushMotion(int32_t x, int32_t y)
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    ASSERT_NE(raw, nullptr);
-    SDL_Event motion {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(raw->nativeWindow());
-    motion.motion.x = x;
-    motion.motion.y = y;
-    pushEvent(&motion);
+    EXPECT_TRUE(queueMotion(x, y)) << SDL_GetError();
 }
 
 void DemoPlayer::moveTo(int32_t x, int32_t y)
@@ -232,22 +226,8 @@ void DemoPlayer::moveTo(int32_t x, int32_t y)
 
 void DemoPlayer::clickWith(uint8_t button, int32_t x, int32_t y)
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    ASSERT_NE(raw, nullptr);
     pushMotion(x, y);
-    SDL_Event press {};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = SDL_GetWindowID(raw->nativeWindow());
-    press.button.button = button;
-    press.button.state = SDL_PRESSED;
-    press.button.clicks = 1;
-    press.button.x = x;
-    press.button.y = y;
-    pushEvent(&press);
-    SDL_Event release = press;
-    release.type = SDL_MOUSEBUTTONUP;
-    release.button.state = SDL_RELEASED;
-    pushEvent(&release);
+    EXPECT_TRUE(queueClick(button, x, y)) << SDL_GetError();
     giveTurnToEngine();
 }
 
@@ -263,35 +243,17 @@ void DemoPlayer::rightClick(int32_t x, int32_t y)
 
 void DemoPlayer::focusKeyboard()
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    ASSERT_NE(raw, nullptr);
     if (!m_focused) {
         // Keys go to the window that has the keyboard focus; a headless window never gets it by itself.
         m_focused = true;
-        SDL_Event focus {};
-        focus.type = SDL_WINDOWEVENT;
-        focus.window.windowID = SDL_GetWindowID(raw->nativeWindow());
-        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        pushEvent(&focus);
+        EXPECT_TRUE(queueFocusGained()) << SDL_GetError();
     }
 }
 
 void DemoPlayer::press(SDL_Keycode key)
 {
-    ruvo::core::WindowSdlRaw* raw = ruvo::core::AppSdl::getInstance().getMainWindowHandle();
-    ASSERT_NE(raw, nullptr);
     focusKeyboard();
-    SDL_Event down {};
-    down.type = SDL_KEYDOWN;
-    down.key.windowID = SDL_GetWindowID(raw->nativeWindow());
-    down.key.state = SDL_PRESSED;
-    down.key.keysym.sym = key;
-    down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    pushEvent(&down);
-    SDL_Event up = down;
-    up.type = SDL_KEYUP;
-    up.key.state = SDL_RELEASED;
-    pushEvent(&up);
+    EXPECT_TRUE(queueKeyPress(key)) << SDL_GetError();
     giveTurnToEngine();
 }
 

@@ -235,6 +235,21 @@ protected:
         return n;
     }
 
+    // The faulty command failed as a failing command does: aborted once, the decoder stopped with
+    // reason 0, and one report naming the scenario and the error's text.
+    void expectCommandFailed(const FaultyExecutor& faulty, const std::string& what)
+    {
+        EXPECT_EQ(decoder->state(), Decoder::Stopped);
+        EXPECT_FALSE(decoder->isScheduled());
+        EXPECT_EQ(decoder->currentExecutor(), nullptr);
+        EXPECT_EQ(faulty.aborts, 1);
+        EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
+        std::vector<std::string> lines = CapturedLog::instance().narrowLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
+        EXPECT_NE(lines[0].find("Because: " + what + " (code byte 1)"), std::string::npos) << lines[0];
+    }
+
     ScenarioBuilder builder;
     Op c;
     VyrReader reader;
@@ -472,16 +487,8 @@ TEST_F(DecoderTest, ACommandWhoseWorkThrowsFailsAndStopsTheDecoder)
             }
             runPasses();
             EXPECT_EQ(log, "T:a ");
-            EXPECT_EQ(d.state(), Decoder::Stopped);
-            EXPECT_FALSE(d.isScheduled());
-            EXPECT_EQ(d.currentExecutor(), nullptr);
             EXPECT_FALSE(d.codeRanOut());
-            EXPECT_EQ(faulty.aborts, 1);
-            EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
-            std::vector<std::string> lines = CapturedLog::instance().narrowLines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
-            EXPECT_NE(lines[0].find("Because: " + what + " (code byte 1)"), std::string::npos) << lines[0];
+            expectCommandFailed(faulty, what);
         }
     }
 
@@ -542,15 +549,7 @@ TEST_F(DecoderTest, AResetOrALoadWhoseCommandWorkThrowsFailsTheCommand)
             } else {
                 d.reset();
             }
-            EXPECT_EQ(d.state(), Decoder::Stopped);
-            EXPECT_FALSE(d.isScheduled());
-            EXPECT_EQ(d.currentExecutor(), nullptr);
-            EXPECT_EQ(faulty.aborts, 1);
-            EXPECT_EQ(stops.reasons, std::vector<int32_t> { 0 });
-            std::vector<std::string> lines = CapturedLog::instance().narrowLines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(lines[0].starts_with("Failed to run a command of this scenario program.\n[")) << lines[0];
-            EXPECT_NE(lines[0].find("Because: " + what + " (code byte 1)"), std::string::npos) << lines[0];
+            expectCommandFailed(faulty, what);
         }
     }
 

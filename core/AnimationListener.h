@@ -4,6 +4,7 @@
 #include "core/MessageListener.h"
 
 #include <cstdint>
+#include <exception>
 
 namespace ruvo::animation {
 
@@ -22,7 +23,11 @@ struct AnimationEvent {
 
 class AnimationListener : public core::MessageListener {
 public:
+    // The event, delivered later on the main thread as an AnimationEventMessage.
     virtual void onAnimationEvent(const AnimationEvent& event) = 0;
+    // Told at once, in the manager's frame, when no message could carry the event to this listener
+    // (error is why: no memory for it). The event will never be delivered. Must not throw.
+    virtual void onAnimationEventLost(const AnimationEvent& event, std::exception_ptr error) noexcept = 0;
 };
 
 class AnimationEventMessage final : public core::Message {

@@ -43,13 +43,27 @@ void AnimationManager::updateFrameTimer()
     }
 }
 
+void AnimationManager::tellListeners(const AnimationEvent& event)
+{
+    for (size_t i = 0; i < m_listeners.size();) {
+        AnimationListener* listener = m_listeners[i];
+        if (listener) {
+            try {
+                core::MessagePump::postMessage(new AnimationEventMessage(listener, event));
+            } catch (...) {
+                // Whoever waits for this event would wait on: the listener hears of the loss now.
+                listener->onAnimationEventLost(event, std::current_exception());
+            }
+        }
+        // Told of a loss, the listener may have left the list: the next one then stands here.
+        if (i < m_listeners.size() && m_listeners[i] == listener)
+            ++i;
+    }
+}
+
 void AnimationManager::onTaskEnded(int id, int runCount)
 {
-    AnimationEvent event { this, AnimationEvent::RunEnded, id, runCount };
-    for (AnimationListener* listener : m_listeners) {
-        if (listener)
-            core::MessagePump::postMessage(new AnimationEventMessage(listener, event));
-    }
+    tellListeners(AnimationEvent { this, AnimationEvent::RunEnded, id, runCount });
 }
 
 void AnimationManager::onTasksFailed(const std::vector<int>& ids, const std::string& what)
@@ -57,11 +71,7 @@ void AnimationManager::onTasksFailed(const std::vector<int>& ids, const std::str
     core::MainLoop::reportHandledError(what.c_str());
     for (int id : ids) {
         auto task = getTask(id);
-        AnimationEvent event { this, AnimationEvent::Failed, id, task ? task->getRunCount() : 0 };
-        for (AnimationListener* listener : m_listeners) {
-            if (listener)
-                core::MessagePump::postMessage(new AnimationEventMessage(listener, event));
-        }
+        tellListeners(AnimationEvent { this, AnimationEvent::Failed, id, task ? task->getRunCount() : 0 });
     }
 }
 
@@ -79,8 +89,8 @@ void AnimationManager::removeListener(AnimationListener* listener)
 void AnimationManager::run()
 {
     bool onTime = getLastRunTime() - getLastDueTime() < FramePeriodNs;
-    // The tasks' own work cannot throw out of stepTasks; telling the listeners can (no memory for a
-    // message). The frame timer goes on all the same: left idle it would stand every task still and
+    // Neither the tasks' own work nor telling the listeners throws out of stepTasks; should anything
+    // else, the frame timer goes on all the same: left idle it would stand every task still and
     // leave whoever waits on one waiting.
     std::string what;
     if (!core::succeeds([&] { stepTasks(static_cast<int64_t>(getLastDueTime()), onTime); }, what))

@@ -8,13 +8,15 @@
 namespace ruvo::animation {
 
 class AnimationListener;
+struct AnimationEvent;
 
 // The animation tasks stepped by a 60-per-second timer task, which runs exactly while the
 // manager holds a task. When a task ends a run, every listener gets an AnimationEventMessage,
 // delivered later on the main thread. A frame that runs one frame period late or more only
 // advances the task states (catching up); values are written on the frames that are on time.
 // A task whose work throws stops alone: the error is reported once and the listeners hear that
-// the task stopped. A frame that cannot tell its listeners is reported, and the frames go on.
+// the task stopped. A listener that no message can reach is told at once that its event was lost
+// (AnimationListener::onAnimationEventLost), and the others still hear of it.
 class AnimationManager final : public AnimationTaskManager, private core::TimerTask {
 public:
     AnimationManager() = default;
@@ -38,6 +40,8 @@ public:
     core::ClockTime getNextFrameTime() const { return getDueTime(); }
 
 private:
+    // Posts the event to every listener; one that no message reaches is told that it was lost.
+    void tellListeners(const AnimationEvent& event);
     void run() override;
     void updateFrameTimer();
 

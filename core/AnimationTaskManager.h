@@ -24,6 +24,8 @@ public:
         int runCount { 0 };
         bool waiting { false };
         bool running { false };
+        // Stopped because its work threw (AnimationTask::hasFailed).
+        bool failed { false };
         int64_t startTime { 0 };
         double startValue { 0 };
         // The follow-ups that still exist in this manager.
@@ -56,6 +58,13 @@ public:
     void restartTask(int id);
     // Removes the follow-up; nothing when either id has no task.
     void unchainTask(int id, int nextId);
+    // Whether the task may still make runs, so that a wait for its runs may still end by them. It
+    // may when it waits or runs; a task that failed may not. A stopped task may when the script may
+    // start it again, as it may any task that is no follow-up, or any task of a loop of follow-ups
+    // that nothing outside the loop starts and none of whose tasks failed; and a follow-up may when
+    // something before it in its chains, at any depth, waits, runs or may be started so. So the
+    // follow-ups of a failed task, which it never started, may not. Unknown ids may not.
+    bool canStillRun(int id) const;
 
     // Fills the state of the task at position and moves position on. The position must not be
     // the end of getTasks().

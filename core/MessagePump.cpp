@@ -3,8 +3,10 @@
 #include "core/InputWaiter.h"
 #include "core/Message.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@ constinit std::deque<Message*>* s_queue = nullptr;
 constinit bool s_alive = false;
 constinit InputWaiter* s_waker = nullptr;
 std::thread::id s_loopThread;
+constinit std::atomic<MessagePump::PostRefusal> s_refusal = nullptr;
 
 // Destroys the queued messages at exit, after the pump. They are destroyed outside the lock: a
 // message's destructor may destroy a listener, which removes its own messages.
@@ -70,6 +73,8 @@ void MessagePump::postMessage(Message* message)
     std::unique_ptr<Message> owned(message);
     if (!owned)
         return;
+    if (PostRefusal refuses = s_refusal.load(std::memory_order_relaxed); refuses && refuses(*owned))
+        throw std::bad_alloc();
     ensureQueue();
     std::lock_guard lock(s_queueLock);
     if (!s_alive)
@@ -79,6 +84,11 @@ void MessagePump::postMessage(Message* message)
     // Waking under the lock keeps the waiter alive: the loop clears it under the same lock.
     if (s_waker && std::this_thread::get_id() != s_loopThread)
         s_waker->wake();
+}
+
+void MessagePump::setPostRefusal(PostRefusal refusal)
+{
+    s_refusal.store(refusal, std::memory_order_relaxed);
 }
 
 void MessagePump::removeMessagesOf(MessageListener* listener)

@@ -20,8 +20,12 @@ public:
     static MessagePump& getInstance();
 
     // Takes ownership of the message. When a main loop runs and the caller is another thread,
-    // the loop is woken.
+    // the loop is woken. A queue that cannot take the message (no memory) frees it and throws.
     static void postMessage(Message* message);
+    // Test seam: a check made on every posted message; true refuses it as a queue without memory
+    // does (the message is freed, std::bad_alloc thrown). None by default.
+    using PostRefusal = bool (*)(const Message& message);
+    static void setPostRefusal(PostRefusal refusal);
     // Destroys every queued message addressed to the listener. The MessageListener destructor
     // calls it.
     static void removeMessagesOf(MessageListener* listener);

@@ -128,13 +128,15 @@ std::shared_ptr<ManagedEventHandler> EventManager::findHandler(int32_t key) cons
 
 void EventManager::postEvent(std::shared_ptr<ManagedEvent> event)
 {
-    if (!event)
-        return;
-    if (m_state != Stopped)
+    if (event)
+        postMadeEvent([&event] { return std::move(event); });
+}
+
+void EventManager::queueAndDispatch(std::shared_ptr<ManagedEvent> event)
+{
+    if (event && m_state != Stopped)
         m_queue.push_back(std::move(event));
-    // Events come from outside the decoder's call (input, timers); entering a handler is work of
-    // the waiting 0x1b0 command, and what it throws fails that command.
-    m_decoder.runCommandWork([this] { dispatchEvents(); });
+    dispatchEvents();
 }
 
 void EventManager::requestStop()

@@ -63,9 +63,27 @@ public:
     size_t handlerCount() const { return m_handlers.size(); }
     std::shared_ptr<ManagedEventHandler> findHandler(int32_t key) const;
 
-    // Queues the event unless the manager is stopped, then dispatches; what the dispatch throws
-    // fails the waiting command (Decoder::runCommandWork) instead of reaching the caller.
+    // Queues the event unless the manager is stopped, then dispatches. Events come from outside the
+    // decoder's call (input, timers): queueing one and entering its handler is work of the waiting
+    // command, and what throws there fails that command (Decoder::runCommandWork) instead of reaching
+    // the caller.
     void postEvent(std::shared_ptr<ManagedEvent> event);
+    // The same for the event that make() answers (a std::shared_ptr to a ManagedEvent, or null for
+    // none): making it is that work too, so that an event that cannot be made fails the waiting
+    // command instead of being lost unseen.
+    template<typename Make>
+    void postMadeEvent(Make&& make)
+    {
+        m_decoder.runCommandWork([this, &make] {
+            if (FeedProbe probe = s_feedProbe)
+                probe(*this);
+            queueAndDispatch(make());
+        });
+    }
+    // Test seam: a probe called first inside the work of every posted event, before the event is
+    // made, so that a test can make that work fail. None by default.
+    using FeedProbe = void (*)(const EventManager& manager);
+    static void setFeedProbe(FeedProbe probe) { s_feedProbe = probe; }
     State state() const { return m_state; }
     size_t queuedEventCount() const { return m_queue.size(); }
     void requestStop();
@@ -103,6 +121,9 @@ private:
     template<typename Match>
     void removeMatching(Match match);
     void setState(State state);
+    void queueAndDispatch(std::shared_ptr<ManagedEvent> event);
+
+    static inline FeedProbe s_feedProbe = nullptr;
 
     VariableManager& m_variables;
     [[maybe_unused]] VyrReader& m_reader;

@@ -58,8 +58,13 @@ TimerEventTimer::~TimerEventTimer()
 
 void TimerEventTimer::post(int32_t count)
 {
-    m_pending = 0;
-    m_events->postEvent(std::make_shared<TimerEvent>(m_timer->id(), count));
+    // Making the event is the waiting command's work: when it fails, so does the command, and the
+    // firings stay counted.
+    m_events->postMadeEvent([this, count] {
+        std::shared_ptr<TimerEvent> event = std::make_shared<TimerEvent>(m_timer->id(), count);
+        m_pending = 0;
+        return event;
+    });
 }
 
 void TimerEventTimer::onTimer(int32_t, int64_t latenessNs)
@@ -68,18 +73,17 @@ void TimerEventTimer::onTimer(int32_t, int64_t latenessNs)
         return;
     // Entering a handler may remove the last handler of this timer, and with it this listener.
     std::shared_ptr<TimerEventTimer> self = shared_from_this();
+    // Counted first: a firing whose event cannot be made stays counted.
+    ++m_pending;
     if (m_timer->interval() == 0) {
-        post(m_pending + 1);
+        post(m_pending);
         m_timer->stop();
-        m_pending = 0;
         return;
     }
     const bool catchUp = m_timer->isFixedRate() && latenessNs >= int64_t(m_timer->interval()) * kNsPerMs;
-    if (catchUp || m_events->queuedEventCount() > 0 || m_events->state() != EventManager::Waiting) {
-        ++m_pending;
+    if (catchUp || m_events->queuedEventCount() > 0 || m_events->state() != EventManager::Waiting)
         return;
-    }
-    post(m_pending + 1);
+    post(m_pending);
 }
 
 void TimerEventTimer::flush()

@@ -63,6 +63,8 @@ public:
     void setEventManager(EventManager* events) { m_events = events; }
 
 private:
+    // Makes and posts the event of count firings (EventManager::postMadeEvent), clearing the pending
+    // count once the event is made.
     void post(int32_t count);
 
     std::shared_ptr<Timer> m_timer;

@@ -24,6 +24,9 @@ using ruvo::animation::AnimationTaskParams;
 constexpr char kTag[4] = { 'D', 'L', 'C', '3' };
 constexpr uint32_t kStateWaiting = 1;
 constexpr uint32_t kStateRunning = 2;
+// Stopped by a failure of its work (AnimationTask::hasFailed). Saves written before this code
+// existed have 0 there, and a reader that knows only 1 and 2 takes it as stopped.
+constexpr uint32_t kStateFailed = 3;
 
 int64_t currentPassTime()
 {
@@ -55,14 +58,20 @@ void DynamicLayerController::addAnimation(int32_t id, DynamicLayerAnimation anim
     m_manager.addTask(id, params);
     dropResourceReferences(id);
     keepResourceReferences(id, animation, descriptor);
+    changed();
+}
+
+void DynamicLayerController::changed() const
+{
+    if (m_changeObserver)
+        m_changeObserver();
 }
 
 void DynamicLayerController::removeAnimation(int32_t id)
 {
     m_manager.removeTask(id);
     dropResourceReferences(id);
-    if (m_removalObserver)
-        m_removalObserver();
+    changed();
 }
 
 void DynamicLayerController::removeAnimationRange(int32_t first, int32_t last)
@@ -100,21 +109,23 @@ void DynamicLayerController::removeAllAnimations()
 {
     m_manager.clear();
     m_references.clear();
-    if (m_removalObserver)
-        m_removalObserver();
+    changed();
 }
 
 void DynamicLayerController::chainAnimations(int32_t a, int32_t b)
 {
     std::shared_ptr<AnimationTask> first = m_manager.getTask(a);
     std::shared_ptr<AnimationTask> next = m_manager.getTask(b);
-    if (first && next)
+    if (first && next) {
         first->addNextTask(next);
+        changed();
+    }
 }
 
 void DynamicLayerController::unchainAnimations(int32_t a, int32_t b)
 {
     m_manager.unchainTask(a, b);
+    changed();
 }
 
 void DynamicLayerController::restartAnimation(int32_t id)
@@ -134,6 +145,7 @@ void DynamicLayerController::restartAnimationRange(int32_t first, int32_t last)
 void DynamicLayerController::stopAnimation(int32_t id, bool jumpToEnd, bool startFollowUps)
 {
     m_manager.stopTask(id, currentPassTime(), jumpToEnd, startFollowUps);
+    changed();
 }
 
 void DynamicLayerController::addAnimationListener(ruvo::animation::AnimationListener* listener)
@@ -240,7 +252,8 @@ void DynamicLayerController::save(ruvo::io::OutputStream& stream)
             ruvo::io::writeDouble(stream, control.y2);
         }
         ruvo::io::writeUInt32(stream, static_cast<uint32_t>(state.runCount));
-        ruvo::io::writeUInt32(stream, state.waiting ? kStateWaiting : state.running ? kStateRunning : 0);
+        ruvo::io::writeUInt32(stream,
+            state.waiting ? kStateWaiting : state.running ? kStateRunning : state.failed ? kStateFailed : 0);
         ruvo::io::writeUInt64(stream, static_cast<uint64_t>(state.startTime));
         ruvo::io::writeDouble(stream, state.startValue);
         ruvo::io::writeSize32(stream, state.nextIds.size());
@@ -307,6 +320,8 @@ bool DynamicLayerController::load(ruvo::io::InputStream& stream)
         if (stateCode == kStateWaiting || stateCode == kStateRunning)
             m_manager.restoreTaskState(id, stateCode == kStateWaiting, stateCode == kStateRunning,
                 static_cast<int64_t>(startTime + shift), startValue);
+        else if (stateCode == kStateFailed)
+            task->setFailed();
     }
     for (const auto& [id, next] : chains)
         chainAnimations(id, next);

@@ -35,7 +35,8 @@ struct DynamicLayerAnimation {
 // the layer's animation target, stepped 60 times a second by the owned animation manager. Images named
 // by resource-valued keys stay loaded while their task exists; the tasks of a layer go with it; the
 // running tasks are saved with the game (the "DLC3" record) and continue after a load where their curve
-// was, shifted by the timer time that passed in between. Main thread only.
+// was, shifted by the timer time that passed in between; a task stopped by a failure of its work is
+// saved as such. Main thread only.
 class DynamicLayerController final : public ContextHolder, public ManagedLayerDeleteListener {
 public:
     // Written as the layer id of a task whose target is no registered layer.
@@ -69,9 +70,11 @@ public:
     // Stops a running or waiting task at the timer queue's current pass time, see AnimationTask::stop.
     void stopAnimation(int32_t id, bool jumpToEnd, bool startFollowUps);
 
-    // Called after any removal of tasks (explicit, by a layer's deletion, by reset or by load), so that
-    // whoever waits for a task learns that it may be gone. One observer; null clears it.
-    void setRemovalObserver(std::function<void()> observer) { m_removalObserver = std::move(observer); }
+    // Called after any change of the tasks but a restart: an addition or replacement, a removal
+    // (explicit, by a layer's deletion, by reset or by load), a chain, an unchain or a stop; so that
+    // whoever waits for a task learns that it may be gone or may never run again
+    // (AnimationTaskManager::canStillRun). One observer; null clears it.
+    void setChangeObserver(std::function<void()> observer) { m_changeObserver = std::move(observer); }
 
     void addAnimationListener(ruvo::animation::AnimationListener* listener);
     void removeAnimationListener(ruvo::animation::AnimationListener* listener);
@@ -98,6 +101,7 @@ private:
         std::shared_ptr<ruvo::image::Image> image;
     };
 
+    void changed() const;
     void dropResourceReferences(int32_t id);
     void keepResourceReferences(int32_t id, const DynamicLayerAnimation& animation,
         const LayerAttributeDescriptor* descriptor);
@@ -110,7 +114,7 @@ private:
     LayerManager& m_layers;
     VyrReader& m_reader;
     std::vector<ResourceReference> m_references;
-    std::function<void()> m_removalObserver;
+    std::function<void()> m_changeObserver;
 };
 
 }

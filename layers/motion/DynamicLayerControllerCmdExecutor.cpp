@@ -103,17 +103,21 @@ DynamicLayerControllerCmdExecutor::DynamicLayerControllerCmdExecutor(DynamicLaye
     , m_execSpeed(std::move(execSpeed))
     , m_reader(reader)
 {
-    // A wait for a task that goes away (a script handler removed it or deleted its layer) would
-    // never end: it ends with the task, as a wait for a missing task ends at once.
-    m_controller.setRemovalObserver([this] {
-        if (m_waiting && !m_controller.findAnimation(m_awaitedId))
-            endWait();
+    // A wait for a task that goes away or can no longer run (a script handler removed it, deleted
+    // its layer, stopped or unchained what would start it) would never end: it ends then, as a wait
+    // for a missing task ends at once.
+    m_controller.setChangeObserver([this] {
+        if (m_waiting)
+            runCommandWork([this] {
+                if (!canStillRun(m_awaitedId))
+                    endWait();
+            });
     });
 }
 
 DynamicLayerControllerCmdExecutor::~DynamicLayerControllerCmdExecutor()
 {
-    m_controller.setRemovalObserver(nullptr);
+    m_controller.setChangeObserver(nullptr);
     if (m_waiting)
         m_controller.removeAnimationListener(this);
 }
@@ -336,14 +340,16 @@ void DynamicLayerControllerCmdExecutor::unchain()
 void DynamicLayerControllerCmdExecutor::waitForAnimation(int32_t id, int32_t count, bool skippable,
     int32_t skipAddress, bool relative)
 {
-    // A task that failed has stopped for good, as a missing one: the runs waited for will never
-    // come, so there is nothing to wait for.
     std::shared_ptr<ruvo::animation::AnimationTask> task = m_controller.findAnimation(id);
-    if (!task || task->hasFailed())
+    if (!task)
         return;
     // In 64 bits: a relative count added to a large run count must not wrap.
     int64_t target = static_cast<int64_t>(count) + (relative ? task->getRunCount() : 0);
     if (task->getRunCount() >= target)
+        return;
+    // A task that can no longer run (it failed, or only a failed task would start it) is as good as
+    // missing: the runs waited for will never come, so there is nothing to wait for.
+    if (!canStillRun(id))
         return;
     if (skippable && m_execSpeed && m_execSpeed->isFastForward()) {
         if (skipAddress != kNoAddress)
@@ -376,16 +382,45 @@ void DynamicLayerControllerCmdExecutor::finishNow()
     endWait();
 }
 
+bool DynamicLayerControllerCmdExecutor::canStillRun(int32_t id)
+{
+    return m_controller.animationManager().canStillRun(id);
+}
+
+bool DynamicLayerControllerCmdExecutor::endsWait(const ruvo::animation::AnimationEvent& event)
+{
+    using ruvo::animation::AnimationEvent;
+    if (event.kind == AnimationEvent::RunEnded)
+        return event.taskId == m_awaitedId && event.runCount >= m_targetRunCount;
+    // Any task's failure may leave the awaited one unable to run: the runs waited for will never
+    // come.
+    return event.kind == AnimationEvent::Failed && !canStillRun(m_awaitedId);
+}
+
 void DynamicLayerControllerCmdExecutor::onAnimationEvent(const ruvo::animation::AnimationEvent& event)
 {
-    if (!m_waiting || event.taskId != m_awaitedId)
-        return;
-    // A task that failed has stopped for good: the runs waited for will never come.
     // The event comes from the animation's run, outside the decoder's call: ending the wait is the
     // command's work, and what it throws fails the command.
-    if (event.kind == ruvo::animation::AnimationEvent::Failed
-        || (event.kind == ruvo::animation::AnimationEvent::RunEnded && event.runCount >= m_targetRunCount))
-        runCommandWork([this] { endWait(); });
+    if (m_waiting)
+        runCommandWork([this, &event] {
+            if (endsWait(event))
+                endWait();
+        });
+}
+
+void DynamicLayerControllerCmdExecutor::onAnimationEventLost(const ruvo::animation::AnimationEvent& event,
+    std::exception_ptr error) noexcept
+{
+    // Through the decoder, which takes whatever the work throws.
+    if (!m_waiting || !isRunning())
+        return;
+    // The wait would never hear of what ends it: it fails as its command, with the reason.
+    runCommandWork([this, &event, &error] {
+        if (endsWait(event))
+            std::rethrow_exception(error);
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %d", ruvo::core::translate("An animation's event was lost"),
+            event.taskId);
+    });
 }
 
 void DynamicLayerControllerCmdExecutor::saveState(ruvo::io::OutputStream& stream)

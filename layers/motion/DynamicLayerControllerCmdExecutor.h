@@ -15,8 +15,10 @@ class VyrReader;
 // The animation commands 0xe0 to 0xe7 over the dynamic layer controller: define an animation from
 // keyframe operands, remove, restart, chain, wait for, stop and unchain animations. Times in operands
 // are milliseconds. Only a waiting 0xe4 stays pending: it listens to the controller's animation events
-// until the awaited task has completed enough runs; the player may skip a skippable wait, and fast
-// forward skips it from the start. A pending wait is saved with the decoder's pending command.
+// until the awaited task has completed enough runs, or can no longer run (it failed, is gone, or only a
+// failed task would start it; a task merely stopped may be started again and is waited for); the
+// player may skip a skippable wait, and fast forward skips it from the start. A pending wait is saved
+// with the decoder's pending command.
 class DynamicLayerControllerCmdExecutor final
     : public CodeCmdExecutorImpl<DynamicLayerControllerCmdExecutor>,
       public ruvo::animation::AnimationListener {
@@ -57,7 +59,11 @@ public:
     void restoreState(ruvo::io::InputStream& stream, int code, CodeReader* reader, Decoder* decoder,
         bool paused) override;
 
+    // While waiting: the awaited task's run end with the runs waited for, or a failure after which
+    // the awaited task can no longer run (AnimationTaskManager::canStillRun), ends the wait.
     void onAnimationEvent(const ruvo::animation::AnimationEvent& event) override;
+    // While waiting: a lost event that would have ended the wait fails the command with the error.
+    void onAnimationEventLost(const ruvo::animation::AnimationEvent& event, std::exception_ptr error) noexcept override;
 
     bool isWaiting() const { return m_waiting; }
 
@@ -73,6 +79,9 @@ private:
 
     void waitForAnimation(int32_t id, int32_t count, bool skippable, int32_t skipAddress, bool relative);
     void endWait();
+    bool canStillRun(int32_t id);
+    // Whether the event, told now, ends the pending wait.
+    bool endsWait(const ruvo::animation::AnimationEvent& event);
 
     DynamicLayerController& m_controller;
     std::shared_ptr<ExecSpeed> m_execSpeed;

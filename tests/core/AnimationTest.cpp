@@ -294,7 +294,9 @@ namespace {
 class EndListener final : public AnimationListener {
 public:
     void onAnimationEvent(const AnimationEvent& e) override { events.push_back(e); }
+    void onAnimationEventLost(const AnimationEvent& e, std::exception_ptr) noexcept override { lost.push_back(e); }
     std::vector<AnimationEvent> events;
+    std::vector<AnimationEvent> lost;
 };
 
 class AnimationManagerTest : public testing::Test {
@@ -455,4 +457,83 @@ TEST_F(AnimationManagerTest, FailingTaskStopsAloneAndIsReportedOnce)
     EXPECT_EQ(good.applies, 5);
     EXPECT_GT(good.values[0], 0);
     EXPECT_TRUE(manager.isFrameTimerActive());
+}
+
+// Whether a wait for a task's runs may still end by them: the task waits or runs, or the script or
+// something before it in its chains may still start it. Tasks 1 to 5 on one target, stopped unless
+// the case starts or fails them.
+TEST(AnimationTaskManager, ATaskCanStillRunUnlessOnlyAFailedTaskWouldStartIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> chains;
+        std::vector<int> failed;
+        std::vector<int> started;
+        std::vector<int> canRun;
+    };
+    const Case cases[] = {
+        { "alone", {}, { 2 }, { 3 }, { 1, 3, 4, 5 } },
+        { "follow-ups of a stopped task", { { 1, 2 }, { 2, 3 } }, {}, {}, { 1, 2, 3, 4, 5 } },
+        { "follow-ups of a failed task, at any depth", { { 1, 2 }, { 2, 3 }, { 3, 4 } }, { 1 }, {}, { 5 } },
+        { "a loop behind a failed task", { { 1, 2 }, { 2, 3 }, { 3, 2 }, { 3, 3 } }, { 1 }, {}, { 4, 5 } },
+        { "a loop of stopped tasks", { { 2, 3 }, { 3, 2 }, { 3, 4 } }, {}, {}, { 1, 2, 3, 4, 5 } },
+        { "a loop whose member failed", { { 2, 3 }, { 3, 2 }, { 3, 4 } }, { 2 }, {}, { 1, 5 } },
+        { "another way in", { { 1, 3 }, { 2, 3 }, { 3, 4 } }, { 1 }, {}, { 2, 3, 4, 5 } },
+        { "a failed task after a running one", { { 1, 2 }, { 2, 3 } }, { 2 }, { 1 }, { 1, 3, 4, 5 } },
+        { "a failed task that repeats itself", { { 1, 1 }, { 1, 2 } }, { 1 }, {}, { 3, 4, 5 } },
+    };
+    Target t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationTaskManager manager;
+        for (int id = 1; id <= 5; ++id)
+            manager.addTask(id, linear(&t, { 0, 1 }, 100));
+        for (auto [from, to] : c.chains)
+            manager.getTask(from)->addNextTask(manager.getTask(to));
+        for (int id : c.failed)
+            manager.getTask(id)->setFailed();
+        for (int id : c.started)
+            manager.restartTask(id);
+        std::vector<int> canRun;
+        for (int id = 0; id <= 6; ++id)
+            if (manager.canStillRun(id))
+                canRun.push_back(id);
+        EXPECT_EQ(canRun, c.canRun);
+    }
+}
+
+// No message can carry an event to one listener (no memory): that listener is told at once that
+// the event is lost, the others still get it, and the frames go on.
+TEST_F(AnimationManagerTest, AnEventNoMessageCanCarryIsToldAsLost)
+{
+    static EndListener* s_refused = nullptr;
+    EndListener refused, heard;
+    s_refused = &refused;
+    MessagePump::setPostRefusal([](const ruvo::core::Message& m) { return m.getListener() == s_refused; });
+    Target good;
+    FaultyTarget setFails("set");
+    manager.addListener(&refused);
+    manager.addListener(&heard);
+    manager.addTask(1, linear(&good, { 0, 1 }, 2 * 16666667));
+    manager.addTask(2, linear(&setFails, { 0, 1 }, 1000 * Ms));
+    manager.restartTask(1);
+    manager.restartTask(2);
+    ruvo::core::MainLoop::setErrorReporter([](const char*, ruvo::core::MainLoopError) {});
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ruvo::core::MainLoop::setErrorReporter(nullptr);
+    MessagePump::setPostRefusal(nullptr);
+    MessagePump::getInstance().process();
+
+    auto kinds = [](const std::vector<AnimationEvent>& events) {
+        std::vector<std::pair<int, int>> out;
+        for (const AnimationEvent& e : events)
+            out.emplace_back(e.kind, e.taskId);
+        return out;
+    };
+    const std::vector<std::pair<int, int>> both { { AnimationEvent::Failed, 2 }, { AnimationEvent::RunEnded, 1 } };
+    EXPECT_EQ(kinds(refused.lost), both);
+    EXPECT_TRUE(refused.events.empty());
+    EXPECT_EQ(kinds(heard.events), both);
+    EXPECT_TRUE(heard.lost.empty());
 }

@@ -306,6 +306,34 @@ TEST_F(AnimationCommands, WaitEndsWhenItsTaskGoes)
     EXPECT_EQ(decoder->state(), Decoder::Stopped);
 }
 
+// A wait on a follow-up goes on while anything that may start it may still run, a merely stopped
+// task included (the script may start it again); it ends once a handler's unchain or stop leaves
+// only a failed task to start it.
+TEST_F(AnimationCommands, WaitOnAFollowUpEndsWhenOnlyAFailedTaskWouldStartIt)
+{
+    FakeClock::install();
+    createPicture(5);
+    for (int32_t id = 1; id <= 4; ++id)
+        c.command(0xe0, { Op::intValue(0, id), Op::intValue(1, 5), Op::intValue(7, LayerAttr::X), Op::intValue(3, 1000),
+                            Op::doubleValue(8, 0), Op::doubleValue(8, 10) });
+    for (auto [from, to] : { std::pair { 1, 2 }, { 2, 3 }, { 4, 3 } })
+        c.command(0xe3, { Op::intValue(0, from), Op::intValue(1, to) });
+    c.command(0xe4, { Op::intValue(0, 3) });
+    start();
+    pump(50);
+    EXPECT_TRUE(commands->isWaiting()); // every task stopped: 1 and 4 may be started again
+
+    controller->findAnimation(1)->setFailed();
+    controller->restartAnimation(2);
+    controller->unchainAnimations(4, 3);
+    pump(50);
+    EXPECT_TRUE(commands->isWaiting()); // 2 runs
+    controller->stopAnimation(2, false, false);
+    EXPECT_FALSE(commands->isWaiting()); // only the failed 1 would start 2 again
+    pump(50);
+    EXPECT_EQ(decoder->state(), Decoder::Stopped);
+}
+
 TEST_F(AnimationCommands, SkippableWaitsUnderFastForwardAndTheSkipCommand)
 {
     FakeClock::install();

@@ -64,6 +64,7 @@ DynamicLayerAnimation linearX(int32_t layer, std::vector<double> values, int64_t
 class EventLog final : public ruvo::animation::AnimationListener {
 public:
     void onAnimationEvent(const ruvo::animation::AnimationEvent& e) override { events.push_back(e); }
+    void onAnimationEventLost(const ruvo::animation::AnimationEvent&, std::exception_ptr) noexcept override {}
     std::vector<ruvo::animation::AnimationEvent> events;
 };
 
@@ -320,6 +321,36 @@ TEST_F(DynamicLayerControllerTest, LoadedTaskContinuesAtTheSamePointOfItsCurve)
     EXPECT_FALSE(load(controller, foreign));
     std::vector<uint8_t> shortRecord(bytes.begin(), bytes.end() - 1);
     EXPECT_THROW(load(controller, shortRecord), ruvo::io::IOFormatException);
+}
+
+// A task stopped by a failure of its work is saved as such (state code 3) and loads failed, so
+// that what is chained after it still cannot run; a record written before the mark existed (state
+// code 0) loads the task merely stopped.
+TEST_F(DynamicLayerControllerTest, AFailedTaskIsSavedAsSuch)
+{
+    controller.addAnimation(1, linearX(5, { 0, 1 }, 100));
+    controller.addAnimation(2, linearX(5, { 1, 2 }, 100));
+    controller.chainAnimations(1, 2);
+    const std::vector<uint8_t> stopped = saved();
+    controller.findAnimation(1)->setFailed();
+    const std::vector<uint8_t> failed = saved();
+    ASSERT_EQ(failed.size(), stopped.size());
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < failed.size(); ++i)
+        if (failed[i] != stopped[i])
+            differ.push_back(i);
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(failed[differ[0]], 3);
+    EXPECT_EQ(stopped[differ[0]], 0);
+
+    ASSERT_TRUE(load(controller, failed));
+    EXPECT_TRUE(controller.findAnimation(1)->hasFailed());
+    EXPECT_EQ(controller.findAnimation(1)->getState(), AnimationTask::Stopped);
+    EXPECT_FALSE(controller.animationManager().canStillRun(2));
+    EXPECT_EQ(saved(), failed);
+    ASSERT_TRUE(load(controller, stopped));
+    EXPECT_FALSE(controller.findAnimation(1)->hasFailed());
+    EXPECT_TRUE(controller.animationManager().canStillRun(2));
 }
 
 TEST_F(DynamicLayerControllerTest, TasksOfMissingLayersAreDroppedOnLoad)

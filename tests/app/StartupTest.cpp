@@ -36,6 +36,7 @@
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
 #include "tests/support/app/AppFixtures.h"
+#include "tests/support/app/FailingLayer.h"
 #include "tests/support/app/GameGuard.h"
 #include "ui/ScreenComponentFliper.h"
 #include "tests/support/app/RecordingMessageBoxes.h"
@@ -948,17 +949,6 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
     ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
     enum Place { AnimationWait, Load, Reset };
     static std::exception_ptr s_error;
-    // Layer 500 draws nothing; its properties cannot be set.
-    class FaultyLayer final : public ManagedLayer, public ruvo::animation::AnimationTargetElement {
-    public:
-        const char* getTypeName() const override { return "FaultyLayer"; }
-        ruvo::imagecompo::Component* getComponent() override { return nullptr; }
-        ruvo::animation::AnimationTargetElement* getAnimationTarget() override { return this; }
-        void save(ruvo::io::OutputStream&) override {}
-        double get(int) override { return 0; }
-        void set(int, double) override { std::rethrow_exception(s_error); }
-        void apply() override {}
-    };
     // Command 0x7ff2 waits until the game ends; it is saved with the game, and its restore or its
     // abort throws when asked to.
     class PendingExecutor final : public CodeCmdExecutor {
@@ -1048,7 +1038,10 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
                 });
                 app.initChain().add(101, [&, place](SystemContainer& c) {
                     step.system = guard.system = &c;
-                    c.layerManager->addGlobalLayer(500, std::make_shared<FaultyLayer>());
+                    // Layer 500's properties cannot be set.
+                    auto layer = std::make_shared<test::FailingLayer>();
+                    layer->error = s_error;
+                    c.layerManager->addGlobalLayer(500, layer);
                     if (place != AnimationWait)
                         ruvo::core::TimerTask::scheduleAfter(&step, 100);
                     ruvo::core::TimerTask::scheduleAfter(&guard, 10000);

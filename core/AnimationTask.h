@@ -43,8 +43,9 @@ public:
     void startWaiting(int64_t startTime);
     // Running from a saved start time and start value; the next frame writes the value again.
     void restoreRunning(int64_t startTime, double startValue);
-    // Whether the task was stopped because its work threw (set by its manager), until it starts
-    // again: the runs it has not made will not come.
+    // Whether the task was stopped because its work threw (set by its manager, or by the load of a
+    // game saved so), until it starts again: the runs it has not made will not come, nor those of
+    // the follow-ups it did not start.
     bool hasFailed() const { return m_failed; }
     void setFailed() { m_failed = true; }
 

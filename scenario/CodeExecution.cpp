@@ -28,8 +28,19 @@ CodeExecution::~CodeExecution() = default;
 
 bool CodeExecution::run()
 {
-    if (m_context.halted())
+    try {
+        runUnreported();
         return true;
+    } catch (const ketvm::VMException& exception) {
+        logScriptFailure(exception.what(), m_scenario, m_start);
+        return false;
+    }
+}
+
+void CodeExecution::runUnreported()
+{
+    if (m_context.halted())
+        return;
     if (m_variables) {
         m_context.setPreset(0, ketvm::ObjectRef(m_variables->gameVariables()));
         m_context.setPreset(1, ketvm::ObjectRef(m_variables->systemVariables()));
@@ -39,11 +50,9 @@ bool CodeExecution::run()
         m_context.setPreset(3, ketvm::ObjectRef(m_natives->functionTable()));
     try {
         m_context.run();
-        return true;
-    } catch (const ketvm::VMException& exception) {
-        logScriptFailure(exception.what(), m_scenario, m_start);
+    } catch (const ketvm::VMException&) {
         m_context.clear();
-        return false;
+        throw;
     }
 }
 
@@ -97,29 +106,48 @@ void logWorkFailure(const char* reason, const VyrReader* scenario)
         scenario ? scenario->path() : std::u16string());
 }
 
-bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
+ExportedCall runExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
 {
+    ExportedCall call;
     VyrOptionMapPtr exports = reader.getOptionMap("EXPORT_FUNS");
     int32_t function = getVyrOptionInt(exports, name, -1);
     int32_t stop = getVyrOptionInt(exports, "__std_stop_exec", -1);
     if (function == -1 || stop == -1)
-        return false;
+        return call;
+    call.function = static_cast<uint32_t>(function);
     try {
-        CodeExecution execution(variables, reader.code(), reader.codeLength(), static_cast<uint32_t>(function),
-            reader.typeManager(), natives);
+        CodeExecution execution(variables, reader.code(), reader.codeLength(), call.function, reader.typeManager(),
+            natives);
         execution.setScenario(&reader);
         if (pushArguments)
             pushArguments(execution);
         execution.pushCodeAddress(static_cast<uint32_t>(stop));
-        return execution.run();
+        execution.runUnreported();
+        call.outcome = ExportedCall::Halted;
+        return call;
     } catch (const ruvo::core::HandledException& exception) {
-        logCommandFailure(exception.what(), &reader, static_cast<uint32_t>(function), ruvo::core::LogLevelWarning);
+        call.reason = exception.what();
+        call.toldAlready = true;
     } catch (const std::exception& exception) {
-        logScriptFailure(exception.what(), &reader, static_cast<uint32_t>(function));
+        call.reason = exception.what();
     } catch (...) {
-        logScriptFailure("unknown exception", &reader, static_cast<uint32_t>(function));
+        call.reason = "unknown exception";
     }
+    call.outcome = ExportedCall::Failed;
+    return call;
+}
+
+bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
+    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
+{
+    ExportedCall call = runExportedFunction(reader, variables, natives, name, pushArguments);
+    if (call.outcome != ExportedCall::Failed)
+        return call.outcome == ExportedCall::Halted;
+    if (call.toldAlready)
+        logCommandFailure(call.reason.c_str(), &reader, call.function, ruvo::core::LogLevelWarning);
+    else
+        logScriptFailure(call.reason.c_str(), &reader, call.function);
     return false;
 }
 

@@ -38,6 +38,9 @@ public:
     // reported (logScriptFailure), the stack emptied and false returned; other exceptions reach the
     // caller. A halted execution returns true at once.
     bool run();
+    // The same, but a ketvm::VMException empties the stack and reaches the caller unreported, for a
+    // caller that reports the failure its own way.
+    void runUnreported();
 
     // Views of the top cell, valid until the execution is destroyed: the value for a cell of the
     // right tag, else 0 or null (no count is added to the object).
@@ -80,11 +83,28 @@ void logCommandFailure(const char* reason, const VyrReader* scenario, uint32_t c
 // the same box, and the log has the error's text.
 void logWorkFailure(const char* reason, const VyrReader* scenario);
 
+// What a call of an exported script function came to. A failed call keeps what was thrown: a VM
+// error's text (untranslated), another error's text, and whether it was told already (a
+// ruvo::core::HandledException).
+struct ExportedCall {
+    enum Outcome { NotCalled, Halted, Failed };
+    Outcome outcome { NotCalled };
+    uint32_t function { 0 }; // where the function begins in the code
+    std::string reason;
+    bool toldAlready { false };
+};
+
 // Calls the script function that the scenario exports under the name ("EXPORT_FUNS"), returning
 // to "__std_stop_exec": the arguments are pushed first argument first, then the return address.
-// Nothing is called when either export is missing. Returns whether the function ran and halted.
-// Whatever the run throws (a native function without memory, a file it could not read) ends the
-// function and is reported as a script error is (logScriptFailure); the caller's event goes on.
+// Nothing is called when either export is missing. Whatever the run throws (a script error, a
+// native function without memory, a file it could not read) ends the function and is handed back
+// unreported.
+ExportedCall runExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
+    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
+
+// The same, returning whether the function ran and halted; a failure is reported as a script error
+// is (logScriptFailure; one told already goes to the log as logCommandFailure's warning), and the
+// caller goes on.
 bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
 

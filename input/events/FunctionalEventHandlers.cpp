@@ -1,7 +1,12 @@
 #include "input/events/FunctionalEventHandlers.h"
 
 #include "core/InputStream.h"
+#include "core/Log.h"
+#include "core/MainLoop.h"
+#include "core/MessageCatalog.h"
 #include "core/OutputStream.h"
+#include "core/TextEncoding.h"
+#include "core/WideFormat.h"
 #include "input/events/InputNatives.h"
 #include "input/events/LayerEventSources.h"
 #include "input/events/LayerMouseKinds.h"
@@ -19,6 +24,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace tyr {
 
@@ -171,16 +177,32 @@ VariableRef FunctionalEventHandlerTypeBase::referenceTo(ketvm::Object* object) c
     return m_variables.registerReference(ketvm::Reference::toObject(ketvm::ObjectRef(object)));
 }
 
-void FunctionalEventHandlerTypeBase::callScript(const FunctionalEventHandler& handler, const char* function,
+bool FunctionalEventHandlerTypeBase::callScript(FunctionalEventHandler& handler, const char* function,
     const std::vector<int32_t>& arguments)
 {
     // The data object stays counted for the run, whatever the script does to the handler.
     ketvm::ObjectRef data = handler.data().reference().object();
-    callExportedFunction(m_reader, &m_variables, &m_natives, function, [&](CodeExecution& execution) {
-        execution.pushObject(data.get());
-        for (int32_t argument : arguments)
-            execution.pushInt(argument);
-    });
+    const ExportedCall call = runExportedFunction(m_reader, &m_variables, &m_natives, function,
+        [&](CodeExecution& execution) {
+            execution.pushObject(data.get());
+            for (int32_t argument : arguments)
+                execution.pushInt(argument);
+        });
+    if (call.outcome != ExportedCall::Failed)
+        return true;
+    // Ended before it is told: a box may run the loop, which must not call the handler again.
+    const bool first = handler.m_failures++ == 0;
+    std::u16string reason = ruvo::util::formatString(u"%s (%hs, code byte %u)",
+        ruvo::core::translate(call.reason.c_str()), function, call.function);
+    if (call.toldAlready) {
+        logCommandFailure(call.reason.c_str(), &m_reader, call.function, ruvo::core::LogLevelWarning);
+    } else if (first) {
+        ruvo::core::MainLoop::reportHandledError(ruvo::util::encodeString(reason, ruvo::util::CodePageUtf8).c_str());
+    } else {
+        ruvo::core::log(ruvo::core::LogLevelWarning, u"%s: %s",
+            ruvo::core::translate("The script of an event handler failed again"), reason);
+    }
+    return false;
 }
 
 // --- mouse ---
@@ -197,8 +219,13 @@ LayerMouseFunctionalEventHandler::LayerMouseFunctionalEventHandler(VariableRef d
 
 LayerMouseFunctionalEventHandler::~LayerMouseFunctionalEventHandler()
 {
+    detach();
+}
+
+void LayerMouseFunctionalEventHandler::detach()
+{
     InputableComponent::RoutedList list;
-    if (!m_attached || !routedListForLayerMouseKind(m_kind, list))
+    if (!std::exchange(m_attached, false) || !routedListForLayerMouseKind(m_kind, list))
         return;
     if (InputableComponent* component = inputableOf(m_layer.lock()))
         component->removeRoutedListener(list, this);
@@ -217,14 +244,16 @@ bool LayerMouseFunctionalEventHandler::attach()
 
 void LayerMouseFunctionalEventHandler::onRouted(int32_t kind, RoutedEventArgs& args)
 {
-    if (kind != m_kind)
+    // An ended handler may still get the deliveries queued before it ended: they pass it by.
+    if (kind != m_kind || ended())
         return;
     // The script may remove this handler or delete its layer during the call.
     std::shared_ptr<FunctionalEventHandler> self = shared_from_this();
     std::shared_ptr<LayerMouseFunctionalEventHandlerType> type = m_type.lock();
     if (!type)
         return;
-    type->dispatch(*this, args);
+    if (!type->dispatch(*this, args))
+        detach();
     args.handled = true;
 }
 
@@ -265,20 +294,20 @@ std::shared_ptr<LayerMouseFunctionalEventHandler> LayerMouseFunctionalEventHandl
     return createHandler(referenceTo(data), layerId, kind);
 }
 
-void LayerMouseFunctionalEventHandlerType::dispatch(const LayerMouseFunctionalEventHandler& handler,
+bool LayerMouseFunctionalEventHandlerType::dispatch(LayerMouseFunctionalEventHandler& handler,
     const RoutedEventArgs& args)
 {
     std::shared_ptr<ManagedLayer> layer = handler.layer();
     ComponentPtr<InputableComponent> component(inputableOf(layer));
     if (!component)
-        return;
+        return true;
     ComponentPtr<InputableComponent> source(args.event.source);
     int32_t x = args.event.x;
     int32_t y = args.event.y;
     if (source)
         component->convertPointFrom(source.get(), x, y);
     const int32_t wheel = handler.kind() == LayerMouseWheel ? args.event.wheelDelta : 0;
-    callScript(handler, "__std_dispatch_mouse_event",
+    return callScript(handler, "__std_dispatch_mouse_event",
         { handler.layerId(), handler.kind(), x, y, wheel, args.event.buttons });
 }
 
@@ -315,7 +344,12 @@ LayerKeyFunctionalEventHandlerBase::LayerKeyFunctionalEventHandlerBase(VariableR
 
 LayerKeyFunctionalEventHandlerBase::~LayerKeyFunctionalEventHandlerBase()
 {
-    if (!m_attached)
+    detach();
+}
+
+void LayerKeyFunctionalEventHandlerBase::detach()
+{
+    if (!std::exchange(m_attached, false))
         return;
     if (InputableComponent* component = inputableOf(m_layer.lock()))
         component->removeKeyListener(this);
@@ -333,14 +367,20 @@ bool LayerKeyFunctionalEventHandlerBase::attach()
 
 bool LayerKeyFunctionalEventHandlerBase::handleKey(const ruvo::imagecompo::KeyEvent& event)
 {
+    // An ended handler leaves the key to whoever else takes it.
+    if (ended())
+        return false;
     return event.kind == ruvo::imagecompo::KeyEvent::Pressed || event.kind == ruvo::imagecompo::KeyEvent::Released;
 }
 
 void LayerKeyFunctionalEventHandlerBase::dispatch(const ruvo::imagecompo::KeyEvent& event)
 {
+    if (ended())
+        return;
     std::shared_ptr<FunctionalEventHandler> self = shared_from_this();
-    if (std::shared_ptr<LayerKeyFunctionalEventHandlerTypeBase> type = m_type.lock())
-        type->dispatch(*this, event);
+    std::shared_ptr<LayerKeyFunctionalEventHandlerTypeBase> type = m_type.lock();
+    if (type && !type->dispatch(*this, event))
+        detach();
 }
 
 void LayerKeyFunctionalEventHandler::onKey(int32_t kind, const ruvo::imagecompo::KeyEvent& event)
@@ -355,15 +395,15 @@ void LayerCmdKeyFunctionalEventHandler::onKey(int32_t, const ruvo::imagecompo::K
         dispatch(event);
 }
 
-void LayerKeyFunctionalEventHandlerTypeBase::dispatch(const LayerKeyFunctionalEventHandlerBase& handler,
+bool LayerKeyFunctionalEventHandlerTypeBase::dispatch(LayerKeyFunctionalEventHandlerBase& handler,
     const ruvo::imagecompo::KeyEvent& event)
 {
     std::shared_ptr<ManagedLayer> layer = handler.layer();
     ComponentPtr<InputableComponent> component(inputableOf(layer));
     if (!component)
-        return;
+        return true;
     const int32_t released = event.kind == ruvo::imagecompo::KeyEvent::Released ? 1 : 0;
-    callScript(handler, "__std_dispatch_key_event",
+    return callScript(handler, "__std_dispatch_key_event",
         { handler.layerId(), event.keyCode, released, event.repeat ? 1 : 0, event.modifiers });
 }
 
@@ -473,6 +513,11 @@ TimerFunctionalEventHandler::TimerFunctionalEventHandler(VariableRef data, int32
 
 TimerFunctionalEventHandler::~TimerFunctionalEventHandler()
 {
+    detach();
+}
+
+void TimerFunctionalEventHandler::detach()
+{
     if (std::shared_ptr<Timer> timer = m_timer.lock())
         timer->removeListener(this);
 }
@@ -485,9 +530,12 @@ void TimerFunctionalEventHandler::attach()
 
 void TimerFunctionalEventHandler::onTimer(int32_t, int64_t latenessNs)
 {
+    if (ended())
+        return;
     std::shared_ptr<FunctionalEventHandler> self = shared_from_this();
-    if (std::shared_ptr<TimerFunctionalEventHandlerType> type = m_type.lock())
-        type->dispatch(*this, latenessNs);
+    std::shared_ptr<TimerFunctionalEventHandlerType> type = m_type.lock();
+    if (type && !type->dispatch(*this, latenessNs))
+        detach();
 }
 
 std::shared_ptr<TimerFunctionalEventHandler> TimerFunctionalEventHandlerType::createHandler(VariableRef data,
@@ -515,12 +563,12 @@ std::shared_ptr<TimerFunctionalEventHandler> TimerFunctionalEventHandlerType::cr
     return createHandler(referenceTo(data), timerId);
 }
 
-void TimerFunctionalEventHandlerType::dispatch(const TimerFunctionalEventHandler& handler, int64_t latenessNs)
+bool TimerFunctionalEventHandlerType::dispatch(TimerFunctionalEventHandler& handler, int64_t latenessNs)
 {
     std::shared_ptr<Timer> timer = handler.timer();
     if (!timer)
-        return;
-    callScript(handler, "__std_dispatch_timer_event", { handler.timerId(), latenessToScriptMs(latenessNs) });
+        return true;
+    return callScript(handler, "__std_dispatch_timer_event", { handler.timerId(), latenessToScriptMs(latenessNs) });
 }
 
 void TimerFunctionalEventHandlerType::writeHandler(ruvo::io::OutputStream& stream, const FunctionalEventHandler& handler)

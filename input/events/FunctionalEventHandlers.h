@@ -30,6 +30,12 @@ class VyrReader;
 // at the moment its input or timer firing happens; the decoder goes on undisturbed. Its data
 // object, held through a live variable reference so that a save can name it, is the first argument
 // of every call.
+//
+// A call that fails (a script error, no memory) ends the handler: it leaves its layer or timer and
+// is never called again, while it keeps its key and is saved as before (a load attaches it anew).
+// Its first failure is told as failed engine work is (MainLoop::reportHandledError: one box naming
+// the scenario and the log); a later one, from a call that was under way when it ended, goes to the
+// log. The timer or the input goes on for the other listeners.
 class FunctionalEventHandler : public std::enable_shared_from_this<FunctionalEventHandler> {
 public:
     explicit FunctionalEventHandler(VariableRef data) : m_data(std::move(data)) {}
@@ -39,9 +45,14 @@ public:
 
     virtual std::string getTypeName() const = 0;
     const VariableRef& data() const { return m_data; }
+    // Whether a failed call ended it, and how many of its calls failed.
+    bool ended() const { return m_failures > 0; }
+    uint32_t failures() const { return m_failures; }
 
 private:
+    friend class FunctionalEventHandlerTypeBase;
     VariableRef m_data;
+    uint32_t m_failures { 0 };
 };
 
 // The factory and serialiser of one handler kind, registered by name with the manager.
@@ -97,8 +108,9 @@ public:
 
 protected:
     // Calls the exported function with the handler's data object and the arguments, returning to
-    // "__std_stop_exec"; nothing when the scenario does not export both.
-    void callScript(const FunctionalEventHandler& handler, const char* function, const std::vector<int32_t>& arguments);
+    // "__std_stop_exec"; nothing when the scenario does not export both. False when the call failed:
+    // the handler is then marked ended and the failure told; the caller detaches it.
+    bool callScript(FunctionalEventHandler& handler, const char* function, const std::vector<int32_t>& arguments);
     template<typename T>
     std::weak_ptr<T> weakSelf()
     {
@@ -142,6 +154,7 @@ public:
 
 private:
     void onRouted(int32_t kind, ruvo::imagecompo::RoutedEventArgs& args);
+    void detach();
 
     int32_t m_layerId;
     int32_t m_kind;
@@ -170,6 +183,8 @@ protected:
     void dispatch(const ruvo::imagecompo::KeyEvent& event);
 
 private:
+    void detach();
+
     int32_t m_layerId;
     std::weak_ptr<ManagedLayer> m_layer;
     std::weak_ptr<LayerKeyFunctionalEventHandlerTypeBase> m_type;
@@ -225,6 +240,8 @@ public:
     void onTimer(int32_t timerId, int64_t latenessNs) override;
 
 private:
+    void detach();
+
     int32_t m_timerId;
     std::weak_ptr<Timer> m_timer;
     std::weak_ptr<TimerFunctionalEventHandlerType> m_type;
@@ -243,7 +260,8 @@ public:
     std::shared_ptr<LayerMouseFunctionalEventHandler> createHandler(VariableRef data, int32_t layerId, int32_t kind);
     std::shared_ptr<LayerMouseFunctionalEventHandler> createDetachedHandler(VariableRef data, int32_t layerId, int32_t kind);
     std::shared_ptr<LayerMouseFunctionalEventHandler> createHandlerForObject(ketvm::Object* data, int32_t layerId, int32_t kind);
-    void dispatch(const LayerMouseFunctionalEventHandler& handler, const ruvo::imagecompo::RoutedEventArgs& args);
+    // False when the script failed (see FunctionalEventHandlerTypeBase::callScript).
+    bool dispatch(LayerMouseFunctionalEventHandler& handler, const ruvo::imagecompo::RoutedEventArgs& args);
 
     void writeHandler(ruvo::io::OutputStream& stream, const FunctionalEventHandler& handler) override;
     std::shared_ptr<FunctionalEventHandler> readHandler(ruvo::io::InputStream& stream) override;
@@ -260,7 +278,7 @@ public:
         : FunctionalEventHandlerTypeBase(variables, natives, reader), m_layers(layers)
     {
     }
-    void dispatch(const LayerKeyFunctionalEventHandlerBase& handler, const ruvo::imagecompo::KeyEvent& event);
+    bool dispatch(LayerKeyFunctionalEventHandlerBase& handler, const ruvo::imagecompo::KeyEvent& event);
 
 protected:
     LayerManager& m_layers;
@@ -313,7 +331,7 @@ public:
     std::shared_ptr<TimerFunctionalEventHandler> createHandler(VariableRef data, int32_t timerId);
     std::shared_ptr<TimerFunctionalEventHandler> createDetachedHandler(VariableRef data, int32_t timerId);
     std::shared_ptr<TimerFunctionalEventHandler> createHandlerForObject(ketvm::Object* data, int32_t timerId);
-    void dispatch(const TimerFunctionalEventHandler& handler, int64_t latenessNs);
+    bool dispatch(TimerFunctionalEventHandler& handler, int64_t latenessNs);
 
     void writeHandler(ruvo::io::OutputStream& stream, const FunctionalEventHandler& handler) override;
     std::shared_ptr<FunctionalEventHandler> readHandler(ruvo::io::InputStream& stream) override;

@@ -1,4 +1,6 @@
 #include "core/GlobalTimerTaskManager.h"
+#include "core/HandledException.h"
+#include "core/MainLoop.h"
 #include "input/events/EventManager.h"
 #include "input/events/FunctionalEventHandlers.h"
 #include "input/events/LayerEventSources.h"
@@ -27,6 +29,8 @@ constexpr int kKeyA = 0x41;
 constexpr int kKeyB = 0x42;
 // A test native that deletes layer 11, called from inside a dispatch function.
 const char kDeleteLayerNative[] = "00112233445566778899aabbccddeeff";
+// A test native whose work fails with an error that was told already.
+const char kToldFailureNative[] = "ffeeddccbbaa99887766554433221100";
 
 struct RootListener final : ruvo::imagecompo::RoutedMouseEventListener {
     void leftPressed(ruvo::imagecompo::RoutedEventArgs&) override { ++presses; }
@@ -40,7 +44,10 @@ struct RootListener final : ruvo::imagecompo::RoutedMouseEventListener {
 struct FunHarness {
     using Setup = std::function<void(FunHarness&)>;
 
-    explicit FunHarness(Setup setup = nullptr, std::function<void(E&)> insideMouse = nullptr)
+    // The dispatch functions end with insideMouse (the mouse's) or insideOthers (the key's and the
+    // timer's) before they return.
+    explicit FunHarness(Setup setup = nullptr, std::function<void(E&)> insideMouse = nullptr,
+        std::function<void(E&)> insideOthers = nullptr)
     {
         world.addBox(10, 20, 20, 50, 50);
         world.addBox(11, 5, 5, 10, 10, 10);
@@ -61,7 +68,7 @@ struct FunHarness {
         s.wait().end();
         s.bind(handlerM).increment(16).block().ret();
         s.bind(handlerT).increment(17).copy(1, 18).ret();
-        writeExports(insideMouse);
+        writeExports(insideMouse, insideOthers);
         s.load([this] {
             fehm = std::make_shared<FunctionalEventHandlerManager>();
             initFunctionalEventHandlerFunctions(*s.natives, *fehm);
@@ -94,6 +101,9 @@ struct FunHarness {
             s.natives->registerFunction(nativeIdFromHex(kDeleteLayerNative), [layers](ketvm::ExecutionContext&) {
                 layers->removeLayer(11);
             });
+            s.natives->registerFunction(nativeIdFromHex(kToldFailureNative), [](ketvm::ExecutionContext&) {
+                throw ruvo::core::HandledException("told already");
+            });
         });
         s.holders = { timers.get(), fehm.get() };
         world.root->insertRoutedListenerFirst(ruvo::imagecompo::InputableComponent::LeftPressList, &rootListener);
@@ -120,12 +130,12 @@ struct FunHarness {
             inside(e);
         e.returnFromFunction();
     }
-    void writeExports(std::function<void(E&)> insideMouse)
+    void writeExports(std::function<void(E&)> insideMouse, std::function<void(E&)> insideOthers)
     {
         auto mouse = s.newLabel(), key = s.newLabel(), timer = s.newLabel(), stop = s.newLabel();
         dispatchFunction(mouse, 6, 8, insideMouse);
-        dispatchFunction(key, 5, 7, nullptr);
-        dispatchFunction(timer, 2, 9, nullptr);
+        dispatchFunction(key, 5, 7, insideOthers);
+        dispatchFunction(timer, 2, 9, insideOthers);
         E(s.code().code()).bind(stop).halt();
         s.builder().exportFunction("__std_dispatch_mouse_event", mouse);
         s.builder().exportFunction("__std_dispatch_key_event", key);
@@ -466,4 +476,116 @@ TEST_F(FunctionalHandlersTest, RemovalNativesAndTheManagerReset)
     EXPECT_EQ(h.fehm->handlerCount(), 0u);
     h.click(30, 30);
     EXPECT_EQ(h.s.var(8), 1);
+}
+
+// A handler whose script fails is ended: it leaves its layer or timer, so that later input goes past
+// it (here to the screen's own listener) and later firings do not call it; the failure is told once
+// as failed engine work, naming the dispatch function, or only logged when it was told already. The
+// handler keeps its key, and a load attaches it again as it was saved.
+TEST_F(FunctionalHandlersTest, AHandlerWhoseScriptFailsIsEndedUntilALoad)
+{
+    enum Kind { Mouse, Key, CmdKey, Timer };
+    struct Row {
+        const char* what;
+        Kind kind;
+        bool toldAlready;
+        int counter; // of the dispatch function's calls
+        const char* function;
+    };
+    const Row rows[] = {
+        { "mouse", Mouse, false, 8, "__std_dispatch_mouse_event" },
+        { "key", Key, false, 7, "__std_dispatch_key_event" },
+        { "key command", CmdKey, false, 7, "__std_dispatch_key_event" },
+        { "timer", Timer, false, 9, "__std_dispatch_timer_event" },
+        { "timer, told already", Timer, true, 9, "__std_dispatch_timer_event" },
+    };
+    std::vector<std::string> reports;
+    static std::vector<std::string>* s_reports = &reports;
+    ruvo::core::MainLoop::setHandledErrorReporter([](const char* what) { s_reports->push_back(what); });
+    ruvo::qiv::KeyCommandMap saved = ruvo::qiv::KeyCommandMap::getCurrent();
+    ruvo::qiv::KeyCommandMap map;
+    map.addStroke(u"Test.Act", { kKeyB, 0, false });
+    ruvo::qiv::KeyCommandMap::setCurrent(map);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reports.clear();
+        int32_t told = -1;
+        auto fail = [&](E& e) {
+            if (row.toldAlready)
+                e.callNativeFunction(told, 0, [](E&) {}).pop();
+            else
+                e.pushInt(1).pushInt(0).divI32().pop();
+        };
+        FunHarness h(
+            [&](FunHarness& h) {
+                told = h.s.importNative(kToldFailureNative);
+                auto data = h.data(1);
+                const uint32_t int8 = h.s.int8Type();
+                switch (row.kind) {
+                case Mouse:
+                    h.call(kAddMouse, 4, [=](E& e) {
+                        e.pushInt(1).pushInt(10).pushInt(2);
+                        data(e);
+                    });
+                    break;
+                case Key:
+                    h.call(kAddKey, 5, [=](E& e) {
+                        e.pushInt(1).pushInt(10).pushInt(kKeyA).pushInt(0);
+                        data(e);
+                    });
+                    break;
+                case CmdKey:
+                    h.call(kAddCmdKey, 4, [=](E& e) {
+                        e.pushInt(1).pushInt(10).pushString8(int8, "Test.Act");
+                        data(e);
+                    });
+                    break;
+                case Timer:
+                    h.s.command(0x1d1, { Op::intValue(0, 3), Op::intValue(2, 100) });
+                    h.s.command(0x1d3, { Op::intValue(0, 3) });
+                    h.call(kAddTimer, 3, [=](E& e) {
+                        e.pushInt(1).pushInt(3);
+                        data(e);
+                    });
+                    break;
+                }
+            },
+            fail, fail);
+        EventScenario& s = h.s;
+        h.world.layers->setFocusLayer(10);
+        auto fire = [&] {
+            for (int i = 0; i < 3; ++i) {
+                if (row.kind == Mouse)
+                    h.click(30, 30);
+                if (row.kind == Key)
+                    h.key(kKeyA);
+                if (row.kind == CmdKey)
+                    h.key(kKeyB, false);
+                if (row.kind == Timer)
+                    h.advance(100);
+            }
+        };
+        s.start();
+        fire();
+        EXPECT_EQ(s.var(row.counter), 1);
+        std::shared_ptr<FunctionalEventHandler> handler = h.fehm->findHandler(1);
+        ASSERT_TRUE(handler);
+        EXPECT_TRUE(handler->ended());
+        EXPECT_EQ(handler->failures(), 1u);
+        EXPECT_EQ(h.rootListener.presses, row.kind == Mouse ? 2 : 0);
+        ASSERT_EQ(reports.size(), row.toldAlready ? 0u : 1u);
+        if (!row.toldAlready) {
+            EXPECT_EQ(reports[0].rfind("Division by zero. (" + std::string(row.function) + ", code byte ", 0), 0u)
+                << reports[0];
+        }
+
+        ASSERT_TRUE(s.restore(s.save()));
+        ASSERT_TRUE(h.fehm->findHandler(1));
+        EXPECT_FALSE(h.fehm->findHandler(1)->ended());
+        fire();
+        EXPECT_EQ(s.var(row.counter), 2);
+        EXPECT_EQ(reports.size(), row.toldAlready ? 0u : 2u);
+    }
+    ruvo::qiv::KeyCommandMap::setCurrent(saved);
+    ruvo::core::MainLoop::setHandledErrorReporter({});
 }

@@ -59,6 +59,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -662,6 +663,104 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataStillTellsOfItOnce)
                              ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(systemData, ruvo::core::LogLevelError)) });
         EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), c.writes)
             << logged.text();
+    }
+}
+
+// The engine run of ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox, as its child
+// process: a load that fails at the start, then the end of the game with every store failing.
+TEST_F(StartupTest, StoresFailingChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_STORES_FAILING");
+    const char* logCase = std::getenv("TYR5_TEST_LOG");
+    if (!scenario || !logCase)
+        GTEST_SKIP() << "runs as the child of ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox";
+    const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tyr5/Maker/Stores";
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/Maker/Stores";
+    const bool logWritable = logCase == std::string("writable");
+    if (logCase == std::string("full")) {
+        // Not a byte more for any file, the log's included.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    test::RecordingMessageBoxes gameBoxes;
+    EXPECT_TRUE(runEngine({ u"-s", wide(scenario), wide(data + "/broken.sdt") }, [&gameBoxes](EngineApp& app) {
+        app.initChain().add(101, [&gameBoxes](SystemContainer& c) {
+            c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
+            return true;
+        });
+    }));
+    using ruvo::core::translate;
+    using ruvo::util::formatString;
+    const std::u16string place
+        = u"\n\n" + formatString(translate("The details were written to the log file:\n%s"), wide(data + "/user.log"));
+    // The failed load's box names the log, or says why itself.
+    const std::u16string unreadable = formatString(u"%s [%s]: ", translate("The save file could not be read"),
+        wide(data + "/broken.sdt"));
+    ASSERT_EQ(gameBoxes.texts().size(), 1u);
+    const std::u16string& loadBox = gameBoxes.texts()[0];
+    if (logWritable) {
+        EXPECT_EQ(loadBox, loadFailureText(wide(data + "/broken.sdt")));
+    } else {
+        EXPECT_NE(loadBox.find(u"\n\n" + unreadable), std::u16string::npos) << narrow(loadBox);
+        EXPECT_EQ(loadBox.find(place), std::u16string::npos) << narrow(loadBox);
+    }
+
+    // The files not written at the end: one box, a line for each, with its reason when the log
+    // could not take it.
+    const std::u16string notWritten[] = {
+        formatString(translate("The settings file %s could not be written"), wide(config + "/.values")),
+        formatString(translate("The settings file %s could not be written"), wide(config + "/keybindings/.values")),
+        formatString(u"%s [%s]", translate("The system context file could not be written"), wide(data + "/persists.cfg")),
+    };
+    std::vector<std::u16string> endBoxes;
+    for (const std::string& box : boxes)
+        if (std::any_of(std::begin(notWritten), std::end(notWritten),
+                [&box](const std::u16string& line) { return box.find(ruvo::platform::utf16ToUtf8(line)) != std::string::npos; }))
+            endBoxes.push_back(ruvo::platform::utf8ToUtf16(box));
+    ASSERT_EQ(endBoxes.size(), 1u) << boxes.size();
+    if (logWritable) {
+        EXPECT_EQ(endBoxes[0], notWritten[0] + u"\n" + notWritten[1] + u"\n" + notWritten[2] + place);
+        std::u16string log = testsupport::readLogFile(data + "/user.log");
+        for (const std::u16string& line : notWritten)
+            EXPECT_NE(log.find(line + u": "), std::u16string::npos) << narrow(line);
+    } else {
+        // Each line goes on with its reason.
+        size_t at = 0;
+        for (const std::u16string& line : notWritten) {
+            at = endBoxes[0].find(line + u": ", at);
+            ASSERT_NE(at, std::u16string::npos) << narrow(endBoxes[0]);
+        }
+        EXPECT_EQ(endBoxes[0].find(place), std::u16string::npos);
+    }
+}
+
+// A full disk, or a log file that cannot be opened: a box that would send the player to the log
+// for why (a failed load) says why itself. And at the end of the game, the files that could not be
+// written (the settings with the window geometry, the key bindings, the system data) are told in
+// one box, with their reasons unless the log has them. Folders hold the stores' names, so that
+// every write of them fails.
+TEST_F(StartupTest, ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox)
+{
+    for (const char* log : { "writable", "a folder", "full" }) {
+        SCOPED_TRACE(log);
+        tyr::test::XdgSandbox sandbox;
+        const std::string config = sandbox.configHome() + "/tyr5/Maker/Stores";
+        const std::string data = sandbox.dataHome() + "/Maker/Stores";
+        for (const std::string& folder : { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
+            std::filesystem::create_directories(folder);
+        if (log == std::string("a folder"))
+            std::filesystem::create_directories(data + "/user.log");
+        testsupport::writeWholeFile(data + "/broken.sdt", "half a save");
+        std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Stores") } });
+        const pid_t child = spawnTest("StartupTest.StoresFailingChild",
+            { "TYR5_TEST_STORES_FAILING=" + path, std::string("TYR5_TEST_LOG=") + log }, dir.path());
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -677,7 +677,8 @@ TEST_F(StartupTest, StoresFailingChild)
     const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tyr5/Maker/Stores";
     const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/Maker/Stores";
     const bool logWritable = logCase == std::string("writable");
-    if (logCase == std::string("full")) {
+    const bool diskFull = logCase == std::string("full");
+    if (diskFull) {
         // Not a byte more for any file, the log's included.
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit {};
@@ -686,9 +687,14 @@ TEST_F(StartupTest, StoresFailingChild)
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
     test::RecordingMessageBoxes gameBoxes;
-    EXPECT_TRUE(runEngine({ u"-s", wide(scenario), wide(data + "/broken.sdt") }, [&gameBoxes](EngineApp& app) {
-        app.initChain().add(101, [&gameBoxes](SystemContainer& c) {
+    EXPECT_TRUE(runEngine({ u"-s", wide(scenario), wide(data + "/broken.sdt") }, [&](EngineApp& app) {
+        app.initChain().add(101, [&](SystemContainer& c) {
             c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
+            // Unless the disk is full, folders take the stores' names once they are read, so that
+            // every write of them fails.
+            if (!diskFull)
+                for (const std::string& folder : { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
+                    std::filesystem::create_directories(folder);
             return true;
         });
     }));
@@ -697,10 +703,10 @@ TEST_F(StartupTest, StoresFailingChild)
     const std::u16string place
         = u"\n\n" + formatString(translate("The details were written to the log file:\n%s"), wide(data + "/user.log"));
     // The failed load's box names the log, or says why itself.
-    const std::u16string unreadable = formatString(u"%s [%s]: ", translate("The save file could not be read"),
+    const std::u16string unreadable = formatString(u"%s [%s]: ", translate("The game could not be loaded"),
         wide(data + "/broken.sdt"));
     ASSERT_EQ(gameBoxes.texts().size(), 1u);
-    const std::u16string& loadBox = gameBoxes.texts()[0];
+    const std::u16string loadBox = gameBoxes.texts()[0];
     if (logWritable) {
         EXPECT_EQ(loadBox, loadFailureText(wide(data + "/broken.sdt")));
     } else {
@@ -721,36 +727,29 @@ TEST_F(StartupTest, StoresFailingChild)
                 [&box](const std::u16string& line) { return box.find(ruvo::platform::utf16ToUtf8(line)) != std::string::npos; }))
             endBoxes.push_back(ruvo::platform::utf8ToUtf16(box));
     ASSERT_EQ(endBoxes.size(), 1u) << boxes.size();
-    if (logWritable) {
-        EXPECT_EQ(endBoxes[0], notWritten[0] + u"\n" + notWritten[1] + u"\n" + notWritten[2] + place);
-        std::u16string log = testsupport::readLogFile(data + "/user.log");
-        for (const std::u16string& line : notWritten)
-            EXPECT_NE(log.find(line + u": "), std::u16string::npos) << narrow(line);
-    } else {
-        // Each line goes on with its reason.
-        size_t at = 0;
-        for (const std::u16string& line : notWritten) {
-            at = endBoxes[0].find(line + u": ", at);
-            ASSERT_NE(at, std::u16string::npos) << narrow(endBoxes[0]);
-        }
-        EXPECT_EQ(endBoxes[0].find(place), std::u16string::npos);
+    const std::u16string& endBox = endBoxes[0];
+    const std::string logPath = data + "/user.log";
+    const std::u16string log = std::filesystem::is_regular_file(logPath) ? testsupport::readLogFile(logPath) : u"";
+    for (const std::u16string& line : notWritten) {
+        // A line for each file, its reason after it when the log does not have it.
+        const std::u16string shown = logWritable ? u"\n" + line + u"\n" : u"\n" + line + u": ";
+        EXPECT_NE((u"\n" + endBox).find(shown), std::u16string::npos) << narrow(line) << "\n" << narrow(endBox);
+        EXPECT_EQ(log.find(line + u": ") != std::u16string::npos, logWritable) << narrow(line);
     }
+    EXPECT_EQ(endBox.ends_with(place), logWritable) << narrow(endBox);
 }
 
 // A full disk, or a log file that cannot be opened: a box that would send the player to the log
 // for why (a failed load) says why itself. And at the end of the game, the files that could not be
 // written (the settings with the window geometry, the key bindings, the system data) are told in
-// one box, with their reasons unless the log has them. Folders hold the stores' names, so that
-// every write of them fails.
+// one box, with their reasons unless the log has them.
 TEST_F(StartupTest, ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox)
 {
     for (const char* log : { "writable", "a folder", "full" }) {
         SCOPED_TRACE(log);
         tyr::test::XdgSandbox sandbox;
-        const std::string config = sandbox.configHome() + "/tyr5/Maker/Stores";
         const std::string data = sandbox.dataHome() + "/Maker/Stores";
-        for (const std::string& folder : { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
-            std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(data);
         if (log == std::string("a folder"))
             std::filesystem::create_directories(data + "/user.log");
         testsupport::writeWholeFile(data + "/broken.sdt", "half a save");

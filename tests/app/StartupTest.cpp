@@ -692,9 +692,11 @@ TEST_F(StartupTest, StoresFailingChild)
             c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
             // Unless the disk is full, folders take the stores' names once they are read, so that
             // every write of them fails.
-            if (!diskFull)
-                for (const std::string& folder : { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
-                    std::filesystem::create_directories(folder);
+            if (diskFull)
+                return true;
+            for (const std::string& folder :
+                { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
+                std::filesystem::create_directories(folder);
             return true;
         });
     }));
@@ -722,10 +724,12 @@ TEST_F(StartupTest, StoresFailingChild)
         formatString(u"%s [%s]", translate("The system context file could not be written"), wide(data + "/persists.cfg")),
     };
     std::vector<std::u16string> endBoxes;
-    for (const std::string& box : boxes)
+    for (const std::string& box : boxes) {
+        std::u16string text = ruvo::platform::utf8ToUtf16(box);
         if (std::any_of(std::begin(notWritten), std::end(notWritten),
-                [&box](const std::u16string& line) { return box.find(ruvo::platform::utf16ToUtf8(line)) != std::string::npos; }))
-            endBoxes.push_back(ruvo::platform::utf8ToUtf16(box));
+                [&text](const std::u16string& line) { return text.find(line) != std::u16string::npos; }))
+            endBoxes.push_back(text);
+    }
     ASSERT_EQ(endBoxes.size(), 1u) << boxes.size();
     const std::u16string& endBox = endBoxes[0];
     const std::string logPath = data + "/user.log";

@@ -185,6 +185,17 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
     unopenable.write(u"", u"ignored");
 }
 
+namespace {
+
+// Bytes of log files: the mark, a line "old" of a file kept from before, a line end, and the line
+// "new" as written with an empty time stamp.
+const std::string kMark = "\xFF\xFE";
+const std::string kOld = std::string("o\0l\0d\0\r\0\n\0", 10);
+const std::string kLineEnd = std::string("\r\0\n\0", 4);
+const std::string kNew = std::string(" \0n\0e\0w\0", 8) + kLineEnd;
+
+}
+
 // A kept file is appended to only when it begins with the mark: any other would read as garbage
 // past its new lines. It is moved aside, as at the size limit (over an older moved file), and the
 // new one begins with the mark. A marked file that an earlier run left ending inside a line (a
@@ -192,10 +203,7 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
 // whole file still reads as UTF-16LE.
 TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
 {
-    const std::string mark = "\xFF\xFE";
-    const std::string old = std::string("o\0l\0d\0\r\0\n\0", 10);
-    const std::string lineEnd = std::string("\r\0\n\0", 4);
-    const std::string added = std::string(" \0n\0e\0w\0", 8) + lineEnd;
+    const std::string xUnit("x\0", 2);
     const std::string highSurrogate = "\x42\xD8";
     struct Case {
         const char* name;
@@ -204,19 +212,18 @@ TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
         std::string movedAside; // "user.log.1" then
     };
     const Case cases[] = {
-        { "without the mark", old, mark + added, old },
-        { "without the mark, odd length", "o", mark + added, "o" },
-        { "just the mark's first byte", "\xFF", mark + added, "\xFF" },
-        { "empty", "", mark + added, "earlier" },
-        { "marked", mark + old, mark + old + added, "earlier" },
-        { "just the mark", mark, mark + added, "earlier" },
-        { "marked, cut inside a unit", mark + old + "x", mark + old + std::string("x\0", 2) + lineEnd + added, "earlier" },
-        { "marked, cut after a unit", mark + old + std::string("x\0", 2), mark + old + std::string("x\0", 2) + lineEnd + added,
-            "earlier" },
-        { "marked, cut after a high surrogate", mark + old + highSurrogate,
-            mark + old + highSurrogate + std::string("\0\xDC", 2) + lineEnd + added, "earlier" },
-        { "marked, cut inside a low surrogate", mark + old + highSurrogate + "\x9F",
-            mark + old + highSurrogate + "\x9F\xDC" + lineEnd + added, "earlier" },
+        { "without the mark", kOld, kMark + kNew, kOld },
+        { "without the mark, odd length", "o", kMark + kNew, "o" },
+        { "just the mark's first byte", "\xFF", kMark + kNew, "\xFF" },
+        { "empty", "", kMark + kNew, "earlier" },
+        { "marked", kMark + kOld, kMark + kOld + kNew, "earlier" },
+        { "just the mark", kMark, kMark + kNew, "earlier" },
+        { "marked, cut inside a unit", kMark + kOld + "x", kMark + kOld + xUnit + kLineEnd + kNew, "earlier" },
+        { "marked, cut after a unit", kMark + kOld + xUnit, kMark + kOld + xUnit + kLineEnd + kNew, "earlier" },
+        { "marked, cut after a high surrogate", kMark + kOld + highSurrogate,
+            kMark + kOld + highSurrogate + std::string("\0\xDC", 2) + kLineEnd + kNew, "earlier" },
+        { "marked, cut inside a low surrogate", kMark + kOld + highSurrogate + "\x9F",
+            kMark + kOld + highSurrogate + "\x9F\xDC" + kLineEnd + kNew, "earlier" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,18 +279,15 @@ TEST(Log, ALineCutShortLeavesTheLinesAfterItReadable)
 // appended to; a cut line it ends with is evened with one pad byte, as it cannot be read back.
 TEST(Log, AFileThatMayBeWrittenButNotReadIsAppendedTo)
 {
-    const std::string mark = "\xFF\xFE";
-    const std::string old = std::string("o\0l\0d\0\r\0\n\0", 10);
-    const std::string added = std::string(" \0n\0e\0w\0\r\0\n\0", 12);
     struct Case {
         const char* name;
         std::string before;
         std::string after;
     };
     const Case cases[] = {
-        { "marked", mark + old, mark + old + added },
-        { "cut inside a unit", mark + old + "x", mark + old + std::string("x\0\r\0\n\0", 6) + added },
-        { "empty", "", mark + added },
+        { "marked", kMark + kOld, kMark + kOld + kNew },
+        { "cut inside a unit", kMark + kOld + "x", kMark + kOld + std::string("x\0", 2) + kLineEnd + kNew },
+        { "empty", "", kMark + kNew },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -583,8 +587,12 @@ TEST_F(LogTest, ABoxTellsTheReasonsTheLogCouldNotTake)
         Log log;
     };
     int number = 0;
-    for (const Case& c : { Case { "a log that takes them", Log::Writable }, Case { "a log that cannot be opened", Log::NotOpen },
-             Case { "a full disk", Log::Full } }) {
+    const Case cases[] = {
+        { "a log that takes them", Log::Writable },
+        { "a log that cannot be opened", Log::NotOpen },
+        { "a full disk", Log::Full },
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.log == Log::NotOpen)

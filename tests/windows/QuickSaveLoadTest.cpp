@@ -108,9 +108,9 @@ TEST_F(QuickCommands, QuickSaveWithTheDefaultCommentAndItsFailureBox)
     w.key(13);
     box = dynamic_cast<MessageBoxQiv*>(quickSave.getFailureBox());
     ASSERT_NE(box, nullptr);
+    const std::u16string message = ruvo::util::formatString(ruvo::core::translate("Failed to save game!\n[%s]"), next);
     EXPECT_EQ(box->frame().getTextLabel()->getText(),
-        ruvo::util::formatString(ruvo::core::translate("Failed to save game!\n[%s]"), next) + u"\n\nThe game could not be saved ["
-            + next + u"]: saving is switched off by the scenario");
+        message + u"\n\nThe game could not be saved [" + next + u"]: saving is switched off by the scenario");
     w.key(13);
     ruvo::core::setLogOutputLevel(u"QuickSaveLog", 0);
 }

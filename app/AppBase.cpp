@@ -100,15 +100,19 @@ AppBase<Traits>::~AppBase()
     scenarioPath.clear();
     m_channel.reset();
     if (m_system) {
+        if (!m_exitReports)
+            m_exitReports = std::make_unique<ruvo::core::OneBoxForReports>();
         SystemContainer& c = *m_system;
         if (c.albumSettingsLoaded && c.reader && c.albumWindowCmdExecutor && c.hooks.saveAlbumSettings)
             c.hooks.saveAlbumSettings();
         if (c.albumOtherWindowManager && c.hooks.closeAlbumWindows)
             c.hooks.closeAlbumWindows();
         c.runExitProcedure();
+        m_exitReports.reset();
         c.tearDown();
         m_system.reset();
     }
+    m_exitReports.reset();
 }
 
 template<typename Traits>
@@ -309,6 +313,9 @@ bool AppBase<Traits>::resumeOrLoad()
 {
     SystemContainer& c = *m_system;
     SystemHooks& h = c.hooks;
+    // A failed load's box (reportLoadFailure) sends the player to the log for why, or says it where
+    // the log could not take it.
+    ruvo::core::ReportsNamedByBox namedByBox;
     if (c.contextManager && h.contextFilePath) {
         std::u16string name = c.reader->getOptionString("ResumeOnStartupFileName", u"resume.cfg");
         std::u16string path = name.empty() ? std::u16string() : h.contextFilePath(name);
@@ -359,6 +366,8 @@ void AppBase<Traits>::onMainWindowDestroyed()
     const auto& window = getMainWindow();
     if (!window)
         return;
+    if (!m_exitReports)
+        m_exitReports = std::make_unique<ruvo::core::OneBoxForReports>();
     if (saveWindowGeometry)
         saveWindowGeometry(*window);
     else
@@ -373,8 +382,10 @@ void AppBase<Traits>::onDisplayLost()
     ruvo::core::log(ruvo::core::LogLevelWarning,
         ruvo::core::translate("The connection to the display was lost: the system data and settings are saved and the "
                               "game ends."));
-    if (m_system)
+    if (m_system) {
+        ruvo::core::OneBoxForReports oneBox;
         m_system->saveLastingData();
+    }
 }
 
 template<typename Traits>

@@ -12,6 +12,7 @@
 
 namespace ruvo::core {
 class AppPlatformImpl;
+class OneBoxForReports;
 class Window;
 }
 
@@ -111,6 +112,9 @@ private:
     InitChain m_chain;
     std::unique_ptr<InstanceChannel> m_channel;
     std::unique_ptr<StartupScreen> m_startup;
+    // From the main window's end to the end of the exit procedure: what the files written then
+    // (window geometry, settings, key bindings, system data) report makes one box.
+    std::unique_ptr<ruvo::core::OneBoxForReports> m_exitReports;
     bool m_startupFailed { false };
     bool m_handedOver { false };
     bool m_endedOnError { false };

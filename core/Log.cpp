@@ -220,6 +220,12 @@ void rememberWritten(const Entry& entry, const std::u16string& text, const std::
         writeCount(entry, stamp, oldest, now, lines);
 }
 
+// The line a box adds to a report whose details the log file took.
+std::u16string filePlace(const LogOutputToFile& file)
+{
+    return formatOne("The details were written to the log file:\n%s", util::FormatArg(file.path()));
+}
+
 // The line a box adds to a report with details: the first log file that takes the level, else
 // the debugger channel.
 std::u16string detailsPlace(const std::vector<Entry>& entries, int level)
@@ -227,7 +233,7 @@ std::u16string detailsPlace(const std::vector<Entry>& entries, int level)
     for (const Entry& entry : entries) {
         auto* file = dynamic_cast<LogOutputToFile*>(entry.output.get());
         if (entry.threshold >= level && file && file->isOpen())
-            return formatOne("The details were written to the log file:\n%s", util::FormatArg(file->path()));
+            return filePlace(*file);
     }
     for (const Entry& entry : entries) {
         if (entry.threshold >= level && dynamic_cast<LogOutputToDebugString*>(entry.output.get()))
@@ -242,6 +248,38 @@ std::atomic<uint64_t> s_errorReports { 0 };
 thread_local int s_errorsToLogOnly = 0;
 // How many ReportsNamedByBox live on this thread.
 thread_local int s_namedByBox = 0;
+// The reports made under them that no log file could take (a few; the others are counted), for
+// the box that names them (reportAsShown).
+constexpr size_t UnfiledReportsKept = 8;
+thread_local std::vector<std::u16string> s_unfiled;
+thread_local uint64_t s_unfiledLeftOut = 0;
+
+// How many OneBoxForReports live on this thread, and what each box output would have shown
+// meanwhile: the reports' own parts (each once) and the lines saying where their details are.
+struct GatheredBox {
+    std::shared_ptr<LogOutput> output;
+    std::u16string stamp;
+    std::vector<std::u16string> parts;
+    std::vector<std::u16string> places;
+};
+thread_local int s_oneBox = 0;
+thread_local std::vector<GatheredBox> s_gathered;
+
+void addOnce(std::vector<std::u16string>& list, const std::u16string& text)
+{
+    if (!text.empty() && std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(text);
+}
+
+void gather(const Entry& entry, const std::u16string& stamp, const std::u16string& part, const std::u16string& place)
+{
+    auto box = std::find_if(s_gathered.begin(), s_gathered.end(),
+        [&entry](const GatheredBox& b) { return b.output == entry.output; });
+    if (box == s_gathered.end())
+        box = s_gathered.insert(s_gathered.end(), GatheredBox { entry.output, stamp, {}, {} });
+    addOnce(box->parts, part);
+    addOnce(box->places, place);
+}
 
 // Hands the line to the outputs; message is the part a box shows of a report with details.
 void dispatch(int level, const std::u16string& text, const std::u16string* message)
@@ -258,13 +296,6 @@ void dispatch(int level, const std::u16string& text, const std::u16string* messa
             list.keep(level, stamp, text);
         // A snapshot, so that an output may add outputs without disturbing this walk.
         std::vector<Entry> entries = list.entries;
-        std::u16string shown;
-        if (message) {
-            shown = *message;
-            std::u16string place = detailsPlace(entries, level);
-            if (!place.empty())
-                shown += u"\n\n" + place;
-        }
         Clock::time_point now = Clock::now();
         const size_t lines = list.lineBound.lines;
         for (const Entry& entry : entries) {
@@ -274,18 +305,58 @@ void dispatch(int level, const std::u16string& text, const std::u16string* messa
         // What the player must see is never left out: the box that names the log, and the log
         // that holds the details, also of a report that a box of the game's own names.
         const bool always = level <= LogLevelError || s_namedByBox > 0;
+        // The outputs that write the whole text first, so that a box knows whether a log file
+        // holds the details.
+        bool fileWanted = false;
+        const LogOutputToFile* filedIn = nullptr;
         for (const Entry& entry : entries) {
-            if (entry.threshold < level)
+            if (entry.threshold < level || entry.output->showsMessage())
                 continue;
-            // A box tells its reports apart by what it shows.
-            const std::u16string& key = message && entry.output->showsMessage() ? shown : text;
-            if (countRepeat(entry, key) || !takeLine(entry, now, lines, 1, always))
+            const auto* file = dynamic_cast<const LogOutputToFile*>(entry.output.get());
+            fileWanted = fileWanted || file;
+            // Only lines that reached the file are remembered: a repeat is in it.
+            if (countRepeat(entry, text)) {
+                filedIn = filedIn ? filedIn : file;
+                continue;
+            }
+            if (!takeLine(entry, now, lines, 1, always))
                 continue;
             if (message)
+                entry.output->writeReport(stamp.c_str(), text.c_str(), message->c_str());
+            else
+                entry.output->write(stamp.c_str(), text.c_str());
+            if (file && !file->lastLineWritten())
+                continue;
+            filedIn = filedIn ? filedIn : file;
+            rememberWritten(entry, text, stamp, lines);
+        }
+        // A report that no log file could take (a full disk, a file that cannot be opened): a box
+        // tells it whole, details included, and names no log.
+        const bool unfiled = fileWanted && !filedIn;
+        if (unfiled && s_namedByBox > 0 && level > LogLevelError) {
+            if (s_unfiled.size() < UnfiledReportsKept)
+                addOnce(s_unfiled, text);
+            else
+                ++s_unfiledLeftOut;
+        }
+        const std::u16string& part = message && !unfiled ? *message : text;
+        std::u16string place;
+        if (message && !unfiled)
+            place = filedIn ? filePlace(*filedIn) : detailsPlace(entries, level);
+        const std::u16string shown = place.empty() ? part : part + u"\n\n" + place;
+        for (const Entry& entry : entries) {
+            if (entry.threshold < level || !entry.output->showsMessage())
+                continue;
+            // A box tells its reports apart by what it shows.
+            if (countRepeat(entry, shown) || !takeLine(entry, now, lines, 1, always))
+                continue;
+            if (s_oneBox > 0)
+                gather(entry, stamp, part, place);
+            else if (message)
                 entry.output->writeReport(stamp.c_str(), text.c_str(), shown.c_str());
             else
                 entry.output->write(stamp.c_str(), text.c_str());
-            rememberWritten(entry, key, stamp, lines);
+            rememberWritten(entry, shown, stamp, lines);
         }
     } catch (...) {
         // Logging never fails its caller.
@@ -453,6 +524,14 @@ LogLineBound setLogLineBound(LogLineBound bound)
 std::u16string reportAsShown(const std::u16string& message, int level)
 {
     try {
+        if (s_namedByBox > 0 && !s_unfiled.empty()) {
+            std::u16string shown = message + u'\n';
+            for (const std::u16string& text : s_unfiled)
+                shown += u'\n' + text;
+            if (s_unfiledLeftOut > 0)
+                shown += u'\n' + formatOne("(%d more reports were left out)", util::FormatArg(s_unfiledLeftOut));
+            return shown;
+        }
         OutputList& list = outputs();
         std::lock_guard guard(list.lock);
         std::u16string place = detailsPlace(list.entries, level);
@@ -474,12 +553,44 @@ ErrorReportsToLogOnly::~ErrorReportsToLogOnly()
 
 ReportsNamedByBox::ReportsNamedByBox()
 {
-    ++s_namedByBox;
+    if (s_namedByBox++ == 0) {
+        s_unfiled.clear();
+        s_unfiledLeftOut = 0;
+    }
 }
 
 ReportsNamedByBox::~ReportsNamedByBox()
 {
-    --s_namedByBox;
+    if (--s_namedByBox == 0) {
+        s_unfiled.clear();
+        s_unfiledLeftOut = 0;
+    }
+}
+
+OneBoxForReports::OneBoxForReports()
+{
+    ++s_oneBox;
+}
+
+OneBoxForReports::~OneBoxForReports()
+{
+    if (--s_oneBox > 0)
+        return;
+    try {
+        std::vector<GatheredBox> boxes = std::exchange(s_gathered, {});
+        OutputList& list = outputs();
+        std::lock_guard guard(list.lock);
+        for (const GatheredBox& box : boxes) {
+            std::u16string shown;
+            for (const std::u16string& part : box.parts)
+                shown += (shown.empty() ? u"" : u"\n") + part;
+            for (const std::u16string& place : box.places)
+                shown += u"\n\n" + place;
+            box.output->write(box.stamp.c_str(), shown.c_str());
+        }
+    } catch (...) {
+        // Logging never fails its caller.
+    }
 }
 
 bool parseLogLevelOption(const std::u16string& argument, std::u16string& name, int& level)

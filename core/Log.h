@@ -56,7 +56,12 @@ void logFormatted(int level, const char16_t* format, std::span<const util::Forma
 // The same for a report whose details (a system's or a file reader's reason, in English) are for
 // the log only. The log's text is the formatted message followed by the details as they stand
 // (they bring their own separator, such as ": " or a line feed). Outputs the player reads show the
-// message alone and a line saying where the details were written (LogOutput::writeReport).
+// message alone and a line saying where the details were written (LogOutput::writeReport). When a
+// log file takes the level but none could write the line (a full disk, a file that could not be
+// opened), they show the whole text instead, details included, and name no log file.
+//
+// The outputs that write the whole text (the log files, the debugger channel) take each report
+// before those the player reads, so that a box knows whether a log file holds the details.
 void logFormattedWithDetails(int level, std::u16string_view details, const char16_t* format,
     std::span<const util::FormatArg> args);
 
@@ -128,7 +133,10 @@ LogLineBound setLogLineBound(LogLineBound bound);
 // level: the message, a blank line and the line saying where the details were written (the first
 // log file that takes the level, else the standard error output); the message alone when no
 // output takes the level. Reports made with logWithDetails have this shape; a box of the game's
-// own that tells of a failure the log describes uses it to say the same.
+// own that tells of a failure the log describes uses it to say the same. Under a
+// ReportsNamedByBox, when reports made under it (warnings) could not be written to the log file
+// that should have them, the box names no log: the message is followed by a blank line and those
+// reports, one to a line (a few; the others counted).
 std::u16string reportAsShown(const std::u16string& message, int level);
 
 // While one lives on this thread, reports at the error level are logged as warnings: they reach
@@ -147,13 +155,27 @@ public:
 // left out by the bound on lines per window, so that the box keeps its word after a flood of other
 // reports. For the work whose failure such a box tells (a load, a save the player asked for, the
 // inspection of the quick saves): a report that is a repeat is still only counted, as its line is
-// already in the log.
+// already in the log. The outermost one keeps the warnings made under it that the log file could
+// not take, for the box's text (reportAsShown): it lives until that text is made.
 class ReportsNamedByBox {
 public:
     ReportsNamedByBox();
     ~ReportsNamedByBox();
     ReportsNamedByBox(const ReportsNamedByBox&) = delete;
     ReportsNamedByBox& operator=(const ReportsNamedByBox&) = delete;
+};
+
+// While one lives on this thread, the reports that would each show a box are gathered, and when
+// the last one goes, each output the player reads shows them in one box: their messages (or whole
+// texts) one to a line, each once, then the lines saying where their details were written, each
+// once. For the end of the program, where every store the game writes may fail for one cause (a
+// full disk): the player reads one box, not one for each file.
+class OneBoxForReports {
+public:
+    OneBoxForReports();
+    ~OneBoxForReports();
+    OneBoxForReports(const OneBoxForReports&) = delete;
+    OneBoxForReports& operator=(const OneBoxForReports&) = delete;
 };
 
 // Splits the argument of the command-line option "--log-level", "<output name>:<level>" with a

@@ -59,14 +59,21 @@ public:
 // system at once. With append the file is kept and written at its end, otherwise it is emptied. A
 // file that begins empty (a new one, an emptied one, the one after a move at the size limit) gets
 // the byte-order mark FF FE first, so that tools and editors read it as UTF-16LE; a file kept
-// with lines in it is appended to as it is when it begins with the mark and holds whole UTF-16
-// units. One without the mark, or of odd length (a line cut short), would read as garbage past
-// the lines added: it is moved aside as at the size limit, and a new file begins. A file that
-// cannot be opened makes the output silent.
+// with lines in it is appended to as it is when it begins with the mark. One without the mark
+// would read as garbage past the lines added: it is moved aside as at the size limit, and a new
+// file begins. A file that may be written but not read is opened for writing only and appended to
+// as it is. A file that cannot be opened makes the output silent.
 //
-// The file never grows past the size limit: a line that would take it past the limit first moves
-// the file to its path with ".1" added (replacing the one there), and a new file begins. Should
-// the move fail, the file is emptied instead.
+// A line cut short (a full disk, a file size limit, a program killed while it wrote) may leave the
+// file ending inside a UTF-16 unit or a surrogate pair, which would put every line after it out of
+// step. Before the next line the cut line is finished: its last unit is completed (a pad byte, or
+// a low surrogate after a lone high one), and the line is ended with CR LF. Where the file cannot
+// be read back, only an odd length is seen, and one pad byte evens it.
+//
+// The file never grows past the size limit while it can be moved: a line that would take it past
+// the limit first moves the file to its path with ".1" added (replacing the one there), and a new
+// file begins. Should the move fail, the file keeps its lines and takes the line past the limit;
+// the next line tries the move again.
 class LogOutputToFile : public LogOutput {
 public:
     static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
@@ -76,17 +83,33 @@ public:
     void write(const char16_t* timeStamp, const char16_t* text) override;
     bool isOpen() const { return m_file.isOpen(); }
     const std::u16string& path() const { return m_path; }
+    // Whether the line of the last write reached the file whole.
+    bool lastLineWritten() const { return m_lastLineWritten; }
 
 private:
+    // Opens the path for reading and writing, else for writing only.
+    void openFile(int disposition);
     void startNewFile();
-    void writeByteOrderMarkIfEmpty();
-    // Whether the file kept begins with the mark and holds whole UTF-16 units.
-    bool holdsMarkedText();
+    // Writes the mark, or what is missing of it, into a file shorter than the mark.
+    void writeByteOrderMark();
+    // Whether the file kept begins with the mark (or cannot be read back to tell).
+    bool beginsWithMark();
+    // Takes the size from the file (after a write that failed).
+    void updateSize();
+    // Finishes a line cut short at the end of the file (see above); false when that failed.
+    bool finishCutLine();
+    // The bytes that finish the file's last line, from its last bytes where they can be read.
+    std::string cutLineEnding();
 
     io::PosixFile m_file;
     std::u16string m_path;
     int64_t m_sizeLimit;
     int64_t m_size { 0 };
+    // Whether the file may end inside a line: Unknown for a file kept from before (it is read
+    // back), Cut after a write of this output failed part-way.
+    enum class Tail { Whole, Unknown, Cut };
+    Tail m_tail { Tail::Whole };
+    bool m_lastLineWritten { false };
 };
 
 }

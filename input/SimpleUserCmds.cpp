@@ -181,19 +181,19 @@ void UserCmdRewind::execute()
 {
     if (m_pause)
         m_pause->pause();
-    // A failure's box sends the player to the log for why.
-    auto restored = [this] {
-        ruvo::core::ReportsNamedByBox namedByBox;
-        return m_contexts->restorePreviousSnapshot();
-    };
     if (!m_contexts || m_contexts->history().empty()) {
         showBox(ruvo::messageId("Cannot rewind the game. No previous data."));
-    } else if (!restored()) {
-        // The history is in memory: no file to name, but the log holds why it did not restore.
-        restartAfterFailedLoad(*m_contexts);
-        showText(ruvo::core::reportAsShown(
-            ruvo::core::translate("Failed to load previous auto saved game data. The program will restart."),
-            ruvo::core::LogLevelWarning));
+    } else {
+        // A failure's box sends the player to the log for why, or says it where the log could not
+        // take it.
+        ruvo::core::ReportsNamedByBox namedByBox;
+        if (!m_contexts->restorePreviousSnapshot()) {
+            // The history is in memory: no file to name, but the log holds why it did not restore.
+            restartAfterFailedLoad(*m_contexts);
+            showText(ruvo::core::reportAsShown(
+                ruvo::core::translate("Failed to load previous auto saved game data. The program will restart."),
+                ruvo::core::LogLevelWarning));
+        }
     }
     finish(true);
     if (m_pause)
@@ -245,12 +245,10 @@ void UserCmdReloadVyr::onAnswer(const MessageBoxEvent& event)
         m_box.reset();
         return;
     }
-    // Unless the game carries over, a box sends the player to the log for why.
-    ReloadResult result;
-    {
-        ruvo::core::ReportsNamedByBox namedByBox;
-        result = reload();
-    }
+    // Unless the game carries over, a box sends the player to the log for why, or says it where
+    // the log could not take it.
+    ruvo::core::ReportsNamedByBox namedByBox;
+    ReloadResult result = reload();
     if (result == ReloadResult::Restored) {
         finish(true);
         m_box.reset();

@@ -13,6 +13,7 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace tyr {
 
@@ -67,6 +68,8 @@ void UserCmdQuickSaveQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
     if (m_state != Confirming || !m_confirm || event.frame != m_confirm.get())
         return;
     if (m_confirm->isConfirmed()) {
+        // The box below names the log that says why, or says it where the log could not.
+        ruvo::core::ReportsNamedByBox namedByBox;
         std::u16string comment = m_confirm->getComment();
         const std::u16string path = m_manager ? m_manager->getQuickSavePathForSave() : std::u16string();
         // A failure is shown by the box below, not a second time by the log.
@@ -142,19 +145,18 @@ void UserCmdQuickLoadQiv::execute()
     if (m_pause)
         m_pause->pause();
     std::vector<SaveEntry> entries;
-    {
-        // When none of the files loads, the box says why of the newest, which the log describes.
-        ruvo::core::ReportsNamedByBox namedByBox;
-        if (m_pathArgument) {
-            if (m_manager) {
-                ContextManager::SaveFileInfo file = m_manager->inspectSaveFile(*m_pathArgument);
-                if (file.state != ContextManager::SaveFileState::Missing)
-                    entries.push_back({ *m_pathArgument, std::move(file.summary), file.state, 0 });
-            }
-            m_pathArgument.reset();
-        } else if (m_manager) {
-            entries = quickSaveEntries(*m_manager);
+    // When none of the files loads, the box says why of the newest: it names the log that
+    // describes it, or says it where the log could not take it.
+    std::optional<ruvo::core::ReportsNamedByBox> namedByBox(std::in_place);
+    if (m_pathArgument) {
+        if (m_manager) {
+            ContextManager::SaveFileInfo file = m_manager->inspectSaveFile(*m_pathArgument);
+            if (file.state != ContextManager::SaveFileState::Missing)
+                entries.push_back({ *m_pathArgument, std::move(file.summary), file.state, 0 });
         }
+        m_pathArgument.reset();
+    } else if (m_manager) {
+        entries = quickSaveEntries(*m_manager);
     }
     auto stop = [this] {
         finish(true);
@@ -172,6 +174,7 @@ void UserCmdQuickLoadQiv::execute()
         stop();
         return;
     }
+    namedByBox.reset();
     detachFrame(m_confirm.get());
     m_confirm = makeComponent<SaveConfirmWindowQiv>(m_parent, false);
     m_confirm->setCaption(ruvo::core::translate("Quick Load Confirmation"));
@@ -193,6 +196,7 @@ void UserCmdQuickLoadQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
         return;
     if (m_confirm->isConfirmed()) {
         // The proxy refuses while loading is off, and starts a new game when the load fails.
+        ruvo::core::ReportsNamedByBox namedByBox;
         bool ok = m_proxy && m_proxy->load(m_confirm->getSelectedPath());
         if (!ok)
             showBox(loadFailureText(m_confirm->getSelectedPath()));

@@ -3,6 +3,7 @@
 #include "app/context/ContextManager.h"
 #include "app/context/UserSaveLoadProxy.h"
 #include "app/settings/AppSettingsBase.h"
+#include "core/Log.h"
 #include "core/MessageCatalog.h"
 #include "image/Image.h"
 #include "platform/FileDialogs.h"
@@ -436,30 +437,37 @@ void SaveWindowQiv::onConfirmClosed(const ruvo::qiv::FrameEvent& event)
     if (std::u16string chosen = m_confirm->getSelectedPath(); !chosen.empty())
         m_pendingPath = std::move(chosen);
     bool ok = false;
-    if (m_saveMode) {
-        // A failure is shown by the window's own box (showFailure), not a second time by the log.
-        ok = m_proxy && m_proxy->save(m_pendingPath, m_confirm->getComment(), m_factory != nullptr);
-        if (ok && m_pendingSlot >= 0)
-            setLatestSlotId(m_pendingSlot);
-    } else {
-        // The proxy refuses while loading is off, and starts a new game when the load fails.
-        ok = m_proxy && m_proxy->load(m_pendingPath);
-        m_loadFailed = !ok;
+    std::u16string failure;
+    {
+        // The failure's box names the log that says why, or says it where the log could not.
+        ruvo::core::ReportsNamedByBox namedByBox;
+        if (m_saveMode) {
+            // A failure is shown by the window's own box, not a second time by the log.
+            ok = m_proxy && m_proxy->save(m_pendingPath, m_confirm->getComment(), m_factory != nullptr);
+        } else {
+            // The proxy refuses while loading is off, and starts a new game when the load fails.
+            ok = m_proxy && m_proxy->load(m_pendingPath);
+            m_loadFailed = !ok;
+        }
+        if (!ok)
+            failure = m_saveMode ? saveFailureText(m_pendingPath) : loadFailureText(m_pendingPath);
     }
+    if (ok && m_saveMode && m_pendingSlot >= 0)
+        setLatestSlotId(m_pendingSlot);
     refresh();
     if (ok && m_saveMode)
         endConfirmation();
     else if (ok)
         close();
     else
-        showFailure();
+        showFailure(failure);
 }
 
-void SaveWindowQiv::showFailure()
+void SaveWindowQiv::showFailure(const std::u16string& text)
 {
     if (m_state != Confirming)
         return;
-    showBox(m_saveMode ? saveFailureText(m_pendingPath) : loadFailureText(m_pendingPath));
+    showBox(text);
 }
 
 // A box over the window (a failure, or why a dialog cannot open) with the translated text; the

@@ -141,7 +141,7 @@ private:
     void confirm(const std::u16string& title, const std::u16string& path, int32_t slot,
         const std::vector<SaveEntry>* entries = nullptr);
     void onConfirmClosed(const ruvo::qiv::FrameEvent& event);
-    void showFailure();
+    void showFailure(const std::u16string& text);
     void showBox(const std::u16string& text);
     void onFailureClosed(const MessageBoxEvent& event);
     void endConfirmation();

@@ -139,13 +139,10 @@ void ContextCmdExecutor::load()
     } else {
         path = m_manager->getSlotFilePath(slot);
     }
-    bool loaded = false;
-    {
-        // A failure's box (reportLoadFailure) sends the player to the log for why.
-        ruvo::core::ReportsNamedByBox namedByBox;
-        loaded = m_manager->load(path);
-    }
-    if (!loaded) {
+    // A failure's box (reportLoadFailure) sends the player to the log for why, or says it where
+    // the log could not take it.
+    ruvo::core::ReportsNamedByBox namedByBox;
+    if (!m_manager->load(path)) {
         restartAfterFailedLoad(*m_manager);
         reportLoadFailure(path);
     }

@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -663,6 +664,107 @@ TEST_F(StartupTest, AFailedLoadWithUnwritableSystemDataStillTellsOfItOnce)
                              ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(systemData, ruvo::core::LogLevelError)) });
         EXPECT_EQ(logged.count(ruvo::core::translate("The system context file could not be written")), c.writes)
             << logged.text();
+    }
+}
+
+// The engine run of ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox, as its child
+// process: a load that fails at the start, then the end of the game with every store failing.
+TEST_F(StartupTest, StoresFailingChild)
+{
+    const char* scenario = std::getenv("TYR5_TEST_STORES_FAILING");
+    const char* logCase = std::getenv("TYR5_TEST_LOG");
+    if (!scenario || !logCase)
+        GTEST_SKIP() << "runs as the child of ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox";
+    const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tyr5/Maker/Stores";
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/Maker/Stores";
+    const bool logWritable = logCase == std::string("writable");
+    const bool diskFull = logCase == std::string("full");
+    if (diskFull) {
+        // Not a byte more for any file, the log's included.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    test::RecordingMessageBoxes gameBoxes;
+    EXPECT_TRUE(runEngine({ u"-s", wide(scenario), wide(data + "/broken.sdt") }, [&](EngineApp& app) {
+        app.initChain().add(101, [&](SystemContainer& c) {
+            c.contextCmdExecutor->setMessageBoxFactory(&gameBoxes);
+            // Unless the disk is full, folders take the stores' names once they are read, so that
+            // every write of them fails.
+            if (diskFull)
+                return true;
+            for (const std::string& folder :
+                { config + "/.values/kept", config + "/keybindings/.values/kept", data + "/persists.cfg/kept" })
+                std::filesystem::create_directories(folder);
+            return true;
+        });
+    }));
+    using ruvo::core::translate;
+    using ruvo::util::formatString;
+    const std::u16string place
+        = u"\n\n" + formatString(translate("The details were written to the log file:\n%s"), wide(data + "/user.log"));
+    // The failed load's box names the log, or says why itself.
+    const std::u16string unreadable = formatString(u"%s [%s]: ", translate("The game could not be loaded"),
+        wide(data + "/broken.sdt"));
+    ASSERT_EQ(gameBoxes.texts().size(), 1u);
+    const std::u16string loadBox = gameBoxes.texts()[0];
+    if (logWritable) {
+        EXPECT_EQ(loadBox, loadFailureText(wide(data + "/broken.sdt")));
+    } else {
+        EXPECT_NE(loadBox.find(u"\n\n" + unreadable), std::u16string::npos) << narrow(loadBox);
+        EXPECT_EQ(loadBox.find(place), std::u16string::npos) << narrow(loadBox);
+    }
+
+    // The files not written at the end: one box, a line for each, with its reason when the log
+    // could not take it.
+    const std::u16string notWritten[] = {
+        formatString(translate("The settings file %s could not be written"), wide(config + "/.values")),
+        formatString(translate("The settings file %s could not be written"), wide(config + "/keybindings/.values")),
+        formatString(u"%s [%s]", translate("The system context file could not be written"), wide(data + "/persists.cfg")),
+    };
+    std::vector<std::u16string> endBoxes;
+    for (const std::string& box : boxes) {
+        std::u16string text = ruvo::platform::utf8ToUtf16(box);
+        if (std::any_of(std::begin(notWritten), std::end(notWritten),
+                [&text](const std::u16string& line) { return text.find(line) != std::u16string::npos; }))
+            endBoxes.push_back(text);
+    }
+    ASSERT_EQ(endBoxes.size(), 1u) << boxes.size();
+    const std::u16string& endBox = endBoxes[0];
+    const std::string logPath = data + "/user.log";
+    const std::u16string log = std::filesystem::is_regular_file(logPath) ? testsupport::readLogFile(logPath) : u"";
+    for (const std::u16string& line : notWritten) {
+        // A line for each file, its reason after it when the log does not have it.
+        const std::u16string shown = logWritable ? u"\n" + line + u"\n" : u"\n" + line + u": ";
+        EXPECT_NE((u"\n" + endBox).find(shown), std::u16string::npos) << narrow(line) << "\n" << narrow(endBox);
+        EXPECT_EQ(log.find(line + u": ") != std::u16string::npos, logWritable) << narrow(line);
+    }
+    EXPECT_EQ(endBox.ends_with(place), logWritable) << narrow(endBox);
+}
+
+// A full disk, or a log file that cannot be opened: a box that would send the player to the log
+// for why (a failed load) says why itself. And at the end of the game, the files that could not be
+// written (the settings with the window geometry, the key bindings, the system data) are told in
+// one box, with their reasons unless the log has them.
+TEST_F(StartupTest, ABoxSaysWhatTheLogCannotAndTheFilesThatFailAtTheEndMakeOneBox)
+{
+    for (const char* log : { "writable", "a folder", "full" }) {
+        SCOPED_TRACE(log);
+        tyr::test::XdgSandbox sandbox;
+        const std::string data = sandbox.dataHome() + "/Maker/Stores";
+        std::filesystem::create_directories(data);
+        if (log == std::string("a folder"))
+            std::filesystem::create_directories(data + "/user.log");
+        testsupport::writeWholeFile(data + "/broken.sdt", "half a save");
+        std::string path = writeScenario("game.vyr5", { { "Registry", tyr::test::registryOption(u"Maker", u"Stores") } });
+        const pid_t child = spawnTest("StartupTest.StoresFailingChild",
+            { "TYR5_TEST_STORES_FAILING=" + path, std::string("TYR5_TEST_LOG=") + log }, dir.path());
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -7,9 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace ruvo::core;
@@ -61,6 +69,63 @@ bool isTimeStamp(std::u16string_view text)
 bool beginsWithByteOrderMark(const std::string& path)
 {
     return readWholeFile(path).starts_with("\xFF\xFE");
+}
+
+// Whether the bytes read as UTF-16LE from end to end (iconv, as a reader of the log would).
+bool readsAsUtf16(const std::string& bytes)
+{
+    iconv_t convert = iconv_open("UTF-8", "UTF-16LE");
+    if (convert == iconv_t(-1))
+        return false;
+    std::string in = bytes;
+    std::string out(bytes.size() * 2 + 8, '\0');
+    char* from = in.data();
+    size_t fromLeft = in.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    size_t result = iconv(convert, &from, &fromLeft, &to, &toLeft);
+    iconv_close(convert);
+    return result != size_t(-1) && fromLeft == 0;
+}
+
+// While one lives, files may not grow past the given size (a full disk, as a write sees it): a
+// write past it is cut there, the next one fails. SIGXFSZ is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before {};
+    void (*m_handler)(int) { nullptr };
+};
+
+// Runs the work as a user without the administrator's right to read any file: in a child process
+// as "nobody" when this one runs as root. Whether the work answered true.
+bool asAnotherUser(const std::function<bool()>& work)
+{
+    if (geteuid() != 0)
+        return work();
+    pid_t child = fork();
+    if (child == 0) {
+        bool ok = setgid(65534) == 0 && setuid(65534) == 0 && work();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }
@@ -120,14 +185,26 @@ TEST_F(LogTest, FileOutputWritesUtf16LinesAndAppendsAcrossRuns)
     unopenable.write(u"", u"ignored");
 }
 
-// A kept file is appended to only when it begins with the mark and holds whole UTF-16 units: any
-// other would read as garbage past its new lines. It is moved aside, as at the size limit (over an
-// older moved file), and the new one begins with the mark.
-TEST(Log, KeptFileWithoutTheMarkOrOfOddLengthIsMovedAside)
+namespace {
+
+// Bytes of log files: the mark, a line "old" of a file kept from before, a line end, and the line
+// "new" as written with an empty time stamp.
+const std::string kMark = "\xFF\xFE";
+const std::string kOld = std::string("o\0l\0d\0\r\0\n\0", 10);
+const std::string kLineEnd = std::string("\r\0\n\0", 4);
+const std::string kNew = std::string(" \0n\0e\0w\0", 8) + kLineEnd;
+
+}
+
+// A kept file is appended to only when it begins with the mark: any other would read as garbage
+// past its new lines. It is moved aside, as at the size limit (over an older moved file), and the
+// new one begins with the mark. A marked file that an earlier run left ending inside a line (a
+// unit cut in half, a lone high surrogate, no line end) has that line finished first, so that the
+// whole file still reads as UTF-16LE.
+TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
 {
-    const std::string mark = "\xFF\xFE";
-    const std::string old = std::string("o\0l\0d\0\r\0\n\0", 10);
-    const std::string added = std::string(" \0n\0e\0w\0\r\0\n\0", 12);
+    const std::string xUnit("x\0", 2);
+    const std::string highSurrogate = "\x42\xD8";
     struct Case {
         const char* name;
         std::string before;
@@ -135,23 +212,117 @@ TEST(Log, KeptFileWithoutTheMarkOrOfOddLengthIsMovedAside)
         std::string movedAside; // "user.log.1" then
     };
     const Case cases[] = {
-        { "without the mark", old, mark + added, old },
-        { "with the mark, odd length", mark + old + "x", mark + added, mark + old + "x" },
-        { "without the mark, odd length", "o", mark + added, "o" },
-        { "just the mark's first byte", "\xFF", mark + added, "\xFF" },
-        { "empty", "", mark + added, "earlier" },
-        { "marked", mark + old, mark + old + added, "earlier" },
-        { "just the mark", mark, mark + added, "earlier" },
+        { "without the mark", kOld, kMark + kNew, kOld },
+        { "without the mark, odd length", "o", kMark + kNew, "o" },
+        { "just the mark's first byte", "\xFF", kMark + kNew, "\xFF" },
+        { "empty", "", kMark + kNew, "earlier" },
+        { "marked", kMark + kOld, kMark + kOld + kNew, "earlier" },
+        { "just the mark", kMark, kMark + kNew, "earlier" },
+        { "marked, cut inside a unit", kMark + kOld + "x", kMark + kOld + xUnit + kLineEnd + kNew, "earlier" },
+        { "marked, cut after a unit", kMark + kOld + xUnit, kMark + kOld + xUnit + kLineEnd + kNew, "earlier" },
+        { "marked, cut after a high surrogate", kMark + kOld + highSurrogate,
+            kMark + kOld + highSurrogate + std::string("\0\xDC", 2) + kLineEnd + kNew, "earlier" },
+        { "marked, cut inside a low surrogate", kMark + kOld + highSurrogate + "\x9F",
+            kMark + kOld + highSurrogate + "\x9F\xDC" + kLineEnd + kNew, "earlier" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
         tyr::testsupport::writeWholeFile(dir.file("user.log.1"), "earlier");
-        LogOutputToFile(dir.wideFile("user.log"), true).write(u"", u"new");
+        LogOutputToFile file(dir.wideFile("user.log"), true);
+        file.write(u"", u"new");
+        EXPECT_TRUE(file.lastLineWritten());
         EXPECT_EQ(readWholeFile(dir.file("user.log")), c.after);
+        EXPECT_TRUE(readsAsUtf16(readWholeFile(dir.file("user.log"))));
         EXPECT_EQ(readWholeFile(dir.file("user.log.1")), c.movedAside);
     }
+}
+
+// A write cut short by the file size limit (as by a full disk), at an odd byte or inside a
+// surrogate pair, fails; the next line finishes the cut one, and the file reads as UTF-16LE: the
+// lines before and after it whole.
+TEST(Log, ALineCutShortLeavesTheLinesAfterItReadable)
+{
+    // " ab", U+20B9F as a surrogate pair, CR LF: 14 bytes.
+    const std::u16string text = u"ab\U00020B9F";
+    struct Case {
+        const char* name;
+        int64_t cutAt; // bytes of the line that reach the file
+        std::u16string cutLine; // the cut line as it then reads
+    };
+    const Case cases[] = {
+        { "inside a unit", 3, u" a\r\n" },
+        { "between the units of a pair", 8, u" ab\U00020800\r\n" },
+        { "inside the low surrogate", 9, u" ab\U0002089F\r\n" },
+        { "inside its line end", 12, u" ab\U00020B9F\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LogOutputToFile file(dir.wideFile("user.log"), true);
+        file.write(u"", u"before");
+        {
+            FileSizeLimit limit(int64_t(readWholeFile(dir.file("user.log")).size()) + c.cutAt);
+            file.write(u"", text.c_str());
+            EXPECT_FALSE(file.lastLineWritten());
+        }
+        file.write(u"", u"after");
+        EXPECT_TRUE(file.lastLineWritten());
+        std::string bytes = readWholeFile(dir.file("user.log"));
+        EXPECT_TRUE(readsAsUtf16(bytes));
+        EXPECT_EQ(readLogFile(dir.file("user.log")), u" before\r\n" + c.cutLine + u" after\r\n");
+    }
+}
+
+// A user.log that may be written but not read (opened for reading too, it would not open) is
+// appended to; a cut line it ends with is evened with one pad byte, as it cannot be read back.
+TEST(Log, AFileThatMayBeWrittenButNotReadIsAppendedTo)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        { "marked", kMark + kOld, kMark + kOld + kNew },
+        { "cut inside a unit", kMark + kOld + "x", kMark + kOld + std::string("x\0", 2) + kLineEnd + kNew },
+        { "empty", "", kMark + kNew },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        using std::filesystem::perms;
+        std::filesystem::permissions(dir.file("user.log"), perms::owner_write | perms::group_write | perms::others_write);
+        EXPECT_TRUE(asAnotherUser([&dir] {
+            LogOutputToFile file(dir.wideFile("user.log"), true);
+            file.write(u"", u"new");
+            return file.isOpen() && file.lastLineWritten();
+        }));
+        std::filesystem::permissions(dir.file("user.log"), perms::owner_read | perms::owner_write);
+        EXPECT_EQ(readWholeFile(dir.file("user.log")), c.after);
+    }
+}
+
+// A file at its size limit that cannot be moved aside (a folder holds the name "user.log.1")
+// keeps its lines and takes the next ones past the limit; once the move works, it is moved.
+TEST(Log, AFileThatCannotBeMovedKeepsItsLines)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("user.log.1/kept"));
+    auto line = [](char16_t n) { return u"13-12-05 09:07:03 line " + std::u16string(1, n) + u"\r\n"; };
+    // Two lines of 52 bytes fit in 120 with the mark, three do not.
+    LogOutputToFile file(dir.wideFile("user.log"), true, 120);
+    for (char16_t n : std::u16string_view(u"123"))
+        file.write(u"13-12-05 09:07:03", (u"line " + std::u16string(1, n)).c_str());
+    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_EQ(readLogFile(dir.file("user.log")), line(u'1') + line(u'2') + line(u'3'));
+    std::filesystem::remove_all(dir.file("user.log.1"));
+    file.write(u"13-12-05 09:07:03", u"line 4");
+    EXPECT_EQ(readLogFile(dir.file("user.log.1")), line(u'1') + line(u'2') + line(u'3'));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), line(u'4'));
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)
@@ -401,6 +572,72 @@ TEST_F(LogTest, DetailsReachTheLogButNotTheBox)
     EXPECT_NE(file.find(u" damaged [game.vyr5]\nshort chunk\r\n"), std::u16string::npos);
     setLogOutputLevel(u"DetailsRecorder", 0);
     setLogOutputLevel(u"DetailsFile", 0);
+}
+
+// A box names the log file only when the file took the report: with a file that could not be
+// opened, or a full disk, it tells the reason itself. So do the box that names the reports made
+// for it (reportAsShown under ReportsNamedByBox) and the one box of a OneBoxForReports.
+TEST_F(LogTest, ABoxTellsTheReasonsTheLogCouldNotTake)
+{
+    setLogOutputLevel(u"UserLog", 0); // another test's log file, when this program runs them all
+    std::chrono::milliseconds previous = setLogRepeatWindow(std::chrono::milliseconds(0));
+    enum class Log { Writable, NotOpen, Full };
+    struct Case {
+        const char* name;
+        Log log;
+    };
+    int number = 0;
+    const Case cases[] = {
+        { "a log that takes them", Log::Writable },
+        { "a log that cannot be opened", Log::NotOpen },
+        { "a full disk", Log::Full },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.log == Log::NotOpen)
+            std::filesystem::create_directories(dir.file("reasons.log"));
+        const std::u16string name = u"ReasonsLog" + std::u16string(1, char16_t(u'0' + number++));
+        ASSERT_TRUE(addLogFileOutput(name, 3, dir.wideFile("reasons.log"), true));
+        std::optional<FileSizeLimit> full;
+        if (c.log == Log::Full)
+            full.emplace(int64_t(readWholeFile(dir.file("reasons.log")).size()));
+        const std::string place = "\n\nThe details were written to the log file:\n" + dir.file("reasons.log");
+        const bool writable = c.log == Log::Writable;
+
+        boxes.clear();
+        logWithDetails(2, u": No space left on device", u"save failed [%s]", u"slot.sdt");
+        std::u16string shown;
+        {
+            ReportsNamedByBox named;
+            logWithDetails(3, u": cut short", u"load failed [%s]", u"slot1.sdt");
+            logWithDetails(3, u": cut short", u"load failed [%s]", u"slot1.sdt");
+            shown = reportAsShown(u"Failed to load", 3);
+        }
+        {
+            OneBoxForReports oneBox;
+            logWithDetails(2, u": Permission denied", u"settings not written [%s]", u"a");
+            log(2, u"a plain report");
+            logWithDetails(2, u": File too large", u"keys not written [%s]", u"b");
+            logWithDetails(2, u": Permission denied", u"settings not written [%s]", u"a");
+            EXPECT_EQ(boxes.size(), 1u);
+        }
+        full.reset();
+        if (writable) {
+            EXPECT_EQ(boxes, (std::vector<std::string> { "Report:save failed [slot.sdt]" + place,
+                                 "Report:settings not written [a]\na plain report\nkeys not written [b]" + place }));
+            EXPECT_EQ(shown, ruvo::platform::utf8ToUtf16("Failed to load" + place));
+        } else {
+            EXPECT_EQ(boxes, (std::vector<std::string> { "Report:save failed [slot.sdt]: No space left on device",
+                                 "Report:settings not written [a]: Permission denied\na plain report\n"
+                                 "keys not written [b]: File too large" }));
+            EXPECT_EQ(shown, u"Failed to load\n\nload failed [slot1.sdt]: cut short");
+        }
+        setLogOutputLevel(name, 0);
+    }
+    // The reports kept for a box go with their ReportsNamedByBox.
+    EXPECT_EQ(reportAsShown(u"Failed to load", 3).find(u"cut short"), std::u16string::npos);
+    setLogRepeatWindow(previous);
 }
 
 TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)

@@ -1,8 +1,12 @@
 // Quick save and quick load with the confirmation window: the default comment, the date list with
 // previews, the path argument used once, the boxes; and the confirmation window's clock and comment.
 #include "app/context/UserSaveLoadProxy.h"
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
+#include "core/WideFormat.h"
 #include "scenario/PauseState.h"
 #include "tests/support/core/LogCapture.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/windows/ContextFixture.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/DropDownList.h"
@@ -93,6 +97,22 @@ TEST_F(QuickCommands, QuickSaveWithTheDefaultCommentAndItsFailureBox)
     w.key(13);
     EXPECT_FALSE(quickSave.isRunning());
     EXPECT_EQ(pause->count(), 0);
+
+    // A log file that cannot take the line (a full disk; here one that cannot be opened): the box
+    // says why itself, and names no log.
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("user.log"));
+    ASSERT_TRUE(ruvo::core::addLogFileOutput(u"QuickSaveLog", 3, dir.wideFile("user.log"), true));
+    quickSave.start(nullptr);
+    w.pump();
+    w.key(13);
+    box = dynamic_cast<MessageBoxQiv*>(quickSave.getFailureBox());
+    ASSERT_NE(box, nullptr);
+    const std::u16string message = ruvo::util::formatString(ruvo::core::translate("Failed to save game!\n[%s]"), next);
+    EXPECT_EQ(box->frame().getTextLabel()->getText(),
+        message + u"\n\nThe game could not be saved [" + next + u"]: saving is switched off by the scenario");
+    w.key(13);
+    ruvo::core::setLogOutputLevel(u"QuickSaveLog", 0);
 }
 
 TEST_F(QuickCommands, QuickLoadOffersTheDatesNewestFirst)

@@ -458,6 +458,22 @@ bool showsFocusMark(DemoPlayer& p, const std::string& id)
     }, 2000);
 }
 
+// A new game by the arrow keys and Enter, with the name as it is offered, up to the first page's
+// click wait.
+bool startsANewGameByKeys(DemoPlayer& p, const std::u16string& firstLine)
+{
+    if (!reads(p, u"はじめから　アルバム　おわる") || !waitsForChoice(p))
+        return false;
+    p.press(SDLK_DOWN);
+    if (!p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000))
+        return false;
+    p.press(SDLK_RETURN);
+    if (!p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }))
+        return false;
+    p.press(SDLK_RETURN);
+    return reads(p, firstLine) && waitsForClick(p);
+}
+
 // A player without a mouse: a new game by the arrow keys and Enter, then S, Down, Enter, Enter
 // saves into the first slot, L, Down, Enter, Enter loads it back, and Q, Enter quits. Each step's
 // control shows the focus.
@@ -467,15 +483,7 @@ TEST(DemoPlayTest, SavesLoadsAndQuitsByKeysAlone)
     const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
     DemoPlayer player;
     int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
-        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
-        ASSERT_TRUE(waitsForChoice(p));
-        p.press(SDLK_DOWN);
-        ASSERT_TRUE(p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(reads(p, firstLine));
-        ASSERT_TRUE(waitsForClick(p));
+        ASSERT_TRUE(startsANewGameByKeys(p, firstLine));
 
         p.press(SDLK_s);
         ASSERT_TRUE(p.waitUntil("the save window", [&] { return shownWidget(p, "slot00") != nullptr; }, 5000));
@@ -545,15 +553,7 @@ TEST(DemoPlayTest, AKeyboardPlayerWorksTheKeyTab)
     const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
     DemoPlayer player;
     int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
-        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
-        ASSERT_TRUE(waitsForChoice(p));
-        p.press(SDLK_DOWN);
-        ASSERT_TRUE(p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(reads(p, firstLine));
-        ASSERT_TRUE(waitsForClick(p));
+        ASSERT_TRUE(startsANewGameByKeys(p, firstLine));
 
         p.press(SDLK_c);
         ASSERT_TRUE(p.waitUntil("the settings", [&] { return shownWidget(p, "tab2") != nullptr; }, 5000));

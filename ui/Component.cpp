@@ -246,11 +246,33 @@ void Component::invalidate(const Rect& rect)
         m_parent->onChildInvalidated(offsetRect(rect, m_x, m_y), this);
 }
 
+void Component::setChildClipMargins(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const int32_t margins[4] = { left, top, right, bottom };
+    if (std::equal(std::begin(margins), std::end(margins), std::begin(m_childClipMargins)))
+        return;
+    std::copy(std::begin(margins), std::end(margins), std::begin(m_childClipMargins));
+    invalidateAll();
+}
+
+Rect Component::getChildClipRect() const
+{
+    const int64_t left = std::max(0, m_childClipMargins[0]);
+    const int64_t top = std::max(0, m_childClipMargins[1]);
+    const int64_t right = std::max(0, m_childClipMargins[2]);
+    const int64_t bottom = std::max(0, m_childClipMargins[3]);
+    if (left + top + right + bottom == 0)
+        return m_rect;
+    return { qiv::saturateLength(m_rect.x + left), qiv::saturateLength(m_rect.y + top),
+        qiv::saturateLength(std::max<int64_t>(0, m_rect.width - left - right)),
+        qiv::saturateLength(std::max<int64_t>(0, m_rect.height - top - bottom)) };
+}
+
 void Component::onChildInvalidated(const Rect& rect, Component* child)
 {
     if (!m_childrenVisible)
         return;
-    Rect r = m_clipChildren ? intersection(rect, m_rect) : rect;
+    Rect r = m_clipChildren ? intersection(rect, getChildClipRect()) : rect;
     if (!r.isEmpty() && !isRectCoveredByChildrenAbove(r, child))
         invalidate(r);
 }
@@ -387,7 +409,7 @@ Rect Component::getVisibleRect() const
             return {};
         r = offsetRect(r, c->m_x, c->m_y);
         if (parent->m_clipChildren) {
-            r = intersection(r, parent->m_rect);
+            r = intersection(r, parent->getChildClipRect());
             if (r.isEmpty())
                 return {};
         }
@@ -401,10 +423,9 @@ bool Component::isRectOpaqueCovered(const Rect& r) const
 {
     if (!m_visible)
         return false;
-    bool inside = rectContains(m_rect, r);
-    if (inside && m_opaque)
+    if (m_opaque && rectContains(m_rect, r))
         return true;
-    if (!inside && m_clipChildren)
+    if (m_clipChildren && !rectContains(getChildClipRect(), r))
         return false;
     if (!m_childrenVisible)
         return false;
@@ -418,7 +439,7 @@ bool Component::isRectOpaqueCovered(const Rect& r) const
 
 bool Component::isRectCoveredByChildrenAbove(const Rect& r, const Component* stopChild) const
 {
-    if (!rectContains(m_rect, r) && m_clipChildren)
+    if (m_clipChildren && !rectContains(getChildClipRect(), r))
         return false;
     if (!m_childrenVisible)
         return false;
@@ -438,7 +459,7 @@ Component* Component::findStartComponent(const Rect& clip, const Rect& bounds)
         return nullptr;
     Rect q = intersection(m_rect, bounds);
     if (m_childrenVisible) {
-        Rect childBounds = m_clipChildren ? q : bounds;
+        Rect childBounds = m_clipChildren ? intersection(getChildClipRect(), bounds) : bounds;
         if (!childBounds.isEmpty()) {
             for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
                 Component* child = *it;
@@ -565,6 +586,8 @@ void Component::paint(screen2d::Canvas& canvas, Component** startMarker)
         paintContent(canvas);
     if (!m_clipChildren)
         image.setClipRect(saved);
+    else if (getChildClipRect() != m_rect)
+        image.setClipRect(intersection(saved, offsetRect(getChildClipRect(), image.originX(), image.originY())));
     if (m_childrenVisible) {
         for (size_t i = 0; i < m_children.size(); ++i) {
             Component* child = m_children[i];

@@ -153,6 +153,11 @@ public:
     void setZOrder(int32_t zOrder);
     void setOpaque(bool opaque) { m_opaque = opaque; }
     void setClipChildren(bool clip) { m_clipChildren = clip; }
+    // While the children are clipped, they are clipped to the own rectangle less these margins (0
+    // by default), so that a frame drawn around them (a list's) stays whole. A change repaints.
+    void setChildClipMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The rectangle that clips the children while they are clipped (own coordinates).
+    Rect getChildClipRect() const;
     void setChildrenTakeInputWhenHidden(bool take) { m_childrenTakeInputWhenHidden = take; }
     // While veiled the component shows its rectangle plain black on the screen, in place of its
     // content and its children; nothing else of it changes, and what paints it elsewhere (a
@@ -219,6 +224,8 @@ private:
     bool m_childrenVisible { true };
     bool m_childrenTakeInputWhenHidden { false };
     bool m_clipChildren { true };
+    // Left, top, right and bottom.
+    int32_t m_childClipMargins[4] {};
     bool m_opaque { false };
     bool m_veiled { false };
     int32_t m_pendingX { 0 };

@@ -103,16 +103,7 @@ void DropDownList::openDropBox()
     if (m_selectedIndex < m_items.size())
         m_dropBox->setSelectedIndex(static_cast<int32_t>(m_selectedIndex));
 
-    // The box's top-left corner goes to the list's bottom-left corner in root coordinates, lowered by
-    // the room of the box's focus mark, so that the mark around the box leaves the list whole.
-    int64_t x = getRect().x;
-    int64_t y = int64_t(getRect().y) + getRect().height
-        + (int64_t(m_dropBox->getRect().y) - m_dropBox->getFocusMarkRect().y);
-    for (imagecompo::Component* c = this; c && c != root; c = c->getParent()) {
-        x += c->getX();
-        y += c->getY();
-    }
-    m_dropBox->setPosition(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    placeDropBox(*root);
 
     m_dropBox->requestFocus();
     m_dropBox->captureMouse(false);
@@ -123,6 +114,46 @@ void DropDownList::openDropBox()
     if (m_dropBox->getItemCount() > 0)
         focusItem(m_selectedIndex < m_items.size() ? static_cast<int32_t>(m_selectedIndex) : 0);
     post(DropBoxChanged, 1);
+}
+
+// The box's top-left corner goes to the list's bottom-left corner in root coordinates, lowered by
+// the room of the box's focus mark, so that the mark around the box leaves the list whole. When the
+// box, mark and all, does not fit below the list within the window that holds the list (the
+// nearest frame, else the root) and fits above it, it opens upward, its mark's bottom against the
+// list's top; when it fits on neither side, it takes the side with more room.
+void DropDownList::placeDropBox(imagecompo::Component& root)
+{
+    int64_t x = getRect().x;
+    int64_t listTop = getRect().y;
+    for (imagecompo::Component* c = this; c && c != &root; c = c->getParent()) {
+        x += c->getX();
+        listTop += c->getY();
+    }
+    const int64_t listBottom = listTop + getRect().height;
+    const imagecompo::Rect mark = m_dropBox->getFocusMarkRect();
+    const int64_t markHeight = mark.height;
+
+    // The window's top and bottom edges in root coordinates.
+    imagecompo::Component* window = &root;
+    for (imagecompo::Component* c = getParent(); c && c != &root; c = c->getParent()) {
+        if (UIComponent* widget = asUIComponent(c); widget && widget->getTypeName() == "Frame") {
+            window = c;
+            break;
+        }
+    }
+    int64_t windowTop = window->getRect().y;
+    for (imagecompo::Component* c = window; c && c != &root; c = c->getParent())
+        windowTop += c->getY();
+    const int64_t windowBottom = windowTop + window->getRect().height;
+
+    const int64_t spaceBelow = windowBottom - listBottom;
+    const int64_t spaceAbove = listTop - windowTop;
+    const bool upward = markHeight > spaceBelow && (markHeight <= spaceAbove || spaceAbove > spaceBelow);
+    // The box's position that puts the top of its mark there.
+    const int64_t markTop = upward ? listTop - markHeight : listBottom;
+    const int64_t y = markTop - mark.y;
+    m_dropBox->setPosition(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+        static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
 }
 
 void DropDownList::detachDropBox(ListBox& box)
@@ -175,29 +206,13 @@ void DropDownList::stateChanged(const core::ChangeEvent& event)
 
 int32_t DropDownList::focusedItem() const
 {
-    if (!m_dropBox)
-        return -1;
-    InputableComponent* focused = m_dropBox->getContent()->getFocusedChild();
-    for (int32_t i = 0; focused && i < m_dropBox->getItemCount(); ++i) {
-        if (m_dropBox->getItem(i) == focused)
-            return i;
-    }
-    return -1;
+    return m_dropBox ? m_dropBox->getFocusedRow() : -1;
 }
 
 void DropDownList::focusItem(int32_t index)
 {
-    RadioButton* item = m_dropBox ? m_dropBox->getItem(index) : nullptr;
-    if (!item)
-        return;
-    // An item the pointer rests on gives up its highlight to the one the keys reach.
-    for (int32_t i = 0; i < m_dropBox->getItemCount(); ++i) {
-        RadioButton* other = m_dropBox->getItem(i);
-        if (other && other != item)
-            other->getModel().setRollover(false);
-    }
-    item->requestFocus();
-    m_dropBox->ensureItemVisible(index, false);
+    if (m_dropBox)
+        m_dropBox->focusRow(index);
 }
 
 void DropDownList::DropBoxKeyListener::keyPressed(const imagecompo::KeyEvent& event)
@@ -210,7 +225,7 @@ void DropDownList::dropBoxKeyPressed(const imagecompo::KeyEvent& event)
     // A key posted to a box that has closed since.
     if (!m_dropBox || event.target != m_dropBox.get())
         return;
-    const int32_t count = m_dropBox->getItemCount();
+    // The moves through the items are the box's own (ListBox::moveByKey).
     const int32_t current = focusedItem();
     if (matchesKeyCommand(u"Basic.Escape", event)) {
         closeDropBox();
@@ -218,14 +233,6 @@ void DropDownList::dropBoxKeyPressed(const imagecompo::KeyEvent& event)
         if (current >= 0 && static_cast<uint32_t>(current) != m_selectedIndex)
             setSelectedIndex(static_cast<uint32_t>(current));
         closeDropBox();
-    } else if (matchesKeyCommand(u"Basic.DirUp", event)) {
-        focusItem(std::max(current - 1, 0));
-    } else if (matchesKeyCommand(u"Basic.DirDown", event)) {
-        focusItem(current < 0 ? 0 : std::min(current + 1, count - 1));
-    } else if (matchesKeyCommand(u"Basic.Home", event)) {
-        focusItem(0);
-    } else if (matchesKeyCommand(u"Basic.End", event)) {
-        focusItem(count - 1);
     }
 }
 

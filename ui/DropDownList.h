@@ -19,13 +19,15 @@ class RadioButton;
 class TextLabel;
 
 // The kit's combo box: a label with the selected item's text and a button that opens a drop box (a
-// list box at the root of the tree, right below the list). Choosing another item selects it and
-// closes the box; a press anywhere else closes it. Change events {list, 0, what, value}: what 1 the
-// selected index, 2 the drop box's hot index, 0x10 with 1 or 0 the box opening or closing.
+// list box at the root of the tree, right below the list, or right above it when it fits there and
+// not below within the window). Choosing another item selects it and closes the box; a press
+// anywhere else closes it. Change events {list, 0, what, value}: what 1 the selected index, 2 the
+// drop box's hot index, 0x10 with 1 or 0 the box opening or closing.
 // The open box holds the keys as it holds the mouse: the selected item (else the first) has the
-// focus, "Basic.DirUp"/"Basic.DirDown" move it one item and stop at the ends, "Basic.Home"/
-// "Basic.End" go to the first/last item, "Basic.Enter" chooses the focused item and closes the box,
-// "Basic.Escape" closes it without a change; no key reaches the widgets behind it.
+// focus, which the box's keys move as in every list box (one item with "Basic.DirUp"/"Basic.DirDown",
+// stopping at the ends, the first/last with "Basic.Home"/"Basic.End", a view with "Basic.PageUp"/
+// "Basic.PageDown"); "Basic.Enter" chooses the focused item and closes the box, "Basic.Escape"
+// closes it without a change; no key reaches the widgets behind it.
 class DropDownList : public UIComponentWithBG,
                      public core::ActionListener,
                      public core::ChangeListener,
@@ -83,6 +85,7 @@ private:
     int32_t focusedItem() const;
     void focusItem(int32_t index);
     void detachDropBox(ListBox& box);
+    void placeDropBox(imagecompo::Component& root);
 
     imagecompo::ComponentPtr<TextLabel> m_selectedText;
     imagecompo::ComponentPtr<PushButton> m_button;

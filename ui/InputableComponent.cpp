@@ -235,7 +235,9 @@ InputableComponent* InputableComponent::findInputTargetAt(int32_t x, int32_t y, 
     const auto& children = getChildren();
     if (!inside && (isClipChildren() || children.empty()))
         return nullptr;
-    if ((areChildrenVisible() || childrenTakeInputWhenHidden()) && m_inputEnabled) {
+    // Clipped children are hit only where they show.
+    const bool childrenHit = !isClipChildren() || rectContainsPoint(getChildClipRect(), x, y);
+    if ((areChildrenVisible() || childrenTakeInputWhenHidden()) && m_inputEnabled && childrenHit) {
         for (size_t i = children.size(); i-- > 0;) {
             InputableComponent* child = children[i]->asInputable();
             if (!child)

@@ -148,7 +148,7 @@ void KeyCommandMap::initDefaultBindings()
 {
     static const char16_t* const s_basicCommands[] = { u"Basic.Enter", u"Basic.Escape", u"Basic.DirUp",
         u"Basic.DirDown", u"Basic.DirLeft", u"Basic.DirRight", u"Basic.Home", u"Basic.End",
-        u"Basic.FocusNext", u"Basic.FocusPrev" };
+        u"Basic.FocusNext", u"Basic.FocusPrev", u"Basic.PageUp", u"Basic.PageDown" };
     for (const char16_t* name : s_basicCommands)
         registerKeyCommand(name, u"");
 
@@ -168,6 +168,8 @@ void KeyCommandMap::initDefaultBindings()
         { u"Basic.End", 35, 0 },
         { u"Basic.FocusNext", 9, 0 },
         { u"Basic.FocusPrev", 9, KeyStroke::Shift },
+        { u"Basic.PageUp", 33, 0 },
+        { u"Basic.PageDown", 34, 0 },
     };
     KeyCommandMap& map = getDefault();
     for (const DefaultStroke& s : s_strokes)

@@ -48,7 +48,7 @@ public:
     static KeyCommandMap& getCurrent();
     // Replaces the current map by a copy of map.
     static void setCurrent(const KeyCommandMap& map);
-    // Registers the ten Basic commands and adds their built-in strokes to the default map.
+    // Registers the twelve Basic commands and adds their built-in strokes to the default map.
     static void initDefaultBindings();
 
 private:

@@ -22,6 +22,28 @@ int32_t saturate(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+enum RowMove : int32_t { NoMove, MoveUp, MoveDown, MoveHome, MoveEnd, MovePageUp, MovePageDown };
+
+RowMove rowMoveOf(const imagecompo::KeyEvent& event)
+{
+    static const struct {
+        const char16_t* command;
+        RowMove move;
+    } s_keys[] = {
+        { u"Basic.DirUp", MoveUp },
+        { u"Basic.DirDown", MoveDown },
+        { u"Basic.Home", MoveHome },
+        { u"Basic.End", MoveEnd },
+        { u"Basic.PageUp", MovePageUp },
+        { u"Basic.PageDown", MovePageDown },
+    };
+    for (const auto& key : s_keys) {
+        if (matchesKeyCommand(key.command, event))
+            return key.move;
+    }
+    return NoMove;
+}
+
 }
 
 ListBox::ListBox(imagecompo::Component* parent, std::string id, std::string styleClass)
@@ -30,6 +52,8 @@ ListBox::ListBox(imagecompo::Component* parent, std::string id, std::string styl
     setFocusable(true);
     setVisible(true);
     addRoutedListener(WheelList, this);
+    addKeyListener(&m_rowKeys);
+    m_group.addChangeListener(this);
     m_content = imagecompo::makeComponent<Panel>(this, "", "-qiv-listbox-content");
     m_scrollbar = imagecompo::makeComponent<Scrollbar>(this, "", "-qiv-listbox-vscroll", true);
     m_scrollbar->getTrack()->addChangeListener(this);
@@ -47,8 +71,10 @@ ListBox::~ListBox()
             if (item->getParent())
                 item->getParent()->removeChild(item);
     m_group.clear();
+    m_group.removeChangeListener(this);
     m_scrollbar->getTrack()->removeChangeListener(this);
     removeRoutedListener(WheelList, this);
+    removeKeyListener(&m_rowKeys);
 }
 
 imagecompo::ComponentPtr<RadioButton> ListBox::makeItem()
@@ -103,7 +129,7 @@ void ListBox::removeAllItems()
     m_group.clear();
     ScrollTrack* track = m_scrollbar->getTrack();
     track->setValue(track->getMinimum(), true);
-    m_content->setPosition(m_content->getX(), -track->getValue());
+    placeContent(track->getValue());
 }
 
 void ListBox::updateItems()
@@ -126,9 +152,10 @@ void ListBox::updateScroll()
     const imagecompo::Rect& content = m_content->getRect();
     m_scrollbar->setMinimum(content.y);
     m_scrollbar->setMaximum(saturate(int64_t(content.y) + content.height));
-    m_scrollbar->setVisibleAmount(getRect().height);
+    // The rows show in the client area, inside the list's frame.
+    m_scrollbar->setVisibleAmount(std::max(0, getClientArea().height));
     track->setValue(old, true);
-    m_content->setPosition(m_content->getX(), -track->getValue());
+    placeContent(track->getValue());
     if (m_group.getButtonCount() > 0 && m_group.getButton(0))
         track->setUnitIncrement(m_group.getButton(0)->getRect().height);
 }
@@ -136,7 +163,19 @@ void ListBox::updateScroll()
 void ListBox::afterLayout()
 {
     keepScrollbarInside();
+    // The frame around the client area stays whole: the rows are clipped inside it.
+    const imagecompo::Rect client = getClientArea();
+    const imagecompo::Rect& r = getRect();
+    auto margin = [](int64_t m) { return saturate(std::max<int64_t>(m, 0)); };
+    setChildClipMargins(margin(int64_t(client.x) - r.x), margin(int64_t(client.y) - r.y),
+        margin(int64_t(r.x) + r.width - client.x - client.width),
+        margin(int64_t(r.y) + r.height - client.y - client.height));
     updateScroll();
+}
+
+void ListBox::placeContent(int32_t value)
+{
+    m_content->setPosition(m_content->getX(), saturate(int64_t(getClientArea().y) - value));
 }
 
 // Items wider than a list of fixed width make the content panel wider than the list, and the layout
@@ -182,6 +221,7 @@ void ListBox::setSelectedIndex(int32_t index)
     if (!item)
         return;
     item->setSelected(true);
+    m_currentRow = item;
     updateItems();
     ensureItemVisible(index, false);
 }
@@ -210,7 +250,176 @@ std::u16string ListBox::getItemText(int32_t index) const
 void ListBox::stateChanged(const core::ChangeEvent& event)
 {
     if (event.source == static_cast<UIComponent*>(m_scrollbar.get()) && event.what == SliderBase::ValueChanged)
-        m_content->setPosition(m_content->getX(), -event.value);
+        placeContent(event.value);
+    // A row selected (by a click, Enter or the owner) becomes the current row; the group's index is
+    // taken as it stands now, since rows may have come and gone since the event was posted.
+    if (event.source == static_cast<UIComponent*>(this) && event.what == SelectionEventId)
+        if (RadioButton* selected = m_group.getButton(m_group.getSelectedIndex()))
+            m_currentRow = selected;
+}
+
+int32_t ListBox::indexOf(const RadioButton* row) const
+{
+    for (int32_t i = 0; row && i < m_group.getButtonCount(); ++i) {
+        if (m_group.getButton(i) == row)
+            return i;
+    }
+    return -1;
+}
+
+bool ListBox::isRowTarget(int32_t index) const
+{
+    RadioButton* row = m_group.getButton(index);
+    return row && row->isFocusTarget();
+}
+
+int32_t ListBox::getFocusedRow()
+{
+    if (getFocusedChild() != m_content.get())
+        return -1;
+    return indexOf(dynamic_cast<RadioButton*>(m_content->getFocusedChild()));
+}
+
+UIComponent* ListBox::getFocusEntry()
+{
+    if (int32_t current = indexOf(m_currentRow.get()); current >= 0 && isRowTarget(current))
+        return m_group.getButton(current);
+    if (isRowTarget(getSelectedIndex()))
+        return m_group.getButton(getSelectedIndex());
+    for (int32_t i = 0; i < getItemCount(); ++i) {
+        if (isRowTarget(i))
+            return m_group.getButton(i);
+    }
+    return nullptr;
+}
+
+void ListBox::focusRow(int32_t index)
+{
+    if (!isRowTarget(index))
+        return;
+    RadioButton* row = m_group.getButton(index);
+    // One row looks current: the one the keys reach takes the highlight from the pointer's.
+    for (int32_t i = 0; i < getItemCount(); ++i) {
+        RadioButton* other = m_group.getButton(i);
+        if (other && other != row)
+            other->getModel().setRollover(false);
+    }
+    m_currentRow = row;
+    // A row that had the focus already is scrolled into view all the same.
+    if (row->requestFocus() != 1)
+        row->scrollIntoView();
+}
+
+// Rows stand in index order from the top. A page down goes to the last row wholly in view, or, from
+// there, to the last row wholly in the view that would begin at the focused row; a page up likewise
+// to the first row. Either moves at least one row.
+int32_t ListBox::rowForMove(int32_t move, int32_t from) const
+{
+    const int32_t count = getItemCount();
+    auto targetFrom = [&](int32_t i, int32_t step) {
+        for (; i >= 0 && i < count; i += step) {
+            if (isRowTarget(i))
+                return i;
+        }
+        return -1;
+    };
+    auto top = [&](int32_t i) {
+        RadioButton* row = m_group.getButton(i);
+        return int64_t(row->getY()) + row->getRect().y;
+    };
+    auto bottom = [&](int32_t i) { return top(i) + m_group.getButton(i)->getRect().height; };
+    const ScrollTrack* track = m_scrollbar->getTrack();
+    const int64_t value = track->getValue();
+    const int64_t extent = track->getExtent();
+    auto lastWithin = [&](int64_t limit) {
+        int32_t found = from;
+        for (int32_t i = from + 1; i < count; ++i) {
+            if (isRowTarget(i) && bottom(i) <= limit)
+                found = i;
+        }
+        return found;
+    };
+    auto firstWithin = [&](int64_t limit) {
+        int32_t found = from;
+        for (int32_t i = from - 1; i >= 0; --i) {
+            if (isRowTarget(i) && top(i) >= limit)
+                found = i;
+        }
+        return found;
+    };
+    int32_t to = -1;
+    switch (move) {
+    case MoveUp:
+        to = targetFrom(from - 1, -1);
+        break;
+    case MoveDown:
+        to = targetFrom(from + 1, 1);
+        break;
+    case MoveHome:
+        to = targetFrom(0, 1);
+        break;
+    case MoveEnd:
+        to = targetFrom(count - 1, -1);
+        break;
+    case MovePageDown:
+        to = lastWithin(value + extent);
+        if (to == from)
+            to = lastWithin(top(from) + extent);
+        if (to == from)
+            to = targetFrom(from + 1, 1);
+        break;
+    case MovePageUp:
+        to = firstWithin(value);
+        if (to == from)
+            to = firstWithin(bottom(from) - extent);
+        if (to == from)
+            to = targetFrom(from - 1, -1);
+        break;
+    default:
+        break;
+    }
+    return to >= 0 ? to : from;
+}
+
+bool ListBox::moveByKey(const imagecompo::KeyEvent& event)
+{
+    const RowMove move = rowMoveOf(event);
+    if (move == NoMove)
+        return false;
+    const int32_t from = getFocusedRow();
+    if (from >= 0)
+        focusRow(rowForMove(move, from));
+    else if (UIComponent* entry = getFocusEntry())
+        focusRow(indexOf(dynamic_cast<RadioButton*>(entry)));
+    return true;
+}
+
+void ListBox::scrollToShow(imagecompo::Component* child, imagecompo::Rect& rect)
+{
+    if (child != m_content.get() || rect.isEmpty())
+        return;
+    ScrollTrack* track = m_scrollbar->getTrack();
+    // In the content's coordinates, where the scroll value counts.
+    const int64_t top = int64_t(rect.y) - m_content->getY();
+    const int64_t delta = scrollDeltaToShow(top, rect.height, track->getValue(), track->getExtent());
+    if (delta == 0)
+        return;
+    const int64_t wanted = track->getValue() + delta;
+    const int32_t before = m_content->getY();
+    track->setValue(saturate(wanted), true);
+    placeContent(track->getValue());
+    rect = imagecompo::offsetRect(rect, 0, saturate(int64_t(m_content->getY()) - before));
+}
+
+bool ListBox::RowKeyListener::previewKey(const imagecompo::KeyEvent& event)
+{
+    return event.kind == imagecompo::KeyEvent::Pressed && rowMoveOf(event) != NoMove;
+}
+
+void ListBox::RowKeyListener::keyPressed(const imagecompo::KeyEvent& event)
+{
+    if (event.target == &m_list)
+        m_list.moveByKey(event);
 }
 
 void ListBox::wheelMoved(imagecompo::RoutedEventArgs& args)

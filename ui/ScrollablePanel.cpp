@@ -7,6 +7,7 @@
 #include "ui/SliderViewBase.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ruvo::qiv {
 
@@ -33,6 +34,15 @@ void updateBar(Scrollbar& bar, int32_t start, int32_t length, int32_t visible)
 int32_t wheelScrollStep(int32_t unitIncrement, int32_t wheelDelta)
 {
     return saturate(int64_t(unitIncrement) * wheelDelta * 3 / 120);
+}
+
+int64_t scrollDeltaToShow(int64_t start, int64_t length, int64_t viewStart, int64_t viewLength)
+{
+    if (start < viewStart)
+        return start - viewStart;
+    if (start + length > viewStart + viewLength)
+        return std::min(start + length - (viewStart + viewLength), start - viewStart);
+    return 0;
 }
 
 ScrollablePanel::ScrollablePanel(imagecompo::Component* parent, std::string id, std::string styleClass)
@@ -67,6 +77,29 @@ void ScrollablePanel::afterLayout()
     moveContent();
     m_verticalBar->getTrack()->setUnitIncrement(UnitIncrement);
     m_horizontalBar->getTrack()->setUnitIncrement(UnitIncrement);
+}
+
+void ScrollablePanel::scrollToShow(imagecompo::Component* child, imagecompo::Rect& rect)
+{
+    if (child != m_window.get() || !m_content || rect.isEmpty())
+        return;
+    const imagecompo::Rect& window = m_window->getRect();
+    const int64_t viewX = int64_t(m_window->getX()) + window.x;
+    const int64_t viewY = int64_t(m_window->getY()) + window.y;
+    const int64_t dx = scrollDeltaToShow(rect.x, rect.width, viewX, window.width);
+    const int64_t dy = scrollDeltaToShow(rect.y, rect.height, viewY, window.height);
+    if (dx == 0 && dy == 0)
+        return;
+    const int32_t beforeX = m_content->getX();
+    const int32_t beforeY = m_content->getY();
+    for (auto [bar, delta] : { std::pair { m_horizontalBar.get(), dx }, std::pair { m_verticalBar.get(), dy } }) {
+        ScrollTrack* track = bar->getTrack();
+        if (delta != 0)
+            track->setValue(saturate(int64_t(track->getValue()) + delta), true);
+    }
+    moveContent();
+    rect = imagecompo::offsetRect(rect, saturate(int64_t(m_content->getX()) - beforeX),
+        saturate(int64_t(m_content->getY()) - beforeY));
 }
 
 void ScrollablePanel::moveContent()

@@ -29,6 +29,8 @@ public:
     Scrollbar* getHorizontalBar() const { return m_horizontalBar.get(); }
 
     void afterLayout() override;
+    // Scrolls the content so that rect, inside the window, shows in it where it can.
+    void scrollToShow(imagecompo::Component* child, imagecompo::Rect& rect) override;
     void stateChanged(const core::ChangeEvent& event) override;
     void wheelMoved(imagecompo::RoutedEventArgs& args) override;
 
@@ -43,5 +45,8 @@ private:
 
 // The wheel step of a scroll track: unit × delta × 3 / 120, truncated toward zero.
 int32_t wheelScrollStep(int32_t unitIncrement, int32_t wheelDelta);
+// How far a view of viewLength at viewStart moves so that [start, start + length) shows in it: 0
+// when it does, else the least move that shows its start and as much of it as fits.
+int64_t scrollDeltaToShow(int64_t start, int64_t length, int64_t viewStart, int64_t viewLength);
 
 }

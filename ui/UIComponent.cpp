@@ -348,18 +348,62 @@ void UIComponent::moveFocus(FocusDirection direction)
         target->requestFocus();
 }
 
+namespace {
+
+// The widget that moves between widgets start from: the outermost one-stop widget around c within
+// c's frame, else c itself.
+Component* focusStopOf(Component* c)
+{
+    Component* stop = c;
+    for (Component* a = c->getParent(); a; a = a->getParent()) {
+        UIComponent* widget = asUIComponent(a);
+        if (!widget)
+            continue;
+        if (widget->getTypeName() == "Frame")
+            break;
+        if (widget->isOneFocusStop())
+            stop = widget;
+    }
+    return stop;
+}
+
+// Where the focus enters a child on its way through its parent: the child when it is a target, the
+// entry of a one-stop child, else the first (last) target inside it.
+UIComponent* enterChild(UIComponent* child, bool forward)
+{
+    if (child->isFocusable())
+        return child;
+    if (child->isOneFocusStop())
+        return child->getFocusEntry();
+    return forward ? child->findFirstFocusable() : child->findLastFocusable();
+}
+
+// Passes rect (the own coordinates of from) up through the ancestors of from, each of which may
+// scroll it into view.
+void revealUpwards(Component* from, Rect rect)
+{
+    for (Component* c = from; Component* parent = c->getParent(); c = parent) {
+        rect = imagecompo::offsetRect(rect, c->getX(), c->getY());
+        if (UIComponent* widget = asUIComponent(parent))
+            widget->scrollToShow(c, rect);
+    }
+}
+
+}
+
 UIComponent* UIComponent::findFocusTarget(FocusDirection direction)
 {
     UIComponent* parent = asUIComponent(getParent());
+    UIComponent* from = asUIComponent(focusStopOf(this));
     switch (direction) {
     case FocusDirection::Left:
-        return findInDirection(-1, 0);
+        return from->findInDirection(-1, 0);
     case FocusDirection::Up:
-        return findInDirection(0, -1);
+        return from->findInDirection(0, -1);
     case FocusDirection::Right:
-        return findInDirection(1, 0);
+        return from->findInDirection(1, 0);
     case FocusDirection::Down:
-        return findInDirection(0, 1);
+        return from->findInDirection(0, 1);
     case FocusDirection::Home:
         return parent ? parent->findFirstFocusable() : nullptr;
     case FocusDirection::End:
@@ -372,6 +416,24 @@ UIComponent* UIComponent::findFocusTarget(FocusDirection direction)
         return nullptr;
     }
 }
+
+int UIComponent::requestFocus()
+{
+    const int result = InputableComponent::requestFocus();
+    if (result == 1 && isFocusTarget())
+        scrollIntoView();
+    return result;
+}
+
+void UIComponent::scrollIntoView()
+{
+    UIComponent* holder = getFocusMarkHolder();
+    revealUpwards(holder, holder->getFocusMarkRect());
+    if (holder != this)
+        revealUpwards(this, getRect());
+}
+
+void UIComponent::scrollToShow(Component*, Rect&) { }
 
 bool UIComponent::isFocusTarget() const
 {
@@ -488,9 +550,7 @@ UIComponent* UIComponent::findFirstFocusable()
         UIComponent* child = asUIComponent(c);
         if (!child || !child->InputableComponent::isFocusable() || !child->isVisible())
             continue;
-        if (child->isFocusable())
-            return child;
-        if (UIComponent* found = child->findFirstFocusable())
+        if (UIComponent* found = enterChild(child, true))
             return found;
     }
     return nullptr;
@@ -505,9 +565,7 @@ UIComponent* UIComponent::findLastFocusable()
         UIComponent* child = asUIComponent(*it);
         if (!child || !child->InputableComponent::isFocusable() || !child->isVisible())
             continue;
-        if (child->isFocusable())
-            return child;
-        if (UIComponent* found = child->findLastFocusable())
+        if (UIComponent* found = enterChild(child, false))
             return found;
     }
     return nullptr;
@@ -528,11 +586,12 @@ Component* siblingOf(Component* c, bool after)
 }
 
 // The focus cycle: siblings in one direction, climbing to the parent at the end of a list, wrapping
-// inside the enclosing frame or at the root.
+// inside the enclosing frame or at the root. A one-stop widget is entered at its entry, and a cycle
+// that starts inside one starts at it.
 UIComponent* cycleFocus(Component* start, bool forward)
 {
     auto first = [forward](UIComponent* w) { return forward ? w->findFirstFocusable() : w->findLastFocusable(); };
-    Component* q = start;
+    Component* q = focusStopOf(start);
     while (q) {
         UIComponent* r = asUIComponent(q);
         UIComponent* p = asUIComponent(q->getParent());
@@ -542,8 +601,13 @@ UIComponent* cycleFocus(Component* start, bool forward)
             return first(r);
         Component* s = siblingOf(q, forward);
         if (UIComponent* sibling = asUIComponent(s)) {
-            if (UIComponent* found = first(sibling))
+            if (sibling->isOneFocusStop()) {
+                if (sibling->InputableComponent::isFocusable() && sibling->isVisible())
+                    if (UIComponent* entry = sibling->getFocusEntry())
+                        return entry;
+            } else if (UIComponent* found = first(sibling)) {
                 return found;
+            }
             if (sibling->isFocusTarget())
                 return sibling;
         }
@@ -610,6 +674,12 @@ UIComponent::SearchResult UIComponent::searchDirection(UIComponent* container, c
         double score = proj * 100 + dist;
         if (score >= best.score)
             continue;
+        if (child->isOneFocusStop() && !child->isFocusTarget()) {
+            // Entered at its entry, wherever that lies within it.
+            if (UIComponent* entry = child->getFocusEntry())
+                best = { entry, score };
+            continue;
+        }
         SearchResult inner = searchDirection(child, imagecompo::offsetRect(r, -child->getX(), -child->getY()), dx, dy);
         if (inner.widget && inner.score * 0.0001 + score < best.score)
             best = { inner.widget, inner.score * 0.0001 + score };

@@ -83,6 +83,21 @@ public:
     // Moves the focus from this widget, when it has it, to the target in that direction.
     virtual void moveFocus(FocusDirection direction);
     virtual UIComponent* findFocusTarget(FocusDirection direction);
+    // A widget whose focus targets count as one stop of the moves between widgets (a list and its
+    // rows). Tab, Shift+Tab and the arrow keys enter it from outside at getFocusEntry, and every
+    // such move from inside it starts at the widget itself, so it leaves for the widgets around it.
+    virtual bool isOneFocusStop() const { return false; }
+    // The focus target by which the focus enters a one-stop widget; none when it offers none.
+    virtual UIComponent* getFocusEntry() { return nullptr; }
+    // A focus target that gets the focus here is scrolled into view (scrollIntoView).
+    int requestFocus() override;
+    // Scrolls the widget into view within every widget around it that scrolls: the room of its
+    // focus mark first, then, when an enclosing widget shows its mark, the widget itself.
+    void scrollIntoView();
+    // Asked while something inside child is scrolled into view; rect (own coordinates) is what is
+    // to be seen. A widget that scrolls child moves it so that rect shows where it can, and moves
+    // rect along. Nothing by default.
+    virtual void scrollToShow(imagecompo::Component* child, imagecompo::Rect& rect);
 
     // Sizes the widget within its parent's size (640 x 480 without parent) and lays out its children.
     void pack();

@@ -29,6 +29,7 @@
 #include "tests/support/core/TempDir.h"
 #include "ui/AbstractButton.h"
 #include "ui/Frame.h"
+#include "ui/ListBox.h"
 #include "ui/ScreenComponentFliper.h"
 #include "ui/ScreenInputComponent.h"
 #include "ui/SliderBase.h"
@@ -457,6 +458,22 @@ bool showsFocusMark(DemoPlayer& p, const std::string& id)
     }, 2000);
 }
 
+// A new game by the arrow keys and Enter, with the name as it is offered, up to the first page's
+// click wait.
+bool startsANewGameByKeys(DemoPlayer& p, const std::u16string& firstLine)
+{
+    if (!reads(p, u"はじめから　アルバム　おわる") || !waitsForChoice(p))
+        return false;
+    p.press(SDLK_DOWN);
+    if (!p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000))
+        return false;
+    p.press(SDLK_RETURN);
+    if (!p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }))
+        return false;
+    p.press(SDLK_RETURN);
+    return reads(p, firstLine) && waitsForClick(p);
+}
+
 // A player without a mouse: a new game by the arrow keys and Enter, then S, Down, Enter, Enter
 // saves into the first slot, L, Down, Enter, Enter loads it back, and Q, Enter quits. Each step's
 // control shows the focus.
@@ -466,15 +483,7 @@ TEST(DemoPlayTest, SavesLoadsAndQuitsByKeysAlone)
     const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
     DemoPlayer player;
     int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
-        ASSERT_TRUE(reads(p, u"はじめから　アルバム　おわる"));
-        ASSERT_TRUE(waitsForChoice(p));
-        p.press(SDLK_DOWN);
-        ASSERT_TRUE(p.waitUntil("\"start\" to light up", [&] { return p.system().selectCmdExecutor->highlighted() == 0; }, 2000));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(p.waitUntil("the name window", [&] { return shownWidget(p, "edit-box") != nullptr; }));
-        p.press(SDLK_RETURN);
-        ASSERT_TRUE(reads(p, firstLine));
-        ASSERT_TRUE(waitsForClick(p));
+        ASSERT_TRUE(startsANewGameByKeys(p, firstLine));
 
         p.press(SDLK_s);
         ASSERT_TRUE(p.waitUntil("the save window", [&] { return shownWidget(p, "slot00") != nullptr; }, 5000));
@@ -510,6 +519,81 @@ TEST(DemoPlayTest, SavesLoadsAndQuitsByKeysAlone)
         p.savePicture("demo-keys-quit");
         p.press(SDLK_RETURN);
         p.waitForEnd();
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// The widget at the end of the focus chain.
+ruvo::qiv::UIComponent* focusedWidget(DemoPlayer& p)
+{
+    ruvo::imagecompo::InputableComponent* end = p.system().screenInput.get();
+    while (auto* next = end->getFocusedChild())
+        end = next;
+    return dynamic_cast<ruvo::qiv::UIComponent*>(end);
+}
+
+// The row of the list that has the focus shows whole, inside the list's frame and the window, and
+// the list shows its mark.
+bool showsFocusedRow(DemoPlayer& p, ruvo::qiv::ListBox* list, int32_t row)
+{
+    return p.waitUntil("row " + std::to_string(row) + " in view", [&] {
+        auto* item = list->getItem(row);
+        return item && focusedWidget(p) == item && item->getVisibleRect() == item->getRect()
+            && list->showsFocusMark();
+    }, 2000);
+}
+
+// A player without a mouse in the settings' key tab: C opens the settings, Tab, → → and Enter
+// choose the key tab, three Tabs reach the binding list (the column titles come first), ↓ moves
+// through its rows and Page Down a view on, each row reached in view and lit; one Tab goes on to the
+// command list, and a Tab each to the key list, the toggles, Reset Tab and OK, which Enter presses.
+TEST(DemoPlayTest, AKeyboardPlayerWorksTheKeyTab)
+{
+    tyr::test::XdgSandbox folders;
+    const std::u16string firstLine = u"春の午後、星の庭には風がやわらかく吹いていた。";
+    DemoPlayer player;
+    int exitCode = player.play(kDemo, [&](DemoPlayer& p) {
+        ASSERT_TRUE(startsANewGameByKeys(p, firstLine));
+
+        p.press(SDLK_c);
+        ASSERT_TRUE(p.waitUntil("the settings", [&] { return shownWidget(p, "tab2") != nullptr; }, 5000));
+        p.press(SDLK_TAB);
+        ASSERT_TRUE(showsFocusMark(p, "tab0"));
+        p.press(SDLK_RIGHT);
+        p.press(SDLK_RIGHT);
+        ASSERT_TRUE(showsFocusMark(p, "tab2"));
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(p.waitUntil("the key tab", [&] { return shownWidget(p, "current-list-box") != nullptr; }, 2000));
+        auto* bindings = dynamic_cast<ruvo::qiv::ListBox*>(shownWidget(p, "current-list-box"));
+        ASSERT_TRUE(bindings);
+        ASSERT_GT(bindings->getItemCount(), 36);
+        for (int i = 0; i < 3; ++i)
+            p.press(SDLK_TAB);
+        ASSERT_TRUE(showsFocusedRow(p, bindings, 0));
+        ASSERT_TRUE(showsFocusMark(p, "current-list-box"));
+        for (int32_t row = 1; row <= 30; ++row) {
+            p.press(SDLK_DOWN);
+            ASSERT_TRUE(showsFocusedRow(p, bindings, row));
+        }
+        p.savePicture("demo-keys-binding-row30");
+        p.press(SDLK_PAGEDOWN);
+        ASSERT_TRUE(p.waitUntil("a page down", [&] { return focusedWidget(p) != bindings->getItem(30); }, 2000));
+        const int32_t paged = bindings->getFocusedRow();
+        EXPECT_GT(paged, 31);
+        ASSERT_TRUE(showsFocusedRow(p, bindings, paged));
+        p.savePicture("demo-keys-binding-page-down");
+
+        p.press(SDLK_TAB);
+        ASSERT_TRUE(showsFocusMark(p, "addition-command-list"));
+        p.savePicture("demo-keys-command-list");
+        for (const char* id : { "addition-key-list", "addition-modifier-ctrl", "addition-modifier-shift",
+                 "addition-modifier-press", "reset-button", "ok-button" }) {
+            p.press(SDLK_TAB);
+            ASSERT_TRUE(showsFocusMark(p, id));
+        }
+        p.press(SDLK_RETURN);
+        ASSERT_TRUE(noWindowOpen(p));
+        EXPECT_EQ(p.system().clickCmdExecutor->state(), ClickCmdExecutor::ClickWait);
     });
     EXPECT_EQ(exitCode, 0);
 }

@@ -53,6 +53,9 @@ TEST_F(DefaultBindings, MatchesTheBuiltInStrokes)
         { u"Basic.FocusPrev", key(KeyEvent::Pressed, 9, KeyStroke::Shift), true },
         { u"Basic.Home", key(KeyEvent::Pressed, 36), true },
         { u"Basic.End", key(KeyEvent::Pressed, 36), false },
+        { u"Basic.PageUp", key(KeyEvent::Pressed, 33), true },
+        { u"Basic.PageDown", key(KeyEvent::Pressed, 34), true },
+        { u"Basic.PageDown", key(KeyEvent::Pressed, 34, KeyStroke::Shift), false },
         { u"No.Such", key(KeyEvent::Pressed, 13), false },
     };
     for (const Case& c : cases)
@@ -64,14 +67,16 @@ TEST_F(DefaultBindings, ListsCommandsAndBindingsInNameOrder)
     std::vector<std::u16string> names = map().getCommandNames();
     const std::vector<std::u16string> expected = { u"Basic.DirDown", u"Basic.DirLeft", u"Basic.DirRight",
         u"Basic.DirUp", u"Basic.End", u"Basic.Enter", u"Basic.Escape", u"Basic.FocusNext", u"Basic.FocusPrev",
-        u"Basic.Home" };
+        u"Basic.Home", u"Basic.PageDown", u"Basic.PageUp" };
     EXPECT_EQ(names, expected);
 
     std::vector<KeyBinding> bindings = map().getBindings();
-    ASSERT_EQ(bindings.size(), 22u);
+    ASSERT_EQ(bindings.size(), 24u);
     EXPECT_EQ(bindings[0], (KeyBinding { u"Basic.DirDown", { 40, 0, true } }));
     EXPECT_EQ(bindings[2], (KeyBinding { u"Basic.DirDown", { 307, 0, true } }));
-    EXPECT_EQ(bindings.back(), (KeyBinding { u"Basic.Home", { 36, 0, true } }));
+    EXPECT_EQ(bindings[21], (KeyBinding { u"Basic.Home", { 36, 0, true } }));
+    EXPECT_EQ(bindings[22], (KeyBinding { u"Basic.PageDown", { 34, 0, true } }));
+    EXPECT_EQ(bindings.back(), (KeyBinding { u"Basic.PageUp", { 33, 0, true } }));
 
     EXPECT_EQ(map().collectCommandNames(key(KeyEvent::Pressed, 9)), std::vector<std::u16string> { u"Basic.FocusNext" });
     EXPECT_TRUE(map().collectCommandNames(key(KeyEvent::Typed, 9)).empty());
@@ -132,6 +137,7 @@ TEST(KeyCommandRegistry, CaptionsComeFromTheCatalogUnlessSet)
     KeyCommandMap::initDefaultBindings();
     EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.Enter")->getCaption(), u"\u6C7A\u5B9A");
     EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.FocusPrev")->getCaption(), u"\u524D\u306E\u9805\u76EE\u3078");
+    EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.PageDown")->getCaption(), u"次のページへ");
     ruvo::qiv::registerKeyCommand(u"Basic.Enter", u"OK");
     EXPECT_EQ(KeyCommandRegistry::getOrCreate(u"Basic.Enter")->getCaption(), u"OK");
     ruvo::qiv::registerKeyCommand(u"Basic.Enter", u"");

@@ -5,6 +5,7 @@
 #include "tests/support/ui/ScreenFakes.h"
 #include "tests/support/ui/WidgetFixtures.h"
 #include "ui/DropDownList.h"
+#include "ui/Frame.h"
 #include "ui/ImageLabel.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
@@ -309,7 +310,10 @@ TEST_F(ListWidgets, DropDownClosesOnAPressOutside)
 
 namespace {
 
-enum Vk { Tab = 9, Return = 13, Escape = 27, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40 };
+enum Vk {
+    Tab = 9, Shift = 16, Return = 13, Escape = 27, PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37,
+    Up = 38, Right = 39, Down = 40
+};
 
 // The keys that reach the window behind the list; like the system windows it takes every key.
 struct WindowKeys : ruvo::imagecompo::KeyListener {
@@ -389,6 +393,11 @@ TEST_F(ListWidgets, DropBoxByKeys)
         { "home return", 5, { Home, Return }, -1, 0 },
         { "no selection starts at the first", -1, { Down, Return }, -1, 1 },
         { "other keys stay in the box", 1, { Tab, Left, Right, Down }, 2, 1 },
+        // Eight items show: a page down goes to the last one in view, the next a view further.
+        { "page down", 1, { PageDown }, 7, 1 },
+        { "page down twice", 1, { PageDown, PageDown }, 11, 1 },
+        { "page up from the end", 1, { End, PageUp }, 4, 1 },
+        { "page up at the top stays", 1, { Home, PageUp }, 0, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,4 +595,150 @@ TEST_F(ListWidgets, ImageLabelSizeAndOpacity)
     EXPECT_EQ(half->imageOpacity(), 127);
     auto plain = makeComponent<ImageLabel>(root.get(), "", "plain");
     EXPECT_EQ(plain->imageOpacity(), 128);
+}
+
+// Near the bottom of its window the box opens above the list, the bottom of its mark against the
+// list's top; with room below it opens below, as ever. A list outside any frame has the screen.
+TEST_F(ListWidgets, DropBoxOpensUpwardWithoutRoomBelow)
+{
+    auto frame = makeComponent<Frame>(root.get(), "", "");
+    frame->setVisible(true);
+    frame->setPositionAndSize(0, 10, 400, 240);
+    struct Case {
+        ruvo::imagecompo::Component* parent;
+        int32_t y; // of the list in its parent
+        bool upward;
+    };
+    for (const Case& c : { Case { frame.get(), 30, false }, Case { frame.get(), 190, true },
+             Case { root.get(), 250, true }, Case { root.get(), 30, false } }) {
+        auto dd = makeComponent<DropDownList>(c.parent, "", "dd");
+        dd->addItem(u"one");
+        dd->addItem(u"two");
+        dd->pack();
+        dd->setPosition(30, c.y);
+        dd->openDropBox();
+        ListBox* box = dd->getDropBox();
+        ASSERT_TRUE(box);
+        int32_t listTop = 0;
+        int32_t x = 0;
+        for (ruvo::imagecompo::Component* p = dd.get(); p != root.get(); p = p->getParent())
+            listTop += p->getY(), x += p->getX();
+        EXPECT_EQ(box->getX(), x);
+        // The built-in mark's room is 3 pixels.
+        if (c.upward)
+            EXPECT_EQ(box->getY() + box->getRect().height + 3, listTop) << c.y;
+        else
+            EXPECT_EQ(box->getY(), listTop + dd->getRect().height + 3) << c.y;
+        dd->closeDropBox();
+        c.parent->removeChild(dd.get());
+    }
+}
+
+// A list is one stop of the focus moves: Tab from the widget before it enters it at its current row
+// (the first, then the row the keys left, then the row selected) and the next Tab leaves it;
+// Shift+Tab and the arrows from beside it come back to that row, and the arrows across it leave
+// it. An empty list is passed over.
+TEST_F(ListWidgets, AListIsOneStopOfTheFocusMoves)
+{
+    // In a window, where the cycle wraps.
+    auto window = makeComponent<Frame>(root.get(), "", "");
+    window->setVisible(true);
+    window->setPositionAndSize(0, 0, 400, 300);
+    auto make = [&](int32_t x, int32_t y) {
+        auto button = makeComponent<PushButton>(window.get(), "", "");
+        button->setVisible(true);
+        button->setPositionAndSize(x, y, 60, 20);
+        return button;
+    };
+    auto before = make(0, 0);
+    auto list = makeComponent<ListBox>(window.get(), "", "");
+    for (int i = 0; i < 20; ++i)
+        list->addItem(u"item");
+    list->updateItems();
+    list->setPosition(0, 30);
+    auto after = make(200, 30);
+    auto focused = [&]() -> ruvo::imagecompo::InputableComponent* {
+        ruvo::imagecompo::InputableComponent* end = root.get();
+        while (auto* next = end->getFocusedChild())
+            end = next;
+        return end;
+    };
+    auto key = [&](int vk, bool shift = false) {
+        screen->input.keysDown[0] = shift ? Shift : 0;
+        bool handled = false;
+        root->key(handled, vk, true, false);
+        pumpMessages();
+        root->key(handled, vk, false, false);
+        pumpMessages();
+        screen->input.keysDown[0] = 0;
+    };
+    before->requestFocus();
+    key(Tab);
+    EXPECT_EQ(focused(), list->getItem(0));
+    for (int i = 0; i < 12; ++i)
+        key(Down);
+    EXPECT_EQ(focused(), list->getItem(12));
+    EXPECT_EQ(list->getItem(12)->getVisibleRect(), list->getItem(12)->getRect());
+    key(Tab);
+    EXPECT_EQ(focused(), after.get());
+    key(Tab, true);
+    EXPECT_EQ(focused(), list->getItem(12));
+    key(Tab, true);
+    EXPECT_EQ(focused(), before.get());
+    // Right leaves for the button beside the list; Left comes back to the row.
+    key(Tab);
+    key(Right);
+    EXPECT_EQ(focused(), after.get());
+    key(Left);
+    EXPECT_EQ(focused(), list->getItem(12));
+    // A row selected by its owner is where the next Tab enters.
+    key(Tab);
+    list->setSelectedIndex(17);
+    pumpMessages();
+    key(Tab, true);
+    EXPECT_EQ(focused(), list->getItem(17));
+    EXPECT_EQ(list->getItem(17)->getVisibleRect(), list->getItem(17)->getRect());
+
+    // Without rows the list is passed over.
+    before->requestFocus();
+    list->removeAllItems();
+    list->updateItems();
+    key(Tab);
+    EXPECT_EQ(focused(), after.get());
+}
+
+// The focus that reaches a widget outside a scrolled panel's view scrolls the panel until the widget
+// and its mark show; a widget in view moves nothing.
+TEST_F(ListWidgets, TheFocusScrollsAPanelToItsWidget)
+{
+    ruvo::qiv::test::useStyleSheet(std::string(Sheet) + ".tall { width: 100px; height: 300px; }");
+    auto panel = makeComponent<ScrollablePanel>(root.get(), "", "fixed");
+    auto content = makeComponent<Panel>(panel->getWindow(), "", "tall");
+    content->setVisible(true);
+    panel->setContent(content.get());
+    std::vector<ComponentPtr<PushButton>> buttons;
+    for (int32_t y : { 10, 120, 250 }) {
+        buttons.push_back(makeComponent<PushButton>(content.get(), "", ""));
+        buttons.back()->setVisible(true);
+        buttons.back()->setPositionAndSize(10, y, 60, 20);
+    }
+    content->pack();
+    panel->pack();
+    ScrollTrack* track = panel->getVerticalBar()->getTrack();
+    ASSERT_EQ(panel->getWindow()->getRect().height, 64);
+    auto wholeInView = [](PushButton* b) { return b->getVisibleRect() == b->getRect(); };
+
+    buttons[0]->requestFocus();
+    EXPECT_EQ(track->getValue(), 0);
+    buttons[2]->requestFocus();
+    // The mark (3 pixels around) ends at the view's bottom.
+    EXPECT_EQ(track->getValue(), 250 + 20 + 3 - 64);
+    EXPECT_EQ(content->getY(), -track->getValue());
+    EXPECT_TRUE(wholeInView(buttons[2].get()));
+    buttons[1]->requestFocus();
+    EXPECT_EQ(track->getValue(), 120 - 3);
+    EXPECT_TRUE(wholeInView(buttons[1].get()));
+    buttons[0]->requestFocus();
+    EXPECT_EQ(track->getValue(), 7);
+    EXPECT_TRUE(wholeInView(buttons[0].get()));
 }

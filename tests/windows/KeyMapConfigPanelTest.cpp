@@ -2,10 +2,12 @@
 // map, Cancel back to the map of the moment the page was built and "Reset Tab" to the default map.
 #include "app/settings/UserSettingManager.h"
 #include "core/MessageCatalog.h"
+#include "image/Image.h"
 #include "input/SimpleUserCmdSettingItems.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
+#include "platform/VirtualKey.h"
 #include "tests/windows/WindowFixture.h"
 #include "ui/Frame.h"
 #include "ui/KeyCommandMap.h"
@@ -455,7 +457,7 @@ TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)
     const int32_t top = track->getValue();
     w.click((barBox.left + barBox.right) / 2, barBox.bottom - 4);
     EXPECT_EQ(track->getValue(), top + list->getItem(0)->getRect().height);
-    EXPECT_EQ(list->getContent()->getY(), -track->getValue());
+    EXPECT_EQ(list->getContent()->getY(), list->getClientArea().y - track->getValue());
     w.savePicture("keymap-page-wide-captions-scrolled");
     w.root()->removeChild(frame.get());
 }
@@ -665,6 +667,229 @@ TEST_F(KeyMapPage, FollowsTheGeneralPagesKeyCommandItemAndTheGeneralPageFollowsI
     w.click(WindowFixture::find(window, "cancel-button"));
     EXPECT_EQ(rightClick->getIndex(), 3);
     EXPECT_EQ(pause->count(), 0);
+}
+
+}
+
+namespace tyr::test {
+
+namespace {
+
+using ruvo::core::VK_DOWN;
+using ruvo::core::VK_END;
+using ruvo::core::VK_ESCAPE;
+using ruvo::core::VK_HOME;
+using ruvo::core::VK_NEXT;
+using ruvo::core::VK_PRIOR;
+using ruvo::core::VK_RETURN;
+using ruvo::core::VK_RIGHT;
+using ruvo::core::VK_TAB;
+using ruvo::core::VK_UP;
+
+// The row shows whole: inside its list's frame and inside the window.
+bool wholeInView(ListBox* list, int32_t index)
+{
+    auto* row = list->getItem(index);
+    return row && row->getVisibleRect() == row->getRect();
+}
+
+int32_t rowIndex(ListBox* list, ruvo::qiv::UIComponent* widget)
+{
+    for (int32_t i = 0; i < list->getItemCount(); ++i) {
+        if (list->getItem(i) == widget)
+            return i;
+    }
+    return -1;
+}
+
+}
+
+// A player with the keys alone on a key page of 40 and more bindings, as a released game has: each
+// list is one Tab stop, the keys move through its rows, the row they reach is always in view, and
+// Add and OK are a few Tabs away.
+TEST_F(KeyMapPage, AKeyboardPlayerMovesThroughTheRowsAndLeavesAListByOneTab)
+{
+    KeyCommandMap map = KeyCommandMap::getDefault();
+    for (char16_t i = 0; i < 24; ++i)
+        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
+    KeyCommandMap::setCurrent(map);
+    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"K", u"Key") });
+    auto pause = std::make_shared<PauseState>();
+    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
+        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    command->start(nullptr);
+    w.pump();
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    ASSERT_TRUE(page);
+    ListBox* bindings = page->getBindingList();
+    ListBox* commands = page->getCommandList();
+    ListBox* keys = page->getKeyList();
+    const int32_t rows = bindings->getItemCount();
+    ASSERT_GE(rows, 40);
+    auto focusedRow = [&] { return rowIndex(bindings, w.focused()); };
+
+    // To the key tab: the first Tab enters the window at its first tab, → and Enter choose the next.
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), WindowFixture::find(window, "tab0"));
+    w.key(VK_RIGHT);
+    w.key(VK_RETURN);
+    ASSERT_TRUE(page->isVisible());
+    // The two column titles, then the binding list at its first row.
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), page->getSortByCommandButton());
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), page->getSortByKeyButton());
+    w.key(VK_TAB);
+    EXPECT_EQ(focusedRow(), 0);
+    EXPECT_TRUE(bindings->showsFocusMark());
+
+    // Down to row 30: each row reached is in view.
+    for (int32_t i = 1; i <= 30; ++i) {
+        w.key(VK_DOWN);
+        ASSERT_EQ(focusedRow(), i);
+        ASSERT_TRUE(wholeInView(bindings, i)) << i;
+    }
+    EXPECT_TRUE(bindings->showsFocusMark());
+    w.savePicture("keymap-keys-row30");
+
+    // One Tab leaves the list. Remove waits for a chosen row, so the command list is next.
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), commands->getItem(0));
+    EXPECT_TRUE(commands->showsFocusMark());
+    EXPECT_FALSE(bindings->showsFocusMark());
+    // Shift+Tab comes back to the row it left.
+    w.shiftKey(VK_TAB);
+    EXPECT_EQ(focusedRow(), 30);
+    EXPECT_TRUE(wholeInView(bindings, 30));
+
+    // Page Down: from the last row in view, the last row a view further; then the view's last row
+    // again, and so on to the end.
+    w.key(VK_NEXT);
+    const int32_t paged = focusedRow();
+    EXPECT_GT(paged, 31);
+    EXPECT_TRUE(wholeInView(bindings, paged));
+    EXPECT_FALSE(wholeInView(bindings, paged + 1));
+    EXPECT_TRUE(wholeInView(bindings, 31));
+    w.savePicture("keymap-keys-page-down");
+    // Page Up: the first row in view, then a view back.
+    w.key(VK_PRIOR);
+    const int32_t firstInView = focusedRow();
+    EXPECT_LT(firstInView, paged);
+    EXPECT_TRUE(wholeInView(bindings, firstInView));
+    EXPECT_FALSE(wholeInView(bindings, firstInView - 1));
+    w.key(VK_PRIOR);
+    EXPECT_LT(focusedRow(), firstInView);
+    EXPECT_TRUE(wholeInView(bindings, focusedRow()));
+    // End and Home; the ends hold the focus in the list.
+    w.key(VK_END);
+    EXPECT_EQ(focusedRow(), rows - 1);
+    EXPECT_TRUE(wholeInView(bindings, rows - 1));
+    w.key(VK_DOWN);
+    w.key(VK_NEXT);
+    EXPECT_EQ(focusedRow(), rows - 1);
+    w.savePicture("keymap-keys-end");
+    w.key(VK_HOME);
+    EXPECT_EQ(focusedRow(), 0);
+    EXPECT_TRUE(wholeInView(bindings, 0));
+    EXPECT_EQ(bindings->getScrollbar()->getTrack()->getValue(), 0);
+    w.key(VK_UP);
+    w.key(VK_PRIOR);
+    EXPECT_EQ(focusedRow(), 0);
+
+    // Enter chooses the row; Remove then takes the next Tab.
+    w.key(VK_END);
+    w.key(VK_RETURN);
+    EXPECT_EQ(bindings->getSelectedIndex(), rows - 1);
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), page->getRemoveButton());
+
+    // A command and a key chosen by the keys, the toggles, Add, Reset Tab and OK, a Tab each.
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), commands->getItem(0));
+    w.key(VK_DOWN);
+    w.key(VK_RETURN);
+    EXPECT_EQ(commands->getSelectedIndex(), 1);
+    w.key(VK_TAB);
+    EXPECT_EQ(w.focused(), keys->getItem(0));
+    w.key(VK_END);
+    EXPECT_EQ(w.focused(), keys->getItem(keys->getItemCount() - 1));
+    EXPECT_TRUE(wholeInView(keys, keys->getItemCount() - 1));
+    w.key(VK_RETURN);
+    for (auto* widget : std::initializer_list<ruvo::qiv::UIComponent*> { page->getCtrlToggle(), page->getShiftToggle(),
+             page->getKeyDownToggle(), page->getAddButton(), WindowFixture::find(page, "reset-button"),
+             WindowFixture::find(window, "ok-button") }) {
+        w.key(VK_TAB);
+        EXPECT_EQ(w.focused(), widget) << widget->getId();
+    }
+    // Shift+Tab goes back the same way, into the key list at its row.
+    for (int i = 0; i < 6; ++i)
+        w.shiftKey(VK_TAB);
+    EXPECT_EQ(w.focused(), keys->getItem(keys->getItemCount() - 1));
+    w.key(VK_ESCAPE);
+    EXPECT_FALSE(command->getWindow());
+    EXPECT_EQ(pause->count(), 0);
+}
+
+}
+
+namespace tyr::test {
+
+// The lists' frames stay whole under their rows: a chosen (lit) row scrolled half over the top or
+// the bottom edge is cut at the frame, whose lines keep their colours across the rows' width.
+TEST_F(KeyMapPage, AListsRowsStayInsideItsFrame)
+{
+    KeyCommandMap map = KeyCommandMap::getCurrent();
+    for (int code = 'A'; code <= 'P'; ++code)
+        map.addStroke(u"Scenario.Empty", stroke(code));
+    KeyCommandMap::setCurrent(map);
+    auto [frame, body, tabBody, page] = makePageInWindow();
+    const uint32_t shadow = 0x808088;
+    const uint32_t light = 0xb0b0b8;
+    const uint32_t selection = 0x3060c0;
+    for (ListBox* list : { page->getBindingList(), page->getKeyList() }) {
+        SCOPED_TRACE(list->getId());
+        // A row a view down the list, which both edges can cut.
+        const int32_t row = 12;
+        select(list, row);
+        const Box box = screenBox(list);
+        const Box bar = screenBox(list->getScrollbar());
+        auto* track = list->getScrollbar()->getTrack();
+        auto* item = list->getItem(row);
+        const int32_t top = item->getY() + item->getRect().y;
+        auto pixel = [&](const std::shared_ptr<ruvo::image::Image>& picture, int32_t x, int32_t y) {
+            const uint8_t* p = picture->pixelAddress(x, y);
+            return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        };
+        // The line keeps its colour all along; the row shows right inside it (but where its text is).
+        auto framedAcrossTheRow = [&](int32_t lineY, uint32_t lineColor, int32_t insideY) {
+            auto picture = w.paint();
+            int32_t lit = 0;
+            int32_t samples = 0;
+            for (int32_t x = box.left + 1; x < bar.left; ++x, ++samples) {
+                ASSERT_EQ(pixel(picture, x, lineY), lineColor) << x;
+                lit += pixel(picture, x, insideY) == selection;
+            }
+            EXPECT_GT(lit, samples * 3 / 4);
+        };
+        // Half over the top edge, then half over the bottom edge.
+        track->setValue(top + item->getRect().height / 2, true);
+        w.pump();
+        framedAcrossTheRow(box.top, shadow, box.top + 1);
+        w.savePicture("keymap-row-over-the-top-edge-" + list->getId());
+        track->setValue(top + item->getRect().height / 2 - track->getExtent(), true);
+        w.pump();
+        framedAcrossTheRow(box.bottom - 1, light, box.bottom - 2);
+        w.savePicture("keymap-row-over-the-bottom-edge-" + list->getId());
+        // The part of the row under the frame takes no click: the press goes to the list.
+        int32_t x = 0;
+        int32_t y = 0;
+        EXPECT_NE(w.root()->findInputTargetAt(box.left + 20, box.bottom - 1, x, y,
+                      ruvo::imagecompo::InputableComponent::MouseClassLeft),
+            item);
+    }
+    w.root()->removeChild(frame.get());
 }
 
 }

@@ -976,6 +976,54 @@ INSTANTIATE_TEST_SUITE_P(Controls, FocusMarkAround, ::testing::ValuesIn(kMarkedC
         return name;
     });
 
+// The keys alone on the general tab, whose page is taller than the window: every control a Tab
+// reaches is scrolled into view, its mark and all, and the font list, which the Tabs leave at the
+// bottom of the page's view, drops its box upward, inside the window.
+TEST(KeyboardLook, TabScrollsThePageAndTheFontListOpensInsideTheWindow)
+{
+    const Case test { "keys-general", Opened::ConfigGeneral, 800, 600 };
+    LookEngine engine(gameFor(test));
+    ASSERT_TRUE(engine.started());
+    OpenedWindow opened;
+    ASSERT_NO_FATAL_FAILURE(openWindow(engine, test, opened));
+    auto* font = dynamic_cast<ruvo::qiv::DropDownList*>(LookEngine::find(opened.window, "font_VirtualFontName_msg"));
+    ASSERT_TRUE(font);
+    auto focused = [&]() -> UIComponent* {
+        ruvo::imagecompo::InputableComponent* end = &engine.root();
+        while (auto* next = end->getFocusedChild())
+            end = next;
+        return dynamic_cast<UIComponent*>(end);
+    };
+    auto grown = [](Rect r, int32_t by) { return Rect { r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by }; };
+    const Rect window = screenRect(opened.window);
+    EXPECT_FALSE(font->getVisibleRect() == font->getRect()) << "the list shows whole before any Tab";
+
+    UIComponent* reached = nullptr;
+    for (int i = 0; i < 80 && reached != font->getButton(); ++i) {
+        engine.key(9);
+        reached = focused();
+        ASSERT_TRUE(reached);
+        UIComponent* holder = reached->getFocusMarkHolder();
+        ASSERT_TRUE(holder->getVisibleRect() == holder->getRect()) << describe(holder);
+    }
+    ASSERT_EQ(reached, font->getButton());
+    ruvo::test::savePictureIfAsked(*engine.paint(), "keys-font-list-reached");
+
+    engine.key(kEnter);
+    ruvo::qiv::ListBox* box = font->getDropBox();
+    ASSERT_TRUE(box);
+    const Rect list = screenRect(font);
+    const Rect boxMark = grown(screenRect(box), 3);
+    EXPECT_TRUE(contains(window, boxMark)) << describe(box);
+    EXPECT_LE(boxMark.y + boxMark.height, list.y) << "opens upward";
+    ruvo::test::savePictureIfAsked(*engine.paint(), "keys-font-list-open");
+    // Its entries move by the keys; Esc closes it and gives the keys back to the arrow.
+    engine.key(40);
+    engine.key(27);
+    EXPECT_FALSE(font->getDropBox());
+    EXPECT_EQ(focused(), font->getButton());
+}
+
 // A game's own style sheet that gives no control a "focus-shape" (the built-in sheet without those
 // rules): the controls keep the built-in mark.
 TEST(FocusMarkOwnSheet, ControlsKeepTheBuiltInMark)

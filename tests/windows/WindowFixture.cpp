@@ -4,6 +4,7 @@
 #include "core/GlobalTimerTaskManager.h"
 #include "image/Image.h"
 #include "image/ImageFactories.h"
+#include "platform/VirtualKey.h"
 #include "platform/ProgramResources.h"
 #include "raster3d/Canvas.h"
 #include "tests/support/core/FakeClock.h"
@@ -64,6 +65,21 @@ void WindowFixture::keyStroke(int virtualKey)
     pump();
     m_root->key(handled, virtualKey, false, false);
     pump();
+}
+
+void WindowFixture::shiftKey(int virtualKey)
+{
+    m_screen->input.keysDown[0] = ruvo::core::VK_SHIFT;
+    key(virtualKey);
+    m_screen->input.keysDown[0] = 0;
+}
+
+ruvo::qiv::UIComponent* WindowFixture::focused() const
+{
+    ruvo::imagecompo::InputableComponent* end = m_root.get();
+    while (ruvo::imagecompo::InputableComponent* next = end->getFocusedChild())
+        end = next;
+    return ruvo::qiv::asUIComponent(end);
 }
 
 void WindowFixture::type(const std::u16string& text)

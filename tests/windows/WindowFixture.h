@@ -36,6 +36,8 @@ public:
     void click(int32_t x, int32_t y);
     void rightClick(int32_t x, int32_t y);
     void rightClick(ruvo::imagecompo::Component* widget);
+    // The key pressed and released with Shift held.
+    void shiftKey(int virtualKey);
     // Types the text as characters into whatever has the focus.
     void type(const std::u16string& text);
     void pump();
@@ -49,6 +51,8 @@ public:
     {
         return dynamic_cast<T*>(find(from, id));
     }
+    // The widget at the end of the focus chain, or null.
+    ruvo::qiv::UIComponent* focused() const;
     // The top-left corner of the component in screen coordinates.
     static void screenOrigin(ruvo::imagecompo::Component* c, int32_t& x, int32_t& y);
 

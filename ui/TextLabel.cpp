@@ -181,12 +181,31 @@ void TextLabel::paintContent(screen2d::Canvas& canvas)
         canvas.getImage().get(), textArea, shown.c_str(), m_lineSpace, m_alignHor, m_alignVer, 0, 0);
 }
 
-// The text is aligned in the client area less the room its shadow or outline takes, so that the
-// decoration stays inside the label.
+// The room the painted text takes beyond its laid-out box: the reach of its shadow or outline, and
+// on the right also that of the glyphs whose pixels reach past their advances (the arm of a "K", the
+// flag of an "r"). The label clips its drawing at its edges, so that room is kept inside them.
+Insets TextLabel::getTextOverhang()
+{
+    // The renderer is shared: what it paints depends on the colour it draws with.
+    m_renderer->setBodyColor(m_color);
+    Insets overhang = m_renderer->getPaintOverhang();
+    if (m_text.empty() || m_renderer->isVertical())
+        return overhang;
+    imagecompo::Rect layout = m_renderer->measureText(m_text.c_str(), 0, 0);
+    imagecompo::Rect ink = m_renderer->measureTextForPaint(m_text.c_str(), 0, 0);
+    if (!ink.isEmpty()) {
+        int64_t reach = int64_t { ink.x } + ink.width - layout.x - layout.width;
+        overhang.right = static_cast<int32_t>(std::clamp<int64_t>(reach, overhang.right, std::numeric_limits<int32_t>::max()));
+    }
+    return overhang;
+}
+
+// The text is aligned in the client area less the room its painting takes beyond its laid-out box,
+// so that the decoration and every glyph stay inside the label.
 imagecompo::Rect TextLabel::getTextArea()
 {
     imagecompo::Rect client = getClientArea();
-    Insets overhang = m_renderer->getPaintOverhang();
+    Insets overhang = getTextOverhang();
     return { addLengths(client.x, overhang.left), addLengths(client.y, overhang.top),
         std::max(0, subtractLengths(client.width, addLengths(overhang.left, overhang.right))),
         std::max(0, subtractLengths(client.height, addLengths(overhang.top, overhang.bottom))) };
@@ -196,8 +215,6 @@ std::u16string TextLabel::getShownText()
 {
     if (!m_renderer || !hasBoundedBackgroundInsets())
         return m_text;
-    // The renderer is shared: what it paints (and so what fits) depends on the colour it draws with.
-    m_renderer->setBodyColor(m_color);
     return fitText(getTextArea());
 }
 
@@ -250,7 +267,7 @@ TextLabel::Wrapped TextLabel::wrapToBounds()
     if (m_bounds.width <= 0 || m_text.empty() || m_renderer->isVertical() || !hasBoundedBackgroundInsets())
         return result;
     Insets insets = getClientInsets(getLastAvailable());
-    Insets overhang = m_renderer->getPaintOverhang();
+    Insets overhang = getTextOverhang();
     int32_t width = clampWidth(m_bounds.width, getLastAvailable());
     int32_t left = addLengths(insets.left, overhang.left);
     imagecompo::Rect area { left, 0,
@@ -274,7 +291,7 @@ Size TextLabel::getPreferredSize()
     Size text;
     if (m_renderer) {
         text = wrapToBounds().text;
-        Insets overhang = m_renderer->getPaintOverhang();
+        Insets overhang = getTextOverhang();
         text.width = addLengths(text.width, addLengths(overhang.left, overhang.right));
         text.height = addLengths(text.height, addLengths(overhang.top, overhang.bottom));
         if (m_bounds.width > 0 && m_bounds.height > 0) {

@@ -35,7 +35,9 @@ public:
     Size getPreferredSize() override;
 
 private:
-    // The text area: the client area less the room the text's shadow or outline takes.
+    // The room the painted text takes beyond its laid-out box on each side.
+    Insets getTextOverhang();
+    // The text area: the client area less that room.
     imagecompo::Rect getTextArea();
     std::u16string fitText(const imagecompo::Rect& area);
     // The size of the text broken to fit the bounded width: the text area's width and height, and

@@ -178,6 +178,47 @@ TEST_F(TextWidgets, LabelShowsWholeCharacters)
     }
 }
 
+// The test font's "ƒ" advances 8 but inks 9 columns from 1 right of the pen: 2 past its advance. A
+// label without padding keeps those columns inside its edge, where it clips: at its preferred size
+// and at a fixed width in every alignment, the text is shown whole. Texts that stay inside their
+// advances keep their size.
+TEST_F(TextWidgets, LabelKeepsTheGlyphsReachingPastTheirAdvanceWhole)
+{
+    auto font = renderer();
+    struct Case {
+        std::u16string text;
+        int32_t width; // 0: the preferred width
+        int32_t alignHor;
+        int32_t preferredWidth, inkLeft, inkRight;
+    } cases[] = {
+        { u"ab\u0192", 0, 0, 26, 1, 26 },
+        { u"\u0192", 0, 0, 10, 1, 10 },
+        { u"ab", 0, 0, 16, 1, 15 },
+        { u"ab\u0192", 40, 1, 26, 7 + 1, 7 + 26 },
+        { u"ab\u0192", 40, 2, 26, 14 + 1, 40 },
+        { u"ab\u0192\nab", 0, 0, 26, 1, 26 },
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.text.size()) + " units, width " + std::to_string(c.width)
+            + ", alignment " + std::to_string(c.alignHor);
+        useStyleSheet(".l { text-color: #ffffffff; text-align-hor: " + std::to_string(c.alignHor) + ";"
+            + (c.width ? " width: " + std::to_string(c.width) + "px;" : std::string()) + " }");
+        addClassRule("l", { { "text-renderer", StyleValue(font) } });
+        auto label = makeComponent<TextLabel>(nullptr, "", "l");
+        label->setText(c.text);
+        EXPECT_EQ(label->getPreferredSize().width, c.preferredWidth) << name;
+        label->pack();
+        EXPECT_EQ(label->getRect().width, c.width ? c.width : c.preferredWidth) << name;
+        EXPECT_EQ(label->getShownText(), c.text) << name;
+        clear();
+        label->paintContent(canvas);
+        Rect box = painted();
+        EXPECT_EQ(box.x, c.inkLeft) << name;
+        EXPECT_EQ(box.x + box.width, c.inkRight) << name;
+        EXPECT_LE(box.x + box.width, label->getRect().width) << name;
+    }
+}
+
 TEST_F(TextWidgets, PanelShapeOpacityMultiplies)
 {
     useStyleSheet(".p { width: 10px; height: 10px; opacity: 128; background-shape-opacity: 128; "

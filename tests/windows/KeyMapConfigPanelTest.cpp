@@ -425,6 +425,40 @@ TEST_F(KeyMapPage, FitsItsTabAndDraws)
     w.root()->removeChild(frame.get());
 }
 
+// Every key the key list offers, bound beside the default bindings: each key name in the binding
+// list is drawn whole, the one-letter names and those whose last letter reaches past its advance
+// ("Enter", "K", "L") too.
+TEST_F(KeyMapPage, DrawsEveryKeyNameWholeInTheBindingList)
+{
+    KeyCommandMap map = KeyCommandMap::getDefault();
+    for (int code = 0; code < 512; ++code) {
+        if (KeyMapConfigPanel::isKeyCodeFromInput(code))
+            map.addStroke(u"Scenario.Skip", stroke(code));
+    }
+    KeyCommandMap::setCurrent(map);
+    auto [frame, body, tabBody, page] = makePageInWindow();
+    ListBox* list = page->getBindingList();
+    ASSERT_EQ(list->getItemCount(), static_cast<int32_t>(map.getBindings().size()));
+    int32_t rowOfEnter = -1, rowOfK = -1;
+    for (int32_t i = 0; i < list->getItemCount(); ++i) {
+        auto* key = dynamic_cast<ruvo::qiv::TextLabel*>(list->getItem(i)->getChildren().back());
+        ASSERT_TRUE(key);
+        EXPECT_FALSE(key->getText().empty()) << i;
+        EXPECT_EQ(key->getShownText(), key->getText()) << i;
+        if (key->getText() == u"Enter" && rowOfEnter < 0)
+            rowOfEnter = i;
+        if (key->getText() == u"K")
+            rowOfK = i;
+    }
+    ASSERT_GE(rowOfEnter, 0);
+    ASSERT_GE(rowOfK, 0);
+    select(list, rowOfEnter);
+    w.savePicture("keymap-page-key-names-enter");
+    select(list, rowOfK + 1);
+    w.savePicture("keymap-page-key-names-k-l");
+    w.root()->removeChild(frame.get());
+}
+
 // Captions wider than the command list: the list's scroll bar stays inside the list, where the
 // player can reach it, and scrolls the list; the captions are cut at the bar.
 TEST_F(KeyMapPage, KeepsTheScrollBarOfAListWithWideCaptionsInSight)

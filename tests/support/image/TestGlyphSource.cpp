@@ -6,6 +6,7 @@
 namespace ruvo::image::test {
 
 constexpr uint32_t RampCharacter = 0x2591;
+constexpr uint32_t OverhangingCharacter = 0x0192;
 
 class TestGlyphFace final : public platform::GlyphFace {
 public:
@@ -43,9 +44,10 @@ public:
             advance = 65;
             for (int level = 0; level <= 64; ++level)
                 coverage.push_back(static_cast<uint8_t>(level));
-        } else if (c < 0x100) {
+        } else if (c < 0x100 || c == OverhangingCharacter) {
             advance = m_em / 2;
-            shape = { std::max(m_em / 2 - 2, 0), m_metrics.ascent, 1, m_metrics.ascent, 0, 0 };
+            int32_t width = c == OverhangingCharacter ? m_em / 2 + 1 : std::max(m_em / 2 - 2, 0);
+            shape = { width, m_metrics.ascent, 1, m_metrics.ascent, 0, 0 };
         } else {
             // Fonts of one or two pixels have empty boxes.
             shape = { std::max(m_em - 2, 0), std::max(m_em - 2, 0), 1, m_metrics.ascent - 1, 0, 0 };

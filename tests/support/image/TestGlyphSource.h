@@ -16,6 +16,8 @@ namespace ruvo::image::test {
 // - other characters below U+0100 ("narrow"): advance E/2, a box of (E/2 - 2) x (3E/4) whose top
 //   left lies 1 right of the pen and 3E/4 above the baseline, fully covered (level 64);
 // - U+2591: a ramp 65 x 1 with levels 0..64 left to right, top on the baseline, advance 65;
+// - U+0192 (a hooked f): as a narrow character, but its box is E/2 + 1 wide, so its last two
+//   columns lie past its advance, as the arm or flag of a letter of a real font often does;
 // - everything else ("wide"): advance E, a box of (E - 2) x (E - 2), top left 1 right of the pen
 //   and 3E/4 - 1 above the baseline, fully covered.
 // In vertical faces the advance goes down (advanceX 0, advanceY as above) and each box is centred

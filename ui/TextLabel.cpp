@@ -195,7 +195,8 @@ Insets TextLabel::getTextOverhang()
     imagecompo::Rect ink = m_renderer->measureTextForPaint(m_text.c_str(), 0, 0);
     if (!ink.isEmpty()) {
         int64_t reach = int64_t { ink.x } + ink.width - layout.x - layout.width;
-        overhang.right = static_cast<int32_t>(std::clamp<int64_t>(reach, overhang.right, std::numeric_limits<int32_t>::max()));
+        overhang.right =
+            static_cast<int32_t>(std::clamp<int64_t>(reach, overhang.right, std::numeric_limits<int32_t>::max()));
     }
     return overhang;
 }

@@ -35,7 +35,8 @@ public:
     Size getPreferredSize() override;
 
 private:
-    // The room the painted text takes beyond its laid-out box on each side.
+    // The room the painted text takes beyond its laid-out box: its shadow's or outline's reach on each
+    // side, on the right at least as far as its glyphs reach past their advances.
     Insets getTextOverhang();
     // The text area: the client area less that room.
     imagecompo::Rect getTextArea();

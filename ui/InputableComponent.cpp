@@ -183,15 +183,27 @@ void InputableComponent::chooseFocusedChild(InputableComponent* leavingChild)
             break;
         }
     }
+    replaceFocusedChild(candidate);
+}
+
+void InputableComponent::replaceFocusedChild(InputableComponent* child)
+{
     if (hasFocus()) {
         if (m_focusedChild)
             postFocusChain(m_focusedChild, FocusEvent::Lost);
-        m_focusedChild = candidate;
-        if (candidate)
-            postFocusChain(candidate, FocusEvent::Gained);
+        m_focusedChild = child;
+        if (child)
+            postFocusChain(child, FocusEvent::Gained);
     } else {
-        m_focusedChild = candidate;
+        m_focusedChild = child;
     }
+}
+
+void InputableComponent::presetFocusedChild(InputableComponent* child)
+{
+    dropStaleFocusedChild();
+    if (child != m_focusedChild && (!child || hasChild(child)))
+        replaceFocusedChild(child);
 }
 
 bool InputableComponent::previewKey(const KeyEvent& event)

@@ -69,6 +69,10 @@ public:
     virtual void refocusParent();
     void chooseFocusedChild(InputableComponent* leavingChild);
     InputableComponent* getFocusedChild();
+    // Makes child the one that holds the focus here once the focus comes this way, without asking
+    // for the focus: a widget's default inner target. While this component has the focus, the focus
+    // moves to child at once.
+    void presetFocusedChild(InputableComponent* child);
 
     // Asked before and after the focused child while a key's target is searched.
     virtual bool previewKey(const KeyEvent& event);
@@ -121,6 +125,9 @@ public:
 
 private:
     void dropStaleFocusedChild();
+    // Sets the focused child; while this component has the focus, the focus passes from the old
+    // child's chain to the new one's.
+    void replaceFocusedChild(InputableComponent* child);
 
     bool m_inputEnabled { true };
     bool m_mouseTransparent { false };

@@ -707,6 +707,31 @@ TEST_F(ListWidgets, AListIsOneStopOfTheFocusMoves)
     EXPECT_EQ(focused(), after.get());
 }
 
+// Building a scroll bar, alone or in a list or a scroll view, leaves the focus where it is; the bar's
+// track takes the keys once the focus comes to the bar.
+TEST_F(ListWidgets, BuildingAScrollBarLeavesTheFocusWhereItIs)
+{
+    auto window = makeComponent<Frame>(root.get(), "", "");
+    window->setVisible(true);
+    auto button = makeComponent<PushButton>(window.get(), "", "");
+    button->setVisible(true);
+    ASSERT_EQ(button->requestFocus(), 1);
+    auto focused = [&]() -> ruvo::imagecompo::InputableComponent* {
+        ruvo::imagecompo::InputableComponent* end = root.get();
+        while (auto* next = end->getFocusedChild())
+            end = next;
+        return end;
+    };
+    auto list = makeComponent<ListBox>(window.get(), "", "");
+    auto panel = makeComponent<ScrollablePanel>(window.get(), "", "fixed");
+    auto bar = makeComponent<Scrollbar>(window.get(), "", "", true);
+    pumpMessages();
+    EXPECT_EQ(focused(), button.get());
+    EXPECT_TRUE(button->getModel().isFocused());
+    EXPECT_EQ(bar->requestFocus(), 1);
+    EXPECT_EQ(focused(), bar->getTrack());
+}
+
 // The focus that reaches a widget outside a scrolled panel's view scrolls the panel until the widget
 // and its mark show; a widget in view moves nothing.
 TEST_F(ListWidgets, TheFocusScrollsAPanelToItsWidget)

@@ -183,27 +183,21 @@ void InputableComponent::chooseFocusedChild(InputableComponent* leavingChild)
             break;
         }
     }
-    replaceFocusedChild(candidate);
-}
-
-void InputableComponent::replaceFocusedChild(InputableComponent* child)
-{
     if (hasFocus()) {
         if (m_focusedChild)
             postFocusChain(m_focusedChild, FocusEvent::Lost);
-        m_focusedChild = child;
-        if (child)
-            postFocusChain(child, FocusEvent::Gained);
+        m_focusedChild = candidate;
+        if (candidate)
+            postFocusChain(candidate, FocusEvent::Gained);
     } else {
-        m_focusedChild = child;
+        m_focusedChild = candidate;
     }
 }
 
 void InputableComponent::presetFocusedChild(InputableComponent* child)
 {
-    dropStaleFocusedChild();
-    if (child != m_focusedChild && (!child || hasChild(child)))
-        replaceFocusedChild(child);
+    if (!child || hasChild(child))
+        m_focusedChild = child;
 }
 
 bool InputableComponent::previewKey(const KeyEvent& event)

@@ -69,9 +69,8 @@ public:
     virtual void refocusParent();
     void chooseFocusedChild(InputableComponent* leavingChild);
     InputableComponent* getFocusedChild();
-    // Makes child the one that holds the focus here once the focus comes this way, without asking
-    // for the focus: a widget's default inner target. While this component has the focus, the focus
-    // moves to child at once.
+    // Names the child that takes the focus here once the focus comes this way, for a widget that
+    // builds its parts: it asks for no focus and sends no focus events (a child of this one only).
     void presetFocusedChild(InputableComponent* child);
 
     // Asked before and after the focused child while a key's target is searched.
@@ -125,9 +124,6 @@ public:
 
 private:
     void dropStaleFocusedChild();
-    // Sets the focused child; while this component has the focus, the focus passes from the old
-    // child's chain to the new one's.
-    void replaceFocusedChild(InputableComponent* child);
 
     bool m_inputEnabled { true };
     bool m_mouseTransparent { false };

@@ -702,6 +702,27 @@ int32_t rowIndex(ListBox* list, ruvo::qiv::UIComponent* widget)
     return -1;
 }
 
+// The default map and 24 commands more, as a released game has: every list is longer than its view.
+void useManyBindings()
+{
+    KeyCommandMap map = KeyCommandMap::getDefault();
+    for (char16_t i = 0; i < 24; ++i)
+        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
+    KeyCommandMap::setCurrent(map);
+}
+
+// The "Config" command with those tabs, its window open.
+std::shared_ptr<UserCmdConfigQiv> openConfig(WindowFixture& w, std::vector<OptionNode> tabs,
+    std::shared_ptr<PauseState> pause = std::make_shared<PauseState>())
+{
+    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(),
+        std::move(pause), nullptr, nullptr, readerWithTabs(std::move(tabs)),
+        std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    command->start(nullptr);
+    w.pump();
+    return command;
+}
+
 }
 
 // A player with the keys alone on a key page of 40 and more bindings, as a released game has: each
@@ -709,16 +730,9 @@ int32_t rowIndex(ListBox* list, ruvo::qiv::UIComponent* widget)
 // Add and OK are a few Tabs away.
 TEST_F(KeyMapPage, AKeyboardPlayerMovesThroughTheRowsAndLeavesAListByOneTab)
 {
-    KeyCommandMap map = KeyCommandMap::getDefault();
-    for (char16_t i = 0; i < 24; ++i)
-        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
-    KeyCommandMap::setCurrent(map);
-    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"K", u"Key") });
+    useManyBindings();
     auto pause = std::make_shared<PauseState>();
-    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
-        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
-    command->start(nullptr);
-    w.pump();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") }, pause);
     auto* window = command->getWindow();
     ASSERT_TRUE(window);
     auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
@@ -916,12 +930,7 @@ bool isInside(ruvo::imagecompo::Component* c, ruvo::imagecompo::Component* ances
 TEST_F(KeyMapPage, AClickOnATabGivesTheKeysToItsPage)
 {
     KeyCommandMap::setCurrent(KeyCommandMap::getDefault());
-    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"S", u"Audio"), tab(u"K", u"Key") });
-    auto pause = std::make_shared<PauseState>();
-    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
-        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
-    command->start(nullptr);
-    w.pump();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"S", u"Audio"), tab(u"K", u"Key") });
     auto* window = command->getWindow();
     ASSERT_TRUE(window);
     auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab2-panel"));
@@ -964,16 +973,8 @@ TEST_F(KeyMapPage, AClickOnATabGivesTheKeysToItsPage)
 // keys at its current row and leaves the view where the bar put it, until a key moves the row.
 TEST_F(KeyMapPage, AClickInAListGivesItTheKeys)
 {
-    KeyCommandMap map = KeyCommandMap::getDefault();
-    for (char16_t i = 0; i < 24; ++i)
-        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
-    KeyCommandMap::setCurrent(map);
-    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"K", u"Key") });
-    auto pause = std::make_shared<PauseState>();
-    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
-        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
-    command->start(nullptr);
-    w.pump();
+    useManyBindings();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") });
     auto* window = command->getWindow();
     ASSERT_TRUE(window);
     w.click(WindowFixture::find(window, "tab1"));

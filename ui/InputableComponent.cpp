@@ -194,6 +194,12 @@ void InputableComponent::chooseFocusedChild(InputableComponent* leavingChild)
     }
 }
 
+void InputableComponent::presetFocusedChild(InputableComponent* child)
+{
+    if (!child || hasChild(child))
+        m_focusedChild = child;
+}
+
 bool InputableComponent::previewKey(const KeyEvent& event)
 {
     std::vector<KeyListener*> listeners = m_keyListeners;

@@ -69,6 +69,9 @@ public:
     virtual void refocusParent();
     void chooseFocusedChild(InputableComponent* leavingChild);
     InputableComponent* getFocusedChild();
+    // Names the child that takes the focus here once the focus comes this way, for a widget that
+    // builds its parts: it asks for no focus and sends no focus events (a child of this one only).
+    void presetFocusedChild(InputableComponent* child);
 
     // Asked before and after the focused child while a key's target is searched.
     virtual bool previewKey(const KeyEvent& event);

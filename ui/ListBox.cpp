@@ -9,6 +9,7 @@
 #include "ui/TextLabel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ruvo::qiv {
 
@@ -52,6 +53,8 @@ ListBox::ListBox(imagecompo::Component* parent, std::string id, std::string styl
     setFocusable(true);
     setVisible(true);
     addRoutedListener(WheelList, this);
+    addRoutedListener(LeftPressPreviewList, this);
+    addRoutedListener(LeftReleasePreviewList, this);
     addKeyListener(&m_rowKeys);
     m_group.addChangeListener(this);
     m_content = imagecompo::makeComponent<Panel>(this, "", "-qiv-listbox-content");
@@ -74,6 +77,8 @@ ListBox::~ListBox()
     m_group.removeChangeListener(this);
     m_scrollbar->getTrack()->removeChangeListener(this);
     removeRoutedListener(WheelList, this);
+    removeRoutedListener(LeftPressPreviewList, this);
+    removeRoutedListener(LeftReleasePreviewList, this);
     removeKeyListener(&m_rowKeys);
 }
 
@@ -429,6 +434,34 @@ void ListBox::wheelMoved(imagecompo::RoutedEventArgs& args)
     bool inverted = track->getView() && track->getView()->isInverted();
     track->animateTo(saturate(int64_t(track->getValue()) + (inverted ? steps : -int64_t(steps))));
     args.handled = true;
+}
+
+void ListBox::previewLeftPressed(imagecompo::RoutedEventArgs&)
+{
+    m_pressedInside = true;
+}
+
+// The focus comes with the release: a row that gained it at the press would lose the press (the
+// focus disarms a button), and so the click. The row's own release, routed before the focus moves,
+// still selects it. The target is compared, never followed: it may have left the list since.
+void ListBox::previewLeftReleased(imagecompo::RoutedEventArgs& args)
+{
+    if (!std::exchange(m_pressedInside, false))
+        return;
+    const imagecompo::Component* target = args.event.source;
+    for (int32_t i = 0; i < getItemCount(); ++i) {
+        RadioButton* row = m_group.getButton(i);
+        if (row && (row == target || row->hasChild(target))) {
+            if (isRowTarget(i))
+                focusRow(i);
+            return;
+        }
+    }
+    // Elsewhere in the list: the view stays as the scroll bar or the wheel left it.
+    if (getFocusedRow() >= 0)
+        return;
+    if (UIComponent* entry = getFocusEntry())
+        entry->InputableComponent::requestFocus();
 }
 
 }

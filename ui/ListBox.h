@@ -24,6 +24,9 @@ class Scrollbar;
 // row and stop at the ends, "Basic.Home" and "Basic.End" to the first and last row, and
 // "Basic.PageUp" and "Basic.PageDown" to the first (last) row in view, or a view further when the
 // focus is there already; the row reached is scrolled into view. Enter selects the row as before.
+// A click gives the list the focus as well: a click on a row at that row (and selects it as
+// before), a click elsewhere in the list (its scroll bar, below the rows) at its current row, left
+// where the view shows it.
 class ListBox : public UIComponentWithBG, public core::ChangeListener, public imagecompo::RoutedMouseEventListener {
 public:
     // The moves of the focus through the rows by the keys, asked before the rows.
@@ -85,6 +88,8 @@ public:
     void afterLayout() override;
     void stateChanged(const core::ChangeEvent& event) override;
     void wheelMoved(imagecompo::RoutedEventArgs& args) override;
+    void previewLeftPressed(imagecompo::RoutedEventArgs& args) override;
+    void previewLeftReleased(imagecompo::RoutedEventArgs& args) override;
 
 private:
     imagecompo::ComponentPtr<RadioButton> makeItem();
@@ -102,6 +107,8 @@ private:
     int32_t m_minimumWidth { 0 };
     // The row last reached by the keys or selected.
     imagecompo::ComponentPtr<RadioButton> m_currentRow;
+    // A left press inside the list waits for its release.
+    bool m_pressedInside { false };
     RowKeyListener m_rowKeys { *this };
 };
 

@@ -19,7 +19,9 @@ Scrollbar::Scrollbar(imagecompo::Component* parent, std::string id, std::string 
     m_downButton = imagecompo::makeComponent<PushButton>(this, "", std::string(axis) + "down");
     m_upButton->setFocusable(false);
     m_downButton->setFocusable(false);
-    setFocusedChild(m_track.get());
+    // The track takes the keys once the focus comes to the bar; building a bar leaves the focus
+    // where it is.
+    presetFocusedChild(m_track.get());
     m_track->setEventSource(static_cast<UIComponent*>(this));
     m_upRepeater.setButton(m_upButton.get());
     m_upRepeater.setActionCommand(0, 0, 0);

@@ -83,15 +83,42 @@ void TabHeader::showPage(int32_t index)
     if (!m_pageContainer)
         return;
     int32_t position = 0;
+    ruvo::imagecompo::Component* page = nullptr;
     for (auto* child : m_pageContainer->getChildren()) {
         const bool visible = position++ == index;
         if (child->isVisible() != visible) {
             child->setVisible(visible);
             child->invalidateAll();
         }
+        if (visible)
+            page = child;
     }
-    if (m_pageShown && index >= 0 && index < position)
+    const bool switched = m_shownPage >= 0 && index != m_shownPage;
+    m_shownPage = index;
+    if (m_pageShown && page)
         m_pageShown(index);
+    // After the page has brought its controls up to date: a list it rebuilt has its rows again.
+    if (switched && page)
+        focusShownPage(index, *page);
+}
+
+void TabHeader::focusShownPage(int32_t index, ruvo::imagecompo::Component& page)
+{
+    ruvo::qiv::RadioButton* tab = m_group.getButton(index);
+    if (tab && tab->hasFocus())
+        return;
+    for (ruvo::imagecompo::Component* c = getParent(); c; c = c->getParent()) {
+        if (auto* widget = ruvo::qiv::asUIComponent(c); widget && widget->getTypeName() == "Frame") {
+            if (!widget->hasFocus())
+                return;
+            break;
+        }
+    }
+    auto* widget = ruvo::qiv::asUIComponent(&page);
+    if (ruvo::qiv::UIComponent* first = widget ? widget->findFirstFocusable() : nullptr)
+        first->requestFocus();
+    else if (tab)
+        tab->requestFocus();
 }
 
 void TabHeader::stateChanged(const ruvo::core::ChangeEvent& event)

@@ -60,6 +60,10 @@ ruvo::qiv::Panel* makeScrolledPageContent(ruvo::qiv::Panel& page,
 
 // A row of tab buttons that shows, of the page container's children, only the one whose position
 // is the selected tab's, and then tells the page-shown handler which position that was.
+// On a switch from one page to another in a window that has the focus, the keys follow: a tab
+// chosen by the keys keeps the focus on its button, where the next Tab enters its page; a tab
+// chosen otherwise (a click, which leaves the focus where it was, maybe on the page just hidden)
+// gives the focus to the first stop of its page, or else to its button.
 class TabHeader final : public ruvo::qiv::UIComponentWithBG, public ruvo::core::ChangeListener {
 public:
     TabHeader(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass);
@@ -76,9 +80,14 @@ public:
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
 
 private:
+    // After a switch to another page: see showPage.
+    void focusShownPage(int32_t index, ruvo::imagecompo::Component& page);
+
     ruvo::qiv::ButtonGroup m_group;
     ruvo::imagecompo::Component* m_pageContainer { nullptr };
     std::function<void(int32_t)> m_pageShown;
+    // The position last shown, -1 before the first.
+    int32_t m_shownPage { -1 };
 };
 
 // The player's settings dialog: a tab per page named by the scenario's "ConfigWindow" option, a

@@ -98,6 +98,14 @@ protected:
         list->updateItems();
         return list;
     }
+    // The end of the focus chain.
+    ruvo::imagecompo::InputableComponent* focused() const
+    {
+        ruvo::imagecompo::InputableComponent* end = root.get();
+        while (auto* next = end->getFocusedChild())
+            end = next;
+        return end;
+    }
     static RoutedEventArgs wheel(ruvo::imagecompo::InputableComponent* source, int delta)
     {
         RoutedEventArgs args;
@@ -657,12 +665,6 @@ TEST_F(ListWidgets, AListIsOneStopOfTheFocusMoves)
     list->updateItems();
     list->setPosition(0, 30);
     auto after = make(200, 30);
-    auto focused = [&]() -> ruvo::imagecompo::InputableComponent* {
-        ruvo::imagecompo::InputableComponent* end = root.get();
-        while (auto* next = end->getFocusedChild())
-            end = next;
-        return end;
-    };
     auto key = [&](int vk, bool shift = false) {
         screen->input.keysDown[0] = shift ? Shift : 0;
         bool handled = false;
@@ -705,6 +707,25 @@ TEST_F(ListWidgets, AListIsOneStopOfTheFocusMoves)
     list->updateItems();
     key(Tab);
     EXPECT_EQ(focused(), after.get());
+}
+
+// Building a scroll bar, alone or in a list or a scroll view, leaves the focus where it is; the bar's
+// track takes the keys once the focus comes to the bar.
+TEST_F(ListWidgets, BuildingAScrollBarLeavesTheFocusWhereItIs)
+{
+    auto window = makeComponent<Frame>(root.get(), "", "");
+    window->setVisible(true);
+    auto button = makeComponent<PushButton>(window.get(), "", "");
+    button->setVisible(true);
+    ASSERT_EQ(button->requestFocus(), 1);
+    auto list = makeComponent<ListBox>(window.get(), "", "");
+    auto panel = makeComponent<ScrollablePanel>(window.get(), "", "fixed");
+    auto bar = makeComponent<Scrollbar>(window.get(), "", "", true);
+    pumpMessages();
+    EXPECT_EQ(focused(), button.get());
+    EXPECT_TRUE(button->getModel().isFocused());
+    EXPECT_EQ(bar->requestFocus(), 1);
+    EXPECT_EQ(focused(), bar->getTrack());
 }
 
 // The focus that reaches a widget outside a scrolled panel's view scrolls the panel until the widget

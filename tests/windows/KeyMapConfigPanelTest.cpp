@@ -736,6 +736,27 @@ int32_t rowIndex(ListBox* list, ruvo::qiv::UIComponent* widget)
     return -1;
 }
 
+// The default map and 24 commands more, as a released game has: every list is longer than its view.
+void useManyBindings()
+{
+    KeyCommandMap map = KeyCommandMap::getDefault();
+    for (char16_t i = 0; i < 24; ++i)
+        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
+    KeyCommandMap::setCurrent(map);
+}
+
+// The "Config" command with those tabs, its window open.
+std::shared_ptr<UserCmdConfigQiv> openConfig(WindowFixture& w, std::vector<OptionNode> tabs,
+    std::shared_ptr<PauseState> pause = std::make_shared<PauseState>())
+{
+    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(),
+        std::move(pause), nullptr, nullptr, readerWithTabs(std::move(tabs)),
+        std::make_shared<MessageBoxFactoryQiv>(w.root()));
+    command->start(nullptr);
+    w.pump();
+    return command;
+}
+
 }
 
 // A player with the keys alone on a key page of 40 and more bindings, as a released game has: each
@@ -743,16 +764,9 @@ int32_t rowIndex(ListBox* list, ruvo::qiv::UIComponent* widget)
 // Add and OK are a few Tabs away.
 TEST_F(KeyMapPage, AKeyboardPlayerMovesThroughTheRowsAndLeavesAListByOneTab)
 {
-    KeyCommandMap map = KeyCommandMap::getDefault();
-    for (char16_t i = 0; i < 24; ++i)
-        map.addStroke(u"Scenario.Command" + std::u16string(1, u'A' + i), stroke('A' + i));
-    KeyCommandMap::setCurrent(map);
-    auto reader = readerWithTabs({ tab(u"A", u"General"), tab(u"K", u"Key") });
+    useManyBindings();
     auto pause = std::make_shared<PauseState>();
-    auto command = std::make_shared<UserCmdConfigQiv>(std::make_shared<UserSettingManager>(), w.root(), pause, nullptr,
-        nullptr, reader, std::make_shared<MessageBoxFactoryQiv>(w.root()));
-    command->start(nullptr);
-    w.pump();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") }, pause);
     auto* window = command->getWindow();
     ASSERT_TRUE(window);
     auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
@@ -924,6 +938,132 @@ TEST_F(KeyMapPage, AListsRowsStayInsideItsFrame)
             item);
     }
     w.root()->removeChild(frame.get());
+}
+
+}
+
+namespace tyr::test {
+
+namespace {
+
+bool isInside(ruvo::imagecompo::Component* c, ruvo::imagecompo::Component* ancestor)
+{
+    for (; c; c = c->getParent()) {
+        if (c == ancestor)
+            return true;
+    }
+    return false;
+}
+
+}
+
+// A click on a tab hands the keys to the page it shows, at the page's first stop: never to the page
+// just hidden, nor to a list's scroll bar. So Down after a click on the key tab enters the binding
+// list, and the next Down moves its rows. (A tab chosen by the keys keeps the focus on its button,
+// as the keyboard player's test shows.)
+TEST_F(KeyMapPage, AClickOnATabGivesTheKeysToItsPage)
+{
+    KeyCommandMap::setCurrent(KeyCommandMap::getDefault());
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"S", u"Audio"), tab(u"K", u"Key") });
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab2-panel"));
+    ASSERT_TRUE(page);
+    ListBox* bindings = page->getBindingList();
+    // Building the lists and scroll views of the pages took no focus: the window holds it alone.
+    EXPECT_EQ(w.focused(), window);
+
+    w.click(WindowFixture::find(window, "tab2"));
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(w.focused(), page->getSortByCommandButton());
+    EXPECT_TRUE(page->getSortByCommandButton()->showsFocusMark());
+    w.savePicture("keymap-click-key-tab");
+    w.key(VK_DOWN);
+    EXPECT_EQ(w.focused(), bindings->getItem(0));
+    w.key(VK_DOWN);
+    EXPECT_EQ(w.focused(), bindings->getItem(1));
+    EXPECT_TRUE(bindings->showsFocusMark());
+    EXPECT_EQ(page->getKeyList()->getScrollbar()->getTrack()->getValue(), 0);
+    w.savePicture("keymap-click-key-tab-down");
+
+    // From a page to another by clicks, the focus always lands on a widget of the page shown.
+    for (const char* id : { "tab0", "tab1", "tab2", "tab0" }) {
+        SCOPED_TRACE(id);
+        w.click(WindowFixture::find(window, id));
+        auto* shown = WindowFixture::find(window, std::string(id) + "-panel");
+        ASSERT_TRUE(shown && shown->isVisible());
+        ruvo::qiv::UIComponent* focused = w.focused();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->isFocusTarget());
+        EXPECT_TRUE(isInside(focused, shown));
+        EXPECT_NE(focused->getTypeName(), "ScrollTrack");
+    }
+    w.key(VK_ESCAPE);
+    EXPECT_FALSE(command->getWindow());
+}
+
+// A click on a row gives its list the keys at that row, with the list's focus ring, as the keys
+// would, so Down then moves in the list clicked. A click on a list's scroll bar gives the list the
+// keys at its current row and leaves the view where the bar put it, until a key moves the row.
+TEST_F(KeyMapPage, AClickInAListGivesItTheKeys)
+{
+    useManyBindings();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") });
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    w.click(WindowFixture::find(window, "tab1"));
+    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    ASSERT_TRUE(page && page->isVisible());
+    ListBox* bindings = page->getBindingList();
+    ListBox* commands = page->getCommandList();
+    ListBox* keys = page->getKeyList();
+
+    // A command row: chosen, and Down moves on in the command list.
+    w.click(commands->getItem(2));
+    EXPECT_EQ(commands->getSelectedIndex(), 2);
+    EXPECT_EQ(w.focused(), commands->getItem(2));
+    EXPECT_TRUE(commands->showsFocusMark());
+    w.savePicture("keymap-click-command-row");
+    w.key(VK_DOWN);
+    EXPECT_EQ(w.focused(), commands->getItem(3));
+    w.key(VK_RETURN);
+    EXPECT_EQ(commands->getSelectedIndex(), 3);
+
+    // A binding row in view (the list shows the chosen command's rows): the ring leaves the command
+    // list.
+    int32_t row = 0;
+    while (row < bindings->getItemCount() && !wholeInView(bindings, row))
+        ++row;
+    ASSERT_LT(++row, bindings->getItemCount());
+    ASSERT_TRUE(wholeInView(bindings, row));
+    w.click(bindings->getItem(row));
+    EXPECT_EQ(bindings->getSelectedIndex(), row);
+    EXPECT_EQ(w.focused(), bindings->getItem(row));
+    EXPECT_TRUE(bindings->showsFocusMark());
+    EXPECT_FALSE(commands->showsFocusMark());
+    w.key(VK_DOWN);
+    EXPECT_EQ(w.focused(), bindings->getItem(row + 1));
+    EXPECT_EQ(commands->getSelectedIndex(), 3);
+
+    // The key list's lower arrow, twice: each click scrolls a row, and the list has the keys at its
+    // first row, out of view now.
+    auto* track = keys->getScrollbar()->getTrack();
+    const int32_t unit = keys->getItem(0)->getRect().height;
+    ASSERT_EQ(track->getValue(), 0);
+    for (int32_t clicks = 1; clicks <= 2; ++clicks) {
+        w.click(keys->getScrollbar()->getDownButton());
+        EXPECT_EQ(track->getValue(), clicks * unit);
+        EXPECT_EQ(w.focused(), keys->getItem(0));
+    }
+    EXPECT_TRUE(keys->showsFocusMark());
+    EXPECT_FALSE(bindings->showsFocusMark());
+    w.savePicture("keymap-click-key-list-bar");
+    // Down moves from there and brings the row it reaches into view.
+    w.key(VK_DOWN);
+    EXPECT_EQ(w.focused(), keys->getItem(1));
+    EXPECT_TRUE(wholeInView(keys, 1));
+    w.key(VK_ESCAPE);
+    EXPECT_FALSE(command->getWindow());
 }
 
 }

@@ -112,6 +112,8 @@ KeyMapConfigPanel::~KeyMapConfigPanel()
     m_keyList->removeSelectionListener(this);
     m_remove->getModel().removeActionListener(this);
     m_add->getModel().removeActionListener(this);
+    m_remove->removeFocusListener(this);
+    m_add->removeFocusListener(this);
     m_sortByCommand->getModel().removeActionListener(this);
     m_sortByKey->getModel().removeActionListener(this);
 }
@@ -161,6 +163,8 @@ void KeyMapConfigPanel::buildWidgets()
     m_add->setActionCommand(Add, 0, 0);
     m_remove->addActionListener(this);
     m_add->addActionListener(this);
+    m_remove->addFocusListener(this);
+    m_add->addFocusListener(this);
     m_sortByCommand->addActionListener(this);
     m_sortByKey->addActionListener(this);
     m_sortGroup.addChangeListener(this);
@@ -270,6 +274,21 @@ void KeyMapConfigPanel::actionPerformed(const ruvo::core::ActionEvent& event)
         removeSelectedBinding();
     else if (event.command[0] == Add)
         addBinding();
+}
+
+void KeyMapConfigPanel::focusGained(const ruvo::imagecompo::FocusEvent& event)
+{
+    auto showChosen = [](ListBox& list) {
+        const int32_t chosen = list.getSelectedIndex();
+        if (validItem(list, chosen))
+            list.ensureItemVisible(chosen, false);
+    };
+    if (event.component == m_remove.get()) {
+        showChosen(*m_bindingList);
+    } else if (event.component == m_add.get()) {
+        showChosen(*m_commandList);
+        showChosen(*m_keyList);
+    }
 }
 
 template<typename Test>

@@ -4,6 +4,7 @@
 #include "core/ChangeListener.h"
 #include "ui/ButtonGroup.h"
 #include "ui/ComponentHandle.h"
+#include "ui/InputListeners.h"
 #include "ui/KeyCommandMap.h"
 #include "ui/Panel.h"
 #include "windows/ConfigWindow.h"
@@ -32,6 +33,7 @@ namespace tyr {
 class KeyMapConfigPanel final : public ruvo::qiv::Panel,
                                 public ruvo::core::ActionListener,
                                 public ruvo::core::ChangeListener,
+                                public ruvo::imagecompo::FocusListener,
                                 public ConfigPanel {
 public:
     enum Action : int32_t { Remove = 1, Add = 2 };
@@ -61,6 +63,9 @@ public:
 
     void actionPerformed(const ruvo::core::ActionEvent& event) override;
     void stateChanged(const ruvo::core::ChangeEvent& event) override;
+    // Remove and Add act on the rows chosen in the lists: while one of them has the focus, the rows
+    // it acts on are scrolled into view, so that a key press never changes a binding out of sight.
+    void focusGained(const ruvo::imagecompo::FocusEvent& event) override;
 
     void setSortMode(int32_t mode, bool relayout);
     void rebuildBindingList(bool relayout);

@@ -880,6 +880,58 @@ TEST_F(KeyMapPage, AKeyboardPlayerMovesThroughTheRowsAndLeavesAListByOneTab)
     EXPECT_EQ(pause->count(), 0);
 }
 
+// Remove and Add act on the chosen rows, which the keys may have scrolled out of view since: the
+// button taking the focus brings them back, so that Enter never removes or adds out of sight.
+TEST_F(KeyMapPage, TheRowsAButtonActsOnComeIntoViewWithItsFocus)
+{
+    useManyBindings();
+    auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") });
+    auto* window = command->getWindow();
+    ASSERT_TRUE(window);
+    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    ASSERT_TRUE(page);
+    ListBox* bindings = page->getBindingList();
+    ListBox* commands = page->getCommandList();
+    ListBox* keys = page->getKeyList();
+    w.key(VK_TAB);
+    w.key(VK_RIGHT);
+    w.key(VK_RETURN);
+    for (int i = 0; i < 3; ++i)
+        w.key(VK_TAB);
+    ASSERT_EQ(rowIndex(bindings, w.focused()), 0);
+
+    // Row 2 chosen, then End: the chosen row is out of view. Tab to Remove shows it again.
+    w.key(VK_DOWN);
+    w.key(VK_DOWN);
+    w.key(VK_RETURN);
+    ASSERT_EQ(bindings->getSelectedIndex(), 2);
+    w.key(VK_END);
+    ASSERT_FALSE(wholeInView(bindings, 2));
+    w.key(VK_TAB);
+    ASSERT_EQ(w.focused(), page->getRemoveButton());
+    EXPECT_TRUE(wholeInView(bindings, 2));
+
+    // A command and a key chosen near the top, both lists left at their ends, then Tab to Add.
+    w.key(VK_TAB);
+    w.key(VK_DOWN);
+    w.key(VK_RETURN);
+    w.key(VK_END);
+    w.key(VK_TAB);
+    w.key(VK_RETURN);
+    w.key(VK_END);
+    ASSERT_EQ(commands->getSelectedIndex(), 1);
+    ASSERT_EQ(keys->getSelectedIndex(), 0);
+    ASSERT_FALSE(wholeInView(commands, 1));
+    ASSERT_FALSE(wholeInView(keys, 0));
+    for (int i = 0; i < 4; ++i)
+        w.key(VK_TAB);
+    ASSERT_EQ(w.focused(), page->getAddButton());
+    EXPECT_TRUE(wholeInView(commands, 1));
+    EXPECT_TRUE(wholeInView(keys, 0));
+    w.savePicture("keymap-keys-add-shows-its-rows");
+    w.key(VK_ESCAPE);
+}
+
 }
 
 namespace tyr::test {

@@ -757,6 +757,13 @@ std::shared_ptr<UserCmdConfigQiv> openConfig(WindowFixture& w, std::vector<Optio
     return command;
 }
 
+// The key page of the command's open window (the second of the tabs above); null when none.
+KeyMapConfigPanel* keyPageOf(UserCmdConfigQiv& command)
+{
+    auto* window = command.getWindow();
+    return window ? dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel")) : nullptr;
+}
+
 }
 
 // A player with the keys alone on a key page of 40 and more bindings, as a released game has: each
@@ -767,10 +774,9 @@ TEST_F(KeyMapPage, AKeyboardPlayerMovesThroughTheRowsAndLeavesAListByOneTab)
     useManyBindings();
     auto pause = std::make_shared<PauseState>();
     auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") }, pause);
-    auto* window = command->getWindow();
-    ASSERT_TRUE(window);
-    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    auto* page = keyPageOf(*command);
     ASSERT_TRUE(page);
+    auto* window = command->getWindow();
     ListBox* bindings = page->getBindingList();
     ListBox* commands = page->getCommandList();
     ListBox* keys = page->getKeyList();
@@ -886,9 +892,7 @@ TEST_F(KeyMapPage, TheRowsAButtonActsOnComeIntoViewWithItsFocus)
 {
     useManyBindings();
     auto command = openConfig(w, { tab(u"A", u"General"), tab(u"K", u"Key") });
-    auto* window = command->getWindow();
-    ASSERT_TRUE(window);
-    auto* page = dynamic_cast<KeyMapConfigPanel*>(WindowFixture::find(window, "tab1-panel"));
+    auto* page = keyPageOf(*command);
     ASSERT_TRUE(page);
     ListBox* bindings = page->getBindingList();
     ListBox* commands = page->getCommandList();

@@ -68,7 +68,7 @@ public:
 // file ending inside a UTF-16 unit or a surrogate pair, which would put every line after it out of
 // step. Before the next line the cut line is finished: its last unit is completed (a pad byte, or
 // a low surrogate after a lone high one), and the line is ended with CR LF. Where the file cannot
-// be read back, only an odd length is seen, and one pad byte evens it.
+// be read back, only an odd length is seen: a pad byte evens it, and the line is ended.
 //
 // The file never grows past the size limit while it can be moved: a line that would take it past
 // the limit first moves the file to its path with ".1" added (replacing the one there), and a new

@@ -134,13 +134,9 @@ void DropDownList::placeDropBox(imagecompo::Component& root)
     const int64_t markHeight = mark.height;
 
     // The window's top and bottom edges in root coordinates.
-    imagecompo::Component* window = &root;
-    for (imagecompo::Component* c = getParent(); c && c != &root; c = c->getParent()) {
-        if (UIComponent* widget = asUIComponent(c); widget && widget->getTypeName() == "Frame") {
-            window = c;
-            break;
-        }
-    }
+    imagecompo::Component* window = enclosingFrame(this);
+    if (!window || !root.isAncestorOrSelfOf(window))
+        window = &root;
     int64_t windowTop = window->getRect().y;
     for (imagecompo::Component* c = window; c && c != &root; c = c->getParent())
         windowTop += c->getY();

@@ -61,6 +61,15 @@ bool isLayoutLength(const LayoutProperty& property)
 
 UIComponent* asUIComponent(Component* component) { return dynamic_cast<UIComponent*>(component); }
 
+UIComponent* enclosingFrame(Component* component)
+{
+    for (Component* c = component ? component->getParent() : nullptr; c; c = c->getParent()) {
+        if (UIComponent* widget = asUIComponent(c); widget && widget->getTypeName() == "Frame")
+            return widget;
+    }
+    return nullptr;
+}
+
 UIComponent::UIComponent(Component* parent, std::string id, std::string styleClass, std::string typeName)
     : m_id(std::move(id))
     , m_styleClass(std::move(styleClass))

@@ -221,6 +221,8 @@ private:
 
 // The parent of component as a widget, or null.
 UIComponent* asUIComponent(imagecompo::Component* component);
+// The nearest kit window (type name "Frame") around component, component excluded; null when none.
+UIComponent* enclosingFrame(imagecompo::Component* component);
 
 // True when the event matches one of the strokes that the current key command map binds to name.
 bool matchesKeyCommand(const std::u16string& name, const imagecompo::KeyEvent& event);

@@ -107,13 +107,8 @@ void TabHeader::focusShownPage(int32_t index, ruvo::imagecompo::Component& page)
     ruvo::qiv::RadioButton* tab = m_group.getButton(index);
     if (tab && tab->hasFocus())
         return;
-    for (ruvo::imagecompo::Component* c = getParent(); c; c = c->getParent()) {
-        if (auto* widget = ruvo::qiv::asUIComponent(c); widget && widget->getTypeName() == "Frame") {
-            if (!widget->hasFocus())
-                return;
-            break;
-        }
-    }
+    if (ruvo::qiv::UIComponent* frame = ruvo::qiv::enclosingFrame(this); frame && !frame->hasFocus())
+        return;
     auto* widget = ruvo::qiv::asUIComponent(&page);
     if (ruvo::qiv::UIComponent* first = widget ? widget->findFirstFocusable() : nullptr)
         first->requestFocus();

@@ -6,7 +6,6 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace ruvo::dsound {
 
@@ -26,11 +25,15 @@ size_t readCallback(void* buffer, size_t size, size_t count, void* datasource)
     if (left <= 0)
         return 0;
     bytes = std::min<uint64_t>(bytes, static_cast<uint64_t>(left));
-    const ssize_t got = ::pread(source->file.descriptor(), buffer, bytes, source->base + source->position);
-    if (got <= 0)
+    size_t got;
+    try {
+        got = source->file.readAt(source->base + source->position, buffer, size_t(bytes));
+    } catch (const io::IOException&) {
+        // The decoder takes a short read as the end of the stream.
         return 0;
-    source->position += got;
-    return static_cast<size_t>(got) / size;
+    }
+    source->position += int64_t(got);
+    return got / size;
 }
 
 int seekCallback(void* datasource, ogg_int64_t offset, int whence)

@@ -4,10 +4,13 @@
 #include "platform/NativePath.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace ruvo::io {
@@ -74,6 +77,8 @@ void PosixFile::open(const std::u16string& path, int mode, int)
     bool reading = mode & ModeRead;
     bool writing = mode & ModeWrite;
     int access = writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (writing && (mode & ModeWriteAtEnd))
+        access |= O_APPEND;
     std::string native = platform::toNativePath(path);
 
     int fd;
@@ -123,6 +128,27 @@ size_t PosixFile::readSome(void* buffer, size_t n)
     size_t done = 0;
     while (done < n) {
         ssize_t count = ::read(m_fd, bytes + done, n - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IOException("file read failed");
+        }
+        if (count == 0)
+            break;
+        done += size_t(count);
+    }
+    return done;
+}
+
+size_t PosixFile::readAt(int64_t offset, void* buffer, size_t n) const
+{
+    requireOpen();
+    if (offset < 0)
+        throw IOException("file read at a negative offset");
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t count = ::pread(m_fd, bytes + done, n - done, off_t(offset + int64_t(done)));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -188,6 +214,40 @@ void PosixFile::sync()
     requireOpen();
     if (fsync(m_fd) != 0 && errno != EINVAL)
         throw IOException(std::string("file sync failed: ") + std::strerror(errno));
+}
+
+bool PosixFile::lock(int timeoutMs)
+{
+    if (m_fd == -1)
+        return false;
+    // Polled rather than waited for, so that a holder that stopped (a process under a debugger)
+    // costs the waiter no more than the time-out.
+    constexpr int kPollMs = 2;
+    for (int waited = 0;; waited += kPollMs) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+void PosixFile::unlock()
+{
+    if (m_fd != -1)
+        flock(m_fd, LOCK_UN);
+}
+
+bool PosixFile::isFileAt(const std::u16string& path) const
+{
+    struct stat open;
+    struct stat named;
+    if (m_fd == -1 || fstat(m_fd, &open) != 0 || path.empty())
+        return false;
+    std::string native = platform::toNativePath(path);
+    return ::stat(native.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }

@@ -22,6 +22,9 @@ public:
         ModeCreateNew = 32,
         // After a successful open the position moves to the end.
         ModeAppend = 128,
+        // Every write lands at the file's end as it is at that moment, whatever other descriptors
+        // or processes wrote meanwhile (O_APPEND); reads and seeks are not affected.
+        ModeWriteAtEnd = 256,
     };
     // Share bits. The file system here does not enforce sharing; the bits are accepted and ignored.
     enum : int {
@@ -57,6 +60,9 @@ public:
     void read(void* buffer, size_t n);
     // Reads up to n bytes; fewer only at the end of the file.
     size_t readSome(void* buffer, size_t n);
+    // Reads up to n bytes at the offset without moving the position; fewer only at the end of the
+    // file. A closed file, one opened for writing only, or a failing call throws IOException.
+    size_t readAt(int64_t offset, void* buffer, size_t n) const;
     // Writes all n bytes; anything less throws IOException.
     void write(const void* buffer, size_t n);
     // Origin 1 = current position, 2 = end, anything else = beginning; returns the new position.
@@ -65,6 +71,15 @@ public:
     int64_t size();
     // Pushes written data to the disk.
     void sync();
+
+    // Takes the advisory lock on the file (flock) that other descriptors and processes taking it
+    // wait for, waiting at most timeoutMs for one that holds it; false when it was not taken (held
+    // elsewhere all that time, or a file system without locks). A closed file is never locked.
+    bool lock(int timeoutMs);
+    void unlock();
+    // Whether the path names this open file (the same device and inode): false once the file was
+    // moved, removed or replaced there, or when the path cannot be examined.
+    bool isFileAt(const std::u16string& path) const;
 
     int descriptor() const { return m_fd; }
 

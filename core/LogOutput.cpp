@@ -8,9 +8,9 @@
 #include "platform/NativePath.h"
 #include "platform/Utf.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace ruvo::core {
@@ -89,15 +89,24 @@ bool isHighSurrogate(unsigned unit)
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-// Reads n bytes at the offset without moving the file's position; false when they cannot be read
-// (a file opened for writing only).
-bool readAt(const io::PosixFile& file, int64_t offset, void* buffer, size_t n)
+const std::string kLineEnd("\r\0\n\0", 4);
+
+// Appends the text's units in UTF-16LE.
+void appendUtf16Le(std::string& bytes, std::u16string_view text)
 {
-    ssize_t count;
-    do {
-        count = ::pread(file.descriptor(), buffer, n, off_t(offset));
-    } while (count < 0 && errno == EINTR);
-    return count == ssize_t(n);
+    for (char16_t unit : text) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+}
+
+// A whole line in UTF-16LE: the time stamp, a blank, the text, CR LF.
+void appendLine(std::string& bytes, std::u16string_view timeStamp, std::u16string_view text)
+{
+    appendUtf16Le(bytes, timeStamp);
+    appendUtf16Le(bytes, u" ");
+    appendUtf16Le(bytes, text);
+    bytes += kLineEnd;
 }
 
 }
@@ -106,109 +115,119 @@ LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_
     : m_path(path)
     , m_sizeLimit(sizeLimit)
 {
-    openFile(append ? io::PosixFile::ModeOpenAlways | io::PosixFile::ModeAppend : io::PosixFile::ModeCreateAlways);
-    try {
-        m_size = m_file.isOpen() ? m_file.size() : 0;
-    } catch (const io::IOException&) {
-        m_size = 0;
+    openFile(append ? io::PosixFile::ModeOpenAlways : io::PosixFile::ModeCreateAlways);
+    if (!m_file.isOpen())
+        return;
+    bool locked = lockFileAtPath();
+    int64_t size = fileSize();
+    if (size > 0 && !beginsWithMark(size) && moveAside(locked))
+        size = fileSize();
+    // An empty file begins with the mark; what a write cut short left of it is completed.
+    if (size >= 0 && size < int64_t(sizeof ByteOrderMark)) {
+        try {
+            m_file.write(ByteOrderMark + size, sizeof ByteOrderMark - size_t(size));
+        } catch (const io::IOException&) {
+            // The next line tries again.
+        }
     }
-    if (m_size > 0 && !beginsWithMark())
-        startNewFile();
-    writeByteOrderMark();
-    // A kept file may end inside a line that an earlier run could not finish.
-    m_tail = m_size > int64_t(sizeof ByteOrderMark) ? Tail::Unknown : Tail::Whole;
+    if (locked)
+        m_file.unlock();
 }
 
 void LogOutputToFile::openFile(int disposition)
 {
-    m_file.open(m_path, io::PosixFile::ModeRead | io::PosixFile::ModeWrite | disposition, io::PosixFile::ShareRead);
+    const int atEnd = io::PosixFile::ModeWriteAtEnd | disposition;
+    m_file.open(m_path, io::PosixFile::ModeRead | io::PosixFile::ModeWrite | atEnd, io::PosixFile::ShareRead);
     if (!m_file.isOpen())
-        m_file.open(m_path, io::PosixFile::ModeWrite | disposition, io::PosixFile::ShareRead);
+        m_file.open(m_path, io::PosixFile::ModeWrite | atEnd, io::PosixFile::ShareRead);
 }
 
-bool LogOutputToFile::beginsWithMark()
+bool LogOutputToFile::lockFileAtPath()
 {
-    char mark[sizeof ByteOrderMark];
-    if (m_size < int64_t(sizeof mark))
-        return false;
-    // A file that cannot be read back is appended to as it is.
-    if (!readAt(m_file, 0, mark, sizeof mark))
-        return true;
-    return mark[0] == ByteOrderMark[0] && mark[1] == ByteOrderMark[1];
-}
-
-void LogOutputToFile::writeByteOrderMark()
-{
-    if (!m_file.isOpen() || m_size >= int64_t(sizeof ByteOrderMark))
-        return;
-    try {
-        // What a write cut short left of it is completed.
-        m_file.write(ByteOrderMark + m_size, sizeof ByteOrderMark - size_t(m_size));
-        m_size = sizeof ByteOrderMark;
-    } catch (const io::IOException&) {
-        // The lines still go in; a reader without the mark takes UTF-16LE as the log's own form.
-        updateSize();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!m_file.isFileAt(m_path)) {
+            io::PosixFile held = std::move(m_file);
+            openFile(io::PosixFile::ModeOpenAlways);
+            // A path that cannot be opened again leaves the lines in the file held.
+            if (!m_file.isOpen()) {
+                m_file = std::move(held);
+                return m_file.lock(LockTimeoutMs);
+            }
+        }
+        if (!m_file.lock(LockTimeoutMs))
+            return false;
+        // Another process may have moved the file aside while this one waited for it.
+        if (m_file.isFileAt(m_path))
+            return true;
+        m_file.unlock();
     }
+    return false;
 }
 
-void LogOutputToFile::updateSize()
-{
-    try {
-        m_size = m_file.size();
-    } catch (const io::IOException&) {
-    }
-}
-
-void LogOutputToFile::startNewFile()
+bool LogOutputToFile::moveAside(bool& locked)
 {
     std::string native = platform::toNativePath(m_path);
     // A file that cannot be moved keeps its lines and goes on taking them.
     if (std::rename(native.c_str(), (native + ".1").c_str()) != 0)
-        return;
-    openFile(io::PosixFile::ModeCreateAlways);
-    m_size = 0;
-    m_tail = Tail::Whole;
-    writeByteOrderMark();
+        return false;
+    // The new file at the path, the one another process may already have made.
+    locked = lockFileAtPath();
+    return true;
 }
 
-std::string LogOutputToFile::cutLineEnding()
+int64_t LogOutputToFile::fileSize()
 {
-    const std::string lineEnd("\r\0\n\0", 4);
+    try {
+        return m_file.size();
+    } catch (const io::IOException&) {
+        return -1;
+    }
+}
+
+bool LogOutputToFile::beginsWithMark(int64_t size) const
+{
+    char mark[sizeof ByteOrderMark];
+    if (size < int64_t(sizeof mark))
+        return false;
+    try {
+        if (m_file.readAt(0, mark, sizeof mark) != sizeof mark)
+            return true;
+    } catch (const io::IOException&) {
+        // A file that cannot be read back is appended to as it is.
+        return true;
+    }
+    return mark[0] == ByteOrderMark[0] && mark[1] == ByteOrderMark[1];
+}
+
+std::string LogOutputToFile::cutLineEnding(int64_t size) const
+{
+    if (size <= int64_t(sizeof ByteOrderMark))
+        return {};
     // The last whole unit: before the cut byte when the length is odd.
-    const int64_t unitAt = m_size - 2 - m_size % 2;
+    const int64_t unitAt = size - 2 - size % 2;
     unsigned char unit[2];
-    const bool known = unitAt >= int64_t(sizeof ByteOrderMark) && readAt(m_file, unitAt, unit, sizeof unit);
+    bool known = false;
+    if (unitAt >= int64_t(sizeof ByteOrderMark)) {
+        try {
+            known = m_file.readAt(unitAt, unit, sizeof unit) == sizeof unit;
+        } catch (const io::IOException&) {
+        }
+    }
     const unsigned last = known ? unsigned(unit[0]) | unsigned(unit[1]) << 8 : 0;
     // The cut byte is the low byte of a unit: after a high surrogate it becomes a low one.
-    if (m_size % 2 != 0)
-        return char(isHighSurrogate(last) ? 0xDC : 0x00) + lineEnd;
+    if (size % 2 != 0)
+        return char(isHighSurrogate(last) ? 0xDC : 0x00) + kLineEnd;
     if (known && last == u'\n')
         return {};
     if (known && last == u'\r')
-        return lineEnd.substr(2);
+        return kLineEnd.substr(2);
     if (known && isHighSurrogate(last))
-        return std::string("\0\xDC", 2) + lineEnd;
-    // Unread, a file kept from before is taken as whole; this run's cut line is ended.
-    return known || m_tail == Tail::Cut ? lineEnd : std::string();
-}
-
-bool LogOutputToFile::finishCutLine()
-{
-    if (m_tail == Tail::Whole)
-        return true;
-    if (m_size > int64_t(sizeof ByteOrderMark)) {
-        std::string ending = cutLineEnding();
-        try {
-            m_file.write(ending.data(), ending.size());
-            m_size += int64_t(ending.size());
-        } catch (const io::IOException&) {
-            updateSize();
-            m_tail = Tail::Cut;
-            return false;
-        }
-    }
-    m_tail = Tail::Whole;
-    return true;
+        return std::string("\0\xDC", 2) + kLineEnd;
+    if (known)
+        return kLineEnd;
+    // Unread, the file is taken as whole unless this output's own line was cut there, and
+    // nothing has been written after it since.
+    return size == m_cutAtSize ? kLineEnd : std::string();
 }
 
 void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
@@ -216,34 +235,49 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
     m_lastLineWritten = false;
     if (!m_file.isOpen())
         return;
-    std::u16string line = std::u16string(timeStamp) + u' ' + text + u"\r\n";
-    std::string bytes(line.size() * 2, '\0');
-    for (size_t i = 0; i < line.size(); ++i) {
-        bytes[2 * i] = char(line[i] & 0xFF);
-        bytes[2 * i + 1] = char(line[i] >> 8);
+    std::string line;
+    if (m_linesLost > 0) {
+        const util::FormatArg count[] = { util::FormatArg(int(std::min<uint64_t>(m_linesLost, INT_MAX))) };
+        appendLine(line, timeStamp,
+            util::formatWide(translate("Lines that could not be written to the log here: %d"), count, LogMaxTextLength));
     }
-    // A mark that a full disk kept out is written now; half a mark would put every line out of step.
-    writeByteOrderMark();
-    if (m_size == 1)
-        return;
-    if (!finishCutLine())
-        return;
-    // A file with no line yet takes the line whatever its length.
-    if (m_size > int64_t(sizeof ByteOrderMark) && m_size + int64_t(bytes.size()) > m_sizeLimit)
-        startNewFile();
-    if (!m_file.isOpen())
-        return;
+    appendLine(line, timeStamp, text);
+
+    bool locked = lockFileAtPath();
+    int64_t size = fileSize();
+    std::string ending = size >= 0 ? cutLineEnding(size) : std::string();
+    // A file with no line yet takes the line whatever its length. The cut line is finished where
+    // it stands before the file is moved.
+    if (size > int64_t(sizeof ByteOrderMark) && size + int64_t(ending.size() + line.size()) > m_sizeLimit) {
+        try {
+            if (!ending.empty())
+                m_file.write(ending.data(), ending.size());
+        } catch (const io::IOException&) {
+            // Finished below, in whichever file the path then names.
+        }
+        moveAside(locked);
+        size = fileSize();
+        ending = size >= 0 ? cutLineEnding(size) : std::string();
+    }
+    // One write: what is missing of the mark, or the end of a cut line, then the line.
+    std::string bytes = ending;
+    if (size >= 0 && size < int64_t(sizeof ByteOrderMark))
+        bytes.assign(ByteOrderMark + size, sizeof ByteOrderMark - size_t(size));
+    bytes += line;
     try {
         m_file.write(bytes.data(), bytes.size());
-        m_size += int64_t(bytes.size());
         m_lastLineWritten = true;
+        m_linesLost = 0;
+        m_cutAtSize = -1;
     } catch (const io::IOException&) {
-        // Part of the line may have reached the file: it is finished before the next one.
-        const int64_t before = m_size;
-        updateSize();
-        if (m_size != before)
-            m_tail = Tail::Cut;
+        ++m_linesLost;
+        // Part of it may have reached the file: the line is finished before the next one.
+        const int64_t after = fileSize();
+        if (after != size)
+            m_cutAtSize = after;
     }
+    if (locked)
+        m_file.unlock();
 }
 
 }

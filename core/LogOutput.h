@@ -56,19 +56,30 @@ public:
 };
 
 // A file in UTF-16LE: each line is the time stamp, a blank, the text and CR LF, handed to the
-// system at once. With append the file is kept and written at its end, otherwise it is emptied. A
-// file that begins empty (a new one, an emptied one, the one after a move at the size limit) gets
-// the byte-order mark FF FE first, so that tools and editors read it as UTF-16LE; a file kept
-// with lines in it is appended to as it is when it begins with the mark. One without the mark
-// would read as garbage past the lines added: it is moved aside as at the size limit, and a new
-// file begins. A file that may be written but not read is opened for writing only and appended to
-// as it is. A file that cannot be opened makes the output silent.
+// system at once. With append the file is kept, otherwise it is emptied. A file that begins empty
+// (a new one, an emptied one, the one after a move at the size limit) gets the byte-order mark
+// FF FE first, so that tools and editors read it as UTF-16LE; a file kept with lines in it is
+// appended to as it is when it begins with the mark. One without the mark would read as garbage
+// past the lines added: it is moved aside as at the size limit, and a new file begins. A file
+// that may be written but not read is opened for writing only and appended to as it is. A file
+// that cannot be opened makes the output silent.
+//
+// Several processes may write the same file (a second start of the game writes its reports before
+// it hands over to the first). Every write lands at the file's end as it is then, and each line
+// is written under the file's lock (flock, waited for a short time at most), so that no process
+// writes over another's lines, none finishes another's line twice, and only one moves the file
+// aside at the size limit: a process whose file was moved away, or removed, goes on in the file
+// now at the path.
 //
 // A line cut short (a full disk, a file size limit, a program killed while it wrote) may leave the
 // file ending inside a UTF-16 unit or a surrogate pair, which would put every line after it out of
 // step. Before the next line the cut line is finished: its last unit is completed (a pad byte, or
 // a low surrogate after a lone high one), and the line is ended with CR LF. Where the file cannot
 // be read back, only an odd length is seen: a pad byte evens it, and the line is ended.
+//
+// Lines that could not be written whole are counted, and the next line written is preceded by one
+// that says how many were lost there ("Lines that could not be written to the log here: %d"), so
+// that a reader sees the gap.
 //
 // The file never grows past the size limit while it can be moved: a line that would take it past
 // the limit first moves the file to its path with ".1" added (replacing the one there), and a new
@@ -78,6 +89,9 @@ class LogOutputToFile : public LogOutput {
 public:
     static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
     static constexpr char ByteOrderMark[2] = { char(0xFF), char(0xFE) };
+    // How long a line waits for another process to let go of the file's lock before it is written
+    // without it (still at the end).
+    static constexpr int LockTimeoutMs = 500;
 
     LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit = DefaultSizeLimit);
     void write(const char16_t* timeStamp, const char16_t* text) override;
@@ -85,30 +99,32 @@ public:
     const std::u16string& path() const { return m_path; }
     // Whether the line of the last write reached the file whole.
     bool lastLineWritten() const { return m_lastLineWritten; }
+    // The lines not written whole since the last one that was.
+    uint64_t linesLost() const { return m_linesLost; }
 
 private:
-    // Opens the path for reading and writing, else for writing only.
+    // Opens the path for reading and writing, else for writing only; writes land at the end.
     void openFile(int disposition);
-    void startNewFile();
-    // Writes the mark, or what is missing of it, into a file shorter than the mark.
-    void writeByteOrderMark();
-    // Whether the file kept begins with the mark (or cannot be read back to tell).
-    bool beginsWithMark();
-    // Takes the size from the file (after a write that failed).
-    void updateSize();
-    // Finishes a line cut short at the end of the file (see above); false when that failed.
-    bool finishCutLine();
+    // Locks the file now at the path, opening it again first when the one held is no longer there
+    // (moved aside or removed by another process); false when it goes on unlocked.
+    bool lockFileAtPath();
+    // Moves the file aside and opens a new one at the path, locked as locked then says; false when
+    // the move failed.
+    bool moveAside(bool& locked);
+    // Whether the file begins with the mark (or cannot be read back to tell); size is its size.
+    bool beginsWithMark(int64_t size) const;
     // The bytes that finish the file's last line, from its last bytes where they can be read.
-    std::string cutLineEnding();
+    std::string cutLineEnding(int64_t size) const;
+    // The file's size, or -1 when it cannot be told.
+    int64_t fileSize();
 
     io::PosixFile m_file;
     std::u16string m_path;
     int64_t m_sizeLimit;
-    int64_t m_size { 0 };
-    // Whether the file may end inside a line: Unknown for a file kept from before (it is read
-    // back), Cut after a write of this output failed part-way.
-    enum class Tail { Whole, Unknown, Cut };
-    Tail m_tail { Tail::Whole };
+    // For a file that cannot be read back: its size after a write of this output was cut, which
+    // left the line unfinished when the file still has that size; -1 when none.
+    int64_t m_cutAtSize { -1 };
+    uint64_t m_linesLost { 0 };
     bool m_lastLineWritten { false };
 };
 

@@ -6,6 +6,7 @@
 #include "tests/support/core/TempDir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,8 +15,11 @@
 #include <functional>
 #include <optional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -113,15 +117,24 @@ private:
     void (*m_handler)(int) { nullptr };
 };
 
-// Runs the work as a user without the administrator's right to read any file: in a child process
-// as "nobody" when this one runs as root. Whether the work answered true.
-bool asAnotherUser(const std::function<bool()>& work)
+// Runs the work in a child process that keeps its user but gives up the rights that let an
+// administrator open any file whatever its mode (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH): the
+// file's mode then holds for it, as for any user, wherever the test's folder lies. Whether the
+// work answered true.
+bool withoutTheRightsOverFileModes(const std::function<bool()>& work)
 {
-    if (geteuid() != 0)
-        return work();
     pid_t child = fork();
     if (child == 0) {
-        bool ok = setgid(65534) == 0 && setuid(65534) == 0 && work();
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] {};
+        bool ok = syscall(SYS_capget, &header, rights) == 0;
+        for (int right : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH }) {
+            const uint32_t bit = 1u << (right % 32);
+            rights[right / 32].effective &= ~bit;
+            rights[right / 32].permitted &= ~bit;
+            rights[right / 32].inheritable &= ~bit;
+        }
+        ok = ok && syscall(SYS_capset, &header, rights) == 0 && work();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -241,7 +254,7 @@ TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
 
 // A write cut short by the file size limit (as by a full disk), at an odd byte or inside a
 // surrogate pair, fails; the next line finishes the cut one, and the file reads as UTF-16LE: the
-// lines before and after it whole.
+// lines before and after it whole. The line after says how many lines were lost before it.
 TEST(Log, ALineCutShortLeavesTheLinesAfterItReadable)
 {
     // " ab", U+20B9F as a surrogate pair, CR LF: 14 bytes.
@@ -250,12 +263,15 @@ TEST(Log, ALineCutShortLeavesTheLinesAfterItReadable)
         const char* name;
         int64_t cutAt; // bytes of the line that reach the file
         std::u16string cutLine; // the cut line as it then reads
+        int lines; // lines written while the disk is full
     };
     const Case cases[] = {
-        { "inside a unit", 3, u" a\r\n" },
-        { "between the units of a pair", 8, u" ab\U00020800\r\n" },
-        { "inside the low surrogate", 9, u" ab\U0002089F\r\n" },
-        { "inside its line end", 12, u" ab\U00020B9F\r\n" },
+        { "inside a unit", 3, u" a\r\n", 1 },
+        { "between the units of a pair", 8, u" ab\U00020800\r\n", 1 },
+        { "inside the low surrogate", 9, u" ab\U0002089F\r\n", 1 },
+        { "inside its line end", 12, u" ab\U00020B9F\r\n", 1 },
+        { "inside a unit, then two lines that find no room", 3, u" a\r\n", 3 },
+        { "nothing of three lines", 0, u"", 3 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,14 +280,19 @@ TEST(Log, ALineCutShortLeavesTheLinesAfterItReadable)
         file.write(u"", u"before");
         {
             FileSizeLimit limit(int64_t(readWholeFile(dir.file("user.log")).size()) + c.cutAt);
-            file.write(u"", text.c_str());
-            EXPECT_FALSE(file.lastLineWritten());
+            for (int i = 0; i < c.lines; ++i) {
+                file.write(u"", text.c_str());
+                EXPECT_FALSE(file.lastLineWritten());
+            }
         }
+        EXPECT_EQ(file.linesLost(), uint64_t(c.lines));
         file.write(u"", u"after");
         EXPECT_TRUE(file.lastLineWritten());
+        EXPECT_EQ(file.linesLost(), 0u);
         std::string bytes = readWholeFile(dir.file("user.log"));
         EXPECT_TRUE(readsAsUtf16(bytes));
-        EXPECT_EQ(readLogFile(dir.file("user.log")), u" before\r\n" + c.cutLine + u" after\r\n");
+        const std::u16string lost = u" Lines that could not be written to the log here: " + std::u16string(1, char16_t(u'0' + c.lines)) + u"\r\n";
+        EXPECT_EQ(readLogFile(dir.file("user.log")), u" before\r\n" + c.cutLine + lost + u" after\r\n");
     }
 }
 
@@ -293,10 +314,15 @@ TEST(Log, AFileThatMayBeWrittenButNotReadIsAppendedTo)
         SCOPED_TRACE(c.name);
         TempDir dir;
         tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
         using std::filesystem::perms;
-        std::filesystem::permissions(dir.file("user.log"), perms::owner_write | perms::group_write | perms::others_write);
-        EXPECT_TRUE(asAnotherUser([&dir] {
+        std::filesystem::permissions(dir.file("user.log"), perms::owner_write);
+        EXPECT_TRUE(withoutTheRightsOverFileModes([&dir] {
+            // The case is a file this process cannot read.
+            const int readable = ::open(dir.file("user.log").c_str(), O_RDONLY | O_CLOEXEC);
+            if (readable >= 0) {
+                ::close(readable);
+                return false;
+            }
             LogOutputToFile file(dir.wideFile("user.log"), true);
             file.write(u"", u"new");
             return file.isOpen() && file.lastLineWritten();
@@ -323,6 +349,110 @@ TEST(Log, AFileThatCannotBeMovedKeepsItsLines)
     file.write(u"13-12-05 09:07:03", u"line 4");
     EXPECT_EQ(readLogFile(dir.file("user.log.1")), line(u'1') + line(u'2') + line(u'3'));
     EXPECT_EQ(readLogFile(dir.file("user.log")), line(u'4'));
+}
+
+// Two outputs of one file (two starts of the game) write by turns: each line lands at the file's
+// end, after the other's, and a line that one of them could not finish is finished once, by
+// whichever writes next; the one whose line it was then tells of its loss.
+TEST(Log, TwoWritersOfOneFileKeepEachOthersLines)
+{
+    TempDir dir;
+    LogOutputToFile first(dir.wideFile("user.log"), true);
+    LogOutputToFile second(dir.wideFile("user.log"), true);
+    first.write(u"", u"1a");
+    second.write(u"", u"2a");
+    first.write(u"", u"1b");
+    {
+        // " 2" and half of "b" reach the file.
+        FileSizeLimit limit(int64_t(readWholeFile(dir.file("user.log")).size()) + 5);
+        second.write(u"", u"2b");
+    }
+    first.write(u"", u"1c");
+    second.write(u"", u"2c");
+    const std::string bytes = readWholeFile(dir.file("user.log"));
+    EXPECT_TRUE(bytes.starts_with(kMark));
+    EXPECT_TRUE(readsAsUtf16(bytes));
+    EXPECT_EQ(readLogFile(dir.file("user.log")),
+        u" 1a\r\n 2a\r\n 1b\r\n 2b\r\n 1c\r\n Lines that could not be written to the log here: 1\r\n 2c\r\n");
+}
+
+namespace {
+
+// The lines of a log file's text, without their CR LF; a last line without one is kept as it is.
+std::vector<std::u16string> logLines(const std::u16string& text)
+{
+    std::vector<std::u16string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find(u"\r\n", at)) != std::u16string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    if (at < text.size())
+        lines.push_back(text.substr(at));
+    return lines;
+}
+
+}
+
+// Two processes that log into one file at once, each ready to move it aside at the size limit:
+// every line of both is whole and in place, once, in the file or the one moved aside (so the file
+// was moved once), and both files read as UTF-16LE.
+TEST(Log, TwoProcessesLoggingAtOnceLoseNoLine)
+{
+    TempDir dir;
+    constexpr int kLines = 300;
+    const std::u16string stamp = u"13-12-05 09:07:03";
+    auto text = [](int process, int line) {
+        return u"p" + std::u16string(1, char16_t(u'0' + process)) + u" " + ruvo::platform::utf8ToUtf16(std::to_string(line));
+    };
+    // About two thirds of all the lines.
+    constexpr int64_t kLimit = 2 * kLines * 50 * 2 / 3;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[2];
+    for (int process = 0; process < 2; ++process) {
+        children[process] = fork();
+        ASSERT_GE(children[process], 0);
+        if (children[process] == 0) {
+            // Both begin when the parent closes the pipe.
+            ::close(start[1]);
+            char go;
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
+            bool written = true;
+            for (int line = 0; line < kLines; ++line) {
+                file.write(stamp.c_str(), text(process, line).c_str());
+                written = written && file.lastLineWritten();
+            }
+            _exit(written ? 0 : 1);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    std::vector<std::u16string> lines;
+    for (const char* name : { "user.log.1", "user.log" }) {
+        const std::string bytes = readWholeFile(dir.file(name));
+        EXPECT_TRUE(bytes.starts_with(kMark)) << name;
+        EXPECT_TRUE(readsAsUtf16(bytes)) << name;
+        EXPECT_LE(int64_t(bytes.size()), kLimit) << name;
+        for (std::u16string& line : logLines(readLogFile(dir.file(name))))
+            lines.push_back(std::move(line));
+    }
+    // Each process's lines in its order.
+    int next[2] = { 0, 0 };
+    for (const std::u16string& line : lines) {
+        const int process = line.size() > 19 ? line[19] - u'0' : -1;
+        ASSERT_TRUE(process == 0 || process == 1) << ruvo::platform::utf16ToUtf8(line);
+        EXPECT_EQ(line, stamp + u" " + text(process, next[process]));
+        ++next[process];
+    }
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)

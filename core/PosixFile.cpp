@@ -121,13 +121,17 @@ void PosixFile::requireOpen() const
         throw IOException("file is not open");
 }
 
-size_t PosixFile::readSome(void* buffer, size_t n)
+namespace {
+
+// Reads until n bytes are in or the file ends: readPart(to, count, done) reads up to count bytes
+// into to, the part after the done bytes already read, as read(2) does.
+template<typename ReadPart>
+size_t readUpTo(void* buffer, size_t n, ReadPart readPart)
 {
-    requireOpen();
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {
-        ssize_t count = ::read(m_fd, bytes + done, n - done);
+        ssize_t count = readPart(bytes + done, n - done, done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -140,25 +144,22 @@ size_t PosixFile::readSome(void* buffer, size_t n)
     return done;
 }
 
+}
+
+size_t PosixFile::readSome(void* buffer, size_t n)
+{
+    requireOpen();
+    return readUpTo(buffer, n, [this](uint8_t* to, size_t count, size_t) { return ::read(m_fd, to, count); });
+}
+
 size_t PosixFile::readAt(int64_t offset, void* buffer, size_t n) const
 {
     requireOpen();
     if (offset < 0)
         throw IOException("file read at a negative offset");
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t count = ::pread(m_fd, bytes + done, n - done, off_t(offset + int64_t(done)));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IOException("file read failed");
-        }
-        if (count == 0)
-            break;
-        done += size_t(count);
-    }
-    return done;
+    return readUpTo(buffer, n, [this, offset](uint8_t* to, size_t count, size_t done) {
+        return ::pread(m_fd, to, count, off_t(offset + int64_t(done)));
+    });
 }
 
 void PosixFile::read(void* buffer, size_t n)

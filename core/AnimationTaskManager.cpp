@@ -1,12 +1,12 @@
 #include "core/AnimationTaskManager.h"
 
+#include "core/AnimationChainGraph.h"
 #include "core/AnimationTargetElement.h"
 #include "core/AnimationTask.h"
 #include "core/HandledException.h"
 #include "core/TimerTask.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace ruvo::animation {
 
@@ -85,65 +85,7 @@ bool AnimationTaskManager::canStillRun(int id) const
         return false;
     if (found->second->getState() != AnimationTask::Stopped)
         return true;
-    // The chains as a graph over this manager's tasks, by position. Follow-ups that left the
-    // manager start nothing that is in it.
-    std::vector<const AnimationTask*> tasks;
-    std::unordered_map<const AnimationTask*, size_t> positions;
-    for (const auto& entry : m_tasks) {
-        positions.emplace(entry.second.get(), tasks.size());
-        tasks.push_back(entry.second.get());
-    }
-    std::vector<std::vector<size_t>> next(tasks.size()), previous(tasks.size());
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        for (const auto& weak : tasks[i]->getNextTasks()) {
-            auto follower = positions.find(weak.lock().get());
-            if (follower == positions.end())
-                continue;
-            next[i].push_back(follower->second);
-            previous[follower->second].push_back(i);
-        }
-    }
-    // The tasks reached from start along the edges, start among them.
-    auto reach = [&](size_t start, const std::vector<std::vector<size_t>>& edges) {
-        std::vector<bool> reached(tasks.size());
-        reached[start] = true;
-        std::vector<size_t> todo { start };
-        while (!todo.empty()) {
-            const size_t i = todo.back();
-            todo.pop_back();
-            for (size_t n : edges[i]) {
-                if (!reached[n]) {
-                    reached[n] = true;
-                    todo.push_back(n);
-                }
-            }
-        }
-        return reached;
-    };
-    // Whether the script may start the task, as it may a task that is no follow-up: the task and
-    // the tasks it starts that start it back (its loop) are started by nothing outside the loop,
-    // and none of them failed.
-    auto scriptMayStart = [&](size_t start) {
-        if (previous[start].empty())
-            return true;
-        const std::vector<bool> ahead = reach(start, next), behind = reach(start, previous);
-        auto inLoop = [&](size_t i) { return ahead[i] && behind[i]; };
-        for (size_t i = 0; i < tasks.size(); ++i) {
-            if (!inLoop(i))
-                continue;
-            if (tasks[i]->hasFailed() || !std::all_of(previous[i].begin(), previous[i].end(), inLoop))
-                return false;
-        }
-        return true;
-    };
-    // Everything that may start the task, each once (chains may loop). A task that failed on the
-    // way does not end the search: what comes before it may start it again.
-    const std::vector<bool> before = reach(positions.at(found->second.get()), previous);
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        if (before[i] && (tasks[i]->getState() != AnimationTask::Stopped || (!tasks[i]->hasFailed() && scriptMayStart(i))))
-            return true;
-    }
-    return false;
+    return AnimationChainGraph(m_tasks).canStillRun(id);
 }
 
 void AnimationTaskManager::getTaskState(TaskMap::const_iterator& position, TaskState& state) const

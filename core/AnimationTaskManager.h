@@ -63,7 +63,8 @@ public:
     // start it again, as it may any task that is no follow-up, or any task of a loop of follow-ups
     // that nothing outside the loop starts and none of whose tasks failed; and a follow-up may when
     // something before it in its chains, at any depth, waits, runs or may be started so. So the
-    // follow-ups of a failed task, which it never started, may not. Unknown ids may not.
+    // follow-ups of a failed task, which it never started, may not. Unknown ids may not. A stopped
+    // task's answer reads the chains anew (AnimationChainGraph).
     bool canStillRun(int id) const;
 
     // Fills the state of the task at position and moves position on. The position must not be

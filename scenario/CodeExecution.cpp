@@ -138,17 +138,4 @@ ExportedCall runExportedFunction(const VyrReader& reader, VariableManager* varia
     return call;
 }
 
-bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
-    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments)
-{
-    ExportedCall call = runExportedFunction(reader, variables, natives, name, pushArguments);
-    if (call.outcome != ExportedCall::Failed)
-        return call.outcome == ExportedCall::Halted;
-    if (call.toldAlready)
-        logCommandFailure(call.reason.c_str(), &reader, call.function, ruvo::core::LogLevelWarning);
-    else
-        logScriptFailure(call.reason.c_str(), &reader, call.function);
-    return false;
-}
-
 }

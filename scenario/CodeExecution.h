@@ -102,10 +102,4 @@ struct ExportedCall {
 ExportedCall runExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
     const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
 
-// The same, returning whether the function ran and halted; a failure is reported as a script error
-// is (logScriptFailure; one told already goes to the log as logCommandFailure's warning), and the
-// caller goes on.
-bool callExportedFunction(const VyrReader& reader, VariableManager* variables, NativeFunctionManager* natives,
-    const std::string& name, const std::function<void(CodeExecution&)>& pushArguments);
-
 }

@@ -20,6 +20,7 @@
 #include "core/TimerTask.h"
 #include "core/WideFormat.h"
 #include "core/Window.h"
+#include "input/events/FunctionalEventHandlers.h"
 #include "input/timers/TimerManager.h"
 #include "input/usercmd/UserCmd.h"
 #include "input/usercmd/UserCmdManager.h"
@@ -31,7 +32,6 @@
 #include "platform/ProgramResources.h"
 #include "platform/Utf.h"
 #include "scenario/CodeCmdExecutorImpl.h"
-#include "scenario/CodeExecution.h"
 #include "scenario/CodeReader.h"
 #include "scenario/NativeFunctionManager.h"
 #include "scenario/Decoder.h"
@@ -936,12 +936,15 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
         TimerManager* timers { nullptr };
         Place place { Command };
     };
-    // An engine part that calls the scenario's handler as an event handler does.
-    struct HandlerCall final : ruvo::core::TimerTask {
+    // Sets a handler on script timer 9, as the script's natives do, and starts the timer: its firing
+    // calls the scenario's dispatch function.
+    struct HandlerSetUp final : ruvo::core::TimerTask {
         void run() override
         {
-            callExportedFunction(*system->reader, system->variables.get(), system->natives.get(),
-                "__std_dispatch_timer_event", nullptr);
+            system->timerManager->create(9, 0, 0, false);
+            system->functionalEventHandlerManager->addHandler(1,
+                system->timerFunctionalEventHandlerType->createHandlerForObject(nullptr, 9));
+            system->timerManager->start(9);
         }
         SystemContainer* system { nullptr };
     };
@@ -976,24 +979,13 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
         c.command(0x1b1);
         c.command(4);
     });
-    auto shown = [](const char* id, const std::u16string& file) {
-        std::u16string message = ruvo::core::translate(id);
-        if (!file.empty())
-            message = ruvo::util::formatString(message.c_str(), file);
+    // The box every place shows (naming the log the engine opened).
+    auto shown = [](const std::u16string& file) {
+        std::u16string message = ruvo::util::formatString(
+            ruvo::core::translate("Failed to run a command of this scenario program.\n[%s]"), file);
         return ruvo::platform::utf16ToUtf8(ruvo::core::reportAsShown(message, ruvo::core::LogLevelError));
     };
-    // The box each place shows (naming the log the engine opened), and the exit code.
-    struct Expected {
-        const char* box;
-        bool namesFile;
-        int exitCode;
-    };
-    const Expected expected[] = {
-        { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
-        { "Failed to run a command of this scenario program.\n[%s]", true, 1 },
-        { "Failed to run a command of this scenario program.\n[%s]", true, 0 },
-        { "Failed to evaluate expression in this scenario program.\n[%s]", true, 0 },
-    };
+    const int exitCodes[] = { 1, 1, 0, 0 };
     const std::exception_ptr errors[] = {
         std::make_exception_ptr(std::bad_alloc()),
         std::make_exception_ptr(ruvo::io::IOFormatException("Damaged picture entry.")),
@@ -1007,7 +999,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             boxes.clear();
             FaultyExecutor faulty;
             faulty.place = place;
-            HandlerCall handler;
+            HandlerSetUp handler;
             tyr::test::GameGuard guard;
             const std::string& scenario = place == Timer ? timerPath : path;
             bool ran = runEngine({ u"-s", wide(scenario) }, [&](EngineApp& app) {
@@ -1031,9 +1023,8 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
             });
             EXPECT_TRUE(ran);
             EXPECT_FALSE(guard.stuck);
-            EXPECT_EQ(exitCode, expected[place].exitCode);
-            const Expected& e = expected[place];
-            EXPECT_EQ(boxes, std::vector<std::string> { shown(e.box, e.namesFile ? wide(scenario) : u"") });
+            EXPECT_EQ(exitCode, exitCodes[place]);
+            EXPECT_EQ(boxes, std::vector<std::string> { shown(wide(scenario)) });
         }
     }
     s_error = nullptr;

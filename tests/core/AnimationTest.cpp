@@ -461,7 +461,8 @@ TEST_F(AnimationManagerTest, FailingTaskStopsAloneAndIsReportedOnce)
 
 // Whether a wait for a task's runs may still end by them: the task waits or runs, or the script or
 // something before it in its chains may still start it. Tasks 1 to 5 on one target, stopped unless
-// the case starts or fails them.
+// the case starts or fails them; task 6 may be chained, started or failed too, and then leaves the
+// manager while it lives on.
 TEST(AnimationTaskManager, ATaskCanStillRunUnlessOnlyAFailedTaskWouldStartIt)
 {
     struct Case {
@@ -481,12 +482,20 @@ TEST(AnimationTaskManager, ATaskCanStillRunUnlessOnlyAFailedTaskWouldStartIt)
         { "another way in", { { 1, 3 }, { 2, 3 }, { 3, 4 } }, { 1 }, {}, { 2, 3, 4, 5 } },
         { "a failed task after a running one", { { 1, 2 }, { 2, 3 } }, { 2 }, { 1 }, { 1, 3, 4, 5 } },
         { "a failed task that repeats itself", { { 1, 1 }, { 1, 2 } }, { 1 }, {}, { 3, 4, 5 } },
+        { "a loop within a loop", { { 1, 2 }, { 2, 3 }, { 3, 1 }, { 3, 2 }, { 3, 4 } }, {}, {}, { 1, 2, 3, 4, 5 } },
+        { "a loop within a loop, one failed outside it", { { 1, 2 }, { 2, 3 }, { 3, 1 }, { 3, 2 }, { 3, 4 } }, { 1 }, {},
+            { 5 } },
+        { "a loop after a loop whose member failed", { { 1, 2 }, { 2, 1 }, { 2, 3 }, { 3, 4 }, { 4, 3 } }, { 1 }, {},
+            { 5 } },
+        { "a loop after a loop whose member failed and whose other member runs",
+            { { 1, 2 }, { 2, 1 }, { 2, 3 }, { 3, 4 }, { 4, 3 } }, { 1 }, { 2 }, { 2, 3, 4, 5 } },
+        { "a follow-up that left", { { 1, 6 }, { 6, 2 }, { 4, 2 } }, { 4 }, { 1, 6 }, { 1, 3, 5 } },
     };
     Target t;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnimationTaskManager manager;
-        for (int id = 1; id <= 5; ++id)
+        for (int id = 1; id <= 6; ++id)
             manager.addTask(id, linear(&t, { 0, 1 }, 100));
         for (auto [from, to] : c.chains)
             manager.getTask(from)->addNextTask(manager.getTask(to));
@@ -494,6 +503,8 @@ TEST(AnimationTaskManager, ATaskCanStillRunUnlessOnlyAFailedTaskWouldStartIt)
             manager.getTask(id)->setFailed();
         for (int id : c.started)
             manager.restartTask(id);
+        const std::shared_ptr<AnimationTask> left = manager.getTask(6);
+        manager.removeTask(6);
         std::vector<int> canRun;
         for (int id = 0; id <= 6; ++id)
             if (manager.canStillRun(id))

@@ -252,20 +252,24 @@ TEST_F(NativeFunctionTest, ExportedFunctionRunsWithItsArgumentsAndReturnsToTheSt
     readScenario(reader, b);
     ASSERT_TRUE(natives.bindScenarioFunctions(reader.getOptionTuple("IMPORT_FUNS")));
 
-    EXPECT_FALSE(callExportedFunction(reader, nullptr, &natives, "__std_dispatch_timer_event", nullptr));
+    EXPECT_EQ(runExportedFunction(reader, nullptr, &natives, "__std_dispatch_timer_event", nullptr).outcome,
+        ExportedCall::NotCalled);
     EXPECT_EQ(recorded, ""); // no "__std_stop_exec": nothing runs
 
     ScenarioBuilder withStop = b;
     withStop.exportFunction("__std_stop_exec", stop);
     readScenario(reader, withStop);
-    EXPECT_TRUE(callExportedFunction(reader, nullptr, &natives, "__std_dispatch_timer_event",
+    const ExportedCall call = runExportedFunction(reader, nullptr, &natives, "__std_dispatch_timer_event",
         [](CodeExecution& execution) {
             execution.pushObject(nullptr);
             execution.pushInt(20);
             execution.pushInt(22);
-        }));
+        });
+    EXPECT_EQ(call.outcome, ExportedCall::Halted);
+    EXPECT_EQ(call.function, withStop.code().offsetOf(function));
     const uint32_t stopAt = withStop.code().offsetOf(stop);
     EXPECT_EQ(recorded, "4:0 0:20 0:22 6:" + std::to_string(stopAt) + " ");
     EXPECT_TRUE(log().empty());
-    EXPECT_FALSE(callExportedFunction(reader, nullptr, &natives, "__std_dispatch_mouse_event", nullptr));
+    EXPECT_EQ(runExportedFunction(reader, nullptr, &natives, "__std_dispatch_mouse_event", nullptr).outcome,
+        ExportedCall::NotCalled);
 }

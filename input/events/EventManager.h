@@ -74,16 +74,8 @@ public:
     template<typename Make>
     void postMadeEvent(Make&& make)
     {
-        m_decoder.runCommandWork([this, &make] {
-            if (FeedProbe probe = s_feedProbe)
-                probe(*this);
-            queueAndDispatch(make());
-        });
+        m_decoder.runCommandWork([this, &make] { queueAndDispatch(make()); });
     }
-    // Test seam: a probe called first inside the work of every posted event, before the event is
-    // made, so that a test can make that work fail. None by default.
-    using FeedProbe = void (*)(const EventManager& manager);
-    static void setFeedProbe(FeedProbe probe) { s_feedProbe = probe; }
     State state() const { return m_state; }
     size_t queuedEventCount() const { return m_queue.size(); }
     void requestStop();
@@ -122,8 +114,6 @@ private:
     void removeMatching(Match match);
     void setState(State state);
     void queueAndDispatch(std::shared_ptr<ManagedEvent> event);
-
-    static inline FeedProbe s_feedProbe = nullptr;
 
     VariableManager& m_variables;
     [[maybe_unused]] VyrReader& m_reader;

@@ -19,12 +19,24 @@ extern const char kTimerEventTypeName[]; // "TIMER_EVENT"
 
 // The firings of one timer: its id and how many firings it stands for (1 or more).
 struct TimerEvent final : ManagedEvent {
-    TimerEvent(int32_t timerId, int32_t count) : timerId(timerId), count(count) {}
+    TimerEvent(int32_t timerId, int32_t count) : timerId(timerId), count(count)
+    {
+        if (MakeProbe probe = s_makeProbe)
+            probe(timerId, count);
+    }
     const char* getTypeName() const override { return kTimerEventTypeName; }
     int32_t getArgument(int index) const override { return index == 0 ? timerId : index == 1 ? count : 0; }
 
+    // Test seam: a probe called as every event is made, inside its construction, so that a test
+    // can make the making fail where a failed allocation of the event would. None by default.
+    using MakeProbe = void (*)(int32_t timerId, int32_t count);
+    static void setMakeProbe(MakeProbe probe) { s_makeProbe = probe; }
+
     int32_t timerId;
     int32_t count;
+
+private:
+    static inline MakeProbe s_makeProbe = nullptr;
 };
 
 class TimerEventSource;

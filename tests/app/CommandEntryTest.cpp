@@ -16,6 +16,7 @@
 #include "core/Window.h"
 #include "input/events/EventManager.h"
 #include "input/events/ManagedEvent.h"
+#include "input/timers/TimerEvents.h"
 #include "layers/LayerManager.h"
 #include "layers/motion/DynamicLayerController.h"
 #include "layers/motion/DynamicLayerControllerCmdExecutor.h"
@@ -24,6 +25,7 @@
 #include "message/TextAreaLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Utf.h"
+#include "scenario/DecoderListener.h"
 #include "scenario/NativeFunctionManager.h"
 #include "tests/support/album/AlbumInterface.h"
 #include "tests/support/app/AppFixtures.h"
@@ -47,6 +49,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tyr;
@@ -404,7 +407,7 @@ protected:
     void TearDown() override
     {
         ruvo::core::MessagePump::setPostRefusal(nullptr);
-        EventManager::setFeedProbe(nullptr);
+        TimerEvent::setMakeProbe(nullptr);
         CommandEntryTest::TearDown();
     }
 
@@ -534,31 +537,49 @@ TEST_F(WaitEndTest, AWaitOnAFollowUpOfAFailedAnimationEnds)
 // 0x1b0 wait runs its handler for, an animation's end or failure put into the message that ends a
 // 0xe4 wait. The waiting command then fails as a failing command does (one box naming the scenario
 // and the log, exit code 1); the firing or the message is never lost unseen with the game left
-// waiting for it.
+// waiting for it. A timer event that cannot be made fails where its making does, in the event's
+// construction, as a failed allocation would; the firing stays counted.
 TEST_F(WaitEndTest, AFeedWhoseWorkFailsFailsTheWaitingCommand)
 {
-    enum Feed { TimerFiring, AnimationEnd, AnimationFailure };
+    enum Feed { OneShotTimer, RepeatingTimer, AnimationEnd, AnimationFailure };
     struct Case {
         Feed feed;
         bool fails;
         const char* name;
     };
     const Case cases[] = {
-        { TimerFiring, false, "a one-shot timer's firing" },
-        { TimerFiring, true, "a one-shot timer's firing that cannot be made into an event" },
+        { OneShotTimer, false, "a one-shot timer's firing" },
+        { OneShotTimer, true, "a one-shot timer's firing that cannot be made into an event" },
+        { RepeatingTimer, true, "a repeating timer's firing that cannot be made into an event" },
         { AnimationEnd, false, "an animation's end" },
         { AnimationEnd, true, "an animation's end that no message can carry" },
         { AnimationFailure, true, "an animation's failure that no message can carry" },
+    };
+    // The firings that timer 1 still counts when the failure stops the scenario.
+    struct PendingAtStop final : DecoderListener {
+        void stopped(Decoder&, int32_t) override
+        {
+            if (std::exchange(told, true))
+                return;
+            if (const TimerEventTimer* timer = system->timerEventSource->findTimer(1))
+                pending = timer->pendingCount();
+        }
+        SystemContainer* system { nullptr };
+        bool told { false };
+        int32_t pending { -1 };
     };
     static const ruvo::core::MessageListener* s_waiter = nullptr;
     s_error = std::make_exception_ptr(std::bad_alloc());
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const std::string path = writeGame([feed = row.feed](Op& c) {
-            if (feed == TimerFiring) {
-                // Timer 1 fires once after 50 ms; its handler asks the wait for events to stop.
+        const bool timer = row.feed == OneShotTimer || row.feed == RepeatingTimer;
+        const std::string path = writeGame([&](Op& c) {
+            if (timer) {
+                // Timer 1 fires after 50 ms, once or every 50 ms; its handler asks the wait for
+                // events to stop.
                 auto handler = c.newLabel();
-                c.command(0x1d1, { Op::intValue(0, 1), Op::intValue(1, 50), Op::intValue(2, 0) });
+                const int32_t interval = row.feed == RepeatingTimer ? 50 : 0;
+                c.command(0x1d1, { Op::intValue(0, 1), Op::intValue(1, 50), Op::intValue(2, interval) });
                 c.command(0x1d0, { Op::codeAddress(1, handler), Op::intValue(3, 1) });
                 c.command(0x1d3, { Op::intValue(0, 1) });
                 c.command(0x1b0);
@@ -575,19 +596,22 @@ TEST_F(WaitEndTest, AFeedWhoseWorkFailsFailsTheWaitingCommand)
         test::FailingLayer layer;
         if (row.feed == AnimationFailure)
             layer.error = s_error;
+        PendingAtStop stop;
         testsupport::LogCapture logged(3);
         runGame(path, layer, [&](SystemContainer& c) {
+            stop.system = &c;
+            c.decoder->addListener(&stop);
             if (!row.fails)
                 return;
-            if (row.feed == TimerFiring) {
-                EventManager::setFeedProbe([](const EventManager&) { std::rethrow_exception(s_error); });
+            if (timer) {
+                TimerEvent::setMakeProbe([](int32_t, int32_t) { std::rethrow_exception(s_error); });
                 return;
             }
             s_waiter = c.dynamicLayerControllerCmdExecutor.get();
             ruvo::core::MessagePump::setPostRefusal([](const ruvo::core::Message& m) { return m.getListener() == s_waiter; });
         });
         ruvo::core::MessagePump::setPostRefusal(nullptr);
-        EventManager::setFeedProbe(nullptr);
+        TimerEvent::setMakeProbe(nullptr);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(stuck);
         EXPECT_EQ(exitCode, row.fails ? 1 : 0);
@@ -600,6 +624,10 @@ TEST_F(WaitEndTest, AFeedWhoseWorkFailsFailsTheWaitingCommand)
         EXPECT_EQ(boxes, expected);
         if (row.fails) {
             EXPECT_GE(logged.count(u"std::bad_alloc"), 1u) << logged.text();
+        }
+        if (row.fails && timer) {
+            EXPECT_TRUE(stop.told);
+            EXPECT_EQ(stop.pending, 1);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "core/GlobalTimerTaskManager.h"
 #include "core/HandledException.h"
 #include "core/MainLoop.h"
+#include "core/MessagePump.h"
 #include "input/events/EventManager.h"
 #include "input/events/FunctionalEventHandlers.h"
 #include "input/events/LayerEventSources.h"
@@ -9,6 +10,7 @@
 #include "layers/LayerNatives.h"
 #include "scenario/NativeFunctionManager.h"
 #include "tests/support/core/FakeClock.h"
+#include "tests/support/core/LogCapture.h"
 #include "tests/support/input/EventScenario.h"
 #include "tests/support/input/LayerWorld.h"
 #include "tests/support/scenario/OptionNode.h"
@@ -31,6 +33,8 @@ constexpr int kKeyB = 0x42;
 const char kDeleteLayerNative[] = "00112233445566778899aabbccddeeff";
 // A test native whose work fails with an error that was told already.
 const char kToldFailureNative[] = "ffeeddccbbaa99887766554433221100";
+// A test native that delivers the queued messages, as a loop run inside a dispatch function would.
+const char kPumpNative[] = "0123456789abcdeffedcba9876543210";
 
 struct RootListener final : ruvo::imagecompo::RoutedMouseEventListener {
     void leftPressed(ruvo::imagecompo::RoutedEventArgs&) override { ++presses; }
@@ -103,6 +107,9 @@ struct FunHarness {
             });
             s.natives->registerFunction(nativeIdFromHex(kToldFailureNative), [](ketvm::ExecutionContext&) {
                 throw ruvo::core::HandledException("told already");
+            });
+            s.natives->registerFunction(nativeIdFromHex(kPumpNative), [](ketvm::ExecutionContext&) {
+                ruvo::core::MessagePump::getInstance().process();
             });
         });
         s.holders = { timers.get(), fehm.get() };
@@ -587,5 +594,56 @@ TEST_F(FunctionalHandlersTest, AHandlerWhoseScriptFailsIsEndedUntilALoad)
         EXPECT_EQ(reports.size(), row.toldAlready ? 0u : 2u);
     }
     ruvo::qiv::KeyCommandMap::setCurrent(saved);
+    ruvo::core::MainLoop::setHandledErrorReporter({});
+}
+
+// A call may still be under way when its handler ends: here the mouse script routes a press to its
+// own layer and has it delivered at once, as a loop run inside the call would, before it fails. The
+// call that press starts fails first and ends the handler: that failure is told; the later one, of
+// the call that was under way, goes to the log only, and the handler counts both.
+TEST_F(FunctionalHandlersTest, AFailureAfterTheHandlerEndedIsOnlyLogged)
+{
+    std::vector<std::string> reports;
+    static std::vector<std::string>* s_reports = &reports;
+    ruvo::core::MainLoop::setHandledErrorReporter([](const char* what) { s_reports->push_back(what); });
+    int32_t dispatch = -1, pump = -1;
+    uint32_t record = 0;
+    FunHarness h(
+        [&](FunHarness& h) {
+            dispatch = h.s.importNative(kDispatchMouse);
+            pump = h.s.importNative(kPumpNative);
+            record = h.record7;
+            auto data = h.data(1);
+            h.call(kAddMouse, 4, [=](E& e) {
+                e.pushInt(1).pushInt(10).pushInt(2);
+                data(e);
+            });
+        },
+        [&](E& e) {
+            // Only the first call (v8 is 1) presses layer 10 again; every call fails.
+            auto fail = e.newLabel();
+            e.presetReference(0).member(8).loadI32().pushInt(1).gtI32().jumpIf(fail);
+            e.callNativeFunction(dispatch, 1, [&](E& a) {
+                a.newObject(record);
+                const int32_t values[] = { 0, 10, 2, 5, 6, 0, kLeftButton };
+                for (int i = 0; i < 7; ++i)
+                    a.dup().toReference().member(i).pushInt(values[size_t(i)]).storeI32();
+            });
+            e.pop().callNativeFunction(pump, 0, [](E&) {}).pop();
+            e.bind(fail).pushInt(1).pushInt(0).divI32().pop();
+        });
+    testsupport::LogCapture logged(3);
+    h.s.start();
+    h.click(30, 30);
+    EXPECT_EQ(h.s.var(8), 2);
+    std::shared_ptr<FunctionalEventHandler> handler = h.fehm->findHandler(1);
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(handler->ended());
+    EXPECT_EQ(handler->failures(), 2u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Division by zero. (__std_dispatch_mouse_event, code byte ", 0), 0u) << reports[0];
+    EXPECT_EQ(logged.count(u"The script of an event handler failed again: Division by zero. (__std_dispatch_mouse_event"), 1u)
+        << logged.text();
     ruvo::core::MainLoop::setHandledErrorReporter({});
 }

@@ -477,10 +477,16 @@ TEST_F(WaitEndTest, AWaitOnAFollowUpOfAFailedAnimationEnds)
         { Deeper, "a follow-up behind a loop of follow-ups" },
         { AfterLoad, "the wait begun after a save and load" },
     };
-    // Saves the game and loads it again while the scenario pauses after the failure.
+    // Saves the game and loads it again while the scenario pauses after the failure: it looks every
+    // few milliseconds until animation 1 has failed, as a busy machine may draw its first frame late.
     struct SaveAndLoad final : ruvo::core::TimerTask {
         void run() override
         {
+            auto failing = system->dynamicLayerController->findAnimation(1);
+            if (!(failing && failing->hasFailed()) && ++looks < 200) {
+                scheduleAfter(this, 5);
+                return;
+            }
             system->contextManager->takeSnapshot(false);
             saved = system->contextManager->save(path);
             loaded = system->hooks.loadGameContext(path);
@@ -489,6 +495,7 @@ TEST_F(WaitEndTest, AWaitOnAFollowUpOfAFailedAnimationEnds)
         }
         SystemContainer* system { nullptr };
         std::u16string path;
+        int looks { 0 };
         bool saved { false };
         bool loaded { false };
         bool failedAfterLoad { false };
@@ -505,8 +512,11 @@ TEST_F(WaitEndTest, AWaitOnAFollowUpOfAFailedAnimationEnds)
                 chain(c, 3, 2);
             }
             c.command(0xe2, { Op::intValue(0, 1) });
-            if (way != Before && way != Deeper)
+            // The failure, and the save and load, come first while the scenario pauses.
+            if (way == After)
                 pause(c, 300);
+            else if (way == AfterLoad)
+                pause(c, 1000);
             c.command(0xe4, { Op::intValue(0, way == Deeper ? 3 : 2) });
         });
         test::FailingLayer layer;
@@ -517,7 +527,7 @@ TEST_F(WaitEndTest, AWaitOnAFollowUpOfAFailedAnimationEnds)
         runGame(path, layer, [&, way = row.way](SystemContainer& c) {
             step.system = &c;
             if (way == AfterLoad)
-                ruvo::core::TimerTask::scheduleAfter(&step, 150);
+                ruvo::core::TimerTask::scheduleAfter(&step, 0);
         });
         step.cancel();
         EXPECT_TRUE(ran);

@@ -145,21 +145,20 @@ void LogOutputToFile::openFile(int disposition)
 bool LogOutputToFile::lockFileAtPath()
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!m_file.isFileAt(m_path)) {
-            io::PosixFile held = std::move(m_file);
-            openFile(io::PosixFile::ModeOpenAlways);
-            // A path that cannot be opened again leaves the lines in the file held.
-            if (!m_file.isOpen()) {
-                m_file = std::move(held);
-                return m_file.lock(LockTimeoutMs);
-            }
-        }
         if (!m_file.lock(LockTimeoutMs))
             return false;
-        // Another process may have moved the file aside while this one waited for it.
+        // Another process may have moved the file aside, or removed it, before or while this one
+        // waited for it.
         if (m_file.isFileAt(m_path))
             return true;
         m_file.unlock();
+        io::PosixFile held = std::move(m_file);
+        openFile(io::PosixFile::ModeOpenAlways);
+        // A path that cannot be opened again leaves the lines in the file held.
+        if (!m_file.isOpen()) {
+            m_file = std::move(held);
+            return m_file.lock(LockTimeoutMs);
+        }
     }
     return false;
 }

@@ -105,7 +105,7 @@ public:
 private:
     // Opens the path for reading and writing, else for writing only; writes land at the end.
     void openFile(int disposition);
-    // Locks the file now at the path, opening it again first when the one held is no longer there
+    // Locks the file now at the path, opening the path again when the file held is no longer there
     // (moved aside or removed by another process); false when it goes on unlocked.
     bool lockFileAtPath();
     // Moves the file aside and opens a new one at the path, locked as locked then says; false when

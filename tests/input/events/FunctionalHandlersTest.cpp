@@ -507,8 +507,7 @@ TEST_F(FunctionalHandlersTest, AHandlerWhoseScriptFailsIsEndedUntilALoad)
         { "timer, told already", Timer, true, 9, "__std_dispatch_timer_event" },
     };
     std::vector<std::string> reports;
-    static std::vector<std::string>* s_reports = &reports;
-    ruvo::core::MainLoop::setHandledErrorReporter([](const char* what) { s_reports->push_back(what); });
+    ruvo::core::MainLoop::setHandledErrorReporter([&reports](const char* what) { reports.push_back(what); });
     ruvo::qiv::KeyCommandMap saved = ruvo::qiv::KeyCommandMap::getCurrent();
     ruvo::qiv::KeyCommandMap map;
     map.addStroke(u"Test.Act", { kKeyB, 0, false });
@@ -604,8 +603,7 @@ TEST_F(FunctionalHandlersTest, AHandlerWhoseScriptFailsIsEndedUntilALoad)
 TEST_F(FunctionalHandlersTest, AFailureAfterTheHandlerEndedIsOnlyLogged)
 {
     std::vector<std::string> reports;
-    static std::vector<std::string>* s_reports = &reports;
-    ruvo::core::MainLoop::setHandledErrorReporter([](const char* what) { s_reports->push_back(what); });
+    ruvo::core::MainLoop::setHandledErrorReporter([&reports](const char* what) { reports.push_back(what); });
     int32_t dispatch = -1, pump = -1;
     uint32_t record = 0;
     FunHarness h(

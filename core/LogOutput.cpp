@@ -111,6 +111,37 @@ void appendLine(std::string& bytes, std::u16string_view timeStamp, std::u16strin
 
 }
 
+namespace {
+
+void (*g_heldLockProbe)() = nullptr;
+
+}
+
+void LogOutputToFile::setHeldLockProbe(void (*probe)())
+{
+    g_heldLockProbe = probe;
+}
+
+class LogOutputToFile::LockRelease {
+public:
+    LockRelease(io::PosixFile& file, const Access& access)
+        : m_file(file)
+        , m_access(access)
+    {
+    }
+    ~LockRelease()
+    {
+        if (m_access == Access::Held)
+            m_file.unlock();
+    }
+    LockRelease(const LockRelease&) = delete;
+    LockRelease& operator=(const LockRelease&) = delete;
+
+private:
+    io::PosixFile& m_file;
+    const Access& m_access;
+};
+
 LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit)
     : m_path(path)
     , m_sizeLimit(sizeLimit)
@@ -118,20 +149,13 @@ LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_
     openFile(append ? io::PosixFile::ModeOpenAlways : io::PosixFile::ModeCreateAlways);
     if (!m_file.isOpen())
         return;
-    bool locked = lockFileAtPath();
-    int64_t size = fileSize();
-    if (size > 0 && !beginsWithMark(size) && moveAside(locked))
-        size = fileSize();
+    Access access = takeFileAtPath();
+    const LockRelease release(m_file, access);
+    checkMark(access);
     // An empty file begins with the mark; what a write cut short left of it is completed.
-    if (size >= 0 && size < int64_t(sizeof ByteOrderMark)) {
-        try {
-            m_file.write(ByteOrderMark + size, sizeof ByteOrderMark - size_t(size));
-        } catch (const io::IOException&) {
-            // The next line tries again.
-        }
-    }
-    if (locked)
-        m_file.unlock();
+    const int64_t size = fileSize();
+    if (access != Access::Shared && size >= 0 && size < int64_t(sizeof ByteOrderMark))
+        writeQuietly(missingBytes(size));
 }
 
 void LogOutputToFile::openFile(int disposition)
@@ -142,35 +166,75 @@ void LogOutputToFile::openFile(int disposition)
         m_file.open(m_path, io::PosixFile::ModeWrite | atEnd, io::PosixFile::ShareRead);
 }
 
-bool LogOutputToFile::lockFileAtPath()
+void LogOutputToFile::followPath()
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!m_file.lock(LockTimeoutMs))
-            return false;
-        // Another process may have moved the file aside, or removed it, before or while this one
-        // waited for it.
-        if (m_file.isFileAt(m_path))
-            return true;
-        m_file.unlock();
-        io::PosixFile held = std::move(m_file);
+    if (m_file.isFileAt(m_path))
+        return;
+    io::PosixFile held = std::move(m_file);
+    try {
         openFile(io::PosixFile::ModeOpenAlways);
-        // A path that cannot be opened again leaves the lines in the file held.
-        if (!m_file.isOpen()) {
-            m_file = std::move(held);
-            return m_file.lock(LockTimeoutMs);
-        }
+    } catch (...) {
+        m_file = std::move(held);
+        throw;
     }
-    return false;
+    if (!m_file.isOpen()) {
+        m_file = std::move(held);
+        return;
+    }
+    m_cutAtSize = -1;
+    m_markChecked = false;
 }
 
-bool LogOutputToFile::moveAside(bool& locked)
+LogOutputToFile::Access LogOutputToFile::takeFileAtPath()
 {
+    for (int attempt = 0;; ++attempt) {
+        followPath();
+        switch (m_file.lock(m_waitForLock ? LockTimeoutMs : 0)) {
+        case io::PosixFile::LockResult::Unavailable:
+            return Access::Alone;
+        case io::PosixFile::LockResult::HeldElsewhere:
+            m_waitForLock = false;
+            // The holder may have moved the file aside while this one waited.
+            followPath();
+            return Access::Shared;
+        case io::PosixFile::LockResult::Taken:
+            m_waitForLock = true;
+            // Another process may have moved the file aside, or removed it, before this one took
+            // the lock. Should the path go on changing, the file held takes the line.
+            if (attempt == 2 || m_file.isFileAt(m_path))
+                return Access::Held;
+            m_file.unlock();
+            break;
+        }
+    }
+}
+
+void LogOutputToFile::checkMark(Access& access)
+{
+    if (m_markChecked || access == Access::Shared)
+        return;
+    m_markChecked = true;
+    const int64_t size = fileSize();
+    // The new file at the path, begun by this output or another, is taken as it is.
+    if (size > 0 && !beginsWithMark(size) && moveAside(access))
+        m_markChecked = true;
+}
+
+bool LogOutputToFile::moveAside(Access& access)
+{
+    // Only the holder of the lock of the file that the path names moves it.
+    if (access == Access::Shared || !m_file.isFileAt(m_path))
+        return false;
     std::string native = platform::toNativePath(m_path);
     // A file that cannot be moved keeps its lines and goes on taking them.
     if (std::rename(native.c_str(), (native + ".1").c_str()) != 0)
         return false;
+    if (access == Access::Held) {
+        m_file.unlock();
+        access = Access::Shared;
+    }
     // The new file at the path, the one another process may already have made.
-    locked = lockFileAtPath();
+    access = takeFileAtPath();
     return true;
 }
 
@@ -198,9 +262,11 @@ bool LogOutputToFile::beginsWithMark(int64_t size) const
     return mark[0] == ByteOrderMark[0] && mark[1] == ByteOrderMark[1];
 }
 
-std::string LogOutputToFile::cutLineEnding(int64_t size) const
+std::string LogOutputToFile::missingBytes(int64_t size) const
 {
-    if (size <= int64_t(sizeof ByteOrderMark))
+    if (size < int64_t(sizeof ByteOrderMark))
+        return std::string(ByteOrderMark + size, sizeof ByteOrderMark - size_t(size));
+    if (size == int64_t(sizeof ByteOrderMark))
         return {};
     // The last whole unit: before the cut byte when the length is odd.
     const int64_t unitAt = size - 2 - size % 2;
@@ -229,6 +295,16 @@ std::string LogOutputToFile::cutLineEnding(int64_t size) const
     return size == m_cutAtSize ? kLineEnd : std::string();
 }
 
+void LogOutputToFile::writeQuietly(const std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    try {
+        m_file.write(bytes.data(), bytes.size());
+    } catch (const io::IOException&) {
+    }
+}
+
 void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
 {
     m_lastLineWritten = false;
@@ -242,26 +318,32 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
     }
     appendLine(line, timeStamp, text);
 
-    bool locked = lockFileAtPath();
-    int64_t size = fileSize();
-    std::string ending = size >= 0 ? cutLineEnding(size) : std::string();
-    // A file with no line yet takes the line whatever its length. The cut line is finished where
-    // it stands before the file is moved.
-    if (size > int64_t(sizeof ByteOrderMark) && size + int64_t(ending.size() + line.size()) > m_sizeLimit) {
-        try {
-            if (!ending.empty())
-                m_file.write(ending.data(), ending.size());
-        } catch (const io::IOException&) {
-            // Finished below, in whichever file the path then names.
-        }
-        moveAside(locked);
+    Access access = takeFileAtPath();
+    const LockRelease release(m_file, access);
+    checkMark(access);
+    int64_t size = -1;
+    std::string bytes;
+    for (bool triedMove = false;; triedMove = true) {
         size = fileSize();
-        ending = size >= 0 ? cutLineEnding(size) : std::string();
+        bytes = size >= 0 ? missingBytes(size) : std::string();
+        // A file with no line yet takes the line whatever its length.
+        const bool pastLimit = size > int64_t(sizeof ByteOrderMark) && size + int64_t(bytes.size() + line.size()) > m_sizeLimit;
+        if (!pastLimit || triedMove || access == Access::Shared)
+            break;
+        // The cut line is finished where it stands before the file is moved.
+        writeQuietly(bytes);
+        moveAside(access);
     }
-    // One write: what is missing of the mark, or the end of a cut line, then the line.
-    std::string bytes = ending;
-    if (size >= 0 && size < int64_t(sizeof ByteOrderMark))
-        bytes.assign(ByteOrderMark + size, sizeof ByteOrderMark - size_t(size));
+    if (access == Access::Held && g_heldLockProbe)
+        g_heldLockProbe();
+    // Without the lock the line may only follow whole lines, and not far past the limit.
+    if (access == Access::Shared
+        && (size < int64_t(sizeof ByteOrderMark) || !bytes.empty() || !beginsWithMark(size)
+            || size + int64_t(line.size()) > 2 * m_sizeLimit)) {
+        ++m_linesLost;
+        return;
+    }
+    // One write: what the file lacks (of the mark, or of a cut line), then the line.
     bytes += line;
     try {
         m_file.write(bytes.data(), bytes.size());
@@ -275,8 +357,6 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
         if (after != size)
             m_cutAtSize = after;
     }
-    if (locked)
-        m_file.unlock();
 }
 
 }

@@ -66,10 +66,21 @@ public:
 //
 // Several processes may write the same file (a second start of the game writes its reports before
 // it hands over to the first). Every write lands at the file's end as it is then, and each line
-// is written under the file's lock (flock, waited for a short time at most), so that no process
-// writes over another's lines, none finishes another's line twice, and only one moves the file
-// aside at the size limit: a process whose file was moved away, or removed, goes on in the file
-// now at the path.
+// goes to the file that the path names at that moment: a process whose file was moved away, or
+// removed, goes on in the file now at the path. A line is written under the file's lock (flock),
+// which the holder alone may change the file with: finish another's cut line, begin an empty file
+// with the mark, move the file aside at the size limit. So no process writes over another's
+// lines, none finishes another's line twice, and the file is moved aside once.
+//
+// The lock is waited for a short time at most (LockTimeoutMs). When another process holds it all
+// that time (a stopped one, or one of any other kind), the line is written without it, but only
+// after whole lines: into a file that begins with the mark and ends with a whole line, and not
+// past about twice the size limit; otherwise it is counted as lost. After a wait that timed out,
+// the lines do not wait again until the lock has been taken once more, so a lock held elsewhere
+// costs the game one wait, not one a line.
+//
+// On a file system without locks (flock fails as unsupported there) the output acts as the file's
+// only writer: it moves the file aside at the limit, finishes cut lines and follows the path.
 //
 // A line cut short (a full disk, a file size limit, a program killed while it wrote) may leave the
 // file ending inside a UTF-16 unit or a surrogate pair, which would put every line after it out of
@@ -84,13 +95,14 @@ public:
 // The file never grows past the size limit while it can be moved: a line that would take it past
 // the limit first moves the file to its path with ".1" added (replacing the one there), and a new
 // file begins. Should the move fail, the file keeps its lines and takes the line past the limit;
-// the next line tries the move again.
+// the next line tries the move again. While another process holds the lock, lines go past the
+// limit (to about twice it) until the holder, or the next line that takes the lock, moves it.
 class LogOutputToFile : public LogOutput {
 public:
     static constexpr int64_t DefaultSizeLimit = 4 * 1024 * 1024;
     static constexpr char ByteOrderMark[2] = { char(0xFF), char(0xFE) };
     // How long a line waits for another process to let go of the file's lock before it is written
-    // without it (still at the end).
+    // without it.
     static constexpr int LockTimeoutMs = 500;
 
     LogOutputToFile(const std::u16string& path, bool append, int64_t sizeLimit = DefaultSizeLimit);
@@ -101,20 +113,44 @@ public:
     bool lastLineWritten() const { return m_lastLineWritten; }
     // The lines not written whole since the last one that was.
     uint64_t linesLost() const { return m_linesLost; }
+    // For tests: called by a write that holds the file's lock, once it has looked at the file and
+    // before it writes (null: none).
+    static void setHeldLockProbe(void (*probe)());
 
 private:
+    // What this output may do to the file it holds.
+    enum class Access {
+        // It holds the file's lock: it may change the file.
+        Held,
+        // The file system keeps no locks: it acts as the file's only writer.
+        Alone,
+        // Another process holds the lock: it may only add whole lines after whole lines.
+        Shared,
+    };
+    // Lets go of the lock, if held, however the scope is left.
+    class LockRelease;
+
     // Opens the path for reading and writing, else for writing only; writes land at the end.
     void openFile(int disposition);
-    // Locks the file now at the path, opening the path again when the file held is no longer there
-    // (moved aside or removed by another process); false when it goes on unlocked.
-    bool lockFileAtPath();
-    // Moves the file aside and opens a new one at the path, locked as locked then says; false when
-    // the move failed.
-    bool moveAside(bool& locked);
+    // Opens the path again when the file held is no longer there (moved aside or removed by
+    // another process); a path that cannot be opened leaves the file held.
+    void followPath();
+    // Takes the lock of the file now at the path.
+    Access takeFileAtPath();
+    // Moves a file found without the mark aside, once for each file held, where this output may
+    // change the file.
+    void checkMark(Access& access);
+    // Moves the file that the path names aside and takes the new one at the path; false when it
+    // may not (the lock is held elsewhere, or the file held is not at the path) or the move failed.
+    bool moveAside(Access& access);
     // Whether the file begins with the mark (or cannot be read back to tell); size is its size.
     bool beginsWithMark(int64_t size) const;
-    // The bytes that finish the file's last line, from its last bytes where they can be read.
-    std::string cutLineEnding(int64_t size) const;
+    // The bytes the file lacks before a line may follow: what is missing of the mark in a file
+    // shorter than it, else what finishes a cut last line (from its last bytes where they can be
+    // read); empty when a line may follow as it is.
+    std::string missingBytes(int64_t size) const;
+    // Writes the bytes, ignoring a failure: the next line tries again.
+    void writeQuietly(const std::string& bytes);
     // The file's size, or -1 when it cannot be told.
     int64_t fileSize();
 
@@ -126,6 +162,11 @@ private:
     int64_t m_cutAtSize { -1 };
     uint64_t m_linesLost { 0 };
     bool m_lastLineWritten { false };
+    // False after a wait for the lock timed out, until the lock is taken again: lines then try it
+    // without waiting.
+    bool m_waitForLock { true };
+    // Whether the file held was looked at for the mark.
+    bool m_markChecked { false };
 };
 
 }

@@ -3,6 +3,8 @@
 #include "core/IOException.h"
 #include "platform/NativePath.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -217,21 +219,38 @@ void PosixFile::sync()
         throw IOException(std::string("file sync failed: ") + std::strerror(errno));
 }
 
-bool PosixFile::lock(int timeoutMs)
+namespace {
+
+std::atomic<int> g_lockErrorForTest { 0 };
+
+}
+
+void PosixFile::setLockErrorForTest(int error)
+{
+    g_lockErrorForTest = error;
+}
+
+PosixFile::LockResult PosixFile::lock(int timeoutMs)
 {
     if (m_fd == -1)
-        return false;
+        return LockResult::Unavailable;
     // Polled rather than waited for, so that a holder that stopped (a process under a debugger)
-    // costs the waiter no more than the time-out.
-    constexpr int kPollMs = 2;
-    for (int waited = 0;; waited += kPollMs) {
-        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
+    // costs the waiter no more than the time-out, however late the polls come.
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int injected = g_lockErrorForTest;
+        if (injected == 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return LockResult::Taken;
+        const int error = injected != 0 ? injected : errno;
+        if (error == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || waited >= timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        if (error != EWOULDBLOCK)
+            return LockResult::Unavailable;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return LockResult::HeldElsewhere;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPoll, deadline - now));
     }
 }
 

@@ -72,11 +72,20 @@ public:
     // Pushes written data to the disk.
     void sync();
 
+    enum class LockResult {
+        Taken,
+        // Another descriptor or process held it all the time waited.
+        HeldElsewhere,
+        // The file keeps no locks: its file system has none (ENOLCK, EOPNOTSUPP and the like),
+        // or the file is closed.
+        Unavailable,
+    };
     // Takes the advisory lock on the file (flock) that other descriptors and processes taking it
-    // wait for, waiting at most timeoutMs for one that holds it; false when it was not taken (held
-    // elsewhere all that time, or a file system without locks). A closed file is never locked.
-    bool lock(int timeoutMs);
+    // wait for, waiting at most timeoutMs for one that holds it (0: not at all).
+    LockResult lock(int timeoutMs);
     void unlock();
+    // For tests: while error is not 0, lock fails with it as flock would (0 restores flock).
+    static void setLockErrorForTest(int error);
     // Whether the path names this open file (the same device and inode): false once the file was
     // moved, removed or replaced there, or when the path cannot be examined.
     bool isFileAt(const std::u16string& path) const;

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -140,6 +142,17 @@ bool withoutTheRightsOverFileModes(const std::function<bool()>& work)
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+
+// While one lives, taking a file's lock fails with the error (EWOULDBLOCK: as if held elsewhere;
+// ENOLCK or EOPNOTSUPP: as on a file system without locks).
+class InjectedLockError {
+public:
+    explicit InjectedLockError(int error) { ruvo::io::PosixFile::setLockErrorForTest(error); }
+    ~InjectedLockError() { ruvo::io::PosixFile::setLockErrorForTest(0); }
+    InjectedLockError(const InjectedLockError&) = delete;
+    InjectedLockError& operator=(const InjectedLockError&) = delete;
+};
 
 }
 
@@ -453,6 +466,300 @@ TEST(Log, TwoProcessesLoggingAtOnceLoseNoLine)
     }
     EXPECT_EQ(next[0], kLines);
     EXPECT_EQ(next[1], kLines);
+}
+
+// While another process holds the file's lock, a line goes without it only after whole lines:
+// it adds no mark, finishes no cut line and stays within twice the size limit; a line that may not
+// go is counted as lost. Once the lock is free the next line repairs the file and tells the count.
+TEST(Log, WithoutTheLockALineOnlyFollowsWholeLines)
+{
+    const std::string xUnit("x\0", 2);
+    struct Case {
+        const char* name;
+        std::string before;
+        int64_t limit;
+        std::string whileHeld; // the file after a line written while the lock is held elsewhere
+    };
+    const std::string kOlds = kMark + kOld + kOld + kOld; // 32 bytes
+    const Case cases[] = {
+        { "whole", kMark + kOld, 4096, kMark + kOld + kNew },
+        { "just the mark", kMark, 4096, kMark + kNew },
+        { "past the limit", kOlds, 24, kOlds + kNew },
+        { "empty", "", 4096, "" },
+        { "half a mark", "\xFF", 4096, "\xFF" },
+        { "without the mark", kOld, 4096, kOld },
+        { "cut inside a unit", kMark + kOld + "x", 4096, kMark + kOld + "x" },
+        { "cut after a unit", kMark + kOld + xUnit, 4096, kMark + kOld + xUnit },
+        { "the line would pass twice the limit", kOlds, 18, kOlds },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        tyr::testsupport::writeWholeFile(dir.file("user.log"), c.before);
+        std::optional<LogOutputToFile> file;
+        {
+            const InjectedLockError heldElsewhere(EWOULDBLOCK);
+            file.emplace(dir.wideFile("user.log"), true, c.limit);
+            file->write(u"", u"new");
+        }
+        const bool written = c.whileHeld != c.before;
+        EXPECT_EQ(file->lastLineWritten(), written);
+        EXPECT_EQ(file->linesLost(), written ? 0u : 1u);
+        EXPECT_EQ(readWholeFile(dir.file("user.log")), c.whileHeld);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("user.log.1")));
+
+        // The lock free again, the next line repairs the file (or moves it aside) first.
+        file->write(u"", u"later");
+        EXPECT_TRUE(file->lastLineWritten());
+        const std::u16string text = readLogFile(dir.file("user.log"));
+        const std::u16string tail = (written ? u"" : u" Lines that could not be written to the log here: 1\r\n") + std::u16string(u" later\r\n");
+        EXPECT_TRUE(text.ends_with(tail)) << ruvo::platform::utf16ToUtf8(text);
+        EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
+        EXPECT_TRUE(readsAsUtf16(readWholeFile(dir.file("user.log"))));
+    }
+}
+
+namespace {
+
+// A child process that holds the lock of the file at a path until told to let go; told to, it
+// moves the file aside first, as a holder of the lock does at the size limit.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path)
+    {
+        int toChild[2];
+        int toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+            char answer = locked ? 'y' : 'n';
+            for (char order; locked && ::write(toParent[1], &answer, 1) == 1 && ::read(toChild[0], &order, 1) == 1;) {
+                if (order == 'q')
+                    break;
+                // 'm': moved aside, still locked.
+                answer = std::rename(path.c_str(), (path + ".1").c_str()) == 0 ? 'y' : 'n';
+            }
+            _exit(locked ? 0 : 1);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        m_orders = toChild[1];
+        m_answers = toParent[0];
+        m_holding = answer();
+    }
+    ~LockHolder()
+    {
+        char quit = 'q';
+        if (m_orders >= 0 && ::write(m_orders, &quit, 1) != 1)
+            kill(m_child, SIGKILL);
+        if (m_child > 0)
+            waitpid(m_child, nullptr, 0);
+        for (int fd : { m_orders, m_answers })
+            if (fd >= 0)
+                ::close(fd);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool holding() const { return m_holding; }
+    bool moveAside()
+    {
+        char order = 'm';
+        return ::write(m_orders, &order, 1) == 1 && answer();
+    }
+
+private:
+    bool answer()
+    {
+        char answer = 'n';
+        return ::read(m_answers, &answer, 1) == 1 && answer == 'y';
+    }
+
+    pid_t m_child { -1 };
+    int m_orders { -1 };
+    int m_answers { -1 };
+    bool m_holding { false };
+};
+
+std::u16string numbered(std::u16string_view text, int n)
+{
+    return std::u16string(text) + ruvo::platform::utf8ToUtf16(std::to_string(n));
+}
+
+}
+
+// A game whose log's lock another process holds, at the size limit: the game does not move the
+// file (only the holder may), so nothing of the older file is lost; its lines go to the end of
+// the file that the path names, whole and once, and it waits for the lock once, not once a line.
+// When the holder has moved the file aside and another start has begun a new one, the game's
+// lines follow the path into it.
+TEST(Log, ALockHeldElsewhereCostsOneWaitAndLosesNoLine)
+{
+    TempDir dir;
+    constexpr int64_t kLimit = 4096;
+    const std::u16string stamp = u"13-12-05 09:07:03";
+    std::string older = kMark;
+    std::u16string olderText;
+    while (older.size() + kOld.size() < kLimit - 60) {
+        older += kOld;
+        olderText += u"old\r\n";
+    }
+    tyr::testsupport::writeWholeFile(dir.file("user.log"), older);
+    LockHolder holder(dir.file("user.log"));
+    ASSERT_TRUE(holder.holding());
+
+    const auto start = std::chrono::steady_clock::now();
+    LogOutputToFile game(dir.wideFile("user.log"), true, kLimit);
+    std::u16string intoOlder;
+    for (int n = 0; n < 10; ++n) {
+        game.write(stamp.c_str(), numbered(u"game ", n).c_str());
+        EXPECT_TRUE(game.lastLineWritten()) << n;
+        intoOlder += stamp + u" " + numbered(u"game ", n) + u"\r\n";
+    }
+    ASSERT_TRUE(holder.moveAside());
+    LogOutputToFile second(dir.wideFile("user.log"), true, kLimit);
+    second.write(stamp.c_str(), u"second start");
+    std::u16string intoNew = stamp + u" second start\r\n";
+    for (int n = 10; n < 20; ++n) {
+        game.write(stamp.c_str(), numbered(u"game ", n).c_str());
+        EXPECT_TRUE(game.lastLineWritten()) << n;
+        intoNew += stamp + u" " + numbered(u"game ", n) + u"\r\n";
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    // One wait is LockTimeoutMs; a wait a line would be twenty.
+    EXPECT_LT(took, std::chrono::milliseconds(10 * LogOutputToFile::LockTimeoutMs));
+
+    const std::string moved = readWholeFile(dir.file("user.log.1"));
+    EXPECT_TRUE(moved.starts_with(older));
+    EXPECT_TRUE(readsAsUtf16(moved));
+    EXPECT_EQ(readLogFile(dir.file("user.log.1")), olderText + intoOlder);
+    EXPECT_LE(int64_t(moved.size()), 2 * kLimit);
+    EXPECT_TRUE(readsAsUtf16(readWholeFile(dir.file("user.log"))));
+    EXPECT_EQ(readLogFile(dir.file("user.log")), intoNew);
+}
+
+namespace {
+
+void stopThisProcess()
+{
+    raise(SIGSTOP);
+}
+
+}
+
+// Four processes log into one file with a small limit, and one of them is stopped as it holds the
+// lock, having looked at the file: the others go on without the lock and end. Every file reads as
+// UTF-16LE from its mark, no line is cut, none is there twice, and each process's lines keep their
+// order.
+TEST(Log, FourWritersOneStoppedAsItHoldsTheLockDamageNoLine)
+{
+    TempDir dir;
+    constexpr int kWriters = 4;
+    constexpr int kLines = 400;
+    constexpr int kStopAtLine = 100;
+    constexpr int64_t kLimit = 64 * 1024;
+    const std::u16string stamp = u"13-12-05 09:07:03";
+    const std::u16string padding(40, u'.');
+    auto text = [&padding](int writer, int line) {
+        return u"w" + std::u16string(1, char16_t(u'0' + writer)) + u" " + ruvo::platform::utf8ToUtf16(std::to_string(line)) + u" " + padding;
+    };
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[kWriters];
+    for (int writer = 0; writer < kWriters; ++writer) {
+        children[writer] = fork();
+        ASSERT_GE(children[writer], 0);
+        if (children[writer] == 0) {
+            ::close(start[1]);
+            char go;
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
+            for (int line = 0; line < kLines; ++line) {
+                // The first writer stops at its line as it holds the lock.
+                LogOutputToFile::setHeldLockProbe(writer == 0 && line == kStopAtLine ? stopThisProcess : nullptr);
+                file.write(stamp.c_str(), text(writer, line).c_str());
+            }
+            _exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(children[0], &status, WUNTRACED), children[0]);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // The others write all their lines meanwhile: they wait for the lock once, not once a line
+    // (which would take them minutes).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int running = kWriters - 1;
+    while (running > 0 && std::chrono::steady_clock::now() < deadline) {
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended > 0) {
+            EXPECT_NE(ended, children[0]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            --running;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_EQ(running, 0);
+    kill(children[0], SIGCONT);
+    for (int left = running + 1; left > 0; --left) {
+        ASSERT_GT(waitpid(-1, &status, 0), 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    int next[kWriters] = {};
+    size_t seen = 0;
+    for (const char* name : { "user.log.1", "user.log" }) {
+        if (!std::filesystem::exists(dir.file(name)))
+            continue;
+        const std::string bytes = readWholeFile(dir.file(name));
+        EXPECT_TRUE(bytes.starts_with(kMark)) << name;
+        EXPECT_TRUE(readsAsUtf16(bytes)) << name;
+        // Lines that looked at the file at once may each add theirs past twice the limit.
+        EXPECT_LE(int64_t(bytes.size()), 2 * kLimit + kWriters * 200) << name;
+        const std::u16string whole = readLogFile(dir.file(name));
+        EXPECT_TRUE(whole.ends_with(u"\r\n")) << name;
+        for (const std::u16string& line : logLines(whole)) {
+            ASSERT_TRUE(line.starts_with(stamp + u" ")) << ruvo::platform::utf16ToUtf8(line);
+            const std::u16string rest = line.substr(stamp.size() + 1);
+            if (rest.starts_with(u"Lines that could not be written to the log here: "))
+                continue;
+            const int writer = rest.size() > 1 && rest[0] == u'w' ? rest[1] - u'0' : -1;
+            ASSERT_TRUE(writer >= 0 && writer < kWriters) << ruvo::platform::utf16ToUtf8(line);
+            // Lines of a file moved aside twice are gone; the rest come in order, once each.
+            const int number = std::stoi(ruvo::platform::utf16ToUtf8(rest.substr(3)));
+            EXPECT_GE(number, next[writer]) << ruvo::platform::utf16ToUtf8(line);
+            EXPECT_EQ(rest, text(writer, number));
+            next[writer] = number + 1;
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, size_t(kLines));
+    // The stopped writer's last lines came after the others were done.
+    EXPECT_EQ(next[0], kLines);
+}
+
+// A write that fails while it holds the file's lock (no memory, say) lets go of the lock.
+TEST(Log, AFailureWhileTheLockIsHeldLetsGoOfIt)
+{
+    TempDir dir;
+    LogOutputToFile file(dir.wideFile("user.log"), true);
+    LogOutputToFile::setHeldLockProbe([] { throw std::bad_alloc(); });
+    EXPECT_THROW(file.write(u"", u"new"), std::bad_alloc);
+    LogOutputToFile::setHeldLockProbe(nullptr);
+    ruvo::io::PosixFile other;
+    other.open(dir.wideFile("user.log"), ruvo::io::PosixFile::ModeRead | ruvo::io::PosixFile::ModeOpenExisting);
+    EXPECT_EQ(other.lock(0), ruvo::io::PosixFile::LockResult::Taken);
+    other.unlock();
+    file.write(u"", u"after");
+    EXPECT_TRUE(file.lastLineWritten());
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)
@@ -770,10 +1077,10 @@ TEST_F(LogTest, ABoxTellsTheReasonsTheLogCouldNotTake)
     setLogRepeatWindow(previous);
 }
 
+// At its limit the file is moved to "user.log.1" and a new one begins, where file locks work and
+// on a file system that has none (the output then acts as the file's only writer).
 TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)
 {
-    TempDir dir;
-    std::u16string path = dir.wideFile("user.log");
     // A line of "line N" is (17 + 1 + 6 + 2) units: 52 bytes. Two fit in 120 bytes with the
     // byte-order mark, three do not.
     auto lines = [](std::initializer_list<int> numbers) {
@@ -782,22 +1089,35 @@ TEST_F(LogTest, FileKeepsOnePreviousFileAtItsSizeLimit)
             text += u"13-12-05 09:07:03 line " + std::u16string(1, char16_t(u'0' + n)) + u"\r\n";
         return text;
     };
-    {
-        LogOutputToFile file(path, true, 120);
-        for (int n = 1; n <= 5; ++n)
-            file.write(u"13-12-05 09:07:03", (u"line " + std::u16string(1, char16_t(u'0' + n))).c_str());
-    }
-    EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 3, 4 }));
-    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5 }));
-    EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
+    for (int lockError : { 0, ENOLCK, EOPNOTSUPP }) {
+        SCOPED_TRACE(lockError);
+        const InjectedLockError injected(lockError);
+        TempDir dir;
+        std::u16string path = dir.wideFile("user.log");
+        {
+            LogOutputToFile file(path, true, 120);
+            for (int n = 1; n <= 5; ++n) {
+                file.write(u"13-12-05 09:07:03", (u"line " + std::u16string(1, char16_t(u'0' + n))).c_str());
+                EXPECT_TRUE(file.lastLineWritten());
+                for (const char* name : { "user.log", "user.log.1" }) {
+                    if (std::filesystem::exists(dir.file(name))) {
+                        EXPECT_LE(std::filesystem::file_size(dir.file(name)), 120u) << name << " after line " << n;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 3, 4 }));
+        EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5 }));
+        EXPECT_TRUE(beginsWithByteOrderMark(dir.file("user.log")));
 
-    // A later run counts what the file already holds.
-    LogOutputToFile again(path, true, 120);
-    again.write(u"13-12-05 09:07:03", u"line 6");
-    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5, 6 }));
-    again.write(u"13-12-05 09:07:03", u"line 7");
-    EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 5, 6 }));
-    EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 7 }));
+        // A later run counts what the file already holds.
+        LogOutputToFile again(path, true, 120);
+        again.write(u"13-12-05 09:07:03", u"line 6");
+        EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 5, 6 }));
+        again.write(u"13-12-05 09:07:03", u"line 7");
+        EXPECT_EQ(readLogFile(dir.file("user.log.1")), lines({ 5, 6 }));
+        EXPECT_EQ(readLogFile(dir.file("user.log")), lines({ 7 }));
+    }
 }
 
 TEST_F(LogTest, LinesLoggedBeforeTheFileOpensAreWrittenIntoIt)

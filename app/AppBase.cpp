@@ -196,10 +196,14 @@ bool AppBase<Traits>::start()
         m_channel = std::make_unique<InstanceChannel>();
         if (m_channel->listen(globalAppId, getMainLoop(), [this](const std::vector<uint8_t>& payload) {
                 deliverCopyData(getMainWindow(), payload);
-            }))
+            })) {
             getMainLoop().addWaitObject(m_channel.get());
-        else
+        } else {
+            // The game plays on; a second start then ends without reaching it.
+            ruvo::core::logWithDetails(ruvo::core::LogLevelWarning, u": " + ruvo::platform::utf8ToUtf16(m_channel->failure()),
+                ruvo::core::translate("A second start of the game cannot hand its request over to this one"));
             m_channel.reset();
+        }
     }
 
     // 10. Main window.

@@ -3,6 +3,7 @@
 #include "app/InstanceChannel.h"
 #include "app/SystemContainer.h"
 #include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "core/PathUtil.h"
 #include "scenario/VyrReader.h"
 
@@ -126,7 +127,13 @@ std::u16string AppBase<Traits>::getContextFileArgument()
 template<typename Traits>
 void AppBase<Traits>::forwardToRunningInstance(const std::u16string& globalAppId)
 {
-    activateRunningInstance(globalAppId);
+    if (!activateRunningInstance(globalAppId)) {
+        // The running instance made no channel (see its log) or does not answer: this start ends all
+        // the same, so that two games never share the saves.
+        ruvo::core::log(ruvo::core::LogLevelWarning,
+            ruvo::core::translate("The game is already running, but it could not be reached: this start ends."));
+        return;
+    }
     if (reloadRequested)
         sendExternalRequest(globalAppId, u"UserCmdExec", u"ReloadVyr");
     std::u16string path = getContextFileArgument();

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tyr {
@@ -32,7 +33,23 @@ std::string idKey(const std::u16string& id)
     return key;
 }
 
-bool fillAddress(const std::string& path, sockaddr_un& address)
+// The socket's folder, open, and the address that names the socket in it.
+struct SocketPlace {
+    SocketPlace() = default;
+    SocketPlace(const SocketPlace&) = delete;
+    SocketPlace& operator=(const SocketPlace&) = delete;
+    ~SocketPlace()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    int folder { -1 };
+    std::string name;
+    std::string path;
+    sockaddr_un address {};
+};
+
+bool setAddress(const std::string& path, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
@@ -40,6 +57,23 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
         return false;
     std::memcpy(address.sun_path, path.data(), path.size());
     return true;
+}
+
+// Opens the instance folder (see InstanceLock::openFolder) and names the id's socket in it: by its
+// path where that fits an address; a longer one (a deep home folder) through the open folder's
+// descriptor in /proc, which always fits. False, with the reason, when the folder cannot be used.
+bool findSocket(const std::u16string& id, bool create, SocketPlace& place, std::string& why)
+{
+    place.folder = ruvo::platform::InstanceLock::openFolder(create, why);
+    if (place.folder < 0)
+        return false;
+    place.name = ruvo::platform::InstanceLock::fileName(idKey(id), ".sock");
+    place.path = ruvo::platform::InstanceLock::folderPath() + "/" + place.name;
+    if (setAddress(place.path, place.address)
+        || setAddress("/proc/self/fd/" + std::to_string(place.folder) + "/" + place.name, place.address))
+        return true;
+    why = place.path + ": the socket's path is too long";
+    return false;
 }
 
 // Waits until the descriptor is ready for the events or the time is up.
@@ -127,6 +161,11 @@ int readSome(Connection& c)
     }
 }
 
+std::string errnoText(const std::string& what)
+{
+    return what + ": " + std::generic_category().message(errno);
+}
+
 bool sameUser(int fd)
 {
     ucred peer {};
@@ -145,36 +184,50 @@ InstanceChannel::~InstanceChannel()
 
 std::string InstanceChannel::socketPath(const std::u16string& globalAppId)
 {
-    std::string path = ruvo::platform::InstanceLock::lockFilePath(idKey(globalAppId));
-    const std::string lockSuffix = ".lock";
-    if (path.size() < lockSuffix.size())
-        return {};
-    return path.substr(0, path.size() - lockSuffix.size()) + ".sock";
+    std::string dir = ruvo::platform::InstanceLock::folderPath();
+    return dir.empty() ? dir : dir + "/" + ruvo::platform::InstanceLock::fileName(idKey(globalAppId), ".sock");
 }
 
 bool InstanceChannel::listen(const std::u16string& globalAppId, ruvo::core::MainLoop& loop, Handler handler)
 {
     close();
-    std::string path = socketPath(globalAppId);
-    sockaddr_un address;
-    if (!fillAddress(path, address))
+    m_failure.clear();
+    SocketPlace place;
+    if (!findSocket(globalAppId, true, place, m_failure))
         return false;
+    const sockaddr* address = reinterpret_cast<const sockaddr*>(&place.address);
+    // The caller holds the instance lock, so a socket file left there belongs to an instance that
+    // ended, unless the lock could not be made at all (a file system without locks): a socket that
+    // another instance still listens on is left to it.
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) {
+        m_failure = errnoText("socket");
+        return false;
+    }
+    const bool answered = ::connect(probe, address, sizeof place.address) == 0 || errno == EAGAIN;
+    ::close(probe);
+    if (answered) {
+        m_failure = place.path + ": another instance listens on it";
+        return false;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        m_failure = errnoText("socket");
         return false;
-    // The caller holds the instance lock, so a socket file left there belongs to a dead instance.
-    ::unlink(path.c_str());
+    }
+    ::unlinkat(place.folder, place.name.c_str(), 0);
     mode_t oldMask = ::umask(0077);
-    int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int bound = ::bind(fd, address, sizeof place.address);
     ::umask(oldMask);
     if (bound != 0 || ::listen(fd, 8) != 0 || ::pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_failure = errnoText(place.path);
         ::close(fd);
         if (bound == 0)
-            ::unlink(path.c_str());
+            ::unlinkat(place.folder, place.name.c_str(), 0);
         return false;
     }
     m_listenFd = fd;
-    m_path = std::move(path);
+    m_path = place.path;
     m_handler = std::move(handler);
     m_loop = &loop;
     m_stopping = false;
@@ -322,13 +375,15 @@ bool InstanceChannel::send(const std::u16string& globalAppId, const std::vector<
 {
     if (payload.size() > kMaxPayload)
         return false;
-    sockaddr_un address;
-    if (!fillAddress(socketPath(globalAppId), address))
+    // Only through a folder that no one else could have put the socket in.
+    SocketPlace place;
+    std::string why;
+    if (!findSocket(globalAppId, false, place, why))
         return false;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&place.address), sizeof place.address) == 0;
     if (ok) {
         uint32_t size = static_cast<uint32_t>(payload.size());
         uint8_t header[4] = { uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24) };
@@ -366,9 +421,9 @@ void deliverCopyData(const std::shared_ptr<ruvo::core::Window>& window, const st
     raw->sendMessage(ruvo::core::WM_COPYDATA, 0, reinterpret_cast<int64_t>(&data));
 }
 
-void activateRunningInstance(const std::u16string& globalAppId)
+bool activateRunningInstance(const std::u16string& globalAppId)
 {
-    InstanceChannel::send(globalAppId, makeExternalRequest(u"MainWindow", u"Active"));
+    return InstanceChannel::send(globalAppId, makeExternalRequest(u"MainWindow", u"Active"));
 }
 
 void sendExternalRequest(const std::u16string& globalAppId, const std::u16string& name, const std::u16string& argument)

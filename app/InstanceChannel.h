@@ -19,8 +19,10 @@ class Window;
 namespace tyr {
 
 // The channel by which a second start of a game hands its request to the running instance, in
-// place of the window message the requests were made for: a Unix socket in $XDG_RUNTIME_DIR
-// named, like the single-instance lock, by a hash of the global application id. A request is
+// place of the window message the requests were made for: a Unix socket in the folder of the
+// single-instance lock ($XDG_RUNTIME_DIR, else the engine's private folder in the user's data
+// folder: see InstanceLock::folderPath), named like the lock by a hash of the global application
+// id. A sender uses the data folder's one only when InstanceLock::openFolder accepts it. A request is
 // a u32 byte count and the payload (UTF-16LE: request name, NUL, argument); the receiver answers
 // one byte once it has handled it, so the sender waits like a synchronous window message.
 //
@@ -45,10 +47,13 @@ public:
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
     // Binds the socket for the id (replacing a stale one: the caller holds the instance lock) and
-    // starts waiting on it; false when there is no runtime folder or the socket cannot be made.
+    // starts waiting on it; false, with the reason in failure(), when there is no folder for it,
+    // another instance listens on it or the socket cannot be made.
     bool listen(const std::u16string& globalAppId, ruvo::core::MainLoop& loop, Handler handler);
     void close();
     const std::string& path() const { return m_path; }
+    // Why the last listen failed (English, for the log).
+    const std::string& failure() const { return m_failure; }
     // The time a connection has for its whole request (tests shorten it); set before listen.
     void setRequestTimeoutMs(int milliseconds) { m_requestTimeoutMs = milliseconds; }
 
@@ -57,10 +62,11 @@ public:
     // Handles every complete request that is waiting; for tests without a loop.
     void handlePending();
 
-    // "$XDG_RUNTIME_DIR/tyr5-<hash>.sock"; empty without an absolute runtime folder.
+    // "<instance folder>/tyr5-<hash>.sock"; empty without a folder. A path too long for a socket
+    // address is reached through the open folder (/proc/self/fd/<n>/tyr5-<hash>.sock).
     static std::string socketPath(const std::u16string& globalAppId);
     // The sender's side: connects, sends one payload and waits for the answer. False when nothing
-    // listens or the exchange fails.
+    // listens, the folder is refused or the exchange fails.
     static bool send(const std::u16string& globalAppId, const std::vector<uint8_t>& payload, int timeoutMs = 10000);
 
 private:
@@ -73,6 +79,7 @@ private:
     void watch();
 
     std::string m_path;
+    std::string m_failure;
     int m_listenFd { -1 };
     int m_wakePipe[2] { -1, -1 };
     int m_requestTimeoutMs { kDefaultRequestTimeoutMs };
@@ -98,8 +105,9 @@ struct CopyDataStruct {
 void deliverCopyData(const std::shared_ptr<ruvo::core::Window>& window, const std::vector<uint8_t>& payload);
 
 // The second instance's part: asks the running instance of the id to bring its main window to the
-// front ("MainWindow" "Active"), and sends it a request. Nothing happens when it cannot be reached.
-void activateRunningInstance(const std::u16string& globalAppId);
+// front ("MainWindow" "Active"), and sends it a request. Nothing happens when it cannot be reached;
+// activateRunningInstance then answers false.
+bool activateRunningInstance(const std::u16string& globalAppId);
 void sendExternalRequest(const std::u16string& globalAppId, const std::u16string& name, const std::u16string& argument);
 
 }

@@ -63,9 +63,23 @@ void AnimationTask::takeStartValue(double value)
     }
 }
 
+void AnimationTask::setState(State state)
+{
+    if (m_state != state)
+        chainsChanged();
+    m_state = state;
+}
+
+void AnimationTask::setFailed()
+{
+    if (!m_failed)
+        chainsChanged();
+    m_failed = true;
+}
+
 void AnimationTask::begin()
 {
-    m_state = Running;
+    setState(Running);
     takeStartValue(m_params.target ? m_params.target->get(m_params.property) : 0.0);
     m_lastValue = m_startValue;
     m_hasLastValue = true;
@@ -122,7 +136,7 @@ void AnimationTask::stop(int64_t time, bool jumpToEnd, bool startFollowUps)
     // A saved count may already stand at the top of the range: it stays there.
     if (m_runCount < std::numeric_limits<int>::max())
         ++m_runCount;
-    m_state = Stopped;
+    setState(Stopped);
     if (!startFollowUps)
         return;
     // By index and through locked copies: a task may be its own follow-up.
@@ -135,14 +149,18 @@ void AnimationTask::stop(int64_t time, bool jumpToEnd, bool startFollowUps)
 void AnimationTask::startWaiting(int64_t startTime)
 {
     m_startTime = startTime;
-    m_state = Waiting;
+    setState(Waiting);
+    if (m_failed)
+        chainsChanged();
     m_failed = false;
 }
 
 void AnimationTask::restoreRunning(int64_t startTime, double startValue)
 {
     m_startTime = startTime;
-    m_state = Running;
+    setState(Running);
+    if (m_failed)
+        chainsChanged();
     m_failed = false;
     takeStartValue(startValue);
     m_hasLastValue = false;
@@ -157,6 +175,7 @@ int AnimationTask::addNextTask(const std::shared_ptr<AnimationTask>& next)
             return static_cast<int>(i);
     }
     m_nextTasks.push_back(next);
+    chainsChanged();
     return static_cast<int>(m_nextTasks.size() - 1);
 }
 
@@ -167,6 +186,7 @@ bool AnimationTask::removeNextTask(const AnimationTask* next)
     for (auto it = m_nextTasks.begin(); it != m_nextTasks.end(); ++it) {
         if (it->lock().get() == next) {
             m_nextTasks.erase(it);
+            chainsChanged();
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/AnimationTaskParams.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,12 @@ public:
     // game saved so), until it starts again: the runs it has not made will not come, nor those of
     // the follow-ups it did not start.
     bool hasFailed() const { return m_failed; }
-    void setFailed() { m_failed = true; }
+    void setFailed();
+
+    // A counter that the task increments whenever what its manager's chain graph reads of it
+    // changes: its state, its failed mark or its follow-ups (see AnimationTaskManager::canStillRun).
+    // Null for none; the manager sets its own and takes it back when the task leaves it.
+    void setChainRevision(uint64_t* revision) { m_chainRevision = revision; }
 
     const AnimationTaskParams& getParams() const { return m_params; }
     State getState() const { return m_state; }
@@ -62,6 +68,12 @@ public:
 
 private:
     void takeStartValue(double value);
+    void setState(State state);
+    void chainsChanged()
+    {
+        if (m_chainRevision)
+            ++*m_chainRevision;
+    }
 
     AnimationTaskParams m_params;
     bool m_fromCurrent { false };
@@ -72,6 +84,7 @@ private:
     bool m_changed { false };
     std::unique_ptr<AnimationFuncMultiInterval> m_func;
     std::vector<std::weak_ptr<AnimationTask>> m_nextTasks;
+    uint64_t* m_chainRevision { nullptr };
     int64_t m_startTime { 0 };
     double m_startValue { 0 };
     double m_lastValue { 0 };

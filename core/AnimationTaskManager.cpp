@@ -12,22 +12,50 @@ namespace ruvo::animation {
 
 using core::succeeds;
 
-AnimationTaskManager::~AnimationTaskManager() = default;
+AnimationTaskManager::AnimationTaskManager() = default;
+
+AnimationTaskManager::~AnimationTaskManager()
+{
+    // Tasks held elsewhere (a saved state, say) outlive the manager and its revision.
+    for (auto& [id, task] : m_tasks)
+        disown(*task);
+}
+
+void AnimationTaskManager::own(AnimationTask& task)
+{
+    task.setChainRevision(&m_chainRevision);
+    ++m_chainRevision;
+}
+
+void AnimationTaskManager::disown(AnimationTask& task)
+{
+    task.setChainRevision(nullptr);
+}
 
 void AnimationTaskManager::addTask(int id, const AnimationTaskParams& params)
 {
-    m_tasks.erase(id);
-    m_tasks.emplace(id, std::make_shared<AnimationTask>(params));
+    AnimationTaskManager::removeTask(id);
+    auto task = std::make_shared<AnimationTask>(params);
+    own(*task);
+    m_tasks.emplace(id, std::move(task));
 }
 
 void AnimationTaskManager::removeTask(int id)
 {
-    m_tasks.erase(id);
+    auto found = m_tasks.find(id);
+    if (found == m_tasks.end())
+        return;
+    disown(*found->second);
+    m_tasks.erase(found);
+    ++m_chainRevision;
 }
 
 void AnimationTaskManager::clear()
 {
+    for (auto& [id, task] : m_tasks)
+        disown(*task);
     m_tasks.clear();
+    ++m_chainRevision;
 }
 
 void AnimationTaskManager::onTaskEnded(int, int)
@@ -85,7 +113,11 @@ bool AnimationTaskManager::canStillRun(int id) const
         return false;
     if (found->second->getState() != AnimationTask::Stopped)
         return true;
-    return AnimationChainGraph(m_tasks).canStillRun(id);
+    if (!m_graph || m_graphRevision != m_chainRevision) {
+        m_graph = std::make_unique<AnimationChainGraph>(m_tasks);
+        m_graphRevision = m_chainRevision;
+    }
+    return m_graph->canStillRun(id);
 }
 
 void AnimationTaskManager::getTaskState(TaskMap::const_iterator& position, TaskState& state) const

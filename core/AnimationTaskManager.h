@@ -2,6 +2,7 @@
 
 #include "core/AnimationTaskParams.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace ruvo::animation {
 
+class AnimationChainGraph;
 class AnimationTask;
 class AnimationTargetElement;
 
@@ -32,7 +34,7 @@ public:
         std::vector<int> nextIds;
     };
 
-    AnimationTaskManager() = default;
+    AnimationTaskManager();
     virtual ~AnimationTaskManager();
     AnimationTaskManager(const AnimationTaskManager&) = delete;
     AnimationTaskManager& operator=(const AnimationTaskManager&) = delete;
@@ -64,7 +66,9 @@ public:
     // that nothing outside the loop starts and none of whose tasks failed; and a follow-up may when
     // something before it in its chains, at any depth, waits, runs or may be started so. So the
     // follow-ups of a failed task, which it never started, may not. Unknown ids may not. A stopped
-    // task's answer reads the chains anew (AnimationChainGraph).
+    // task's answer comes from the chains read once (AnimationChainGraph) and read again after any
+    // change of them: a task added, replaced or removed, a follow-up added or removed, a task's
+    // state or failed mark changed (the tasks count their changes in this manager's revision).
     bool canStillRun(int id) const;
 
     // Fills the state of the task at position and moves position on. The position must not be
@@ -85,8 +89,18 @@ private:
     // failed ones.
     static void stopFailed(int id, AnimationTask& task, std::vector<int>& failed);
 
+    // Has the task count its changes in this manager's chain revision (which the task's arrival
+    // moves on), or no longer.
+    void own(AnimationTask& task);
+    static void disown(AnimationTask& task);
+
     TaskMap m_tasks;
     std::vector<AnimationTargetElement*> m_changedTargets;
+    // Counts the changes of the tasks and their chains; the graph read at m_graphRevision answers
+    // until it moves on.
+    uint64_t m_chainRevision { 0 };
+    mutable std::unique_ptr<AnimationChainGraph> m_graph;
+    mutable uint64_t m_graphRevision { 0 };
 };
 
 }

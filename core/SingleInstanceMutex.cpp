@@ -1,6 +1,9 @@
 #include "core/SingleInstanceMutex.h"
 
+#include "core/Log.h"
+#include "core/MessageCatalog.h"
 #include "platform/ExecutablePath.h"
+#include "platform/Utf.h"
 
 #include <string>
 
@@ -22,7 +25,18 @@ bool SingleInstanceMutex::acquire(const char16_t* name)
         if (key.empty())
             return true;
     }
-    return m_lock.tryAcquire(key) != platform::InstanceLock::Result::HeldElsewhere;
+    switch (m_lock.tryAcquire(key)) {
+    case platform::InstanceLock::Result::HeldElsewhere:
+        return false;
+    case platform::InstanceLock::Result::Failed:
+        // The game plays all the same; the player learns from the log why a second start may run
+        // beside it.
+        logWithDetails(LogLevelWarning, u": " + platform::utf8ToUtf16(m_lock.failure()),
+            translate("Starting the game twice cannot be prevented: the single-instance lock could not be made"));
+        return true;
+    default:
+        return true;
+    }
 }
 
 SingleInstanceMutex& SingleInstanceMutex::getInstance()

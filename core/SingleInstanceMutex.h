@@ -5,7 +5,8 @@
 namespace ruvo::core {
 
 // Makes sure that one instance of a program runs: the first process to acquire a name holds it
-// until it exits; others are refused. Failures count as being the only instance.
+// until it exits; others are refused. Failures count as being the only instance: the game plays,
+// and a warning in the log says why the lock could not be made.
 class SingleInstanceMutex {
 public:
     // True when this process now holds the name (or already held one), or when the lock could not

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ruvo::platform {
@@ -23,6 +25,31 @@ uint64_t hashKey(std::string_view key)
     return h;
 }
 
+std::string errorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+const char* runtimeFolder()
+{
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir && dir[0] == '/' ? dir : nullptr;
+}
+
+// Makes every missing folder of the path, each with mode 0700; those that exist stay as they are.
+bool makeFolders(const std::string& path, std::string& why)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = part + ": the folder could not be made: " + errorText(errno);
+            return false;
+        }
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
 }
 
 InstanceLock::~InstanceLock()
@@ -30,34 +57,105 @@ InstanceLock::~InstanceLock()
     release();
 }
 
+std::string InstanceLock::folderPath()
+{
+    if (const char* dir = runtimeFolder())
+        return dir;
+    std::string data;
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home && home[0] == '/')
+        data = home;
+    else if (const char* user = std::getenv("HOME"); user && user[0] == '/')
+        data = std::string(user) + "/.local/share";
+    else
+        return {};
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    return data + "/tyr5/instance";
+}
+
+int InstanceLock::openFolder(bool create, std::string& why)
+{
+    const std::string path = folderPath();
+    if (path.empty()) {
+        why = "there is no folder for it: neither XDG_RUNTIME_DIR nor XDG_DATA_HOME or HOME names an absolute path";
+        return -1;
+    }
+    if (runtimeFolder()) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            why = path + ": " + errorText(errno);
+        return fd;
+    }
+    if (create && !makeFolders(path, why))
+        return -1;
+    // Never through a link at the last step; the descriptor is what is checked and then used.
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            why = path + ": a symbolic link, not a folder";
+        else
+            why = path + ": " + errorText(error);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        why = path + ": " + errorText(errno);
+    } else if (info.st_uid != ::geteuid()) {
+        why = path + ": the folder belongs to another user (" + std::to_string(info.st_uid) + ")";
+    } else if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        why = path + ": others may use the folder (mode " + mode + "; it must be 0700)";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+std::string InstanceLock::fileName(std::string_view key, std::string_view suffix)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "tyr5-%016llx", static_cast<unsigned long long>(hashKey(key)));
+    return std::string(name) + std::string(suffix);
+}
+
 std::string InstanceLock::lockFilePath(std::string_view key)
 {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || dir[0] != '/')
-        return {};
-    char name[64];
-    std::snprintf(name, sizeof name, "/tyr5-%016llx.lock", static_cast<unsigned long long>(hashKey(key)));
-    return std::string(dir) + name;
+    std::string dir = folderPath();
+    return dir.empty() ? dir : dir + "/" + fileName(key, ".lock");
 }
 
 InstanceLock::Result InstanceLock::tryAcquire(std::string_view key)
 {
     if (m_fd >= 0)
         return Result::Acquired;
-    std::string path = lockFilePath(key);
-    if (path.empty())
+    m_failure.clear();
+    int dir = openFolder(true, m_failure);
+    if (dir < 0)
         return Result::Failed;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const std::string name = fileName(key, ".lock");
+    int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int openError = errno;
+    ::close(dir);
+    if (fd < 0) {
+        m_failure = lockFilePath(key) + ": " + errorText(openError);
         return Result::Failed;
+    }
     int rc;
     do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        bool busy = errno == EWOULDBLOCK;
-        close(fd);
-        return busy ? Result::HeldElsewhere : Result::Failed;
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Result::HeldElsewhere;
+        // A file system without locks (some network and shared folders) ends here.
+        m_failure = lockFilePath(key) + ": the file could not be locked: " + errorText(error);
+        return Result::Failed;
     }
     m_fd = fd;
     return Result::Acquired;
@@ -69,7 +167,7 @@ void InstanceLock::release()
         return;
     // Closing the descriptor drops the lock. The file stays: removing it could let a third
     // process lock a new file while a second one still waits on the old one.
-    close(m_fd);
+    ::close(m_fd);
     m_fd = -1;
 }
 

@@ -6,14 +6,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tyr;
@@ -169,4 +175,112 @@ TEST(InstanceChannel, IdleAndSlowPeersDoNotHoldTheMainLoop)
         EXPECT_TRUE(peer->closedWithin(2000));
     channel.handlePending();
     EXPECT_EQ(received.size(), 1u);
+}
+
+namespace {
+
+// The environment of a start without a runtime folder: the data folder is a fresh one of the test's
+// own (with a long name when asked, so that the socket's path is too long for a socket address).
+// The variables are put back afterwards.
+class NoRuntimeFolder {
+public:
+    explicit NoRuntimeFolder(bool longName)
+    {
+        char pattern[] = "/tmp/tyr5-channel-test-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_data = m_dir + (longName ? "/" + std::string(100, 'd') : std::string("/data"));
+        for (const char* name : { "XDG_RUNTIME_DIR", "XDG_DATA_HOME" }) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+    }
+    ~NoRuntimeFolder()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string folder() const { return m_data + "/tyr5/instance"; }
+
+private:
+    std::string m_dir, m_data;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+}
+
+// Without a runtime folder the channel lives in the private folder of the user's data folder, a
+// path too long for a socket address included: another process hands its request over through it.
+// A second channel for the id is refused while one listens, and a sender uses the folder only while
+// no one else may enter it.
+TEST(InstanceChannel, WithoutARuntimeFolderAnotherProcessHandsOverThroughThePrivateFolder)
+{
+    for (bool longName : { false, true }) {
+        SCOPED_TRACE(longName ? "long path" : "short path");
+        NoRuntimeFolder environment(longName);
+        const std::u16string id = u"Tyr5Test.ChannelFallback." + std::u16string(1, char16_t(u'0' + getpid() % 10));
+        const std::vector<uint8_t> request = makeExternalRequest(u"MainWindow", u"Active");
+
+        // The other process starts first (before this one has threads) and tries until it reaches
+        // the channel.
+        pid_t child = fork();
+        if (child == 0) {
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                if (InstanceChannel::send(id, request, 5000))
+                    _exit(0);
+                usleep(10000);
+            }
+            _exit(1);
+        }
+        ASSERT_GT(child, 0);
+        ruvo::core::MainLoop loop;
+        InstanceChannel channel;
+        std::vector<std::vector<uint8_t>> received;
+        const bool listening = channel.listen(id, loop, [&received](const std::vector<uint8_t>& payload) {
+            received.push_back(payload);
+        });
+        EXPECT_TRUE(listening) << channel.failure();
+        int status = -1;
+        auto start = std::chrono::steady_clock::now();
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            channel.handlePending();
+            usleep(1000);
+            if (millisecondsSince(start) > 30000)
+                kill(child, SIGKILL);
+        }
+        ASSERT_TRUE(listening);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(received, std::vector<std::vector<uint8_t>> { request });
+
+        EXPECT_EQ(channel.path().rfind(environment.folder() + "/tyr5-", 0), 0u) << channel.path();
+        EXPECT_EQ(channel.path(), InstanceChannel::socketPath(id));
+        EXPECT_EQ(channel.path().size() >= sizeof(sockaddr_un::sun_path), longName);
+        struct stat info {};
+        ASSERT_EQ(lstat(environment.folder().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFDIR | 0700);
+        ASSERT_EQ(lstat(channel.path().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);
+
+        InstanceChannel second;
+        EXPECT_FALSE(second.listen(id, loop, [](const std::vector<uint8_t>&) {}));
+        EXPECT_NE(second.failure().find("another instance listens"), std::string::npos) << second.failure();
+        EXPECT_TRUE(exchange(channel, [&] { return InstanceChannel::send(id, request, 2000); }));
+
+        ASSERT_EQ(chmod(environment.folder().c_str(), 0711), 0);
+        EXPECT_FALSE(exchange(channel, [&] { return InstanceChannel::send(id, request, 2000); }));
+        ASSERT_EQ(chmod(environment.folder().c_str(), 0700), 0);
+        EXPECT_EQ(received.size(), 2u);
+
+        const std::string path = channel.path();
+        channel.close();
+        EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
 }

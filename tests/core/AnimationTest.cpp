@@ -5,11 +5,13 @@
 #include "core/GlobalTimerTaskManager.h"
 #include "core/MainLoop.h"
 #include "core/MessagePump.h"
+#include "core/TimerTask.h"
 #include "tests/support/core/FakeClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -510,6 +512,53 @@ TEST(AnimationTaskManager, ATaskCanStillRunUnlessOnlyAFailedTaskWouldStartIt)
             if (manager.canStillRun(id))
                 canRun.push_back(id);
         EXPECT_EQ(canRun, c.canRun);
+    }
+}
+
+// The answers follow every change of the chains, however it is made (through the manager, on a
+// task directly as the controller and a load do, or by stepping): each step is one change, and it
+// changes the answers that the step before it gave. Task 1 starts chained before task 2.
+TEST(AnimationTaskManager, CanStillRunFollowsEveryChangeOfTheChains)
+{
+    Target t;
+    AnimationTaskManager manager;
+    for (int id = 1; id <= 4; ++id)
+        manager.addTask(id, linear(&t, { 0, 1 }, 100));
+    auto task = [&manager](int id) { return manager.getTask(id); };
+    task(1)->addNextTask(task(2));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int> canRun;
+    };
+    const Step steps[] = {
+        { "none yet", [] {}, { 1, 2, 3, 4 } },
+        { "the first task fails", [&] { task(1)->setFailed(); }, { 3, 4 } },
+        { "it is started again", [&] { manager.restartTask(1); }, { 1, 2, 3, 4 } },
+        { "a failed task chained before it",
+            [&] {
+                task(3)->setFailed();
+                task(3)->addNextTask(task(1));
+            },
+            { 1, 2, 4 } },
+        { "the first task and its follow-up run to their ends",
+            [&] { manager.stepTasks(static_cast<int64_t>(ruvo::core::getTimerPassTimeNs()) + 1000 * Ms, false); }, { 4 } },
+        { "the failed task removed", [&] { manager.removeTask(3); }, { 1, 2, 4 } },
+        { "the last task fails", [&] { task(4)->setFailed(); }, { 1, 2 } },
+        { "it is chained before the first", [&] { task(4)->addNextTask(task(1)); }, {} },
+        { "unchained", [&] { manager.unchainTask(4, 1); }, { 1, 2 } },
+        { "chained again", [&] { task(4)->addNextTask(task(1)); }, {} },
+        { "replaced", [&] { manager.addTask(4, linear(&t, { 0, 1 }, 100)); }, { 1, 2, 4 } },
+        { "all removed", [&] { manager.clear(); }, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        std::vector<int> canRun;
+        for (int id = 1; id <= 4; ++id)
+            if (manager.canStillRun(id))
+                canRun.push_back(id);
+        EXPECT_EQ(canRun, step.canRun);
     }
 }
 

@@ -338,8 +338,16 @@ TEST(SingleInstanceMutex, SecondProcessIsRefusedAndTheHolderMayAskAgain)
     EXPECT_TRUE(byPath.acquire(nullptr));
     EXPECT_FALSE(inOtherProcess(nullptr));
 
-    // Without a runtime folder the check fails open.
+    // Without any folder for the lock (no runtime folder, no data folder) the check fails open.
     unsetenv("XDG_RUNTIME_DIR");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(inOtherProcess(u"Tyr5/Demo"));
+    if (!home.empty())
+        setenv("HOME", home.c_str(), 1);
+    if (!data.empty())
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
     std::filesystem::remove_all(pattern);
 }

@@ -258,10 +258,16 @@ bool AppBase<Traits>::openScenario()
 {
     auto reader = std::make_shared<VyrReader>();
     if (!reader->readFile(scenarioPath)) {
-        // A file that opens but is not one the reader can take says what the reader found in it.
-        if (reader->failure() == VyrReader::Failure::Format) {
+        // A file that cannot be opened gives the system's reason; one that opens but is not one the
+        // reader can take says what the reader found in it. Both go to the engine's own log.
+        std::u16string details = u"\n" + ruvo::platform::utf8ToUtf16(reader->failureText());
+        if (reader->failure() == VyrReader::Failure::Open) {
             openEnginesOwnLog();
-            ruvo::core::logWithDetails(ruvo::core::LogLevelError, u"\n" + ruvo::platform::utf8ToUtf16(reader->failureText()),
+            ruvo::core::logWithDetails(ruvo::core::LogLevelError, details,
+                ruvo::core::translate("Cannot open the scenario file.\n[%s]"), scenarioPath);
+        } else if (reader->failure() == VyrReader::Failure::Format) {
+            openEnginesOwnLog();
+            ruvo::core::logWithDetails(ruvo::core::LogLevelError, details,
                 ruvo::core::translate("The scenario file is damaged or not supported.\n[%s]"), scenarioPath);
         } else {
             ruvo::core::log(

@@ -194,7 +194,8 @@ function(tyr_define_tests)
       set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
     endif()
     # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
-    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    # Every case is labelled with its folder below tests/ (`ctest -L core` runs the tests of core/).
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${folder})
   endforeach()
 endfunction()
 

@@ -148,13 +148,7 @@ bool initSdlVideo()
     // That also spares loading the GL libraries and their rasteriser threads. The variable
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides when it is set.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SDL's input-method support connects to the D-Bus session bus while the video starts, once.
-    // Where no bus is known and no input method is set up, libdbus would fork and run dbus-launch to
-    // start a bus for this display, with no input method on it: a child process and its
-    // copy-on-write faults at every start. Then the connection is refused instead; text still comes
-    // through X's own input method.
-    NoSessionBusAutolaunch noAutolaunch;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!initSdlSubSystem(SDL_INIT_VIDEO))
         return false;
     watchDisplayConnection();
     return true;
@@ -170,7 +164,20 @@ bool initSdlJoystick()
     if (SDL_WasInit(SDL_INIT_JOYSTICK))
         return true;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    return initSdlSubSystem(SDL_INIT_JOYSTICK);
+}
+
+bool initSdlSubSystem(uint32_t flags)
+{
+    // SDL connects to the D-Bus session bus, for its input-method support and the screen saver, when
+    // the first of its subsystems starts (the sound output, in a program without a window yet), and
+    // keeps that connection, or its failure, until it quits. Where no bus is known and no input
+    // method is set up, libdbus would fork and run dbus-launch to start a bus for this display, with
+    // no input method on it: a child process and its copy-on-write faults at every start; a start
+    // that fails (no dbus-launch, no display it can use) also leaves memory of libdbus's that nothing
+    // frees. Then the connection is refused instead; text still comes through X's own input method.
+    NoSessionBusAutolaunch noAutolaunch;
+    return SDL_InitSubSystem(flags) == 0;
 }
 
 }

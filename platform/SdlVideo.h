@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,5 +31,12 @@ bool onlyAutolaunchReachesSessionBus(const std::function<const char*(const char*
 
 // Starts SDL's joystick subsystem once (on the main thread). False when it cannot start.
 bool initSdlJoystick();
+
+// Starts SDL subsystems as SDL_InitSubSystem does (on the main thread); false when they cannot
+// start. SDL connects to the D-Bus session bus (for the input method and the screen saver) when the
+// first of its subsystems starts, whichever it is: where the bus could only be autolaunched (see
+// above), that connection is refused, so that no bus is started for the display and libdbus keeps
+// nothing of a failed start. Every start of an SDL subsystem goes through here.
+bool initSdlSubSystem(uint32_t flags);
 
 }

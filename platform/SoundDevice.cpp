@@ -1,5 +1,7 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/SdlVideo.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ public:
 
 std::shared_ptr<SoundDevice> openSdlSoundDevice()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!initSdlSubSystem(SDL_INIT_AUDIO))
         return nullptr;
     // 2048 frames (46 ms) per callback: the audio thread wakes about 22 times a second, which is
     // most of what playing music costs while the game waits, and a sound still starts well within

@@ -51,8 +51,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <stdexcept>
@@ -373,6 +375,8 @@ TEST_F(StartupTest, ScenarioPathPrecedence)
         { "missing.vyr5", { u"-s", wide(good) }, "-" },
         { "NULL", { wide(dir.file("absent.vyr5")) }, dir.file("absent.vyr5") },
     };
+    tyr::test::XdgSandbox sandbox;
+    const std::string engineLog = sandbox.dataHome() + "/tyr5/user.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resource);
         boxes.clear();
@@ -384,36 +388,47 @@ TEST_F(StartupTest, ScenarioPathPrecedence)
             EXPECT_TRUE(boxes.empty());
         } else {
             EXPECT_FALSE(ran);
-            EXPECT_EQ(boxes, std::vector<std::string> { report("Cannot open the scenario file.\n[%s]", wide(c.opened)) });
+            EXPECT_EQ(boxes, std::vector<std::string> { report("Cannot open the scenario file.\n[%s]", wide(c.opened)) + "\n\n"
+                                 + report("The details were written to the log file:\n%s", wide(engineLog)) });
         }
     }
 }
 
-TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
+TEST_F(StartupTest, UnreadableScenariosSayWhyInTheEnginesLog)
 {
     ASSERT_TRUE(ruvo::core::loadMessageCatalog("TYR5_WITH_ALBUM", "ID_GMO_"));
     ruvo::core::selectMessageCatalog("TYR5_WITH_ALBUM");
     std::string good = testsupport::readWholeFile(writeScenario("good.vyr5"));
     ASSERT_EQ(good.substr(8, 4), "CHAR"); // then its 16 bytes, then "OPTN" at byte 32
+    std::filesystem::create_directory(dir.file("folder.vyr5"));
+    const char* damaged = "The scenario file is damaged or not supported.\n[%s]";
+    const char* unopened = "Cannot open the scenario file.\n[%s]";
     struct Case {
         const char* what;
-        std::function<void(std::string&)> damage;
+        std::function<void(std::string&)> damage; // of the good file's bytes, written to damaged.vyr5
         std::string found;
+        const char* message;
+        std::string path {}; // when not damaged.vyr5
     };
     const Case cases[] = {
         { "not a scenario", [](std::string& b) { b = "PK\x03\x04 an archive"; },
-            "not a scenario file (it does not begin with \"VYR5\")" },
+            "not a scenario file (it does not begin with \"VYR5\")", damaged },
         { "another format version", [](std::string& b) { b[4] = char(b[4] + 1); },
-            "format version 110001, this program reads 110000" },
+            "format version 110001, this program reads 110000", damaged },
         { "a code page it does not know", [](std::string& b) { b[16] = char(0xD2); b[17] = char(0x04); },
-            "chunk \"CHAR\" (16 bytes at byte 8): unsupported code page" },
+            "chunk \"CHAR\" (16 bytes at byte 8): unsupported code page", damaged },
         { "cut inside the options", [](std::string& b) { b.resize(50); },
-            "chunk \"OPTN\" (" + std::to_string(uint8_t(good[36]) | uint8_t(good[37]) << 8) + " bytes at byte 32): short chunk" },
-        { "cut between chunks", [](std::string& b) { b.resize(34); }, "ends before the ENDS chunk (at byte 32)" },
+            "chunk \"OPTN\" (" + std::to_string(uint8_t(good[36]) | uint8_t(good[37]) << 8) + " bytes at byte 32): short chunk",
+            damaged },
+        { "cut between chunks", [](std::string& b) { b.resize(34); }, "ends before the ENDS chunk (at byte 32)", damaged },
         // The code would be read in the wrong code page and end at once.
         { "the code pages' tag changed", [](std::string& b) { b[11] = 'X'; },
             "the file has code but no \"CHAR\" chunk (its code pages); an unknown chunk \"CHAX\" (16 bytes at byte 8) "
-            "was skipped" },
+            "was skipped",
+            damaged },
+        // A file that cannot be opened gives the system's reason.
+        { "no such file", {}, std::strerror(ENOENT), unopened, dir.file("absent.vyr5") },
+        { "a folder", {}, std::strerror(EISDIR), unopened, dir.file("folder.vyr5") },
     };
     // A scenario that cannot be read names no folder of the game's: the engine's own log takes the
     // details.
@@ -422,21 +437,26 @@ TEST_F(StartupTest, DamagedScenariosSayWhatTheReaderFound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.clear();
-        std::string bytes = good;
-        c.damage(bytes);
-        testsupport::writeWholeFile(dir.file("damaged.vyr5"), bytes);
+        std::string path = c.path;
+        if (c.damage) {
+            std::string bytes = good;
+            c.damage(bytes);
+            path = dir.file("damaged.vyr5");
+            testsupport::writeWholeFile(path, bytes);
+        }
         testsupport::LogCapture logged(2);
-        EXPECT_FALSE(runEngine({ u"-s", wide(dir.file("damaged.vyr5")) }));
+        EXPECT_FALSE(runEngine({ u"-s", wide(path) }));
         EXPECT_EQ(exitCode, 1);
-        // The player reads the translated message, the file and where the reader's English went;
-        // the log has all.
-        std::string message = report("The scenario file is damaged or not supported.\n[%s]", wide(dir.file("damaged.vyr5")));
+        // The player reads the translated message, the file and where the reason went; the log has
+        // all.
+        std::string message = report(c.message, wide(path));
         EXPECT_EQ(boxes, std::vector<std::string> {
                              message + "\n\n" + report("The details were written to the log file:\n%s", wide(engineLog)) });
         EXPECT_EQ(logged.lines(), std::vector<std::string> { message + "\n" + c.found });
     }
     std::u16string text = testsupport::readLogFile(engineLog);
-    EXPECT_NE(text.find(wide(cases[0].found)), std::u16string::npos);
+    for (const Case& c : cases)
+        EXPECT_NE(text.find(ruvo::platform::utf8ToUtf16(c.found)), std::u16string::npos) << c.what;
 }
 
 TEST_F(StartupTest, MissingRuntimeFilesAskThePlayer)

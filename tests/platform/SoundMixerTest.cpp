@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace ruvo::platform;
@@ -175,6 +176,23 @@ TEST(SoundDeviceTest, OpensTheSdlOutputOrNothing)
     EXPECT_TRUE(buffer->isPlaying());
     device.reset();
     EXPECT_TRUE(buffer->stop()); // a buffer outliving its device stays usable
+}
+
+TEST(SoundDeviceTest, StartsSdlWithoutAutolaunchingASessionBus)
+{
+    // An X display and no session bus (an ssh -X login, a su shell), where the sound output is the
+    // first of SDL's subsystems to start: SDL connects to the bus then, and libdbus would run
+    // dbus-launch to start one for the display. A start that fails leaves memory of libdbus's that
+    // the leak check at the end of this program reports.
+    setenv("DISPLAY", ":97", 1);
+    setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    for (const char* name : { "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "IBUS_ADDRESS", "SDL_IM_MODULE",
+             "XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE" })
+        unsetenv(name);
+    std::shared_ptr<SoundDevice> device = openSdlSoundDevice();
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr); // left as it was
+    if (!device)
+        GTEST_SKIP() << "no audio output";
 }
 
 }

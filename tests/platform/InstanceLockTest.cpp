@@ -1,10 +1,10 @@
 #include "platform/ExecutablePath.h"
 #include "platform/InstanceLock.h"
+#include "tests/support/core/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,18 +15,8 @@ namespace {
 // A private runtime folder for the lock files, whatever the environment says.
 class InstanceLockTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tyr5-lock-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(m_dir);
-    }
-    std::string m_dir;
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1); }
+    tyr::testsupport::TempDir m_dir;
 };
 
 // Tries the lock in a child process and returns what it got.
@@ -57,7 +47,7 @@ TEST_F(InstanceLockTest, SecondProcessFailsUntilTheFirstReleases)
 
 TEST_F(InstanceLockTest, KeyNeverChoosesThePath)
 {
-    const std::string& dir = m_dir;
+    const std::string& dir = m_dir.path();
     std::string path = InstanceLock::lockFilePath("../../etc/passwd");
     EXPECT_EQ(path.rfind(dir + "/tyr5-", 0), 0u);
     EXPECT_EQ(path.find("..", dir.size()), std::string::npos);

@@ -18,10 +18,11 @@ struct FontFamilyQuery {
 std::string fontLanguageForCodePage(int codePage);
 
 // The families of the installed outline faces (TrueType and CFF) that meet the query, each once,
-// sorted by code unit. Each is named as fontconfig names it first: in the user's language (LANG, or
-// FC_LANG) where the face has a name in it. A face counts as fixed pitch when fontconfig gives it
-// mono or char-cell spacing, else as variable pitch. Families named with a leading "@" are left out.
-// With a configuration file, that file's fonts are listed instead of the system's.
+// sorted by code unit. Each is named as fontconfig names it first: in the language of the user's
+// locale (or of FC_LANG) where the face has a name in it. A face counts as fixed pitch when
+// fontconfig gives it mono or char-cell spacing, else as variable pitch. Families named with a
+// leading "@" are left out. With a configuration file, that file's fonts are listed instead of the
+// system's.
 std::vector<std::u16string> listFontFamilies(const FontFamilyQuery& query, const std::string& configFile = {});
 
 // Every name of the installed faces that fontconfig knows by the family name (a face may be named in

@@ -92,6 +92,13 @@ TEST(SystemGlyphSource, JapaneseGlyphsComeFromTheIpaFaces)
     auto mincho = openFace(u"MS PMincho", 24);
     ASSERT_NE(mincho, nullptr);
     EXPECT_TRUE(namesFaceOf(mincho->faceName(), kIpaPMincho));
+    // Each of the face's names finds it, whatever the user's language: a setting keeps the name
+    // the face was chosen by.
+    for (const std::u16string& name : familiesInFile(kIpaPGothic)) {
+        auto byName = openFace(name, 24);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(byName->faceName(), gothic->faceName());
+    }
 
     const FontMetrics& m = mincho->metrics();
     EXPECT_EQ(m.ascent + m.descent, m.height);

@@ -47,7 +47,7 @@ std::vector<std::u16string> listWith(FcConfig* config, const FontFamilyQuery& qu
         FcChar8* family = nullptr;
         if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !isOutlineFormat(format))
             continue;
-        // The first family name is the face's own; the others are localised or style-qualified.
+        // Fontconfig lists first the family name in the user's language, when the face has one.
         if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !meetsPitch(query, font))
             continue;
         std::u16string name = utf8ToUtf16(reinterpret_cast<const char*>(family));
@@ -65,6 +65,50 @@ std::vector<std::u16string> listWith(FcConfig* config, const FontFamilyQuery& qu
     return families;
 }
 
+std::vector<std::u16string> namesWith(FcConfig* config, const std::u16string& family)
+{
+    std::vector<std::u16string> names;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return names;
+    const std::string utf8 = utf16ToUtf8(family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n)
+            names.push_back(utf8ToUtf16(reinterpret_cast<const char*>(name)));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// What the lookup finds with the system's configuration, or with the fonts of a configuration file.
+template <typename Lookup>
+std::vector<std::u16string> lookUp(const std::string& configFile, Lookup lookup)
+{
+    if (configFile.empty()) {
+        FcConfig* config = sharedFontConfig();
+        return config ? lookup(config) : std::vector<std::u16string>();
+    }
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return {};
+    std::vector<std::u16string> found;
+    if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue)
+        && FcConfigBuildFonts(config))
+        found = lookup(config);
+    FcConfigDestroy(config);
+    return found;
+}
+
 }
 
 std::string fontLanguageForCodePage(int codePage)
@@ -80,19 +124,14 @@ std::string fontLanguageForCodePage(int codePage)
 
 std::vector<std::u16string> listFontFamilies(const FontFamilyQuery& query, const std::string& configFile)
 {
-    if (configFile.empty()) {
-        FcConfig* config = sharedFontConfig();
-        return config ? listWith(config, query) : std::vector<std::u16string>();
-    }
-    FcConfig* config = FcConfigCreate();
-    if (!config)
+    return lookUp(configFile, [&](FcConfig* config) { return listWith(config, query); });
+}
+
+std::vector<std::u16string> fontFamilyNames(const std::u16string& family, const std::string& configFile)
+{
+    if (family.empty())
         return {};
-    std::vector<std::u16string> families;
-    if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue)
-        && FcConfigBuildFonts(config))
-        families = listWith(config, query);
-    FcConfigDestroy(config);
-    return families;
+    return lookUp(configFile, [&](FcConfig* config) { return namesWith(config, family); });
 }
 
 }

@@ -7,6 +7,8 @@
 #include "image/Image.h"
 #include "image/ImageFactories.h"
 #include "image/TextRasterizer.h"
+#include "platform/FontFamilyList.h"
+#include "platform/GlyphSource.h"
 #include "scenario/VyrOption.h"
 #include "scenario/VyrReader.h"
 #include "ui/DropDownList.h"
@@ -277,9 +279,7 @@ SettingItemUIDropDownListString::SettingItemUIDropDownListString(ruvo::imagecomp
     m_list = shown(makeComponent<ruvo::qiv::DropDownList>(this, listId + item->getKeyAnsi(), listClass));
     for (int32_t i = 0; i < item->getStringChoiceCount(); ++i)
         m_list->addItem(item->getChoiceCaption(i).value_or(std::u16string()));
-    const uint32_t found = m_list->findItem(item->getString());
-    if (found < m_list->getItemCount())
-        m_list->setSelectedIndex(found);
+    selectRowOfValue();
     m_list->addChangeListener(this);
 }
 
@@ -291,7 +291,17 @@ SettingItemUIDropDownListString::~SettingItemUIDropDownListString()
 
 void SettingItemUIDropDownListString::updateFromSettings()
 {
-    const uint32_t found = m_list->findItem(m_item->getString());
+    selectRowOfValue();
+}
+
+uint32_t SettingItemUIDropDownListString::rowOf(const std::u16string& value) const
+{
+    return m_list->findItem(value);
+}
+
+void SettingItemUIDropDownListString::selectRowOfValue()
+{
+    const uint32_t found = rowOf(m_item->getString());
     if (found < m_list->getItemCount())
         m_list->setSelectedIndex(found);
 }
@@ -308,6 +318,21 @@ SettingItemUIFontString::SettingItemUIFontString(ruvo::imagecompo::Component* pa
           "tyr-config-setting-item-font")
 {
     m_list->setItemBuilder(&SettingItemUIFontString::createFontEntry);
+    // The base's constructor looked for the value's text only.
+    selectRowOfValue();
+}
+
+uint32_t SettingItemUIFontString::rowOf(const std::u16string& value) const
+{
+    const uint32_t exact = m_list->findItem(value);
+    if (exact < m_list->getItemCount() || value.empty())
+        return exact;
+    for (const std::u16string& name : ruvo::platform::fontFamilyNames(ruvo::platform::installedFamilyFor(value))) {
+        const uint32_t row = m_list->findItem(name);
+        if (row < m_list->getItemCount())
+            return row;
+    }
+    return m_list->getItemCount();
 }
 
 ComponentPtr<ruvo::qiv::RadioButton> SettingItemUIFontString::createFontEntry(Panel& content,

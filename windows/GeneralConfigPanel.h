@@ -142,6 +142,11 @@ protected:
     SettingItemUIDropDownListString(ruvo::imagecompo::Component* parent, std::string id, std::string styleClass,
         SettingItem* item, SettingItemValueChangedCallback* callback, const char* listId, const char* listClass);
 
+    // The row that shows the value, or the list's item count when none does: the row of that text.
+    virtual uint32_t rowOf(const std::u16string& value) const;
+    // Selects the row that shows the item's value, when there is one.
+    void selectRowOfValue();
+
     ruvo::imagecompo::ComponentPtr<ruvo::qiv::DropDownList> m_list;
 };
 
@@ -153,6 +158,12 @@ public:
     // An entry of the open drop box: the face name and its sample, both transparent to the mouse.
     static ruvo::imagecompo::ComponentPtr<ruvo::qiv::RadioButton> createFontEntry(ruvo::qiv::Panel& content,
         const std::u16string& face);
+
+protected:
+    // A face is listed by one of its names (the one in the player's language, where it has one); a
+    // value that names it otherwise (in another language, or as a Windows face drawn with it) shows
+    // its row too.
+    uint32_t rowOf(const std::u16string& value) const override;
 };
 
 // A "General" tab: category panels of setting controls in the order of the tab's "Items", in a

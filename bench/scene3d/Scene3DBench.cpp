@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 using namespace ruvo::gl;
 using namespace ruvo::gl::r3m;
@@ -134,7 +135,8 @@ void BM_LoadModelFromGar(benchmark::State& s)
     GarWriter w;
     int32_t models = w.addCollection(w.root(), "models");
     w.addFile(models, "big.r3m", bytes);
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "tyr5-bench-scene3d.gar";
+    std::filesystem::path path = std::filesystem::temp_directory_path()
+        / ("tyr5-bench-scene3d-" + std::to_string(getpid()) + ".gar");
     {
         std::string archive = w.build().bytes;
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -158,7 +160,8 @@ void BM_LoadModelFromGar(benchmark::State& s)
 // tree into an 800 x 600 frame.
 void BM_MeshLayerFrame(benchmark::State& s)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "tyr5-bench-mesh-layer";
+    std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("tyr5-bench-mesh-layer-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     auto save = [&](const std::string& name, const std::string& bytes) {
         FILE* f = std::fopen((folder / name).c_str(), "wb");

@@ -361,7 +361,7 @@ TEST_F(CommandEntryTest, AFailureInTheWorkThatEndsAWaitEndsTheGameWithOneBox)
                         break;
                     }
                     ruvo::core::TimerTask::scheduleRepeatAfter(&player, 20, 20, 0);
-                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, tyr::test::GameGuard::kPatienceMs);
                     return true;
                 });
             });
@@ -439,7 +439,7 @@ protected:
                 guard.system = &c;
                 c.layerManager->addGlobalLayer(500, std::shared_ptr<test::FailingLayer>(&layer, [](test::FailingLayer*) {}));
                 prepare(c);
-                ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                ruvo::core::TimerTask::scheduleAfter(&guard, tyr::test::GameGuard::kPatienceMs);
                 return true;
             });
         });

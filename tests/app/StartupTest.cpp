@@ -1037,7 +1037,7 @@ TEST_F(StartupTest, AnErrorInTheWorkOfAStepIsToldOnceAndTheGameMovesOn)
                     faulty.timers = c.timerManager.get();
                     if (place == Handler)
                         ruvo::core::TimerTask::scheduleAfter(&handler, 20);
-                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, tyr::test::GameGuard::kPatienceMs);
                     return true;
                 });
             });
@@ -1063,7 +1063,8 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
     enum Place { AnimationWait, Load, Reset };
     static std::exception_ptr s_error;
     // Command 0x7ff2 waits until the game ends; it is saved with the game, and its restore or its
-    // abort throws when asked to.
+    // abort throws when asked to. The first time it begins to wait, it has the step run from the
+    // main loop.
     class PendingExecutor final : public CodeCmdExecutor {
     public:
         int commandCode(int index) override { return index == 0 ? 0x7ff2 : 0; }
@@ -1071,6 +1072,8 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
         {
             reader->skipArguments();
             m_decoder = decoder;
+            if (ruvo::core::TimerTask* step = std::exchange(whenWaiting, nullptr))
+                ruvo::core::TimerTask::scheduleAfter(step, 0);
         }
         void pause() override {}
         void resume() override {}
@@ -1092,6 +1095,7 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
         }
         bool failRestore { false };
         bool failAbort { false };
+        ruvo::core::TimerTask* whenWaiting { nullptr };
 
     private:
         Decoder* m_decoder { nullptr };
@@ -1141,6 +1145,8 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
             Step step;
             step.place = place;
             step.pending = &pending;
+            if (place != AnimationWait)
+                pending.whenWaiting = &step;
             step.savePath = wide(dir.file("saved.sdt"));
             tyr::test::GameGuard guard;
             const std::string& scenario = place == AnimationWait ? animationPath : pendingPath;
@@ -1155,9 +1161,7 @@ TEST_F(StartupTest, AnErrorBeforeAWaitOrInALoadOrResetIsToldOnceAndTheGameMovesO
                     auto layer = std::make_shared<test::FailingLayer>();
                     layer->error = s_error;
                     c.layerManager->addGlobalLayer(500, layer);
-                    if (place != AnimationWait)
-                        ruvo::core::TimerTask::scheduleAfter(&step, 100);
-                    ruvo::core::TimerTask::scheduleAfter(&guard, 10000);
+                    ruvo::core::TimerTask::scheduleAfter(&guard, tyr::test::GameGuard::kPatienceMs);
                     return true;
                 });
             });

@@ -8,12 +8,12 @@
 #include "core/TimerTask.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
+#include "tests/support/core/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -313,9 +313,8 @@ TEST(App, PostFromAnotherThreadWakesASleepingLoop)
 
 TEST(SingleInstanceMutex, SecondProcessIsRefusedAndTheHolderMayAskAgain)
 {
-    char pattern[] = "/tmp/tyr5-instance-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    tyr::testsupport::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
 
     auto inOtherProcess = [](const char16_t* name) {
         pid_t pid = fork();
@@ -349,5 +348,4 @@ TEST(SingleInstanceMutex, SecondProcessIsRefusedAndTheHolderMayAskAgain)
         setenv("HOME", home.c_str(), 1);
     if (!data.empty())
         setenv("XDG_DATA_HOME", data.c_str(), 1);
-    std::filesystem::remove_all(pattern);
 }

@@ -666,9 +666,11 @@ TEST_F(TextAreaTest, JapaneseTextWithRubyOnTheRealGothicFace)
             }
         }
     EXPECT_GT(bright, 1000);
-    const char* dir = std::getenv("TYR5_TEST_DATA");
-    std::string path = std::string(dir ? dir : "/tmp") + "/message_textarea_ipa_gothic.png";
-    EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
+    // The picture is kept for a person to look at in the build's test data folder.
+    if (const char* dir = std::getenv("TYR5_TEST_DATA"); dir && *dir) {
+        std::string path = std::string(dir) + "/message_textarea_ipa_gothic.png";
+        EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
+    }
 }
 
 TEST_F(TextAreaTest, VerticalJapaneseOnTheRealGothicFace)
@@ -702,7 +704,9 @@ TEST_F(TextAreaTest, VerticalJapaneseOnTheRealGothicFace)
     EXPECT_GT(firstX, 150);
     EXPECT_LT(lastX, firstX - 20);
     EXPECT_LT(firstY, lastY);
-    const char* dir = std::getenv("TYR5_TEST_DATA");
-    std::string path = std::string(dir ? dir : "/tmp") + "/message_textarea_vertical.png";
-    EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
+    // The picture is kept for a person to look at in the build's test data folder.
+    if (const char* dir = std::getenv("TYR5_TEST_DATA"); dir && *dir) {
+        std::string path = std::string(dir) + "/message_textarea_vertical.png";
+        EXPECT_TRUE(ruvo::test::writePng(*canvas, path)) << path;
+    }
 }

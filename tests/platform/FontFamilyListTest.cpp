@@ -55,6 +55,27 @@ TEST_F(FontFamilyListTest, FamiliesByPitchSortedOnce)
     EXPECT_TRUE(list("ja", false, false).empty());
 }
 
+TEST_F(FontFamilyListTest, NamesOfAFamilyAreFoundByAnyOfThem)
+{
+    using List = std::vector<std::u16string>;
+    const std::string file = config.file("fonts.conf");
+    EXPECT_EQ(fontFamilyNames(u"DejaVu Sans", file), List { u"DejaVu Sans" });
+    // Fontconfig compares family names regardless of case and blanks.
+    EXPECT_EQ(fontFamilyNames(u"dejavusansmono", file), List { u"DejaVu Sans Mono" });
+    EXPECT_TRUE(fontFamilyNames(u"IPAGothic", file).empty());
+    EXPECT_TRUE(fontFamilyNames(u"", file).empty());
+}
+
+// The IPA faces are named in English and in Japanese: either name finds both, in any language.
+TEST(FontFamilyNames, AFaceNamedInTwoLanguagesIsFoundByEither)
+{
+    if (!std::filesystem::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
+        GTEST_SKIP() << "IPA fonts are not installed";
+    const std::vector<std::u16string> both { u"IPA P\u30B4\u30B7\u30C3\u30AF", u"IPAPGothic" }; // IPA Pゴシック
+    EXPECT_EQ(fontFamilyNames(u"IPAPGothic"), both);
+    EXPECT_EQ(fontFamilyNames(both[0]), both);
+}
+
 TEST(FontLanguageTest, CodePages)
 {
     EXPECT_EQ(fontLanguageForCodePage(932), "ja");

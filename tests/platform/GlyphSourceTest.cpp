@@ -1,18 +1,49 @@
+#include "platform/FontFamilyList.h"
 #include "platform/GlyphSource.h"
+#include "platform/Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <set>
+#include <fontconfig/fontconfig.h>
 
 namespace ruvo::platform {
 namespace {
 
+constexpr const char* kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* kIpaPGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+constexpr const char* kIpaPMincho = "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf";
+
 bool ipaFontsInstalled()
 {
-    return std::filesystem::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")
-        && std::filesystem::exists("/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf");
+    return std::filesystem::exists(kIpaGothic) && std::filesystem::exists(kIpaPGothic)
+        && std::filesystem::exists(kIpaPMincho);
+}
+
+// The family names that the font file gives its face, in every language it names it in. The name a
+// face reports is the one in the user's language, so a test of which face was chosen looks for it here.
+std::vector<std::u16string> familiesInFile(const char* file)
+{
+    std::vector<std::u16string> names;
+    int count = 0;
+    FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file), 0, nullptr, &count);
+    FcChar8* name = nullptr;
+    for (int n = 0; face && FcPatternGetString(face, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+        names.push_back(utf8ToUtf16(reinterpret_cast<const char*>(name)));
+    if (face)
+        FcPatternDestroy(face);
+    return names;
+}
+
+::testing::AssertionResult namesFaceOf(const std::u16string& name, const char* file)
+{
+    const std::vector<std::u16string> names = familiesInFile(file);
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << utf16ToUtf8(name) << " is no name of the face in " << file;
 }
 
 std::unique_ptr<GlyphFace> openFace(std::u16string face, int32_t height, int32_t weight = 400, bool italic = false,
@@ -57,10 +88,17 @@ TEST(SystemGlyphSource, JapaneseGlyphsComeFromTheIpaFaces)
         GTEST_SKIP() << "IPA fonts are not installed";
     auto gothic = openFace(u"@MS PGothic", -24);
     ASSERT_NE(gothic, nullptr);
-    EXPECT_EQ(gothic->faceName(), u"IPAPGothic");
+    EXPECT_TRUE(namesFaceOf(gothic->faceName(), kIpaPGothic));
     auto mincho = openFace(u"MS PMincho", 24);
     ASSERT_NE(mincho, nullptr);
-    EXPECT_EQ(mincho->faceName(), u"IPAPMincho");
+    EXPECT_TRUE(namesFaceOf(mincho->faceName(), kIpaPMincho));
+    // Each of the face's names finds it, whatever the user's language: a setting keeps the name
+    // the face was chosen by.
+    for (const std::u16string& name : familiesInFile(kIpaPGothic)) {
+        auto byName = openFace(name, 24);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(byName->faceName(), gothic->faceName());
+    }
 
     const FontMetrics& m = mincho->metrics();
     EXPECT_EQ(m.ascent + m.descent, m.height);
@@ -133,7 +171,7 @@ TEST(SystemGlyphSource, MissingStylesAreMadeUp)
     auto bold = openFace(u"MS Gothic", 32, 700);
     auto italic = openFace(u"MS Gothic", 32, 400, true);
     ASSERT_TRUE(regular && bold && italic);
-    EXPECT_EQ(bold->faceName(), u"IPAGothic");
+    EXPECT_TRUE(namesFaceOf(bold->faceName(), kIpaGothic));
     Rendered r = render(*regular, 0x4E00);
     EXPECT_GT(render(*bold, 0x4E00).ink(), r.ink() * 5 / 4);
     Rendered i = render(*italic, 'I');

@@ -1,5 +1,6 @@
 #include "platform/ExecutablePath.h"
 #include "platform/InstanceLock.h"
+#include "tests/support/core/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ class InstanceLockTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tyr5-lock-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = m_root.path();
         m_run = m_dir + "/run";
         m_data = m_dir + "/data";
         m_home = m_dir + "/home";
@@ -48,12 +47,12 @@ protected:
             else
                 unsetenv(kVariables[i]);
         }
-        std::filesystem::remove_all(m_dir);
     }
     // The folder the lock takes without a runtime folder.
     std::string fallback() const { return m_data + "/tyr5/instance"; }
 
     static constexpr const char* kVariables[] = { "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME" };
+    tyr::testsupport::TempDir m_root;
     std::string m_dir, m_run, m_data, m_home;
     std::vector<std::optional<std::string>> m_saved;
 };

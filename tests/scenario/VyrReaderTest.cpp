@@ -8,12 +8,11 @@
 #include "scenario/VyrCodeScrambler.h"
 #include "scenario/VyrReader.h"
 #include "scenario/VyrReaderEventListener.h"
+#include "tests/support/core/TempDir.h"
 #include "tests/support/scenario/CodeAssembler.h"
 #include "tests/support/scenario/VyrWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace tyr;
 using namespace tyr::test;
@@ -32,11 +31,6 @@ std::vector<uint8_t> u32Bytes(std::initializer_list<uint32_t> values)
     for (uint32_t value : values)
         out.u32(value);
     return out.data();
-}
-
-std::string tempPath(const std::string& name)
-{
-    return (std::filesystem::path(::testing::TempDir()) / name).string();
 }
 
 std::u16string wide(const std::string& ascii)
@@ -390,7 +384,8 @@ TEST(VyrReaderTest, FailedReloadKeepsThePreviousScenario)
         void loaded(VyrReader&) override { ++calls; }
     } listener;
 
-    std::string path = tempPath("reload.vyr5");
+    tyr::testsupport::TempDir dir;
+    std::string path = dir.file("reload.vyr5");
     ResourceTable resources;
     resources.add("a", "image", "file-iar");
     VyrWriter first;
@@ -427,7 +422,7 @@ TEST(VyrReaderTest, FailedReloadKeepsThePreviousScenario)
     EXPECT_EQ(reader.exportedFunctions()[0].name, "f");
     EXPECT_EQ(reader.findResourceIndex("a"), 0);
 
-    EXPECT_FALSE(reader.readFile(wide(tempPath("missing.vyr5"))));
+    EXPECT_FALSE(reader.readFile(wide(dir.file("missing.vyr5"))));
 }
 
 TEST(VyrReaderTest, OptionLookupsGiveDefaultsForOtherKinds)

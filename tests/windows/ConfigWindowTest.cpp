@@ -6,6 +6,8 @@
 #include "app/settings/UserSettingManager.h"
 #include "image/Image.h"
 #include "input/usercmd/UserCmdManager.h"
+#include "platform/FontFamilyList.h"
+#include "platform/Utf.h"
 #include "scenario/PauseState.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
@@ -380,6 +382,42 @@ TEST(SettingItemControls, ARadioButtonChosenTwiceReportsOnce)
     EXPECT_EQ(item.getIndex(), 1);
     EXPECT_EQ(changes.keys.size(), 2u);
     w.root()->removeChild(control.get());
+}
+
+// The font list names a face as fontconfig does first (in the player's language, where the face has a
+// name in it), while the value may name it otherwise: stored in another language, or the Windows
+// face drawn with it. Such a value shows the row of its face; a face not in the list shows none.
+TEST(SettingItemControls, TheFontListShowsTheRowOfTheValuesFaceWhateverItsName)
+{
+    const std::vector<std::u16string> names = ruvo::platform::fontFamilyNames(u"IPAPGothic");
+    if (names.size() != 2)
+        GTEST_SKIP() << "IPA fonts are not installed";
+    WindowFixture w;
+    for (size_t listed : { 0, 1 }) {
+        const std::u16string& other = names[1 - listed];
+        struct Case {
+            std::u16string value;
+            std::u16string row; // empty: none
+        };
+        for (const Case& c : { Case { other, names[listed] }, Case { u"MS PGothic", names[listed] },
+                 Case { u"Face B", u"Face B" }, Case { u"DejaVu Sans", u"" } }) {
+            SCOPED_TRACE(ruvo::platform::utf16ToUtf8(names[listed] + u" listed, value " + c.value));
+            FakeStringItem item(u"Font", 4, { u"Face A", names[listed], u"Face B" });
+            item.setString(c.value);
+            auto control = ruvo::imagecompo::makeComponent<SettingItemUIFontString>(w.root(), "f", "", &item, nullptr);
+            auto* list = control->getList();
+            EXPECT_EQ(list->getSelectedText(), c.row);
+            item.setString(u"Face A");
+            control->updateFromSettings();
+            EXPECT_EQ(list->getSelectedText(), u"Face A");
+            item.setString(c.value);
+            control->updateFromSettings();
+            if (!c.row.empty()) {
+                EXPECT_EQ(list->getSelectedText(), c.row);
+            }
+            w.root()->removeChild(control.get());
+        }
+    }
 }
 
 TEST(FontSamples, OneImagePerFaceSizedByTheSampleHeight)

@@ -8,12 +8,25 @@
 
 namespace tyr::testsupport {
 
+std::string testTempRoot()
+{
+    std::filesystem::path root;
+    for (const char* variable : { "TEST_TMPDIR", "TYR5_TEST_DATA" }) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            root = value;
+            break;
+        }
+    }
+    if (root.empty())
+        root = std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(root);
+    return root.string();
+}
+
 TempDir::TempDir()
 {
-    const char* base = std::getenv("TYR5_TEST_DATA");
-    std::filesystem::path root = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "tyr5-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(testTempRoot()) / "tyr5-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
     m_path = pattern;

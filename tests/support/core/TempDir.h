@@ -4,8 +4,13 @@
 
 namespace tyr::testsupport {
 
-// A fresh folder for one test, removed with everything in it when the object goes.
-// Made under $TYR5_TEST_DATA when set, else under the system's temporary folder.
+// The folder that this test process keeps its temporary files in: $TEST_TMPDIR when set (./test
+// gives each run a fresh one in the build tree), else $TYR5_TEST_DATA (the build tree's folder that
+// CTest names when run by hand), else the system's temporary folder. Made when missing.
+std::string testTempRoot();
+
+// A fresh folder for one test, removed with everything in it when the object goes. Made under
+// testTempRoot() with a name no other process has at the same time.
 class TempDir {
 public:
     TempDir();

@@ -1,5 +1,7 @@
 #include "app/InstanceChannel.h"
 #include "core/MainLoop.h"
+#include "platform/Utf.h"
+#include "tests/support/core/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,12 @@
 using namespace tyr;
 
 namespace {
+
+// This process's id, so that test processes running at once take different channels.
+std::u16string processId()
+{
+    return ruvo::platform::utf8ToUtf16(std::to_string(getpid()));
+}
 
 // Runs the sender on its own thread while this thread serves the channel, as the main loop would.
 bool exchange(InstanceChannel& channel, const std::function<bool()>& sender)
@@ -64,7 +72,7 @@ bool sendRaw(const std::string& path, uint32_t declared, const std::vector<uint8
 
 TEST(InstanceChannel, DeliversRequestsAndRefusesOddOrOversizedPayloads)
 {
-    const std::u16string id = u"Tyr5Test.Channel." + std::u16string(1, char16_t(u'0' + getpid() % 10));
+    const std::u16string id = u"Tyr5Test.Channel." + processId();
     ruvo::core::MainLoop loop;
     InstanceChannel channel;
     std::vector<std::vector<uint8_t>> received;
@@ -129,7 +137,7 @@ int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
 // dropped when its request time is up.
 TEST(InstanceChannel, IdleAndSlowPeersDoNotHoldTheMainLoop)
 {
-    const std::u16string id = u"Tyr5Test.ChannelIdle." + std::u16string(1, char16_t(u'0' + getpid() % 10));
+    const std::u16string id = u"Tyr5Test.ChannelIdle." + processId();
     ruvo::core::MainLoop loop;
     InstanceChannel channel;
     channel.setRequestTimeoutMs(400);
@@ -186,10 +194,7 @@ class NoRuntimeFolder {
 public:
     explicit NoRuntimeFolder(bool longName)
     {
-        char pattern[] = "/tmp/tyr5-channel-test-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_data = m_dir + (longName ? "/" + std::string(100, 'd') : std::string("/data"));
+        m_data = m_dir.path() + (longName ? "/" + std::string(100, 'd') : std::string("/data"));
         for (const char* name : { "XDG_RUNTIME_DIR", "XDG_DATA_HOME" }) {
             const char* value = std::getenv(name);
             m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -205,12 +210,12 @@ public:
             else
                 unsetenv(name);
         }
-        std::filesystem::remove_all(m_dir);
     }
     std::string folder() const { return m_data + "/tyr5/instance"; }
 
 private:
-    std::string m_dir, m_data;
+    tyr::testsupport::TempDir m_dir;
+    std::string m_data;
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
 
@@ -225,7 +230,7 @@ TEST(InstanceChannel, WithoutARuntimeFolderAnotherProcessHandsOverThroughThePriv
     for (bool longName : { false, true }) {
         SCOPED_TRACE(longName ? "long path" : "short path");
         NoRuntimeFolder environment(longName);
-        const std::u16string id = u"Tyr5Test.ChannelFallback." + std::u16string(1, char16_t(u'0' + getpid() % 10));
+        const std::u16string id = u"Tyr5Test.ChannelFallback." + processId();
         const std::vector<uint8_t> request = makeExternalRequest(u"MainWindow", u"Active");
 
         // The other process starts first (before this one has threads) and tries until it reaches

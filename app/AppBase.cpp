@@ -19,6 +19,7 @@
 #include "core/TextEncoding.h"
 #include "core/Window.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramResources.h"
 #include "platform/SdlVideo.h"
 #include "platform/Utf.h"
@@ -45,12 +46,8 @@ void openEnginesOwnLog()
 {
     if (ruvo::core::getLogOutputLevel(kUserLog) >= 0)
         return;
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        base = std::string(home) + "/.local/share";
-    else
+    const std::string base = ruvo::platform::userDataHome();
+    if (base.empty())
         return;
     std::error_code error;
     std::filesystem::create_directories(base + "/tyr5", error);

@@ -25,69 +25,71 @@ bool meetsPitch(const FontFamilyQuery& query, FcPattern* font)
     return !(query.fixedPitchOnly && !fixed) && !(query.variablePitchOnly && fixed);
 }
 
+// Lists the fonts of the configuration that match the pattern, with the objects named, handing each
+// to the visitor; the pattern and the object set are destroyed afterwards.
+template <typename Visit>
+void forEachFont(FcConfig* config, FcPattern* pattern, FcObjectSet* objects, Visit visit)
+{
+    FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i)
+        visit(fonts->fonts[i]);
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+}
+
+// Fontconfig's order depends on the machine: names are sorted for a stable list.
+std::vector<std::u16string> sortedOnce(std::vector<std::u16string> names)
+{
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 std::vector<std::u16string> listWith(FcConfig* config, const FontFamilyQuery& query)
 {
     std::vector<std::u16string> families;
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return families;
-    if (!query.language.empty()) {
+    if (pattern && !query.language.empty()) {
         if (FcLangSet* languages = FcLangSetCreate()) {
             FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(query.language.c_str()));
             FcPatternAddLangSet(pattern, FC_LANG, languages);
             FcLangSetDestroy(languages);
         }
     }
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_FONTFORMAT, nullptr);
-    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcPattern* font = fonts->fonts[i];
+    if (pattern)
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    forEachFont(config, pattern, FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_FONTFORMAT, nullptr), [&](FcPattern* font) {
         FcChar8* format = nullptr;
         FcChar8* family = nullptr;
         if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !isOutlineFormat(format))
-            continue;
+            return;
         // Fontconfig lists first the family name in the user's language, when the face has one.
         if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !meetsPitch(query, font))
-            continue;
+            return;
         std::u16string name = utf8ToUtf16(reinterpret_cast<const char*>(family));
         if (!name.empty() && name[0] != u'@')
             families.push_back(std::move(name));
-    }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    if (objects)
-        FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    // Fontconfig's order depends on the machine: sort for a stable list.
-    std::sort(families.begin(), families.end());
-    families.erase(std::unique(families.begin(), families.end()), families.end());
-    return families;
+    });
+    return sortedOnce(std::move(families));
 }
 
 std::vector<std::u16string> namesWith(FcConfig* config, const std::u16string& family)
 {
     std::vector<std::u16string> names;
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return names;
     const std::string utf8 = utf16ToUtf8(family);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    if (pattern)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    forEachFont(config, pattern, FcObjectSetBuild(FC_FAMILY, nullptr), [&](FcPattern* font) {
         FcChar8* name = nullptr;
-        for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n)
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n)
             names.push_back(utf8ToUtf16(reinterpret_cast<const char*>(name)));
-    }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    if (objects)
-        FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    });
+    return sortedOnce(std::move(names));
 }
 
 // What the lookup finds with the system's configuration, or with the fonts of a configuration file.

@@ -1,5 +1,7 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/NativePath.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -61,12 +63,8 @@ std::string InstanceLock::folderPath()
 {
     if (const char* dir = runtimeFolder())
         return dir;
-    std::string data;
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && home[0] == '/')
-        data = home;
-    else if (const char* user = std::getenv("HOME"); user && user[0] == '/')
-        data = std::string(user) + "/.local/share";
-    else
+    std::string data = userDataHome();
+    if (data.empty())
         return {};
     while (data.size() > 1 && data.back() == '/')
         data.pop_back();

@@ -3,6 +3,7 @@
 #include "platform/Utf.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -82,6 +83,15 @@ std::string toNativePath(std::u16string_view path)
 std::u16string openedPath(std::u16string_view path)
 {
     return utf8ToUtf16(toNativePath(path));
+}
+
+std::string userDataHome()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        return data;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    return {};
 }
 
 }

@@ -18,4 +18,8 @@ std::string resolveNativePath(std::string path);
 // the file ("/" for every "\\", each component as found on disk).
 std::u16string openedPath(std::u16string_view path);
 
+// The user's data folder in UTF-8: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share of $HOME; empty when neither names one.
+std::string userDataHome();
+
 }

@@ -2,6 +2,7 @@
 
 #include "app/context/FileNamePattern.h"
 
+#include "platform/NativePath.h"
 #include "platform/Process.h"
 #include "platform/Utf.h"
 #include "scenario/CodeReader.h"
@@ -77,12 +78,8 @@ std::string trimLine(std::string text)
 std::vector<std::string> applicationFolders()
 {
     std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && dataHome[0] == '/')
-        folders.push_back(std::string(dataHome) + "/applications/");
-    else if (home && home[0] == '/')
-        folders.push_back(std::string(home) + "/.local/share/applications/");
+    if (const std::string dataHome = ruvo::platform::userDataHome(); !dataHome.empty())
+        folders.push_back(dataHome + "/applications/");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
     size_t pos = 0;

@@ -123,13 +123,7 @@ std::u16string UserDataDirLocator::userName() const
 
 std::u16string UserDataDirLocator::applicationDataFolder() const
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return platform::utf8ToUtf16(data);
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return platform::utf8ToUtf16(std::string(home) + "/.local/share");
-    return {};
+    return platform::utf8ToUtf16(platform::userDataHome());
 }
 
 }

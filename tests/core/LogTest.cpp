@@ -405,6 +405,37 @@ std::vector<std::u16string> logLines(const std::u16string& text)
 
 }
 
+namespace {
+
+// Forks a child for each number that starts its work once all are forked, and ends with 0 when the
+// work answers true; the children's ids (fewer when a fork failed).
+std::vector<pid_t> forkTogether(int count, const std::function<bool(int)>& work)
+{
+    int start[2];
+    if (pipe(start) != 0)
+        return {};
+    std::vector<pid_t> children;
+    for (int number = 0; number < count; ++number) {
+        const pid_t child = fork();
+        if (child < 0)
+            break;
+        if (child == 0) {
+            // All begin when the parent closes the pipe.
+            ::close(start[1]);
+            char go;
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            _exit(work(number) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    return children;
+}
+
+}
+
 // Two processes that log into one file at once, each ready to move it aside at the size limit:
 // every line of both is whole and in place, once, in the file or the one moved aside (so the file
 // was moved once), and both files read as UTF-16LE.
@@ -418,29 +449,16 @@ TEST(Log, TwoProcessesLoggingAtOnceLoseNoLine)
     };
     // About two thirds of all the lines.
     constexpr int64_t kLimit = 2 * kLines * 50 * 2 / 3;
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    pid_t children[2];
-    for (int process = 0; process < 2; ++process) {
-        children[process] = fork();
-        ASSERT_GE(children[process], 0);
-        if (children[process] == 0) {
-            // Both begin when the parent closes the pipe.
-            ::close(start[1]);
-            char go;
-            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
-            }
-            LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
-            bool written = true;
-            for (int line = 0; line < kLines; ++line) {
-                file.write(stamp.c_str(), text(process, line).c_str());
-                written = written && file.lastLineWritten();
-            }
-            _exit(written ? 0 : 1);
+    const std::vector<pid_t> children = forkTogether(2, [&](int process) {
+        LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
+        bool written = true;
+        for (int line = 0; line < kLines; ++line) {
+            file.write(stamp.c_str(), text(process, line).c_str());
+            written = written && file.lastLineWritten();
         }
-    }
-    ::close(start[0]);
-    ::close(start[1]);
+        return written;
+    });
+    ASSERT_EQ(children.size(), 2u);
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -668,28 +686,16 @@ TEST(Log, FourWritersOneStoppedAsItHoldsTheLockDamageNoLine)
     auto text = [&padding](int writer, int line) {
         return u"w" + std::u16string(1, char16_t(u'0' + writer)) + u" " + ruvo::platform::utf8ToUtf16(std::to_string(line)) + u" " + padding;
     };
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    pid_t children[kWriters];
-    for (int writer = 0; writer < kWriters; ++writer) {
-        children[writer] = fork();
-        ASSERT_GE(children[writer], 0);
-        if (children[writer] == 0) {
-            ::close(start[1]);
-            char go;
-            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
-            }
-            LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
-            for (int line = 0; line < kLines; ++line) {
-                // The first writer stops at its line as it holds the lock.
-                LogOutputToFile::setHeldLockProbe(writer == 0 && line == kStopAtLine ? stopThisProcess : nullptr);
-                file.write(stamp.c_str(), text(writer, line).c_str());
-            }
-            _exit(0);
+    const std::vector<pid_t> children = forkTogether(kWriters, [&](int writer) {
+        LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
+        for (int line = 0; line < kLines; ++line) {
+            // The first writer stops at its line as it holds the lock.
+            LogOutputToFile::setHeldLockProbe(writer == 0 && line == kStopAtLine ? stopThisProcess : nullptr);
+            file.write(stamp.c_str(), text(writer, line).c_str());
         }
-    }
-    ::close(start[0]);
-    ::close(start[1]);
+        return true;
+    });
+    ASSERT_EQ(children.size(), size_t(kWriters));
     int status = 0;
     ASSERT_EQ(waitpid(children[0], &status, WUNTRACED), children[0]);
     ASSERT_TRUE(WIFSTOPPED(status));

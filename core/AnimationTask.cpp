@@ -72,9 +72,14 @@ void AnimationTask::setState(State state)
 
 void AnimationTask::setFailed()
 {
-    if (!m_failed)
+    markFailed(true);
+}
+
+void AnimationTask::markFailed(bool failed)
+{
+    if (m_failed != failed)
         chainsChanged();
-    m_failed = true;
+    m_failed = failed;
 }
 
 void AnimationTask::begin()
@@ -150,18 +155,14 @@ void AnimationTask::startWaiting(int64_t startTime)
 {
     m_startTime = startTime;
     setState(Waiting);
-    if (m_failed)
-        chainsChanged();
-    m_failed = false;
+    markFailed(false);
 }
 
 void AnimationTask::restoreRunning(int64_t startTime, double startValue)
 {
     m_startTime = startTime;
     setState(Running);
-    if (m_failed)
-        chainsChanged();
-    m_failed = false;
+    markFailed(false);
     takeStartValue(startValue);
     m_hasLastValue = false;
 }

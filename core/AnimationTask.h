@@ -69,6 +69,7 @@ public:
 private:
     void takeStartValue(double value);
     void setState(State state);
+    void markFailed(bool failed);
     void chainsChanged()
     {
         if (m_chainRevision)

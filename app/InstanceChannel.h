@@ -20,9 +20,9 @@ namespace tyr {
 
 // The channel by which a second start of a game hands its request to the running instance, in
 // place of the window message the requests were made for: a Unix socket in the folder of the
-// single-instance lock ($XDG_RUNTIME_DIR, else the engine's private folder in the user's data
-// folder: see InstanceLock::folderPath), named like the lock by a hash of the global application
-// id. A sender uses the data folder's one only when InstanceLock::openFolder accepts it. A request is
+// single-instance lock (the engine's private folder in the user's data folder: see
+// InstanceLock::folderPath), named like the lock by a hash of the global application id. A sender
+// uses the folder only when InstanceLock::openFolder accepts it. A request is
 // a u32 byte count and the payload (UTF-16LE: request name, NUL, argument); the receiver answers
 // one byte once it has handled it, so the sender waits like a synchronous window message.
 //

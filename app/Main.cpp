@@ -34,7 +34,9 @@ int main(int argc, char** argv)
         app.run();
         exitCode = app.getExitCode();
     }
-    // Counts of reports that came again and again reach the log before the program ends.
+    // Counts of reports that came again and again, and of lines the log lost, reach it before the
+    // program ends.
     ruvo::core::flushLogRepeats();
+    ruvo::core::finishLogOutputs();
     return exitCode;
 }

@@ -152,7 +152,7 @@ function(tyr_define_tests)
   check_linker_flag(CXX "-no-pie" TYR5_HAVE_NO_PIE)
   tyr_mark_test_code(${CMAKE_CURRENT_SOURCE_DIR})
   get_property(programs GLOBAL PROPERTY TYR5_TEST_PROGRAMS)
-  set(home ${CMAKE_BINARY_DIR}/test-home)
+  set(with_home ${PROJECT_SOURCE_DIR}/cmake/with-test-home ${CMAKE_BINARY_DIR})
   foreach(key ${programs})
     get_property(parts GLOBAL PROPERTY TYR5_TEST_PARTS_${key})
     get_property(libs GLOBAL PROPERTY TYR5_TEST_OBJECT_LIBS_${key})
@@ -179,19 +179,18 @@ function(tyr_define_tests)
     if(TYR5_HAVE_NO_PIE)
       target_link_options(${program} PRIVATE -no-pie)
     endif()
+    # The home, runtime and data folders come from with-test-home.
     set(env
       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TYR5_MESSAGE_BOX=stderr
-      XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_RUNTIME_DIR=${home}/run
-      TYR5_TEST_DATA=${CMAKE_BINARY_DIR}/test-data
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1)
     # Every test runs under `env` with the headless settings above (ctest's ENVIRONMENT property
     # would be flattened by test discovery).
     if(xvfb)
       find_program(XVFB_RUN xvfb-run REQUIRED)
       list(REMOVE_ITEM env SDL_VIDEODRIVER=dummy)
-      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env} ${XVFB_RUN} -a)
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR ${with_home} env ${env} ${XVFB_RUN} -a)
     else()
-      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+      set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR ${with_home} env ${env})
     endif()
     # A generous listing timeout: on a loaded machine a sanitized test program can take seconds to start.
     # Every case is labelled with its folder below tests/ (`ctest -L core` runs the tests of core/).

@@ -431,6 +431,26 @@ bool setLogOutputLevel(const std::u16string& name, int threshold)
     return true;
 }
 
+bool removeLogOutput(const std::u16string& name)
+{
+    std::shared_ptr<LogOutput> output;
+    {
+        OutputList& list = outputs();
+        std::lock_guard guard(list.lock);
+        auto found = std::find_if(list.entries.begin(), list.entries.end(), [&name](const Entry& entry) { return entry.name == name; });
+        if (found == list.entries.end())
+            return false;
+        output = std::move(found->output);
+        list.entries.erase(found);
+    }
+    try {
+        output->finish();
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+    return true;
+}
+
 int getLogOutputLevel(const std::u16string& name)
 {
     OutputList& list = outputs();
@@ -504,6 +524,19 @@ void flushLogRepeats()
         }
     } catch (...) {
         // Logging never fails its caller.
+    }
+}
+
+void finishLogOutputs()
+{
+    OutputList& list = outputs();
+    std::lock_guard guard(list.lock);
+    for (const Entry& entry : list.entries) {
+        try {
+            entry.output->finish();
+        } catch (...) {
+            // Logging never fails its caller.
+        }
     }
 }
 

@@ -104,6 +104,10 @@ enum class LogRepeats { Written, Collapsed };
 bool addLogOutput(const std::u16string& name, int threshold, std::shared_ptr<LogOutput> output,
     LogRepeats repeats = LogRepeats::Written);
 
+// Takes the named output out of the list and ends it (LogOutput::finish); false when there is none.
+// Tests that run several games in one process give each its own log this way.
+bool removeLogOutput(const std::u16string& name);
+
 // The current threshold of the named output, or -1 when there is none.
 int getLogOutputLevel(const std::u16string& name);
 
@@ -118,6 +122,9 @@ void keepLogLinesUntilFileOpens(bool keep);
 uint64_t errorReportCount();
 // Hands every count of repeats still open to its output (at exit, so that the log holds them).
 void flushLogRepeats();
+// At exit, after flushLogRepeats: every output hands on what it still holds (LogOutput::finish), so
+// that a log file that lost lines tells how many.
+void finishLogOutputs();
 
 // Changes the repeat window (tests shorten it); returns the one before.
 std::chrono::milliseconds setLogRepeatWindow(std::chrono::milliseconds window);

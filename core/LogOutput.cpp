@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace ruvo::core {
@@ -36,6 +37,10 @@ void LogOutput::writeLeftOut(const char16_t* timeStamp, const char16_t* countTex
 bool LogOutput::showsMessage() const
 {
     return false;
+}
+
+void LogOutput::finish()
+{
 }
 
 void LogOutputToMessageBox::write(const char16_t*, const char16_t* text)
@@ -113,13 +118,19 @@ void appendLine(std::string& bytes, std::u16string_view timeStamp, std::u16strin
 
 namespace {
 
-void (*g_heldLockProbe)() = nullptr;
+void (*g_probe)(LogOutputToFile::ProbePoint) = nullptr;
+
+void probe(LogOutputToFile::ProbePoint point)
+{
+    if (g_probe)
+        g_probe(point);
+}
 
 }
 
-void LogOutputToFile::setHeldLockProbe(void (*probe)())
+void LogOutputToFile::setProbe(void (*probe)(ProbePoint point))
 {
-    g_heldLockProbe = probe;
+    g_probe = probe;
 }
 
 class LogOutputToFile::LockRelease {
@@ -158,6 +169,15 @@ LogOutputToFile::LogOutputToFile(const std::u16string& path, bool append, int64_
         writeQuietly(missingBytes(size));
 }
 
+LogOutputToFile::~LogOutputToFile()
+{
+    try {
+        finish();
+    } catch (...) {
+        // An output ends quietly.
+    }
+}
+
 void LogOutputToFile::openFile(int disposition)
 {
     const int atEnd = io::PosixFile::ModeWriteAtEnd | disposition;
@@ -172,6 +192,7 @@ void LogOutputToFile::followPath()
         return;
     io::PosixFile held = std::move(m_file);
     try {
+        probe(ProbePoint::BeforeReopen);
         openFile(io::PosixFile::ModeOpenAlways);
     } catch (...) {
         m_file = std::move(held);
@@ -199,11 +220,19 @@ LogOutputToFile::Access LogOutputToFile::takeFileAtPath()
             return Access::Shared;
         case io::PosixFile::LockResult::Taken:
             m_waitForLock = true;
+            probe(ProbePoint::LockTaken);
             // Another process may have moved the file aside, or removed it, before this one took
-            // the lock. Should the path go on changing, the file held takes the line.
-            if (attempt == 2 || m_file.isFileAt(m_path))
+            // the lock.
+            if (m_file.isFileAt(m_path))
                 return Access::Held;
             m_file.unlock();
+            // Should the path go on changing, the line goes to the file at the path as one
+            // written without the lock does: never to a file moved aside, which a later move may
+            // replace.
+            if (attempt == 2) {
+                followPath();
+                return Access::Shared;
+            }
             break;
         }
     }
@@ -222,9 +251,17 @@ void LogOutputToFile::checkMark(Access& access)
 
 bool LogOutputToFile::moveAside(Access& access)
 {
-    // Only the holder of the lock of the file that the path names moves it.
-    if (access == Access::Shared || !m_file.isFileAt(m_path))
+    if (access == Access::Shared)
         return false;
+    probe(ProbePoint::BeforeMove);
+    // Only the file that the path names is moved: renaming the path after another writer moved
+    // the file held aside would put its new file over the one moved.
+    if (!m_file.isFileAt(m_path)) {
+        if (access == Access::Held)
+            m_file.unlock();
+        access = takeFileAtPath();
+        return true;
+    }
     std::string native = platform::toNativePath(m_path);
     // A file that cannot be moved keeps its lines and goes on taking them.
     if (std::rename(native.c_str(), (native + ".1").c_str()) != 0)
@@ -250,16 +287,15 @@ int64_t LogOutputToFile::fileSize()
 bool LogOutputToFile::beginsWithMark(int64_t size) const
 {
     char mark[sizeof ByteOrderMark];
-    if (size < int64_t(sizeof mark))
-        return false;
+    const size_t length = size_t(std::clamp<int64_t>(size, 0, sizeof mark));
     try {
-        if (m_file.readAt(0, mark, sizeof mark) != sizeof mark)
+        if (m_file.readAt(0, mark, length) != length)
             return true;
     } catch (const io::IOException&) {
         // A file that cannot be read back is appended to as it is.
         return true;
     }
-    return mark[0] == ByteOrderMark[0] && mark[1] == ByteOrderMark[1];
+    return std::equal(mark, mark + length, ByteOrderMark);
 }
 
 std::string LogOutputToFile::missingBytes(int64_t size) const
@@ -305,45 +341,78 @@ void LogOutputToFile::writeQuietly(const std::string& bytes)
     }
 }
 
+std::u16string LogOutputToFile::lostLinesText() const
+{
+    const util::FormatArg count[] = { util::FormatArg(int(std::min<uint64_t>(m_linesLost, INT_MAX))) };
+    return util::formatWide(m_lostLinesFormat.c_str(), count, LogMaxTextLength);
+}
+
 void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
+{
+    writeLines(timeStamp, text);
+}
+
+void LogOutputToFile::finish()
+{
+    if (m_linesLost == 0 || !m_file.isOpen())
+        return;
+    const std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
+    // One wait for the lock, as a line has after the lock was taken.
+    m_waitForLock = true;
+    writeLines(stamp.c_str(), nullptr);
+    if (!m_lastLineWritten)
+        platform::writeDebugOutput(platform::utf16ToUtf8(stamp + u' ' + m_path + u": " + lostLinesText() + u'\n'));
+    m_linesLost = 0;
+}
+
+void LogOutputToFile::writeLines(const char16_t* timeStamp, const char16_t* text)
 {
     m_lastLineWritten = false;
     if (!m_file.isOpen())
         return;
+    // A line of text not written is counted; the count's own line is not.
+    auto lose = [this, text] {
+        if (!text)
+            return;
+        if (m_linesLost++ == 0)
+            m_lostLinesFormat = translate("Lines that could not be written to the log here: %d");
+    };
     std::string line;
-    if (m_linesLost > 0) {
-        const util::FormatArg count[] = { util::FormatArg(int(std::min<uint64_t>(m_linesLost, INT_MAX))) };
-        appendLine(line, timeStamp,
-            util::formatWide(translate("Lines that could not be written to the log here: %d"), count, LogMaxTextLength));
-    }
-    appendLine(line, timeStamp, text);
+    if (m_linesLost > 0)
+        appendLine(line, timeStamp, lostLinesText());
+    if (text)
+        appendLine(line, timeStamp, text);
+    if (line.empty())
+        return;
 
     Access access = takeFileAtPath();
     const LockRelease release(m_file, access);
     checkMark(access);
     int64_t size = -1;
     std::string bytes;
-    for (bool triedMove = false;; triedMove = true) {
+    bool moveFailed = false;
+    for (int moves = 0;; ++moves) {
         size = fileSize();
         bytes = size >= 0 ? missingBytes(size) : std::string();
         // A file with no line yet takes the line whatever its length.
         const bool pastLimit = size > int64_t(sizeof ByteOrderMark) && size + int64_t(bytes.size() + line.size()) > m_sizeLimit;
-        if (!pastLimit || triedMove || access == Access::Shared)
+        if (!pastLimit || moveFailed || moves == 2 || access == Access::Shared)
             break;
         // The cut line is finished where it stands before the file is moved.
         writeQuietly(bytes);
-        moveAside(access);
+        moveFailed = !moveAside(access);
     }
-    if (access == Access::Held && g_heldLockProbe)
-        g_heldLockProbe();
-    // Without the lock the line may only follow whole lines, and not far past the limit.
+    if (access == Access::Held)
+        probe(ProbePoint::HeldLock);
+    // Without the lock the line may only follow whole lines in the file that the path names, and
+    // not far past the limit.
     if (access == Access::Shared
         && (size < int64_t(sizeof ByteOrderMark) || !bytes.empty() || !beginsWithMark(size)
-            || size + int64_t(line.size()) > 2 * m_sizeLimit)) {
-        ++m_linesLost;
+            || size + int64_t(line.size()) > 2 * m_sizeLimit || !m_file.isFileAt(m_path))) {
+        lose();
         return;
     }
-    // One write: what the file lacks (of the mark, or of a cut line), then the line.
+    // One write: what the file lacks (of the mark, or of a cut line), then the lines.
     bytes += line;
     try {
         m_file.write(bytes.data(), bytes.size());
@@ -351,7 +420,7 @@ void LogOutputToFile::write(const char16_t* timeStamp, const char16_t* text)
         m_linesLost = 0;
         m_cutAtSize = -1;
     } catch (const io::IOException&) {
-        ++m_linesLost;
+        lose();
         // Part of it may have reached the file: the line is finished before the next one.
         const int64_t after = fileSize();
         if (after != size)

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,12 +31,6 @@ std::string errorText(int error)
     return std::generic_category().message(error);
 }
 
-const char* runtimeFolder()
-{
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir && dir[0] == '/' ? dir : nullptr;
-}
-
 // Makes every missing folder of the path, each with mode 0700; those that exist stay as they are.
 bool makeFolders(const std::string& path, std::string& why)
 {
@@ -61,8 +54,6 @@ InstanceLock::~InstanceLock()
 
 std::string InstanceLock::folderPath()
 {
-    if (const char* dir = runtimeFolder())
-        return dir;
     std::string data = userDataHome();
     if (data.empty())
         return {};
@@ -75,14 +66,8 @@ int InstanceLock::openFolder(bool create, std::string& why)
 {
     const std::string path = folderPath();
     if (path.empty()) {
-        why = "there is no folder for it: neither XDG_RUNTIME_DIR nor XDG_DATA_HOME or HOME names an absolute path";
+        why = "there is no folder for it: neither XDG_DATA_HOME nor HOME names an absolute path";
         return -1;
-    }
-    if (runtimeFolder()) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            why = path + ": " + errorText(errno);
-        return fd;
     }
     if (create && !makeFolders(path, why))
         return -1;

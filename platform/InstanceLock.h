@@ -30,14 +30,15 @@ public:
     const std::string& failure() const { return m_failure; }
 
     // The folder of the lock files, where the sockets by which a second start reaches the first
-    // live too: $XDG_RUNTIME_DIR when it is set and absolute; else "tyr5/instance" in the user's
-    // data folder ($XDG_DATA_HOME when absolute, else ~/.local/share). Empty when there is none.
+    // live too: "tyr5/instance" in the user's data folder ($XDG_DATA_HOME when absolute, else
+    // ~/.local/share), beside the games' saves that the lock guards. Every start that uses the same
+    // data folder meets the same lock, whatever its session says of a runtime folder. Empty when
+    // there is no data folder.
     static std::string folderPath();
     // Opens the folder (a close-on-exec directory descriptor), or answers -1 with the reason in
-    // why. The runtime folder is taken as it is. The one in the data folder is made when create is
-    // set (mode 0700, and any missing parent with it), and is refused unless it is a folder of this
-    // user, not a symbolic link, that nobody else may read, write or enter: so no one else can
-    // place, replace or remove the files in it.
+    // why. The folder is made when create is set (mode 0700, and any missing parent with it), and
+    // is refused unless it is a folder of this user, not a symbolic link, that nobody else may
+    // read, write or enter: so no one else can place, replace or remove the files in it.
     static int openFolder(bool create, std::string& why);
     // "tyr5-<16 hex digits of the key's hash><suffix>".
     static std::string fileName(std::string_view key, std::string_view suffix);

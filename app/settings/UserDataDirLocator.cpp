@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ruvo::util {
 
@@ -80,15 +81,36 @@ std::u16string UserDataDirLocator::locateByPath(const std::u16string& text) cons
 
 std::u16string UserDataDirLocator::locateInApplicationData() const
 {
-    std::u16string path = applicationDataFolder();
-    if (path.empty())
+    const std::u16string base = applicationDataFolder();
+    if (base.empty())
         return {};
-    if (!m_inputs.composeOnly && !isDirectory(path) && !makeFolders(platform::toNativePath(path)))
-        return {};
-    path = appendElement(path, m_inputs.manufacturer);
-    path = appendElement(path, m_inputs.application);
+    std::vector<std::u16string> names { m_inputs.manufacturer, m_inputs.application };
     for (const std::u16string& element : splitKeyPath(m_inputs.category))
-        path = appendElement(path, element);
+        names.push_back(element);
+    std::u16string path = removeTrailingSeparator(base);
+    for (std::u16string& name : names) {
+        name = escapePathElement(name);
+        if (name.empty())
+            return {};
+        path += PathSeparator;
+        path += name;
+    }
+    // A game's folder that exists is found as every path is, ignoring case: saves made before stay
+    // the game's. A new one is made with the names as given, so that a folder whose name differs
+    // only in case (the engine's own "tyr5" beside a maker "Tyr5") is never taken for it; once
+    // made, its exact names are found first.
+    if (m_inputs.composeOnly || isDirectory(path))
+        return path;
+    std::string native = platform::toNativePath(base);
+    if (!makeFolders(native))
+        return {};
+    for (const std::u16string& name : names) {
+        native += '/';
+        native += platform::utf16ToUtf8(name);
+        struct stat st;
+        if (mkdir(native.c_str(), 0777) != 0 && !(stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            return {};
+    }
     return path;
 }
 

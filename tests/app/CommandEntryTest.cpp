@@ -309,6 +309,9 @@ TEST_F(CommandEntryTest, AFailureInTheWorkThatEndsAWaitEndsTheGameWithOneBox)
             boxes.clear();
             const std::string path = writeScenario(row.way);
             test::XdgSandbox sandbox;
+            // Each game opens its own log: the process would keep the first one's, whose folder went with
+            // the row before it.
+            ruvo::core::removeLogOutput(u"UserLog");
             auto audio = std::make_shared<FailingAudioPlayer>();
             Player player;
             tyr::test::GameGuard guard;

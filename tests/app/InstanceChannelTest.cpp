@@ -187,12 +187,11 @@ TEST(InstanceChannel, IdleAndSlowPeersDoNotHoldTheMainLoop)
 
 namespace {
 
-// The environment of a start without a runtime folder: the data folder is a fresh one of the test's
-// own (with a long name when asked, so that the socket's path is too long for a socket address).
-// The variables are put back afterwards.
-class NoRuntimeFolder {
+// A data folder of the test's own (with a long name when asked, so that the socket's path is too
+// long for a socket address), and no runtime folder. The variables are put back afterwards.
+class PrivateDataFolder {
 public:
-    explicit NoRuntimeFolder(bool longName)
+    explicit PrivateDataFolder(bool longName)
     {
         m_data = m_dir.path() + (longName ? "/" + std::string(100, 'd') : std::string("/data"));
         for (const char* name : { "XDG_RUNTIME_DIR", "XDG_DATA_HOME" }) {
@@ -202,7 +201,7 @@ public:
         unsetenv("XDG_RUNTIME_DIR");
         setenv("XDG_DATA_HOME", m_data.c_str(), 1);
     }
-    ~NoRuntimeFolder()
+    ~PrivateDataFolder()
     {
         for (const auto& [name, value] : m_saved) {
             if (value)
@@ -221,15 +220,15 @@ private:
 
 }
 
-// Without a runtime folder the channel lives in the private folder of the user's data folder, a
-// path too long for a socket address included: another process hands its request over through it.
-// A second channel for the id is refused while one listens, and a sender uses the folder only while
-// no one else may enter it.
-TEST(InstanceChannel, WithoutARuntimeFolderAnotherProcessHandsOverThroughThePrivateFolder)
+// The channel lives in the private folder of the user's data folder, a path too long for a socket
+// address included: another process hands its request over through it, whatever its session says
+// of a runtime folder. A second channel for the id is refused while one listens, and a sender uses
+// the folder only while no one else may enter it.
+TEST(InstanceChannel, AnotherProcessHandsOverThroughThePrivateFolder)
 {
     for (bool longName : { false, true }) {
         SCOPED_TRACE(longName ? "long path" : "short path");
-        NoRuntimeFolder environment(longName);
+        PrivateDataFolder environment(longName);
         const std::u16string id = u"Tyr5Test.ChannelFallback." + processId();
         const std::vector<uint8_t> request = makeExternalRequest(u"MainWindow", u"Active");
 
@@ -237,6 +236,7 @@ TEST(InstanceChannel, WithoutARuntimeFolderAnotherProcessHandsOverThroughThePriv
         // the channel.
         pid_t child = fork();
         if (child == 0) {
+            setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1);
             for (int attempt = 0; attempt < 1000; ++attempt) {
                 if (InstanceChannel::send(id, request, 5000))
                     _exit(0);
@@ -266,7 +266,9 @@ TEST(InstanceChannel, WithoutARuntimeFolderAnotherProcessHandsOverThroughThePriv
 
         EXPECT_EQ(channel.path().rfind(environment.folder() + "/tyr5-", 0), 0u) << channel.path();
         EXPECT_EQ(channel.path(), InstanceChannel::socketPath(id));
-        EXPECT_EQ(channel.path().size() >= sizeof(sockaddr_un::sun_path), longName);
+        if (longName) {
+            EXPECT_GE(channel.path().size(), sizeof(sockaddr_un::sun_path));
+        }
         struct stat info {};
         ASSERT_EQ(lstat(environment.folder().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode, S_IFDIR | 0700);

@@ -549,13 +549,14 @@ TEST(AnimationTaskManager, CanStillRunFollowsEveryChangeOfTheChains)
         { "unchained", [&] { manager.unchainTask(4, 1); }, { 1, 2 } },
         { "chained again", [&] { task(4)->addNextTask(task(1)); }, {} },
         { "replaced", [&] { manager.addTask(4, linear(&t, { 0, 1 }, 100)); }, { 1, 2, 4 } },
+        { "a stopped task added under a new id", [&] { manager.addTask(5, linear(&t, { 0, 1 }, 100)); }, { 1, 2, 4, 5 } },
         { "all removed", [&] { manager.clear(); }, {} },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         std::vector<int> canRun;
-        for (int id = 1; id <= 4; ++id)
+        for (int id = 1; id <= 5; ++id)
             if (manager.canStillRun(id))
                 canRun.push_back(id);
         EXPECT_EQ(canRun, step.canRun);

@@ -224,7 +224,8 @@ const std::string kNew = std::string(" \0n\0e\0w\0", 8) + kLineEnd;
 
 // A kept file is appended to only when it begins with the mark: any other would read as garbage
 // past its new lines. It is moved aside, as at the size limit (over an older moved file), and the
-// new one begins with the mark. A marked file that an earlier run left ending inside a line (a
+// new one begins with the mark. What a cut first write left of the mark is completed, and the older
+// file kept. A marked file that an earlier run left ending inside a line (a
 // unit cut in half, a lone high surrogate, no line end) has that line finished first, so that the
 // whole file still reads as UTF-16LE.
 TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
@@ -240,7 +241,8 @@ TEST(Log, KeptFileWithoutTheMarkIsMovedAsideAndACutLineIsFinished)
     const Case cases[] = {
         { "without the mark", kOld, kMark + kNew, kOld },
         { "without the mark, odd length", "o", kMark + kNew, "o" },
-        { "just the mark's first byte", "\xFF", kMark + kNew, "\xFF" },
+        { "just the mark's first byte", "\xFF", kMark + kNew, "earlier" },
+        { "a byte that is not the mark's", "\xFE", kMark + kNew, "\xFE" },
         { "empty", "", kMark + kNew, "earlier" },
         { "marked", kMark + kOld, kMark + kOld + kNew, "earlier" },
         { "just the mark", kMark, kMark + kNew, "earlier" },
@@ -663,9 +665,10 @@ TEST(Log, ALockHeldElsewhereCostsOneWaitAndLosesNoLine)
 
 namespace {
 
-void stopThisProcess()
+void stopThisProcess(LogOutputToFile::ProbePoint point)
 {
-    raise(SIGSTOP);
+    if (point == LogOutputToFile::ProbePoint::HeldLock)
+        raise(SIGSTOP);
 }
 
 }
@@ -690,7 +693,7 @@ TEST(Log, FourWritersOneStoppedAsItHoldsTheLockDamageNoLine)
         LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
         for (int line = 0; line < kLines; ++line) {
             // The first writer stops at its line as it holds the lock.
-            LogOutputToFile::setHeldLockProbe(writer == 0 && line == kStopAtLine ? stopThisProcess : nullptr);
+            LogOutputToFile::setProbe(writer == 0 && line == kStopAtLine ? stopThisProcess : nullptr);
             file.write(stamp.c_str(), text(writer, line).c_str());
         }
         return true;
@@ -733,10 +736,11 @@ TEST(Log, FourWritersOneStoppedAsItHoldsTheLockDamageNoLine)
         const std::u16string whole = readLogFile(dir.file(name));
         EXPECT_TRUE(whole.ends_with(u"\r\n")) << name;
         for (const std::u16string& line : logLines(whole)) {
-            ASSERT_TRUE(line.starts_with(stamp + u" ")) << ruvo::platform::utf16ToUtf8(line);
-            const std::u16string rest = line.substr(stamp.size() + 1);
+            const std::u16string rest = line.substr(std::min(line.size(), stamp.size() + 1));
+            // A count of lost lines that a writer tells as it ends has the time of that.
             if (rest.starts_with(u"Lines that could not be written to the log here: "))
                 continue;
+            ASSERT_TRUE(line.starts_with(stamp + u" ")) << ruvo::platform::utf16ToUtf8(line);
             const int writer = rest.size() > 1 && rest[0] == u'w' ? rest[1] - u'0' : -1;
             ASSERT_TRUE(writer >= 0 && writer < kWriters) << ruvo::platform::utf16ToUtf8(line);
             // Lines of a file moved aside twice are gone; the rest come in order, once each.
@@ -757,15 +761,172 @@ TEST(Log, AFailureWhileTheLockIsHeldLetsGoOfIt)
 {
     TempDir dir;
     LogOutputToFile file(dir.wideFile("user.log"), true);
-    LogOutputToFile::setHeldLockProbe([] { throw std::bad_alloc(); });
+    LogOutputToFile::setProbe([](LogOutputToFile::ProbePoint point) {
+        if (point == LogOutputToFile::ProbePoint::HeldLock)
+            throw std::bad_alloc();
+    });
     EXPECT_THROW(file.write(u"", u"new"), std::bad_alloc);
-    LogOutputToFile::setHeldLockProbe(nullptr);
+    LogOutputToFile::setProbe(nullptr);
     ruvo::io::PosixFile other;
     other.open(dir.wideFile("user.log"), ruvo::io::PosixFile::ModeRead | ruvo::io::PosixFile::ModeOpenExisting);
     EXPECT_EQ(other.lock(0), ruvo::io::PosixFile::LockResult::Taken);
     other.unlock();
     file.write(u"", u"after");
     EXPECT_TRUE(file.lastLineWritten());
+}
+
+namespace {
+
+// While one lives, a write calls the probe at its points (see LogOutputToFile::ProbePoint).
+class WriteProbe {
+public:
+    explicit WriteProbe(void (*probe)(LogOutputToFile::ProbePoint)) { LogOutputToFile::setProbe(probe); }
+    ~WriteProbe() { LogOutputToFile::setProbe(nullptr); }
+    WriteProbe(const WriteProbe&) = delete;
+    WriteProbe& operator=(const WriteProbe&) = delete;
+};
+
+// What the probes below act on: the log's path, and how many times they still act.
+std::string g_probedLog;
+int g_probeActs = 0;
+
+// Moves the log aside, as another writer does at the size limit, and begins a new one at the path
+// with a line of its own.
+void moveTheLogAsideAndBeginANewOne()
+{
+    std::rename(g_probedLog.c_str(), (g_probedLog + ".1").c_str());
+    tyr::testsupport::writeWholeFile(g_probedLog, kMark + kOld);
+}
+
+}
+
+// Should the path name another file each time the lock is taken (others moving the file aside
+// again and again), the line goes to the file that the path names, never to one moved aside,
+// which the next move would put out of reach.
+TEST(Log, ALineUnderTheLockGoesOnlyToTheFileThatThePathNames)
+{
+    TempDir dir;
+    g_probedLog = dir.file("user.log");
+    tyr::testsupport::writeWholeFile(g_probedLog, kMark + kOld);
+    LogOutputToFile file(dir.wideFile("user.log"), true);
+    g_probeActs = 3;
+    const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
+        if (point == LogOutputToFile::ProbePoint::LockTaken && g_probeActs > 0) {
+            --g_probeActs;
+            moveTheLogAsideAndBeginANewOne();
+        }
+    });
+    file.write(u"", u"new");
+    EXPECT_EQ(g_probeActs, 0);
+    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_EQ(readWholeFile(dir.file("user.log")), kMark + kOld + kNew);
+    EXPECT_EQ(readWholeFile(dir.file("user.log.1")), kMark + kOld);
+}
+
+// Without file locks, another writer may move the file aside just before this one would: this one
+// then leaves both files as they are (renaming the path would put the other's new file over the
+// older one) and writes its line into the new file.
+TEST(Log, AFileMovedAsideByAnotherIsNotMovedAgain)
+{
+    TempDir dir;
+    constexpr int64_t kLimit = 4096;
+    std::string older = kMark;
+    while (older.size() + kOld.size() < kLimit)
+        older += kOld;
+    g_probedLog = dir.file("user.log");
+    tyr::testsupport::writeWholeFile(g_probedLog, older);
+    const InjectedLockError noLocks(ENOLCK);
+    LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
+    g_probeActs = 1;
+    const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
+        if (point == LogOutputToFile::ProbePoint::BeforeMove && g_probeActs > 0) {
+            --g_probeActs;
+            moveTheLogAsideAndBeginANewOne();
+        }
+    });
+    file.write(u"", u"new");
+    EXPECT_EQ(g_probeActs, 0);
+    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_EQ(readWholeFile(dir.file("user.log.1")), older);
+    EXPECT_EQ(readWholeFile(dir.file("user.log")), kMark + kOld + kNew);
+}
+
+// A failure as the output opens the path again (no memory, say) leaves it the file it held: the
+// next line follows the path.
+TEST(Log, AFailureAsThePathIsOpenedAgainKeepsTheFileHeld)
+{
+    TempDir dir;
+    LogOutputToFile file(dir.wideFile("user.log"), true);
+    file.write(u"", u"old");
+    std::rename(dir.file("user.log").c_str(), dir.file("user.log.1").c_str());
+    {
+        const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
+            if (point == LogOutputToFile::ProbePoint::BeforeReopen)
+                throw std::bad_alloc();
+        });
+        EXPECT_THROW(file.write(u"", u"new"), std::bad_alloc);
+    }
+    EXPECT_TRUE(file.isOpen());
+    file.write(u"", u"after");
+    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_EQ(readLogFile(dir.file("user.log")), u" after\r\n");
+}
+
+// Lines lost while another process holds the lock (they may not follow a cut line) are told when
+// the output ends, finished or destroyed: in the file when the lock is free by then, else on
+// stderr with the file's path. The file then holds nothing it may not.
+TEST(Log, LostLinesAreToldWhenTheOutputEnds)
+{
+    struct Case {
+        const char* name;
+        bool holderLetsGo;
+        bool destroyed; // else finished
+    };
+    const Case cases[] = {
+        { "the lock free at the end, destroyed", true, true },
+        { "the lock free at the end, finished", true, false },
+        { "the lock still held at the end", false, false },
+    };
+    const std::u16string told = u"Lines that could not be written to the log here: 3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string cut = kMark + kOld + "x";
+        tyr::testsupport::writeWholeFile(dir.file("user.log"), cut);
+        std::optional<LockHolder> holder(std::in_place, dir.file("user.log"));
+        ASSERT_TRUE(holder->holding());
+        std::optional<LogOutputToFile> file(std::in_place, dir.wideFile("user.log"), true);
+        for (int n = 0; n < 3; ++n)
+            file->write(u"", numbered(u"lost ", n).c_str());
+        EXPECT_EQ(file->linesLost(), 3u);
+        EXPECT_EQ(readWholeFile(dir.file("user.log")), cut);
+        if (c.holderLetsGo)
+            holder.reset();
+        testing::internal::CaptureStderr();
+        if (c.destroyed)
+            file.reset();
+        else
+            file->finish();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        const std::u16string text = readLogFile(dir.file("user.log"));
+        if (c.holderLetsGo) {
+            EXPECT_TRUE(text.ends_with(u" " + told + u"\r\n")) << ruvo::platform::utf16ToUtf8(text);
+            EXPECT_TRUE(isTimeStamp(text.substr(text.size() - told.size() - 3 - 17, 17))) << ruvo::platform::utf16ToUtf8(text);
+            EXPECT_TRUE(readsAsUtf16(readWholeFile(dir.file("user.log"))));
+            EXPECT_EQ(stderrText, "");
+        } else {
+            EXPECT_EQ(readWholeFile(dir.file("user.log")), cut);
+            EXPECT_NE(stderrText.find(dir.file("user.log") + ": " + ruvo::platform::utf16ToUtf8(told) + "\n"), std::string::npos)
+                << stderrText;
+        }
+        if (file) {
+            EXPECT_EQ(file->linesLost(), 0u);
+            // Told once.
+            testing::internal::CaptureStderr();
+            file.reset();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+    }
 }
 
 TEST(Log, TimeStampsAreLocalTwoDigitFields)

@@ -313,8 +313,10 @@ TEST(App, PostFromAnotherThreadWakesASleepingLoop)
 
 TEST(SingleInstanceMutex, SecondProcessIsRefusedAndTheHolderMayAskAgain)
 {
-    tyr::testsupport::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    tyr::testsupport::TempDir data;
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
 
     auto inOtherProcess = [](const char16_t* name) {
         pid_t pid = fork();
@@ -337,15 +339,12 @@ TEST(SingleInstanceMutex, SecondProcessIsRefusedAndTheHolderMayAskAgain)
     EXPECT_TRUE(byPath.acquire(nullptr));
     EXPECT_FALSE(inOtherProcess(nullptr));
 
-    // Without any folder for the lock (no runtime folder, no data folder) the check fails open.
-    unsetenv("XDG_RUNTIME_DIR");
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    // Without any folder for the lock (no data folder) the check fails open.
     unsetenv("HOME");
     unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(inOtherProcess(u"Tyr5/Demo"));
     if (!home.empty())
         setenv("HOME", home.c_str(), 1);
-    if (!data.empty())
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
+    if (!dataHome.empty())
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }

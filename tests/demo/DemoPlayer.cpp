@@ -13,18 +13,15 @@
 #include "tests/support/app/SdlInput.h"
 #include "tests/support/core/FakeClock.h"
 #include "tests/support/core/FakeInputWaiter.h"
-#include "tests/support/core/TempDir.h"
 #include "tests/support/image/PngWriter.h"
 #include "tests/support/scenario/ScenarioBuilder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace tyr::test {
 
@@ -60,37 +57,8 @@ DemoPlayer::DemoPlayer()
 
 DemoPlayer::~DemoPlayer() = default;
 
-namespace {
-
-// A runtime folder of the play's own: the games that tests play side by side do not find each
-// other as a running instance of the same game.
-class PrivateRuntimeDir {
-public:
-    PrivateRuntimeDir()
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_old = old;
-        chmod(m_dir.path().c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
-    }
-    ~PrivateRuntimeDir()
-    {
-        if (m_old)
-            setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    testsupport::TempDir m_dir;
-    std::optional<std::string> m_old;
-};
-
-}
-
 int DemoPlayer::play(const std::string& scenarioPath, const std::function<void(DemoPlayer&)>& script)
 {
-    PrivateRuntimeDir runtime;
     ruvo::core::setCommandLineArgs({ u"tyr5", u"-s", wide(scenarioPath) });
     m_scriptTurn = m_engineDone = m_scriptDone = m_closing = m_lastWaitEndless = m_focused = false;
     int exitCode = -1;

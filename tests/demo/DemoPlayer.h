@@ -73,7 +73,9 @@ private:
 // it hands the turn to the script, which may look at anything in the engine (the engine is parked)
 // and then lets it run to its next sleep. A finite sleep moves the fake clock on, so transitions
 // and timers run in fake time; a sleep without end means nothing moves until the player acts.
-// Input goes through SDL's event queue into the main window, as a real player's would.
+// Input goes through SDL's event queue into the main window, as a real player's would. A game keeps
+// its single-instance lock in the user's data folder: games that tests play side by side each play
+// in a folder of their own (XdgSandbox), or the later one hands over to the first and ends.
 class DemoPlayer {
 public:
     DemoPlayer();

@@ -206,6 +206,9 @@ TEST(HandlerFailurePlayTest, AHandlerWhoseScriptFailsIsToldOnceAndEnded)
         SCOPED_TRACE(row.what);
         tyr::test::XdgSandbox folders;
         const std::string path = writeGame(folders, row);
+        // Each game opens its own log: the process would keep the first one's, whose folder went with
+        // the row before it.
+        ruvo::core::removeLogOutput(u"UserLog");
         std::vector<std::string> boxes;
         auto previous = ruvo::platform::setMessageBoxHandler(
             [&](const std::string&, const std::string& text) { boxes.push_back(text); });

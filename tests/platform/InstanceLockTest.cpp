@@ -18,8 +18,8 @@ using ruvo::platform::InstanceLock;
 
 namespace {
 
-// A private runtime folder, data folder and home for the lock files, whatever the environment
-// says; the variables are put back afterwards.
+// A private runtime folder (which the lock leaves alone), data folder and home, whatever the
+// environment says; the variables are put back afterwards.
 class InstanceLockTest : public testing::Test {
 protected:
     void SetUp() override
@@ -48,8 +48,8 @@ protected:
                 unsetenv(kVariables[i]);
         }
     }
-    // The folder the lock takes without a runtime folder.
-    std::string fallback() const { return m_data + "/tyr5/instance"; }
+    // The folder of the lock files: the private one in the data folder.
+    std::string folder() const { return m_data + "/tyr5/instance"; }
 
     static constexpr const char* kVariables[] = { "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME" };
     tyr::testsupport::TempDir m_root;
@@ -57,11 +57,14 @@ protected:
     std::vector<std::optional<std::string>> m_saved;
 };
 
-// Tries the lock in a child process and returns what it got.
-InstanceLock::Result tryInOtherProcess(std::string_view key)
+// Tries the lock in a child process, after prepare has set up its environment, and returns what it
+// got.
+InstanceLock::Result tryInOtherProcess(std::string_view key, const std::function<void()>& prepare = {})
 {
     pid_t pid = fork();
     if (pid == 0) {
+        if (prepare)
+            prepare();
         InstanceLock lock;
         _exit(static_cast<int>(lock.tryAcquire(key)));
     }
@@ -78,56 +81,82 @@ mode_t modeOf(const std::string& path)
 
 }
 
-// In the runtime folder, and without one in the private folder of the data folder: one process at
-// a time holds a key.
+// One process at a time holds a key, in the private folder of the data folder.
 TEST_F(InstanceLockTest, SecondProcessFailsUntilTheFirstReleases)
 {
-    for (bool runtime : { true, false }) {
-        SCOPED_TRACE(runtime ? "runtime folder" : "data folder");
-        if (!runtime)
-            unsetenv("XDG_RUNTIME_DIR");
-        InstanceLock lock;
-        ASSERT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired) << lock.failure();
-        EXPECT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired);
-        EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::HeldElsewhere);
-        EXPECT_EQ(tryInOtherProcess("game/b"), InstanceLock::Result::Acquired);
-        lock.release();
-        EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::Acquired);
-        EXPECT_EQ(InstanceLock::lockFilePath("game/a").rfind((runtime ? m_run : fallback()) + "/tyr5-", 0), 0u);
-        EXPECT_EQ(modeOf(InstanceLock::lockFilePath("game/a")), S_IFREG | 0600);
-    }
+    InstanceLock lock;
+    ASSERT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired) << lock.failure();
+    EXPECT_EQ(lock.tryAcquire("game/a"), InstanceLock::Result::Acquired);
+    EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(tryInOtherProcess("game/b"), InstanceLock::Result::Acquired);
+    lock.release();
+    EXPECT_EQ(tryInOtherProcess("game/a"), InstanceLock::Result::Acquired);
+    EXPECT_EQ(InstanceLock::lockFilePath("game/a").rfind(folder() + "/tyr5-", 0), 0u);
+    EXPECT_EQ(modeOf(InstanceLock::lockFilePath("game/a")), S_IFREG | 0600);
     // The private folder was made for it, open to this user alone.
-    EXPECT_EQ(modeOf(fallback()), S_IFDIR | 0700);
+    EXPECT_EQ(modeOf(folder()), S_IFDIR | 0700);
+}
+
+// Starts from sessions of any kind meet one lock for one data folder: with the runtime folder
+// set, unset (su -, runuser, cron, a container), naming a folder that is missing, or one this user
+// may not open (plain su keeps the caller's).
+TEST_F(InstanceLockTest, StartsFromAnyKindOfSessionMeetOneLock)
+{
+    const std::string locked = m_dir + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
+    struct Case {
+        const char* name;
+        const char* runtime; // below the test's folder; null: unset
+    };
+    const Case sessions[] = {
+        { "set", "run" },
+        { "unset", nullptr },
+        { "missing", "missing" },
+        { "not to be opened", "locked" },
+    };
+    for (const Case& first : sessions) {
+        SCOPED_TRACE(std::string("first start's runtime folder: ") + first.name);
+        auto setRuntime = [this](const char* runtime) {
+            if (runtime)
+                setenv("XDG_RUNTIME_DIR", (m_dir + "/" + runtime).c_str(), 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+        };
+        setRuntime(first.runtime);
+        InstanceLock lock;
+        ASSERT_EQ(lock.tryAcquire("game"), InstanceLock::Result::Acquired) << lock.failure();
+        for (const Case& second : sessions) {
+            SCOPED_TRACE(std::string("second start's: ") + second.name);
+            EXPECT_EQ(tryInOtherProcess("game", [&] { setRuntime(second.runtime); }), InstanceLock::Result::HeldElsewhere);
+        }
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(m_run), std::filesystem::directory_iterator());
 }
 
 TEST_F(InstanceLockTest, KeyNeverChoosesThePath)
 {
-    const std::string& dir = m_run;
+    const std::string dir = folder();
     std::string path = InstanceLock::lockFilePath("../../etc/passwd");
     EXPECT_EQ(path.rfind(dir + "/tyr5-", 0), 0u);
     EXPECT_EQ(path.find("..", dir.size()), std::string::npos);
     EXPECT_NE(path, InstanceLock::lockFilePath("../../etc/passwe"));
 }
 
-// The runtime folder when it is set and absolute; else "tyr5/instance" in the data folder, which is
-// $XDG_DATA_HOME when absolute, else ~/.local/share; nothing without either. The folder and its
-// missing parents are made by the lock.
-TEST_F(InstanceLockTest, TheFolderIsTheRuntimeFolderElseAPrivateOneInTheDataFolder)
+// "tyr5/instance" in the data folder, which is $XDG_DATA_HOME when absolute, else ~/.local/share;
+// nothing without either. The folder and its missing parents are made by the lock.
+TEST_F(InstanceLockTest, TheFolderIsAPrivateOneInTheDataFolder)
 {
     struct Case {
         const char* name;
-        const char* runtime; // null: unset
         const char* data; // below the test's folder unless "relative"; null: unset
         bool home;
         std::string folder; // below the test's folder; empty: none
     };
     const Case cases[] = {
-        { "runtime folder", "run", "data", true, "/run" },
-        { "relative runtime folder", "relative", "data", true, "/data/tyr5/instance" },
-        { "no runtime folder", nullptr, "data/", true, "/data/tyr5/instance" },
-        { "relative data folder", nullptr, "relative", true, "/home/.local/share/tyr5/instance" },
-        { "no data folder", nullptr, nullptr, true, "/home/.local/share/tyr5/instance" },
-        { "neither", nullptr, "relative", false, "" },
+        { "data folder", "data/", true, "/data/tyr5/instance" },
+        { "relative data folder", "relative", true, "/home/.local/share/tyr5/instance" },
+        { "no data folder", nullptr, true, "/home/.local/share/tyr5/instance" },
+        { "neither", "relative", false, "" },
     };
     auto set = [this](const char* name, const char* value) {
         if (!value)
@@ -141,7 +170,6 @@ TEST_F(InstanceLockTest, TheFolderIsTheRuntimeFolderElseAPrivateOneInTheDataFold
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_home + "/.local");
         std::filesystem::remove_all(m_data + "/tyr5");
-        set("XDG_RUNTIME_DIR", c.runtime);
         set("XDG_DATA_HOME", c.data);
         set("HOME", c.home ? "home" : nullptr);
         const std::string folder = c.folder.empty() ? "" : m_dir + c.folder;
@@ -159,59 +187,81 @@ TEST_F(InstanceLockTest, TheFolderIsTheRuntimeFolderElseAPrivateOneInTheDataFold
     }
 }
 
-// Without a runtime folder the lock is made only in a folder of this user's own that nobody else
-// may use and that is no link; otherwise it fails, saying why, and puts no file in it.
+// The lock is made only in a folder of this user's own that nobody else may use and that is no
+// link; otherwise it fails, saying why, and puts no file in it.
 TEST_F(InstanceLockTest, APrivateFolderThatOthersMayUseOrThatIsNotTheUsersIsRefused)
 {
-    unsetenv("XDG_RUNTIME_DIR");
-    const std::string folder = fallback();
+    const std::string folder = this->folder();
     const std::string elsewhere = m_dir + "/elsewhere";
     auto makeFolder = [&folder](mode_t mode) {
         EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
         EXPECT_EQ(chmod(folder.c_str(), mode), 0);
+        return true;
     };
     struct Case {
         const char* name;
-        std::function<void()> make;
+        // Makes what is at the folder's path; false when this process may not (the case is left out).
+        std::function<bool()> make;
         const char* why;
         std::string untouched; // a folder that must stay empty
     };
     const Case cases[] = {
-        { "open to its group", [&] { makeFolder(0750); }, "mode 0750", folder },
-        { "others may enter", [&] { makeFolder(0701); }, "mode 0701", folder },
-        { "others may write", [&] { makeFolder(0702); }, "mode 0702", folder },
+        { "open to its group", [&] { return makeFolder(0750); }, "mode 0750", folder },
+        { "others may enter", [&] { return makeFolder(0701); }, "mode 0701", folder },
+        { "others may write", [&] { return makeFolder(0702); }, "mode 0702", folder },
         { "a link to a private folder",
             [&] {
                 EXPECT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
                 EXPECT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+                return true;
             },
             "symbolic link", elsewhere },
-        { "a file", [&] { close(open(folder.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)); }, "Not a directory", "" },
-        { "another user's (as root only)",
+        { "a file",
+            [&] {
+                close(open(folder.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+                return true;
+            },
+            "Not a directory", "" },
+        // Needs the right to give a folder away (CAP_CHOWN). Without the right to enter others'
+        // folders too, the folder cannot even be opened.
+        { "another user's",
             [&] {
                 makeFolder(0700);
-                EXPECT_EQ(chown(folder.c_str(), 12345, 12345), 0);
+                return chown(folder.c_str(), 12345, 12345) == 0;
             },
             "belongs to another user", folder },
+    };
+    // Another user's folder is taken back first: without the right to enter it, it could not be
+    // looked into to be removed.
+    auto clear = [&] {
+        [[maybe_unused]] const int taken = lchown(folder.c_str(), geteuid(), getegid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
     };
     ASSERT_EQ(mkdir((m_data + "/tyr5").c_str(), 0700), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.why) == "belongs to another user" && geteuid() != 0)
-            continue; // only root may give a folder to another user
-        std::filesystem::remove_all(folder);
-        std::filesystem::remove_all(elsewhere);
-        c.make();
+        clear();
+        if (!c.make())
+            continue;
+        std::string why = c.why;
+        bool canLook = true;
+        if (int fd = open(c.untouched.empty() ? "/" : c.untouched.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            close(fd);
+        } else {
+            canLook = false;
+            why = "Permission denied";
+        }
         InstanceLock lock;
         EXPECT_EQ(lock.tryAcquire("x"), InstanceLock::Result::Failed);
-        EXPECT_NE(lock.failure().find(c.why), std::string::npos) << lock.failure();
+        EXPECT_NE(lock.failure().find(why), std::string::npos) << lock.failure();
         EXPECT_EQ(lock.failure().rfind(folder + ": ", 0), 0u) << lock.failure();
-        if (!c.untouched.empty()) {
+        if (canLook && !c.untouched.empty()) {
             EXPECT_TRUE(std::filesystem::is_empty(c.untouched));
         }
     }
     // Made anew, the folder serves.
-    std::filesystem::remove_all(folder);
+    clear();
     InstanceLock lock;
     EXPECT_EQ(lock.tryAcquire("x"), InstanceLock::Result::Acquired) << lock.failure();
 }

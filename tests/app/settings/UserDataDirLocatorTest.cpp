@@ -2,6 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppSettingsBase.h"
+#include "platform/NativePath.h"
 #include "scenario/VyrReader.h"
 #include "tests/support/app/AppFixtures.h"
 
@@ -144,5 +145,29 @@ TEST(UserDataDirLocatorTest, GameFolderFollowsTheScenarioOptions)
     for (const Case& c : cases) {
         auto reader = tyr::test::makeScenarioReader(c.options);
         EXPECT_EQ(tyr::locateUserDataDirectory(*reader), wide(c.expected)) << c.expected;
+    }
+}
+
+// A game's folder that exists is found ignoring case, so saves made in "tyr5/Demo" stay the
+// game's; a new one is made with the names as given, not inside the engine's own "tyr5".
+TEST(UserDataDirLocatorTest, ANewGameFolderKeepsApartFromOneWhoseNameDiffersInCase)
+{
+    for (bool savedBefore : { false, true }) {
+        SCOPED_TRACE(savedBefore ? "saves in tyr5/Demo" : "only the engine's own tyr5");
+        tyr::test::XdgSandbox sandbox;
+        const std::string data = sandbox.dataHome();
+        fs::create_directories(data + "/tyr5/instance");
+        if (savedBefore) {
+            fs::create_directories(data + "/tyr5/Demo");
+            tyr::testsupport::writeWholeFile(data + "/tyr5/Demo/save00.dat", "saved");
+        }
+        UserDataDirLocator locator({ u"Tyr5", u"Demo", u"", u"", 2, false });
+        const std::u16string folder = locator.locate();
+        EXPECT_EQ(folder, wide(data + "/Tyr5/Demo"));
+        const std::string where = data + (savedBefore ? "/tyr5/Demo" : "/Tyr5/Demo");
+        EXPECT_EQ(ruvo::platform::toNativePath(folder + u"/save00.dat"), where + "/save00.dat");
+        EXPECT_TRUE(fs::is_directory(where));
+        EXPECT_EQ(fs::exists(data + "/Tyr5"), !savedBefore);
+        EXPECT_EQ(fs::exists(data + "/tyr5/Demo"), savedBefore);
     }
 }

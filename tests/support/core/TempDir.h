@@ -5,8 +5,8 @@
 namespace tyr::testsupport {
 
 // The folder that this test process keeps its temporary files in: $TEST_TMPDIR when set (./test
-// gives each run a fresh one in the build tree), else $TYR5_TEST_DATA (the build tree's folder that
-// CTest names when run by hand), else the system's temporary folder. Made when missing.
+// gives each run a fresh one), else $TYR5_TEST_DATA (the data folder that every test program is
+// started with), else the system's temporary folder. Made when missing.
 std::string testTempRoot();
 
 // A fresh folder for one test, removed with everything in it when the object goes. Made under

@@ -786,16 +786,29 @@ public:
     WriteProbe& operator=(const WriteProbe&) = delete;
 };
 
-// What the probes below act on: the log's path, and how many times they still act.
+// What the probe below acts on: the log's path, the point, and how many times it still acts.
 std::string g_probedLog;
+LogOutputToFile::ProbePoint g_probeAt;
 int g_probeActs = 0;
 
-// Moves the log aside, as another writer does at the size limit, and begins a new one at the path
-// with a line of its own.
-void moveTheLogAsideAndBeginANewOne()
+// Writes the line "new" while, the given number of times at the point, another writer moves the log
+// aside, as at the size limit, and begins a new one at the path with a line of its own. Whether
+// the line was written.
+bool writeAsOthersMoveTheLog(LogOutputToFile& file, const std::string& path, LogOutputToFile::ProbePoint at, int times)
 {
-    std::rename(g_probedLog.c_str(), (g_probedLog + ".1").c_str());
-    tyr::testsupport::writeWholeFile(g_probedLog, kMark + kOld);
+    g_probedLog = path;
+    g_probeAt = at;
+    g_probeActs = times;
+    const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
+        if (point == g_probeAt && g_probeActs > 0) {
+            --g_probeActs;
+            std::rename(g_probedLog.c_str(), (g_probedLog + ".1").c_str());
+            tyr::testsupport::writeWholeFile(g_probedLog, kMark + kOld);
+        }
+    });
+    file.write(u"", u"new");
+    EXPECT_EQ(g_probeActs, 0);
+    return file.lastLineWritten();
 }
 
 }
@@ -806,19 +819,9 @@ void moveTheLogAsideAndBeginANewOne()
 TEST(Log, ALineUnderTheLockGoesOnlyToTheFileThatThePathNames)
 {
     TempDir dir;
-    g_probedLog = dir.file("user.log");
-    tyr::testsupport::writeWholeFile(g_probedLog, kMark + kOld);
+    tyr::testsupport::writeWholeFile(dir.file("user.log"), kMark + kOld);
     LogOutputToFile file(dir.wideFile("user.log"), true);
-    g_probeActs = 3;
-    const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
-        if (point == LogOutputToFile::ProbePoint::LockTaken && g_probeActs > 0) {
-            --g_probeActs;
-            moveTheLogAsideAndBeginANewOne();
-        }
-    });
-    file.write(u"", u"new");
-    EXPECT_EQ(g_probeActs, 0);
-    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_TRUE(writeAsOthersMoveTheLog(file, dir.file("user.log"), LogOutputToFile::ProbePoint::LockTaken, 3));
     EXPECT_EQ(readWholeFile(dir.file("user.log")), kMark + kOld + kNew);
     EXPECT_EQ(readWholeFile(dir.file("user.log.1")), kMark + kOld);
 }
@@ -833,20 +836,10 @@ TEST(Log, AFileMovedAsideByAnotherIsNotMovedAgain)
     std::string older = kMark;
     while (older.size() + kOld.size() < kLimit)
         older += kOld;
-    g_probedLog = dir.file("user.log");
-    tyr::testsupport::writeWholeFile(g_probedLog, older);
+    tyr::testsupport::writeWholeFile(dir.file("user.log"), older);
     const InjectedLockError noLocks(ENOLCK);
     LogOutputToFile file(dir.wideFile("user.log"), true, kLimit);
-    g_probeActs = 1;
-    const WriteProbe probe([](LogOutputToFile::ProbePoint point) {
-        if (point == LogOutputToFile::ProbePoint::BeforeMove && g_probeActs > 0) {
-            --g_probeActs;
-            moveTheLogAsideAndBeginANewOne();
-        }
-    });
-    file.write(u"", u"new");
-    EXPECT_EQ(g_probeActs, 0);
-    EXPECT_TRUE(file.lastLineWritten());
+    EXPECT_TRUE(writeAsOthersMoveTheLog(file, dir.file("user.log"), LogOutputToFile::ProbePoint::BeforeMove, 1));
     EXPECT_EQ(readWholeFile(dir.file("user.log.1")), older);
     EXPECT_EQ(readWholeFile(dir.file("user.log")), kMark + kOld + kNew);
 }

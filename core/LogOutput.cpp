@@ -357,7 +357,7 @@ void LogOutputToFile::finish()
     if (m_linesLost == 0 || !m_file.isOpen())
         return;
     const std::u16string stamp = makeLogTimeStamp(int64_t(std::time(nullptr)));
-    // One wait for the lock, as a line has after the lock was taken.
+    // One more wait for the lock, even after an earlier one timed out: its holder may let go.
     m_waitForLock = true;
     writeLines(stamp.c_str(), nullptr);
     if (!m_lastLineWritten)

@@ -437,11 +437,11 @@ bool removeLogOutput(const std::u16string& name)
     {
         OutputList& list = outputs();
         std::lock_guard guard(list.lock);
-        auto found = std::find_if(list.entries.begin(), list.entries.end(), [&name](const Entry& entry) { return entry.name == name; });
-        if (found == list.entries.end())
+        Entry* entry = list.find(name);
+        if (!entry)
             return false;
-        output = std::move(found->output);
-        list.entries.erase(found);
+        output = std::move(entry->output);
+        list.entries.erase(list.entries.begin() + (entry - list.entries.data()));
     }
     try {
         output->finish();

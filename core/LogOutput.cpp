@@ -382,8 +382,6 @@ void LogOutputToFile::writeLines(const char16_t* timeStamp, const char16_t* text
         appendLine(line, timeStamp, lostLinesText());
     if (text)
         appendLine(line, timeStamp, text);
-    if (line.empty())
-        return;
 
     Access access = takeFileAtPath();
     const LockRelease release(m_file, access);

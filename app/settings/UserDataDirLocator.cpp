@@ -24,14 +24,14 @@ bool isDirectory(const std::u16string& path)
     return !path.empty() && stat(platform::toNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes an absolute folder and its missing parents.
-bool makeFolders(const std::string& path)
+// Makes an absolute folder and its missing parents with the mode (less the umask).
+bool makeFolders(const std::string& path, mode_t mode)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
         struct stat st;
         bool exists = stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!exists && mkdir(prefix.c_str(), 0700) != 0 && !(stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        if (!exists && mkdir(prefix.c_str(), mode) != 0 && !(stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
             return false;
         if (slash == std::string::npos)
             return true;
@@ -102,16 +102,11 @@ std::u16string UserDataDirLocator::locateInApplicationData() const
     if (m_inputs.composeOnly || isDirectory(path))
         return path;
     std::string native = platform::toNativePath(base);
-    if (!makeFolders(native))
+    if (!makeFolders(native, 0700))
         return {};
-    for (const std::u16string& name : names) {
-        native += '/';
-        native += platform::utf16ToUtf8(name);
-        struct stat st;
-        if (mkdir(native.c_str(), 0777) != 0 && !(stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-            return {};
-    }
-    return path;
+    for (const std::u16string& name : names)
+        native += '/' + platform::utf16ToUtf8(name);
+    return makeFolders(native, 0777) ? path : std::u16string();
 }
 
 std::u16string UserDataDirLocator::locateBelowBase() const
